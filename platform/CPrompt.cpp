@@ -1,0 +1,69 @@
+#include "CPrompt.h"
+
+int DefaultButtonResult(UINT type)
+{
+    const bool second = (type & MB_DEFMASK) == MB_DEFBUTTON2;
+    switch (type & MB_TYPEMASK)
+    {
+    case MB_OKCANCEL:
+        return second ? IDCANCEL : IDOK;
+    case MB_YESNO:
+        return second ? IDNO : IDYES;
+    default:
+        return IDOK;
+    }
+}
+
+int CRecordingPromptService::MessageBox(const CString& text, const CString& caption, UINT type)
+{
+    Record r{Record::Message, text, caption, type, 0};
+    int answer = m_responder ? m_responder(r) : 0;
+    if (answer == 0 && !m_answers.empty())
+    {
+        answer = m_answers.front();
+        m_answers.pop_front();
+    }
+    if (answer == 0)
+        answer = DefaultButtonResult(type);
+    r.answer = answer;
+    m_records.push_back(r);
+    return answer;
+}
+
+bool CRecordingPromptService::NextPath(Record::Kind kind, const CString& title, CString& out)
+{
+    CString path;
+    if (!m_paths.empty())
+    {
+        path = m_paths.front();
+        m_paths.pop_front();
+    }
+    m_records.push_back(Record{kind, path, title, 0, path.IsEmpty() ? IDCANCEL : IDOK});
+    if (path.IsEmpty())
+        return false;
+    out = path;
+    return true;
+}
+
+bool CRecordingPromptService::ChooseOpenFile(CFileChoice& choice)
+{
+    return NextPath(Record::OpenFile, choice.title, choice.fileName);
+}
+
+bool CRecordingPromptService::ChooseSaveFile(CFileChoice& choice)
+{
+    return NextPath(Record::SaveFile, choice.title, choice.fileName);
+}
+
+bool CRecordingPromptService::ChooseFolder(const CString& title, CString& folder)
+{
+    return NextPath(Record::Folder, title, folder);
+}
+
+int CRecordingPromptService::CountMessages() const
+{
+    int n = 0;
+    for (auto& r : m_records)
+        n += r.kind == Record::Message;
+    return n;
+}

@@ -1,0 +1,101 @@
+#pragma once
+// Every message box and file or folder chooser goes through one prompt service. The program
+// shows Qt dialogs; tests install a responder that records each prompt and answers it.
+
+#include "CString.h"
+#include "WinTypes.h"
+
+#include <deque>
+#include <functional>
+#include <vector>
+
+// Buttons, icons and default button, combined as the framework's message box flags were.
+constexpr UINT MB_OK = 0x00000000;
+constexpr UINT MB_OKCANCEL = 0x00000001;
+constexpr UINT MB_YESNO = 0x00000004;
+constexpr UINT MB_TYPEMASK = 0x0000000F;
+constexpr UINT MB_ICONERROR = 0x00000010;
+constexpr UINT MB_ICONSTOP = MB_ICONERROR;
+constexpr UINT MB_ICONQUESTION = 0x00000020;
+constexpr UINT MB_ICONWARNING = 0x00000030;
+constexpr UINT MB_ICONEXCLAMATION = MB_ICONWARNING;
+constexpr UINT MB_ICONINFORMATION = 0x00000040;
+constexpr UINT MB_ICONMASK = 0x000000F0;
+constexpr UINT MB_DEFBUTTON1 = 0x00000000;
+constexpr UINT MB_DEFBUTTON2 = 0x00000100;
+constexpr UINT MB_DEFMASK = 0x00000F00;
+
+constexpr int IDOK = 1;
+constexpr int IDCANCEL = 2;
+constexpr int IDYES = 6;
+constexpr int IDNO = 7;
+
+// A file chooser's request and, on success, its answer.
+struct CFileChoice
+{
+    CString title;
+    CString initialDir;
+    CString fileName;   // in: proposed name; out: the chosen full path
+    CString filter;     // "Text (*.txt)|*.txt|All files (*.*)|*.*||"
+    CString defaultExt; // appended when the chosen name has none
+    bool overwritePrompt = true;
+};
+
+class IPromptService
+{
+public:
+    virtual ~IPromptService() = default;
+    // Returns IDOK, IDCANCEL, IDYES or IDNO.
+    virtual int MessageBox(const CString& text, const CString& caption, UINT type) = 0;
+    // True with choice.fileName set to the chosen path; false when the user cancelled.
+    virtual bool ChooseOpenFile(CFileChoice& choice) = 0;
+    virtual bool ChooseSaveFile(CFileChoice& choice) = 0;
+    // True with folder set to the chosen folder; in: the folder to start from.
+    virtual bool ChooseFolder(const CString& title, CString& folder) = 0;
+};
+
+// The answer a button set gives when its default button is taken.
+int DefaultButtonResult(UINT type);
+
+// For tests: records every prompt and answers from a script, or with the default button when
+// the script is empty. Choosers answer with the scripted paths, or cancel.
+class CRecordingPromptService : public IPromptService
+{
+public:
+    struct Record
+    {
+        enum Kind
+        {
+            Message,
+            OpenFile,
+            SaveFile,
+            Folder
+        } kind;
+        CString text;
+        CString caption;
+        UINT type = 0;
+        int answer = 0;
+    };
+
+    int MessageBox(const CString& text, const CString& caption, UINT type) override;
+    bool ChooseOpenFile(CFileChoice& choice) override;
+    bool ChooseSaveFile(CFileChoice& choice) override;
+    bool ChooseFolder(const CString& title, CString& folder) override;
+
+    void QueueAnswer(int answer) { m_answers.push_back(answer); }
+    // An empty path answers "cancelled".
+    void QueuePath(const CString& path) { m_paths.push_back(path); }
+    // Called for every message box before the scripted answer is taken; may return 0 to pass.
+    std::function<int(const Record&)> m_responder;
+
+    const std::vector<Record>& Records() const { return m_records; }
+    int CountMessages() const;
+    void Clear() { m_records.clear(); }
+
+private:
+    bool NextPath(Record::Kind kind, const CString& title, CString& out);
+
+    std::vector<Record> m_records;
+    std::deque<int> m_answers;
+    std::deque<CString> m_paths;
+};

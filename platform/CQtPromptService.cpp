@@ -1,0 +1,107 @@
+#include "CQtPromptService.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QStringList>
+
+int CQtPromptService::MessageBox(const CString& text, const CString& caption, UINT type)
+{
+    QMessageBox box(m_pParent);
+    box.setWindowTitle(caption.ToQString());
+    box.setText(text.ToQString());
+    switch (type & MB_ICONMASK)
+    {
+    case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
+    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+    case MB_ICONWARNING: box.setIcon(QMessageBox::Warning); break;
+    case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
+    default: break;
+    }
+    const bool second = (type & MB_DEFMASK) == MB_DEFBUTTON2;
+    switch (type & MB_TYPEMASK)
+    {
+    case MB_OKCANCEL:
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        box.setDefaultButton(second ? QMessageBox::Cancel : QMessageBox::Ok);
+        box.setEscapeButton(QMessageBox::Cancel);
+        break;
+    case MB_YESNO:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(second ? QMessageBox::No : QMessageBox::Yes);
+        box.setEscapeButton(QMessageBox::No);
+        break;
+    default: box.setStandardButtons(QMessageBox::Ok); break;
+    }
+    switch (box.exec())
+    {
+    case QMessageBox::Cancel: return IDCANCEL;
+    case QMessageBox::Yes: return IDYES;
+    case QMessageBox::No: return IDNO;
+    default: return IDOK;
+    }
+}
+
+QString CQtPromptService::QtFilter(const CString& filter)
+{
+    QStringList parts = filter.ToQString().split('|');
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2)
+    {
+        if (parts[i].isEmpty())
+            break;
+        QString label = parts[i];
+        QString patterns = parts[i + 1];
+        patterns.replace(';', ' ');
+        out << (label.contains('(') ? label : label + " (" + patterns + ")");
+    }
+    return out.join(";;");
+}
+
+namespace
+{
+void AddDefaultExt(CFileChoice& choice, const QString& path)
+{
+    QString p = path;
+    if (!choice.defaultExt.IsEmpty() && QFileInfo(p).suffix().isEmpty())
+        p += "." + choice.defaultExt.ToQString();
+    choice.fileName = CString::FromQString(p);
+}
+} // namespace
+
+bool CQtPromptService::ChooseOpenFile(CFileChoice& choice)
+{
+    QString start = choice.initialDir.ToQString();
+    if (!choice.fileName.IsEmpty())
+        start = start.isEmpty() ? choice.fileName.ToQString() : start + "/" + choice.fileName.ToQString();
+    QString path = QFileDialog::getOpenFileName(m_pParent, choice.title.ToQString(), start, QtFilter(choice.filter));
+    if (path.isEmpty())
+        return false;
+    choice.fileName = CString::FromQString(path);
+    return true;
+}
+
+bool CQtPromptService::ChooseSaveFile(CFileChoice& choice)
+{
+    QString start = choice.initialDir.ToQString();
+    if (!choice.fileName.IsEmpty())
+        start = start.isEmpty() ? choice.fileName.ToQString() : start + "/" + choice.fileName.ToQString();
+    QFileDialog::Options options;
+    if (!choice.overwritePrompt)
+        options |= QFileDialog::DontConfirmOverwrite;
+    QString path = QFileDialog::getSaveFileName(m_pParent, choice.title.ToQString(), start, QtFilter(choice.filter),
+                                                nullptr, options);
+    if (path.isEmpty())
+        return false;
+    AddDefaultExt(choice, path);
+    return true;
+}
+
+bool CQtPromptService::ChooseFolder(const CString& title, CString& folder)
+{
+    QString path = QFileDialog::getExistingDirectory(m_pParent, title.ToQString(), folder.ToQString());
+    if (path.isEmpty())
+        return false;
+    folder = CString::FromQString(path);
+    return true;
+}

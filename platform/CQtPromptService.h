@@ -1,0 +1,24 @@
+#pragma once
+// The program's prompt service: Qt message boxes and file dialogs.
+
+#include "CPrompt.h"
+
+class QWidget;
+
+class CQtPromptService : public IPromptService
+{
+public:
+    explicit CQtPromptService(QWidget* parent = nullptr) : m_pParent(parent) {}
+    void SetParent(QWidget* parent) { m_pParent = parent; }
+
+    int MessageBox(const CString& text, const CString& caption, UINT type) override;
+    bool ChooseOpenFile(CFileChoice& choice) override;
+    bool ChooseSaveFile(CFileChoice& choice) override;
+    bool ChooseFolder(const CString& title, CString& folder) override;
+
+    // "Text (*.txt)|*.txt|All (*.*)|*.*||" to Qt's "Text (*.txt);;All (*.*)".
+    static QString QtFilter(const CString& filter);
+
+private:
+    QWidget* m_pParent;
+};

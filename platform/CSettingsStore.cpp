@@ -1,0 +1,512 @@
+#include "CSettingsStore.h"
+
+#include "CPrompt.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+constexpr const char* kHeader = "; TORMEDA settings, version 1";
+constexpr const char* kEndMarker = "[[end]]";
+
+bool SameName(const CString& a, const CString& b) { return a.CompareNoCase(b) == 0; }
+
+std::string Escape(std::string_view s)
+{
+    std::string out;
+    for (char c : s)
+    {
+        switch (c)
+        {
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '=': out += "\\="; break;
+        case '[': out += "\\["; break;
+        case '\0': out += "\\0"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+bool Unescape(std::string_view s, std::string& out)
+{
+    out.clear();
+    for (size_t i = 0; i < s.size(); ++i)
+    {
+        if (s[i] != '\\')
+        {
+            out += s[i];
+            continue;
+        }
+        if (++i >= s.size())
+            return false;
+        switch (s[i])
+        {
+        case '\\': out += '\\'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        case '=': out += '='; break;
+        case '[': out += '['; break;
+        case '0': out += '\0'; break;
+        default: return false;
+        }
+    }
+    return true;
+}
+
+// The position of the first '=' that is not escaped, or npos.
+size_t FindSeparator(std::string_view line)
+{
+    for (size_t i = 0; i < line.size(); ++i)
+    {
+        if (line[i] == '\\')
+            ++i;
+        else if (line[i] == '=')
+            return i;
+    }
+    return std::string_view::npos;
+}
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+bool WriteAll(int fd, const std::string& data)
+{
+    size_t done = 0;
+    while (done < data.size())
+    {
+        ssize_t n = write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool MakeDirs(const std::string& dir)
+{
+    if (dir.empty())
+        return true;
+    struct stat st;
+    if (stat(dir.c_str(), &st) == 0)
+        return S_ISDIR(st.st_mode);
+    auto slash = dir.find_last_of('/');
+    if (slash != std::string::npos && slash > 0 && !MakeDirs(dir.substr(0, slash)))
+        return false;
+    return mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST;
+}
+} // namespace
+
+CString CSettingsStore::ConfigHome()
+{
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg && *xdg == '/')
+        return CString(xdg);
+    const char* home = std::getenv("HOME");
+    return CString(home && *home ? home : "/tmp") + "/.config";
+}
+
+CSettingsStore::CSettingsStore(const CString& company, const CString& application, IPromptService* prompt)
+    : CSettingsStore(ConfigHome() + "/" + company + "/" + application + ".conf", prompt)
+{
+}
+
+CSettingsStore::CSettingsStore(const CString& filePath, IPromptService* prompt)
+    : m_path(filePath), m_pPrompt(prompt)
+{
+    Load();
+}
+
+CSettingsStore::~CSettingsStore()
+{
+    if (m_dirty)
+        Flush();
+}
+
+void CSettingsStore::Report(const CString& text)
+{
+    if (m_pPrompt)
+        m_pPrompt->MessageBox(text, "TORMEDA", MB_OK | MB_ICONWARNING);
+}
+
+void CSettingsStore::Load()
+{
+    struct stat st;
+    if (stat(m_path.GetString(), &st) != 0 && errno == ENOENT)
+        return; // first start: nothing stored yet
+    std::ifstream in(m_path.GetString(), std::ios::binary);
+    if (!in)
+        m_damaged = true;
+    else
+    {
+        std::ostringstream ss;
+        ss << in.rdbuf();
+        if (in.bad() || !Parse(ss.str()))
+            m_damaged = true;
+    }
+    if (m_damaged)
+    {
+        m_sections.clear();
+        Report(CString::Formatted("The settings file \"%s\" is damaged or cannot be read. The program starts "
+                                  "with default settings; the damaged file is kept as \"%s.damaged\".",
+                                  m_path.GetString(), m_path.GetString()));
+    }
+}
+
+bool CSettingsStore::Parse(const std::string& text)
+{
+    std::istringstream in(text);
+    std::string line;
+    Section* current = nullptr;
+    bool ended = false;
+    while (std::getline(in, line))
+    {
+        if (ended)
+            return false; // nothing may follow the end marker
+        if (line.empty() || line[0] == ';')
+            continue;
+        if (line == kEndMarker)
+        {
+            ended = true;
+            continue;
+        }
+        if (line.front() == '[')
+        {
+            if (line.back() != ']' || line.size() < 3)
+                return false;
+            std::string name;
+            if (!Unescape(std::string_view(line).substr(1, line.size() - 2), name))
+                return false;
+            m_sections.push_back(Section{CString(name), {}});
+            current = &m_sections.back();
+            continue;
+        }
+        size_t eq = FindSeparator(line);
+        if (!current || eq == std::string::npos || eq + 2 >= line.size() + 0 || line[eq + 2] != ':')
+            return false;
+        std::string name;
+        if (!Unescape(std::string_view(line).substr(0, eq), name))
+            return false;
+        Value v{CString(name), Type::Int, 0, CString()};
+        std::string_view payload = std::string_view(line).substr(eq + 3);
+        switch (line[eq + 1])
+        {
+        case 'i':
+        {
+            long iv = 0;
+            if (!ParseLongC(payload, iv, 10) || iv < INT32_MIN || iv > INT32_MAX)
+                return false;
+            v.iValue = static_cast<int>(iv);
+            break;
+        }
+        case 's':
+        {
+            std::string s;
+            if (!Unescape(payload, s))
+                return false;
+            v.type = Type::String;
+            v.data = CString(s);
+            break;
+        }
+        case 'b':
+        {
+            if (payload.size() % 2)
+                return false;
+            std::string bytes;
+            for (size_t i = 0; i < payload.size(); i += 2)
+            {
+                int hi = HexDigit(payload[i]), lo = HexDigit(payload[i + 1]);
+                if (hi < 0 || lo < 0)
+                    return false;
+                bytes += static_cast<char>(hi * 16 + lo);
+            }
+            v.type = Type::Binary;
+            v.data = CString(bytes);
+            break;
+        }
+        default:
+            return false;
+        }
+        current->values.push_back(v);
+    }
+    // A file cut short (a crash of another writer, a full disk) lacks the end marker.
+    return ended;
+}
+
+std::string CSettingsStore::Serialize() const
+{
+    static const char* hex = "0123456789abcdef";
+    std::string out = std::string(kHeader) + "\n";
+    for (auto& sec : m_sections)
+    {
+        if (sec.values.empty())
+            continue;
+        out += "\n[" + Escape(sec.name.str()) + "]\n";
+        for (auto& v : sec.values)
+        {
+            out += Escape(v.name.str());
+            switch (v.type)
+            {
+            case Type::Int: out += "=i:" + std::to_string(v.iValue); break;
+            case Type::String: out += "=s:" + Escape(v.data.str()); break;
+            case Type::Binary:
+                out += "=b:";
+                for (unsigned char c : v.data.str())
+                {
+                    out += hex[c >> 4];
+                    out += hex[c & 15];
+                }
+                break;
+            }
+            out += '\n';
+        }
+    }
+    out += std::string(kEndMarker) + "\n";
+    return out;
+}
+
+bool CSettingsStore::Flush()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const std::string path = m_path.str();
+    auto slash = path.find_last_of('/');
+    bool ok = MakeDirs(slash == std::string::npos ? std::string() : path.substr(0, slash));
+    if (ok && m_damaged && !m_damagedKept)
+    {
+        // Keep what was there before the first write replaces it.
+        std::string kept = path + ".damaged";
+        for (int i = 1; access(kept.c_str(), F_OK) == 0; ++i)
+            kept = path + ".damaged." + std::to_string(i);
+        if (access(path.c_str(), F_OK) == 0 && rename(path.c_str(), kept.c_str()) != 0)
+            ok = false;
+        else
+            m_damagedKept = true;
+    }
+    if (ok)
+    {
+        const std::string tmp = path + ".tmp." + std::to_string(getpid());
+        int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ok = fd >= 0;
+        if (ok)
+        {
+            ok = WriteAll(fd, Serialize()) && fsync(fd) == 0;
+            ok = close(fd) == 0 && ok;
+            ok = ok && rename(tmp.c_str(), path.c_str()) == 0;
+            if (!ok)
+                unlink(tmp.c_str());
+        }
+    }
+    if (ok)
+        m_dirty = false;
+    else if (!m_writeFailReported)
+    {
+        m_writeFailReported = true;
+        Report(CString::Formatted("The settings cannot be saved to \"%s\": %s.", path.c_str(), std::strerror(errno)));
+    }
+    return ok;
+}
+
+bool CSettingsStore::Changed()
+{
+    m_dirty = true;
+    return m_batchDepth > 0 || Flush();
+}
+
+CSettingsStore::Section* CSettingsStore::FindSection(const CString& section)
+{
+    for (auto& s : m_sections)
+        if (SameName(s.name, section))
+            return &s;
+    return nullptr;
+}
+
+const CSettingsStore::Section* CSettingsStore::FindSection(const CString& section) const
+{
+    return const_cast<CSettingsStore*>(this)->FindSection(section);
+}
+
+const CSettingsStore::Value* CSettingsStore::Find(const CString& section, const CString& name) const
+{
+    const Section* s = FindSection(section);
+    if (!s)
+        return nullptr;
+    for (auto& v : s->values)
+        if (SameName(v.name, name))
+            return &v;
+    return nullptr;
+}
+
+CSettingsStore::Value& CSettingsStore::Put(const CString& section, const CString& name, Type type)
+{
+    Section* s = FindSection(section);
+    if (!s)
+    {
+        m_sections.push_back(Section{section, {}});
+        s = &m_sections.back();
+    }
+    for (auto& v : s->values)
+        if (SameName(v.name, name))
+        {
+            v.type = type;
+            return v;
+        }
+    s->values.push_back(Value{name, type, 0, CString()});
+    return s->values.back();
+}
+
+int CSettingsStore::GetInt(const CString& section, const CString& name, int defaultValue) const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const Value* v = Find(section, name);
+    return v && v->type == Type::Int ? v->iValue : defaultValue;
+}
+
+bool CSettingsStore::WriteInt(const CString& section, const CString& name, int value)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    Value& v = Put(section, name, Type::Int);
+    v.iValue = value;
+    v.data.Empty();
+    return Changed();
+}
+
+CString CSettingsStore::GetString(const CString& section, const CString& name, const CString& defaultValue) const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const Value* v = Find(section, name);
+    return v && v->type == Type::String ? v->data : defaultValue;
+}
+
+bool CSettingsStore::WriteString(const CString& section, const CString& name, const CString& value)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    Put(section, name, Type::String).data = value;
+    return Changed();
+}
+
+bool CSettingsStore::GetBinary(const CString& section, const CString& name, std::vector<uint8_t>& out) const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const Value* v = Find(section, name);
+    if (!v || v->type != Type::Binary)
+        return false;
+    out.assign(v->data.bytes(), v->data.bytes() + v->data.GetLength());
+    return true;
+}
+
+bool CSettingsStore::WriteBinary(const CString& section, const CString& name, const void* data, size_t size)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    Put(section, name, Type::Binary).data = CString(static_cast<const char*>(data), static_cast<int>(size));
+    return Changed();
+}
+
+bool CSettingsStore::HasValue(const CString& section, const CString& name) const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return Find(section, name) != nullptr;
+}
+
+std::vector<CString> CSettingsStore::EnumValues(const CString& section) const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::vector<CString> names;
+    if (const Section* s = FindSection(section))
+        for (auto& v : s->values)
+            names.push_back(v.name);
+    return names;
+}
+
+std::vector<CString> CSettingsStore::EnumSubkeys(const CString& section) const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::vector<CString> names;
+    const CString prefix = section.IsEmpty() ? CString() : section + "\\";
+    for (auto& s : m_sections)
+    {
+        if (s.values.empty() || s.name.GetLength() <= prefix.GetLength() ||
+            s.name.Left(prefix.GetLength()).CompareNoCase(prefix) != 0)
+            continue;
+        CString rest = s.name.Mid(prefix.GetLength());
+        int cut = rest.Find('\\');
+        CString child = cut < 0 ? rest : rest.Left(cut);
+        bool known = false;
+        for (auto& n : names)
+            known = known || SameName(n, child);
+        if (!known && !child.IsEmpty())
+            names.push_back(child);
+    }
+    return names;
+}
+
+bool CSettingsStore::DeleteValue(const CString& section, const CString& name)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    Section* s = FindSection(section);
+    if (!s)
+        return false;
+    for (auto it = s->values.begin(); it != s->values.end(); ++it)
+        if (SameName(it->name, name))
+        {
+            s->values.erase(it);
+            Changed();
+            return true;
+        }
+    return false;
+}
+
+bool CSettingsStore::DeleteTree(const CString& section)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const CString prefix = section + "\\";
+    bool any = false;
+    for (auto it = m_sections.begin(); it != m_sections.end();)
+    {
+        bool below = SameName(it->name, section) || (it->name.GetLength() > prefix.GetLength() &&
+                                                     it->name.Left(prefix.GetLength()).CompareNoCase(prefix) == 0);
+        if (below)
+        {
+            any = true;
+            it = m_sections.erase(it);
+        }
+        else
+            ++it;
+    }
+    if (any)
+        Changed();
+    return any;
+}
+
+CSettingsBatch::CSettingsBatch(CSettingsStore& store) : m_store(store)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_store.m_mutex);
+    ++m_store.m_batchDepth;
+}
+
+CSettingsBatch::~CSettingsBatch()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_store.m_mutex);
+    if (--m_store.m_batchDepth == 0 && m_store.m_dirty)
+        m_store.Flush();
+}

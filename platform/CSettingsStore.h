@@ -1,0 +1,108 @@
+#pragma once
+// The settings store, in place of the user's registry profile: one text file per application
+// below $XDG_CONFIG_HOME (default ~/.config), "<company>/<application>.conf". Sections nest with
+// a backslash ("AllViewState\Configs\WindowPos"); section and value names compare without case.
+// Values are integers, strings or byte blocks; a byte block reads back with exactly the length
+// that was written.
+//
+// Every change is written through at once and atomically (a new file renamed over the old one),
+// unless a CSettingsBatch is open. A damaged or unreadable file never stops the program: its
+// values read as missing, the damage is reported once through the prompt service, and the file
+// is kept beside the new one as "<name>.damaged" before anything overwrites it.
+
+#include "CString.h"
+
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+class IPromptService;
+
+class CSettingsStore
+{
+public:
+    // Opens "<config>/<company>/<application>.conf".
+    CSettingsStore(const CString& company, const CString& application, IPromptService* prompt);
+    // Opens the given file; for tests and tools.
+    explicit CSettingsStore(const CString& filePath, IPromptService* prompt = nullptr);
+    ~CSettingsStore();
+    CSettingsStore(const CSettingsStore&) = delete;
+    CSettingsStore& operator=(const CSettingsStore&) = delete;
+
+    static CString ConfigHome();
+    const CString& FilePath() const { return m_path; }
+    bool WasDamaged() const { return m_damaged; }
+
+    int GetInt(const CString& section, const CString& name, int defaultValue) const;
+    bool WriteInt(const CString& section, const CString& name, int value);
+    CString GetString(const CString& section, const CString& name, const CString& defaultValue = CString()) const;
+    bool WriteString(const CString& section, const CString& name, const CString& value);
+    // False when the value is missing or not a byte block.
+    bool GetBinary(const CString& section, const CString& name, std::vector<uint8_t>& out) const;
+    bool WriteBinary(const CString& section, const CString& name, const void* data, size_t size);
+
+    bool HasValue(const CString& section, const CString& name) const;
+    std::vector<CString> EnumValues(const CString& section) const;
+    // The direct subsections' own names (not their full paths).
+    std::vector<CString> EnumSubkeys(const CString& section) const;
+    bool DeleteValue(const CString& section, const CString& name);
+    // Deletes the section, its values and every section below it.
+    bool DeleteTree(const CString& section);
+
+    // Writes the file now; false (and reported once) when it cannot be written.
+    bool Flush();
+
+private:
+    friend class CSettingsBatch;
+    enum class Type : uint8_t
+    {
+        Int,
+        String,
+        Binary
+    };
+    struct Value
+    {
+        CString name;
+        Type type;
+        int iValue = 0;
+        CString data; // string text or the bytes of a block
+    };
+    struct Section
+    {
+        CString name;
+        std::vector<Value> values;
+    };
+
+    void Load();
+    bool Parse(const std::string& text);
+    std::string Serialize() const;
+    bool Changed();
+    void Report(const CString& text);
+    const Value* Find(const CString& section, const CString& name) const;
+    Value& Put(const CString& section, const CString& name, Type type);
+    Section* FindSection(const CString& section);
+    const Section* FindSection(const CString& section) const;
+
+    CString m_path;
+    IPromptService* m_pPrompt;
+    mutable std::recursive_mutex m_mutex;
+    std::vector<Section> m_sections;
+    bool m_damaged = false;
+    bool m_damagedKept = false;
+    bool m_writeFailReported = false;
+    bool m_dirty = false;
+    int m_batchDepth = 0;
+};
+
+// Defers writing the file until the outermost batch ends, for code that saves many values.
+class CSettingsBatch
+{
+public:
+    explicit CSettingsBatch(CSettingsStore& store);
+    ~CSettingsBatch();
+    CSettingsBatch(const CSettingsBatch&) = delete;
+    CSettingsBatch& operator=(const CSettingsBatch&) = delete;
+
+private:
+    CSettingsStore& m_store;
+};

@@ -1,0 +1,139 @@
+#include "CStringTable.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+struct EmbeddedFile
+{
+    const char* name;
+    const unsigned char* data;
+    std::size_t size;
+};
+extern const EmbeddedFile g_tormedaStringFiles[];
+
+bool CStringTable::OffsetOfFile(std::string_view fileName, int& offset)
+{
+    struct
+    {
+        const char* name;
+        int offset;
+    } static const kFiles[] = {{"de.txt", LANG_GERMAN},
+                               {"en.txt", LANG_ENGLISH},
+                               {"fr.txt", LANG_FRENCH},
+                               {"es.txt", LANG_SPANISH},
+                               {"raw.txt", 0}};
+    for (auto& f : kFiles)
+        if (fileName == f.name)
+        {
+            offset = f.offset;
+            return true;
+        }
+    return false;
+}
+
+bool CStringTable::AddFile(std::string_view name, std::string_view text, int offset, CString& error)
+{
+    // Line format: <id><tab><text>; "\n", "\t" and "\\" are escapes; '#' starts a comment line.
+    int lineNo = 0;
+    size_t pos = 0;
+    while (pos < text.size())
+    {
+        size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string_view line = text.substr(pos, end - pos);
+        pos = end + 1;
+        ++lineNo;
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (line.empty() || line[0] == '#')
+            continue;
+        size_t tab = line.find('\t');
+        long id = 0;
+        if (tab == std::string_view::npos || !ParseLongC(line.substr(0, tab), id) || id <= 0)
+        {
+            error.Format("%.*s:%d: expected \"<id><tab><text>\"", static_cast<int>(name.size()), name.data(),
+                         lineNo);
+            return false;
+        }
+        CString value;
+        std::string_view raw = line.substr(tab + 1);
+        for (size_t i = 0; i < raw.size(); ++i)
+        {
+            if (raw[i] == '\\' && i + 1 < raw.size())
+            {
+                char c = raw[++i];
+                value += c == 'n' ? '\n' : c == 't' ? '\t' : c == 'r' ? '\r' : c;
+            }
+            else
+                value += raw[i];
+        }
+        UINT key = static_cast<UINT>(id + offset);
+        if (!m_texts.emplace(key, value).second)
+        {
+            error.Format("%.*s:%d: id %ld appears twice", static_cast<int>(name.size()), name.data(), lineNo, id);
+            return false;
+        }
+    }
+    return true;
+}
+
+const CStringTable& CStringTable::Builtin()
+{
+    static const CStringTable s_table = [] {
+        CStringTable t;
+        CString error;
+        // A broken table is a build mistake that the string-table test catches first.
+        if (!LoadBuiltin(t, error))
+            std::fprintf(stderr, "string table: %s\n", error.GetString());
+        return t;
+    }();
+    return s_table;
+}
+
+bool CStringTable::LoadBuiltin(CStringTable& table, CString& error)
+{
+    bool ok = true;
+    for (const EmbeddedFile* f = g_tormedaStringFiles; f->name; ++f)
+    {
+        int offset = 0;
+        CString fileError;
+        if (!OffsetOfFile(f->name, offset))
+            fileError.Format("%s: not a language file (de, en, fr, es or raw)", f->name);
+        else
+            table.AddFile(f->name, std::string_view(reinterpret_cast<const char*>(f->data), f->size), offset,
+                          fileError);
+        if (!fileError.IsEmpty() && ok)
+        {
+            error = fileError;
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+bool CStringTable::Lookup(UINT id, CString& out) const
+{
+    auto it = m_texts.find(id);
+    if (it == m_texts.end())
+    {
+        out.Empty();
+        return false;
+    }
+    out = it->second;
+    return true;
+}
+
+CString CStringTable::Lang(UINT germanId, int languageOffset) const
+{
+    CString s;
+    Lookup(germanId + static_cast<UINT>(languageOffset), s);
+    return s;
+}
+
+CString CStringTable::Raw(UINT id) const
+{
+    CString s;
+    Lookup(id, s);
+    return s;
+}

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Starts the simulated sensor on a pseudo-terminal and the program with that terminal as an extra
+# port, so the program finds a sensor on a machine that has none.
+set -euo pipefail
+build=${1:-build}
+sim="$build/tools/tormeda-sensor-sim"
+app="$build/tormeda"
+
+sim_pid=""
+cleanup() { [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null || true; }
+trap cleanup EXIT
+
+if [ -x "$sim" ]; then
+  link="${XDG_RUNTIME_DIR:-/tmp}/tormeda-sim-$$"
+  "$sim" --link "$link" &
+  sim_pid=$!
+  for _ in $(seq 50); do [ -e "$link" ] && break; sleep 0.1; done
+  export TORMEDA_EXTRA_PORTS="$link${TORMEDA_EXTRA_PORTS:+:$TORMEDA_EXTRA_PORTS}"
+  echo "simulated sensor on $link"
+else
+  echo "the simulated sensor is not built yet; starting without it"
+fi
+
+if [ -x "$app" ]; then
+  "$app" "$@"
+else
+  echo "built; the program's window does not exist yet, so there is nothing to start"
+fi

@@ -1,0 +1,177 @@
+#include "platform/CPrompt.h"
+#include "platform/CSettingsStore.h"
+#include "TempDir.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace
+{
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::vector<uint8_t> Pattern(size_t n)
+{
+    std::vector<uint8_t> v(n);
+    for (size_t i = 0; i < n; ++i)
+        v[i] = static_cast<uint8_t>(i * 37 + 11); // every byte value turns up, 0, '\n' and '=' too
+    return v;
+}
+} // namespace
+
+TEST(CSettingsStore, BinaryRecordsReadBackWithExactLength)
+{
+    CTempDir dir;
+    const std::string path = dir.File("TORMEDA.conf");
+    for (size_t size : {16u, 68u, 104u, 336u, 3168u})
+    {
+        auto data = Pattern(size);
+        {
+            CSettingsStore store(path.c_str());
+            ASSERT_TRUE(store.WriteBinary("DespiteReset", "Record", data.data(), data.size()));
+        }
+        CSettingsStore again(path.c_str());
+        std::vector<uint8_t> back;
+        ASSERT_TRUE(again.GetBinary("despitereset", "RECORD", back)) << size;
+        EXPECT_EQ(back, data) << size;
+    }
+}
+
+TEST(CSettingsStore, TypedValuesSectionsAndDeletion)
+{
+    CTempDir dir;
+    const std::string path = dir.File("s.conf");
+    {
+        CSettingsStore s(path.c_str());
+        CSettingsBatch batch(s);
+        s.WriteInt("Language", "Language", 2000);
+        s.WriteString("DespiteReset", "MWPrefix", "Messung=1\n[x]\\");
+        s.WriteInt("AllViewState\\Configs\\WindowPos", "X", -40);
+        s.WriteInt("AllViewState\\Configs\\TreeState", "FolderState_0", 1);
+        s.WriteString("AllViewState\\BarState", "Bar", "v");
+        // Nothing reaches the disk before the batch ends.
+        EXPECT_FALSE(std::filesystem::exists(path));
+    }
+    CSettingsStore s(path.c_str());
+    EXPECT_EQ(s.GetInt("Language", "Language", 0), 2000);
+    EXPECT_EQ(s.GetString("DespiteReset", "MWPrefix"), CString("Messung=1\n[x]\\"));
+    EXPECT_EQ(s.GetInt("AllViewState\\Configs\\WindowPos", "X", 0), -40);
+    // A value read as the wrong type gives the default, as the registry's profile calls do.
+    EXPECT_EQ(s.GetString("Language", "Language", "none"), CString("none"));
+    EXPECT_EQ(s.GetInt("DespiteReset", "MWPrefix", 7), 7);
+
+    auto subkeys = s.EnumSubkeys("AllViewState");
+    ASSERT_EQ(subkeys.size(), 2u);
+    EXPECT_EQ(subkeys[0], CString("Configs"));
+    EXPECT_EQ(subkeys[1], CString("BarState"));
+    EXPECT_EQ(s.EnumValues("DespiteReset").size(), 1u);
+
+    EXPECT_TRUE(s.DeleteValue("DespiteReset", "mwprefix"));
+    EXPECT_FALSE(s.DeleteValue("DespiteReset", "mwprefix"));
+    EXPECT_TRUE(s.DeleteTree("AllViewState"));
+    EXPECT_FALSE(s.HasValue("AllViewState\\Configs\\WindowPos", "X"));
+    EXPECT_EQ(s.GetInt("Language", "Language", 0), 2000);
+
+    CSettingsStore reread(path.c_str());
+    EXPECT_TRUE(reread.EnumSubkeys("AllViewState").empty());
+    EXPECT_EQ(reread.GetInt("Language", "Language", 0), 2000);
+}
+
+TEST(CSettingsStore, DamagedFileReadsAsMissingReportsOnceAndIsKept)
+{
+    CTempDir dir;
+    const std::string path = dir.File("TORMEDA.conf");
+    auto record = Pattern(336);
+    {
+        CSettingsStore s(path.c_str());
+        CSettingsBatch batch(s);
+        s.WriteInt("Language", "Language", 1000);
+        s.WriteBinary("DespiteReset", "MeasureAdjustStruct", record.data(), record.size());
+    }
+    const std::string whole = ReadFile(path);
+    const std::string half = whole.substr(0, whole.size() / 2);
+    WriteFile(path, half);
+
+    CRecordingPromptService prompt;
+    CSettingsStore s(path.c_str(), &prompt);
+    EXPECT_TRUE(s.WasDamaged());
+    std::vector<uint8_t> back;
+    EXPECT_FALSE(s.GetBinary("DespiteReset", "MeasureAdjustStruct", back));
+    EXPECT_EQ(s.GetInt("Language", "Language", 5), 5);
+    s.GetInt("Language", "Language", 5);
+    s.WriteInt("Language", "Language", 2000);
+    s.WriteInt("Language", "WriteLogFile", 1);
+    ASSERT_EQ(prompt.CountMessages(), 1);
+    EXPECT_NE(prompt.Records()[0].text.Find("damaged"), -1);
+
+    // The damaged file is kept for the user, and the new one is whole.
+    EXPECT_EQ(ReadFile(path + ".damaged"), half);
+    CSettingsStore fresh(path.c_str(), &prompt);
+    EXPECT_FALSE(fresh.WasDamaged());
+    EXPECT_EQ(fresh.GetInt("Language", "Language", 0), 2000);
+    EXPECT_EQ(prompt.CountMessages(), 1);
+}
+
+TEST(CSettingsStore, GarbageAndMissingFilesDoNotCrash)
+{
+    CTempDir dir;
+    const std::string cases[] = {
+        std::string("\0\xff\xfe garbage", 11),
+        "[Sec]\nX=q:1\n[[end]]\n",
+        "[Sec]\nX=b:0g\n[[end]]\n",
+        "X=i:1\n[[end]]\n", // value outside a section
+        "[Sec]\nX=i:99999999999\n[[end]]\n",
+    };
+    for (const auto& text : cases)
+    {
+        const std::string path = dir.File("bad.conf");
+        WriteFile(path, text);
+        CRecordingPromptService prompt;
+        CSettingsStore s(path.c_str(), &prompt);
+        EXPECT_TRUE(s.WasDamaged());
+        EXPECT_EQ(s.GetInt("Sec", "X", -1), -1);
+        EXPECT_EQ(prompt.CountMessages(), 1);
+        std::filesystem::remove(path);
+        std::filesystem::remove(path + ".damaged");
+    }
+    CRecordingPromptService prompt;
+    CSettingsStore none(dir.File("new/sub/none.conf").c_str(), &prompt);
+    EXPECT_FALSE(none.WasDamaged());
+    EXPECT_EQ(prompt.CountMessages(), 0);
+    EXPECT_TRUE(none.WriteInt("A", "B", 1)); // creates the folders
+}
+
+TEST(CSettingsStore, WriteFailureIsReportedOnceAndKeepsValuesInMemory)
+{
+    CTempDir dir;
+    const std::string sub = dir.File("sub");
+    CRecordingPromptService prompt;
+    CSettingsStore s((sub + "/s.conf").c_str(), &prompt);
+    // Its folder cannot be made: a plain file stands in the way (this holds for root too).
+    WriteFile(sub, "in the way");
+    EXPECT_FALSE(s.WriteInt("A", "B", 2));
+    EXPECT_FALSE(s.WriteInt("A", "B", 3));
+    EXPECT_EQ(prompt.CountMessages(), 1);
+    EXPECT_EQ(s.GetInt("A", "B", 0), 3);
+    std::filesystem::remove(sub);
+    EXPECT_TRUE(s.Flush());
+    EXPECT_EQ(CSettingsStore((sub + "/s.conf").c_str()).GetInt("A", "B", 0), 3);
+}
+
+TEST(CSettingsStore, DefaultPathFollowsXdgConfigHome)
+{
+    CTempDir dir;
+    setenv("XDG_CONFIG_HOME", dir.Path().c_str(), 1);
+    CSettingsStore s("Varnholt", "TORMEDA", nullptr);
+    EXPECT_EQ(s.FilePath(), CString((dir.Path() + "/Varnholt/TORMEDA.conf").c_str()));
+    unsetenv("XDG_CONFIG_HOME");
+}
