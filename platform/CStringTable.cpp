@@ -13,19 +13,20 @@ extern const EmbeddedFile g_tormedaStringFiles[];
 
 bool CStringTable::OffsetOfFile(std::string_view fileName, int& offset)
 {
+    // "de.txt", or "de.<subsystem>.txt" so that each part of the program keeps its own file.
     struct
     {
-        const char* name;
+        const char* lang;
         int offset;
-    } static const kFiles[] = {{"de.txt", LANG_GERMAN},
-                               {"en.txt", LANG_ENGLISH},
-                               {"fr.txt", LANG_FRENCH},
-                               {"es.txt", LANG_SPANISH},
-                               {"raw.txt", 0}};
-    for (auto& f : kFiles)
-        if (fileName == f.name)
+    } static const kBlocks[] = {
+        {"de", LANG_GERMAN}, {"en", LANG_ENGLISH}, {"fr", LANG_FRENCH}, {"es", LANG_SPANISH}, {"raw", 0}};
+    if (fileName.size() < 4 || fileName.substr(fileName.size() - 4) != ".txt")
+        return false;
+    std::string_view lang = fileName.substr(0, fileName.find('.'));
+    for (auto& b : kBlocks)
+        if (lang == b.lang)
         {
-            offset = f.offset;
+            offset = b.offset;
             return true;
         }
     return false;

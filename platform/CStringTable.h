@@ -39,7 +39,8 @@ public:
     CString Raw(UINT id) const;
     size_t Size() const { return m_texts.size(); }
 
-    // Which block a file belongs to, by its name: de, en, fr, es, or raw (no offset).
+    // Which block a file belongs to, by its name ("de.txt", "en.app.txt"): de, en, fr, es, or
+    // raw (no offset).
     static bool OffsetOfFile(std::string_view fileName, int& offset);
 
 private:

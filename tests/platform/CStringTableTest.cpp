@@ -92,3 +92,23 @@ TEST(CStringTable, EveryIdUsedInCodeHasItsTexts)
     }
     RecordProperty("ids_checked", checked);
 }
+
+TEST(CStringTable, FileNamesNameTheirBlock)
+{
+    struct Row
+    {
+        const char* name;
+        bool ok;
+        int offset;
+    };
+    const Row rows[] = {{"de.txt", true, 0},         {"en.app.txt", true, 1000}, {"fr.txt", true, 2000},
+                        {"es.txt", true, 3000},      {"raw.txt", true, 0},       {"absent.txt", false, 0},
+                        {"de.app.strings", false, 0}};
+    for (const auto& r : rows)
+    {
+        int offset = -1;
+        EXPECT_EQ(CStringTable::OffsetOfFile(r.name, offset), r.ok) << r.name;
+        if (r.ok)
+            EXPECT_EQ(offset, r.offset) << r.name;
+    }
+}
