@@ -109,6 +109,8 @@ TEST(CStringTable, FileNamesNameTheirBlock)
         int offset = -1;
         EXPECT_EQ(CStringTable::OffsetOfFile(r.name, offset), r.ok) << r.name;
         if (r.ok)
+        {
             EXPECT_EQ(offset, r.offset) << r.name;
+        }
     }
 }
