@@ -14,21 +14,26 @@
 
 namespace
 {
-int Clamp(int v, int lo, int hi) { return std::max(lo, std::min(v, hi)); }
+int Clamp(int v, int lo, int hi)
+{
+    return std::max(lo, std::min(v, hi));
+}
 
-bool IsIn(char ch, const char* set) { return set && ch != '\0' && std::strchr(set, ch) != nullptr; }
+bool IsIn(char ch, const char* set)
+{
+    return set && ch != '\0' && std::strchr(set, ch) != nullptr;
+}
 
 const char* kWhite = " \t\r\n\v\f";
 } // namespace
 
 CString::CString(const char* psz) : m_str(psz ? psz : "") {}
 
-CString::CString(const char* p, int length) : m_str(p && length > 0 ? std::string(p, length) : std::string()) {}
-
-CString::CString(const unsigned char* p, int length)
-    : CString(reinterpret_cast<const char*>(p), length)
+CString::CString(const char* p, int length) : m_str(p && length > 0 ? std::string(p, length) : std::string())
 {
 }
+
+CString::CString(const unsigned char* p, int length) : CString(reinterpret_cast<const char*>(p), length) {}
 
 CString::CString(char ch, int repeat) : m_str(repeat > 0 ? std::string(repeat, ch) : std::string()) {}
 
@@ -43,7 +48,10 @@ void CString::SetAt(int index, char ch)
         m_str[index] = ch;
 }
 
-CString CString::Mid(int first) const { return Mid(first, GetLength()); }
+CString CString::Mid(int first) const
+{
+    return Mid(first, GetLength());
+}
 
 CString CString::Mid(int first, int count) const
 {
@@ -52,7 +60,10 @@ CString CString::Mid(int first, int count) const
     return CString(m_str.substr(first, count));
 }
 
-CString CString::Left(int count) const { return Mid(0, count); }
+CString CString::Left(int count) const
+{
+    return Mid(0, count);
+}
 
 CString CString::Right(int count) const
 {
@@ -173,7 +184,10 @@ int CString::Remove(char ch)
     return static_cast<int>(before - m_str.size());
 }
 
-int CString::Insert(int index, char ch) { return Insert(index, std::string_view(&ch, 1)); }
+int CString::Insert(int index, char ch)
+{
+    return Insert(index, std::string_view(&ch, 1));
+}
 
 int CString::Insert(int index, std::string_view sub)
 {
@@ -188,11 +202,26 @@ int CString::Delete(int index, int count)
     return GetLength();
 }
 
-CString& CString::Trim() { return TrimRight().TrimLeft(); }
-CString& CString::Trim(char target) { return TrimRight(target).TrimLeft(target); }
-CString& CString::Trim(const char* targets) { return TrimRight(targets).TrimLeft(targets); }
-CString& CString::TrimLeft() { return TrimLeft(kWhite); }
-CString& CString::TrimRight() { return TrimRight(kWhite); }
+CString& CString::Trim()
+{
+    return TrimRight().TrimLeft();
+}
+CString& CString::Trim(char target)
+{
+    return TrimRight(target).TrimLeft(target);
+}
+CString& CString::Trim(const char* targets)
+{
+    return TrimRight(targets).TrimLeft(targets);
+}
+CString& CString::TrimLeft()
+{
+    return TrimLeft(kWhite);
+}
+CString& CString::TrimRight()
+{
+    return TrimRight(kWhite);
+}
 
 CString& CString::TrimLeft(char target)
 {
@@ -338,7 +367,10 @@ void CString::AppendFormatV(const char* format, va_list args)
     m_str.append(big.data(), n);
 }
 
-QString CString::ToQString() const { return QString::fromUtf8(m_str.data(), GetLength()); }
+QString CString::ToQString() const
+{
+    return QString::fromUtf8(m_str.data(), GetLength());
+}
 
 CString CString::FromQString(const QString& s)
 {
@@ -346,7 +378,11 @@ CString CString::FromQString(const QString& s)
     return CString(utf8.constData(), static_cast<int>(utf8.size()));
 }
 
-bool ParseDoubleC(std::string_view text, double& value)
+namespace
+{
+// Runs a C-library conversion on the whole text: blanks around the number are allowed, anything
+// else, an empty text or an overflow is not.
+template <typename T, typename Convert> bool ParseWhole(std::string_view text, T& value, Convert convert)
 {
     std::string s(text);
     const char* begin = s.c_str();
@@ -356,7 +392,7 @@ bool ParseDoubleC(std::string_view text, double& value)
         return false;
     char* end = nullptr;
     errno = 0;
-    double v = strtod_l(begin, &end, CCLocaleScope::Handle());
+    T v = convert(begin, &end);
     if (end == begin || errno == ERANGE)
         return false;
     while (*end == ' ' || *end == '\t')
@@ -366,24 +402,17 @@ bool ParseDoubleC(std::string_view text, double& value)
     value = v;
     return true;
 }
+} // namespace
+
+bool ParseDoubleC(std::string_view text, double& value)
+{
+    return ParseWhole(text, value,
+                      [](const char* b, char** e) { return strtod_l(b, e, CCLocaleScope::Handle()); });
+}
 
 bool ParseLongC(std::string_view text, long& value, int base)
 {
-    std::string s(text);
-    const char* begin = s.c_str();
-    while (*begin == ' ' || *begin == '\t')
-        ++begin;
-    if (*begin == '\0')
-        return false;
-    char* end = nullptr;
-    errno = 0;
-    long v = strtol_l(begin, &end, base, CCLocaleScope::Handle());
-    if (end == begin || errno == ERANGE)
-        return false;
-    while (*end == ' ' || *end == '\t')
-        ++end;
-    if (*end != '\0')
-        return false;
-    value = v;
-    return true;
+    return ParseWhole(text, value,
+                      [base](const char* b, char** e)
+                      { return strtol_l(b, e, base, CCLocaleScope::Handle()); });
 }

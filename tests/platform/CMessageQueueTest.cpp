@@ -55,7 +55,8 @@ struct QueueFixture : ::testing::Test
 TEST_F(QueueFixture, TimerChainRunsInOrderUnderVirtualTime)
 {
     // Deferred steps kill their timer first, then arm the next: 33 -> 34 (200 ms) -> 36 (1000 ms).
-    target.m_onTimer = [&](UINT_PTR id) {
+    target.m_onTimer = [&](UINT_PTR id)
+    {
         target.KillTimer(id);
         if (id == 33)
             target.SetTimer(34, 200);
@@ -96,11 +97,13 @@ TEST_F(QueueFixture, TimersOfEqualDueTimeFireInTheOrderTheyWereSet)
 {
     CRecorder other(queue);
     std::vector<std::pair<HWND, UINT_PTR>> fired;
-    target.m_onTimer = [&](UINT_PTR id) {
+    target.m_onTimer = [&](UINT_PTR id)
+    {
         fired.push_back({target.GetSafeHwnd(), id});
         target.KillTimer(id);
     };
-    other.m_onTimer = [&](UINT_PTR id) {
+    other.m_onTimer = [&](UINT_PTR id)
+    {
         fired.push_back({other.GetSafeHwnd(), id});
         other.KillTimer(id);
     };
@@ -163,10 +166,12 @@ TEST_F(QueueFixture, MessagesToGoneTargetsAreDroppedAndSendersReleased)
 
     // A worker blocked in Send returns when the queue shuts down.
     std::atomic<bool> returned{false};
-    std::thread worker([&] {
-        ::SendMessage(target.GetSafeHwnd(), WM_TEST, 1);
-        returned = true;
-    });
+    std::thread worker(
+        [&]
+        {
+            ::SendMessage(target.GetSafeHwnd(), WM_TEST, 1);
+            returned = true;
+        });
     while (!queue.HasPosted())
         std::this_thread::yield();
     queue.Shutdown();

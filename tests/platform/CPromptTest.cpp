@@ -23,7 +23,8 @@ TEST(CRecordingPromptService, AnswersFromScriptThenDefaultButton)
 
     prompt.QueueAnswer(IDNO);
     EXPECT_EQ(prompt.MessageBox("Delete?", "TORMEDA", MB_YESNO), IDNO);
-    prompt.m_responder = [](const CRecordingPromptService::Record& r) { return r.text == "x" ? IDCANCEL : 0; };
+    prompt.m_responder = [](const CRecordingPromptService::Record& r)
+    { return r.text == "x" ? IDCANCEL : 0; };
     EXPECT_EQ(prompt.MessageBox("x", "", MB_OKCANCEL), IDCANCEL);
     EXPECT_EQ(prompt.CountMessages(), 7);
     EXPECT_EQ(prompt.Records().back().answer, IDCANCEL);

@@ -1,6 +1,6 @@
-#include "platform/CPrompt.h"
 #include "platform/CSettingsStore.h"
 #include "TempDir.h"
+#include "platform/CPrompt.h"
 
 #include <filesystem>
 #include <fstream>

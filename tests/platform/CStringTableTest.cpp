@@ -63,7 +63,8 @@ TEST(CStringTable, EveryIdUsedInCodeHasItsTexts)
     const std::regex use(R"(\b(LangText|RawText)\s*\(\s*(\d+))");
     const CStringTable& table = CStringTable::Builtin();
     int checked = 0;
-    for (const char* dir : {"platform", "ports", "protocol", "app", "pages", "display", "storage", "ui", "tools"})
+    for (const char* dir :
+         {"platform", "ports", "protocol", "app", "pages", "display", "storage", "ui", "tools"})
     {
         fs::path base = fs::path(root) / dir;
         if (!fs::exists(base))

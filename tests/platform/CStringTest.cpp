@@ -27,10 +27,14 @@ TEST(CString, SubstringsClampOutOfRange)
     };
     const CString s("ABCDEF");
     const Row rows[] = {
-        {"Mid past end", s.Mid(10), ""},         {"Mid negative", s.Mid(-3, 2), "AB"},
-        {"Mid long count", s.Mid(4, 99), "EF"},  {"Left too long", s.Left(99), "ABCDEF"},
-        {"Left negative", s.Left(-1), ""},       {"Right", s.Right(2), "EF"},
-        {"Right too long", s.Right(99), "ABCDEF"}, {"SpanIncluding", s.SpanIncluding("BA"), "AB"},
+        {"Mid past end", s.Mid(10), ""},
+        {"Mid negative", s.Mid(-3, 2), "AB"},
+        {"Mid long count", s.Mid(4, 99), "EF"},
+        {"Left too long", s.Left(99), "ABCDEF"},
+        {"Left negative", s.Left(-1), ""},
+        {"Right", s.Right(2), "EF"},
+        {"Right too long", s.Right(99), "ABCDEF"},
+        {"SpanIncluding", s.SpanIncluding("BA"), "AB"},
         {"SpanExcluding", s.SpanExcluding("D"), "ABC"},
     };
     for (const auto& r : rows)

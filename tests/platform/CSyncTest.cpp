@@ -26,7 +26,8 @@ TEST(WaitForAny, ReturnsLowestReadyItemDescriptorOrTimeout)
     CEvent stop(true, false), reconfigure(false, false);
     int pipeFds[2];
     ASSERT_EQ(pipe(pipeFds), 0);
-    std::vector<CWaitItem> items{CWaitItem::Of(stop), CWaitItem::Of(reconfigure), CWaitItem::Fd(pipeFds[0], POLLIN)};
+    std::vector<CWaitItem> items{CWaitItem::Of(stop), CWaitItem::Of(reconfigure),
+                                 CWaitItem::Fd(pipeFds[0], POLLIN)};
 
     EXPECT_EQ(WaitForAny(items, 20), WAIT_TIMEOUT_RESULT);
     ASSERT_EQ(write(pipeFds[1], "x", 1), 1);
@@ -43,10 +44,12 @@ TEST(WaitForAny, ReturnsLowestReadyItemDescriptorOrTimeout)
 TEST(WaitForAny, WakesFromAnotherThread)
 {
     CEvent ev(false, false);
-    std::thread t([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        ev.Set();
-    });
+    std::thread t(
+        [&]
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            ev.Set();
+        });
     std::vector<CWaitItem> items{CWaitItem::Of(ev)};
     EXPECT_EQ(WaitForAny(items, 5000), 0);
     t.join();
@@ -56,7 +59,8 @@ TEST(CWorkerThread, StopsCleanlyAndCanRestart)
 {
     CWorkerThread worker;
     std::atomic<int> loops{0};
-    auto body = [&](CEvent& stop) {
+    auto body = [&](CEvent& stop)
+    {
         while (!stop.Wait(1))
             ++loops;
     };
@@ -74,7 +78,8 @@ TEST(CCriticalSection, IsRecursiveAndExcludesOtherThreads)
 {
     CCriticalSection cs;
     int counter = 0;
-    auto work = [&] {
+    auto work = [&]
+    {
         for (int i = 0; i < 10000; ++i)
         {
             CCritLock outer(cs);
