@@ -2,6 +2,7 @@
 // Number texts must not depend on the process locale: the tests that produce them run once in
 // the C locale and once under de_DE.UTF-8, whose decimal separator is ','.
 
+#include <cctype>
 #include <clocale>
 #include <gtest/gtest.h>
 #include <string>
