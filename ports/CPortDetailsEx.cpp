@@ -1,0 +1,5 @@
+#include "CPortDetailsEx.h"
+
+#include "CPort.h"
+
+CPortDetailsEx::CPortDetailsEx() { pfnFactory = &CPort::Create; }
