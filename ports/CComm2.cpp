@@ -29,7 +29,10 @@ CComm2::CComm2(CPortMan* owner, bool portFlag) : CPort(owner, portFlag)
     m_nOutQueueSize = 4096;
 }
 
-CComm2::~CComm2() { Close(false); }
+CComm2::~CComm2()
+{
+    Close(false);
+}
 
 bool CComm2::Open(const CString& devicePath, const DCB* settings, CPortDataSink* dataSink, unsigned blockSize,
                   CPortEventSink* eventSink, unsigned long eventMask)
@@ -220,7 +223,10 @@ unsigned CComm2::ReadByte(unsigned long* out)
     return 1;
 }
 
-bool CComm2::WriteByte(unsigned char b) { return Write(&b, 1); }
+bool CComm2::WriteByte(unsigned char b)
+{
+    return Write(&b, 1);
+}
 
 bool CComm2::Write(const unsigned char* buf, unsigned len)
 {
@@ -251,7 +257,8 @@ bool CComm2::Write(const unsigned char* buf, unsigned len)
         }
         if (total != 0 && MsLeft(deadline) == 0)
         {
-            Trace(TraceLevel::Warning, "ports: write gave up after %u ms with %u of %u bytes", total, sent, len);
+            Trace(TraceLevel::Warning, "ports: write gave up after %u ms with %u of %u bytes", total, sent,
+                  len);
             return false;
         }
         std::vector<CWaitItem> items{CWaitItem::Of(m_evWriteAbort), CWaitItem::Fd(fd, POLLOUT)};
@@ -264,7 +271,10 @@ bool CComm2::Write(const unsigned char* buf, unsigned len)
 
 // There is no write that runs on by itself after the call here; the bytes are handed to the
 // driver before the call returns, which every caller may rely on.
-bool CComm2::WriteAsync(const unsigned char* buf, unsigned len) { return Write(buf, len); }
+bool CComm2::WriteAsync(const unsigned char* buf, unsigned len)
+{
+    return Write(buf, len);
+}
 
 unsigned CComm2::GetOutQueueCount()
 {

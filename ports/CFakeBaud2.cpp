@@ -64,7 +64,10 @@ CFakeBaud2 CFakeBaud2::GetEntry(const CString& portName)
     return t.entries[portName];
 }
 
-DWORD CFakeBaud2::FixBaud(const CString& portName, DWORD rate) { return GetEntry(portName).Map(rate); }
+DWORD CFakeBaud2::FixBaud(const CString& portName, DWORD rate)
+{
+    return GetEntry(portName).Map(rate);
+}
 
 void CFakeBaud2::SaveAll(CSettingsStore& store)
 {

@@ -7,15 +7,24 @@ CPort::CPort(CPortMan* owner, bool portFlag) : m_bPortFlag(portFlag), m_pOwner(o
 
 CPort::~CPort() = default;
 
-CPort* CPort::Create(CPortMan* owner, bool portFlag) { return new CPort(owner, portFlag); }
+CPort* CPort::Create(CPortMan* owner, bool portFlag)
+{
+    return new CPort(owner, portFlag);
+}
 
 bool CPort::Open(const CString&, const DCB*, CPortDataSink*, unsigned, CPortEventSink*, unsigned long)
 {
     return false;
 }
 
-bool CPort::ApplySettings() { return false; }
-bool CPort::Close(bool) { return false; }
+bool CPort::ApplySettings()
+{
+    return false;
+}
+bool CPort::Close(bool)
+{
+    return false;
+}
 
 bool CPort::SetQueueSizes(unsigned in, unsigned out)
 {
@@ -24,30 +33,99 @@ bool CPort::SetQueueSizes(unsigned in, unsigned out)
     return true;
 }
 
-unsigned CPort::Read(unsigned char*, unsigned) { return 0; }
-unsigned CPort::ReadAvailable(unsigned char*, unsigned) { return 0; }
-int CPort::ReadByte() { return -1; }
-unsigned CPort::ReadByte(unsigned long*) { return 0; }
-bool CPort::WriteByte(unsigned char) { return false; }
-bool CPort::Write(const unsigned char*, unsigned) { return false; }
-bool CPort::WriteAsync(const unsigned char*, unsigned) { return false; }
-unsigned CPort::GetOutQueueCount() { return 0; }
+unsigned CPort::Read(unsigned char*, unsigned)
+{
+    return 0;
+}
+unsigned CPort::ReadAvailable(unsigned char*, unsigned)
+{
+    return 0;
+}
+int CPort::ReadByte()
+{
+    return -1;
+}
+unsigned CPort::ReadByte(unsigned long*)
+{
+    return 0;
+}
+bool CPort::WriteByte(unsigned char)
+{
+    return false;
+}
+bool CPort::Write(const unsigned char*, unsigned)
+{
+    return false;
+}
+bool CPort::WriteAsync(const unsigned char*, unsigned)
+{
+    return false;
+}
+unsigned CPort::GetOutQueueCount()
+{
+    return 0;
+}
 void CPort::DrainOutput() {}
-bool CPort::PurgeInput() { return true; }
-bool CPort::SetTimeouts(const COMMTIMEOUTS*) { return true; }
-UINT CPort::GetErrorStringId() { return 13133; }
-unsigned CPort::GetRateHint(const CString&) { return 921000; }
-int CPort::IsDsrOn() { return (m_dwModemStatus.load() & MS_DSR_ON) ? 1 : 0; }
-int CPort::IsCtsOn() { return (m_dwModemStatus.load() & MS_CTS_ON) ? 1 : 0; }
-int CPort::IsRingOn() { return (m_dwModemStatus.load() & MS_RING_ON) ? 1 : 0; }
-bool CPort::GetModemStatus(unsigned long*) { return true; }
-bool CPort::SetRts() { return true; }
-bool CPort::ClearRts() { return true; }
-bool CPort::SetDtr() { return true; }
-bool CPort::ClearDtr() { return true; }
-bool CPort::SetBreak() { return true; }
-bool CPort::ClearBreak() { return true; }
-bool CPort::IsComPortClass() { return false; }
+bool CPort::PurgeInput()
+{
+    return true;
+}
+bool CPort::SetTimeouts(const COMMTIMEOUTS*)
+{
+    return true;
+}
+UINT CPort::GetErrorStringId()
+{
+    return 13133;
+}
+unsigned CPort::GetRateHint(const CString&)
+{
+    return 921000;
+}
+int CPort::IsDsrOn()
+{
+    return (m_dwModemStatus.load() & MS_DSR_ON) ? 1 : 0;
+}
+int CPort::IsCtsOn()
+{
+    return (m_dwModemStatus.load() & MS_CTS_ON) ? 1 : 0;
+}
+int CPort::IsRingOn()
+{
+    return (m_dwModemStatus.load() & MS_RING_ON) ? 1 : 0;
+}
+bool CPort::GetModemStatus(unsigned long*)
+{
+    return true;
+}
+bool CPort::SetRts()
+{
+    return true;
+}
+bool CPort::ClearRts()
+{
+    return true;
+}
+bool CPort::SetDtr()
+{
+    return true;
+}
+bool CPort::ClearDtr()
+{
+    return true;
+}
+bool CPort::SetBreak()
+{
+    return true;
+}
+bool CPort::ClearBreak()
+{
+    return true;
+}
+bool CPort::IsComPortClass()
+{
+    return false;
+}
 
 bool CPort::InstallSinks(CPortDataSink* dataSink, unsigned blockSize, CPortEventSink* eventSink,
                          unsigned long eventMask)
@@ -89,9 +167,15 @@ unsigned CPort::RunLoop()
     return result;
 }
 
-void CPort::LoopPrologue() { m_evRunning.Set(); }
+void CPort::LoopPrologue()
+{
+    m_evRunning.Set();
+}
 
-unsigned CPort::LoopBody() { return PORT_LOOP_INTERNAL_ERROR; }
+unsigned CPort::LoopBody()
+{
+    return PORT_LOOP_INTERNAL_ERROR;
+}
 
 void CPort::LoopEpilogue()
 {

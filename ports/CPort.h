@@ -25,8 +25,8 @@ public:
     // The factory the port list hands out for names it does not know.
     static CPort* Create(CPortMan* owner, bool portFlag);
 
-    virtual bool Open(const CString& devicePath, const DCB* settings, CPortDataSink* dataSink, unsigned blockSize,
-                      CPortEventSink* eventSink, unsigned long eventMask);
+    virtual bool Open(const CString& devicePath, const DCB* settings, CPortDataSink* dataSink,
+                      unsigned blockSize, CPortEventSink* eventSink, unsigned long eventMask);
     virtual bool ApplySettings();
     virtual bool Close(bool removed);
     virtual bool SetQueueSizes(unsigned in, unsigned out);

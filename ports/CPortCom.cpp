@@ -2,7 +2,10 @@
 
 #include "CPortMan.h"
 
-CPort* CPortCom::Create(CPortMan* owner, bool portFlag) { return new CPortCom(owner, portFlag); }
+CPort* CPortCom::Create(CPortMan* owner, bool portFlag)
+{
+    return new CPortCom(owner, portFlag);
+}
 
 bool CPortCom::ApplySettings()
 {
@@ -12,6 +15,12 @@ bool CPortCom::ApplySettings()
     return ApplySettingsFrom(&settings);
 }
 
-unsigned CPortCom::GetRateHint(const CString&) { return 0; }
+unsigned CPortCom::GetRateHint(const CString&)
+{
+    return 0;
+}
 
-bool CPortCom::IsComPortClass() { return true; }
+bool CPortCom::IsComPortClass()
+{
+    return true;
+}

@@ -2,4 +2,7 @@
 
 #include "CPort.h"
 
-CPortDetailsEx::CPortDetailsEx() { pfnFactory = &CPort::Create; }
+CPortDetailsEx::CPortDetailsEx()
+{
+    pfnFactory = &CPort::Create;
+}

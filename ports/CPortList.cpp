@@ -3,7 +3,10 @@
 #include "CPort.h"
 #include "IPortComboBox.h"
 
-CPortList::~CPortList() { Clear(); }
+CPortList::~CPortList()
+{
+    Clear();
+}
 
 void CPortList::AddSource(std::unique_ptr<IPortDiscoverySource> source)
 {
@@ -95,7 +98,10 @@ CString CPortList::GetDevicePath(const CString& name)
     return e ? e->strDevicePath : name;
 }
 
-bool CPortList::Contains(const CString& name) { return Find(name) != nullptr; }
+bool CPortList::Contains(const CString& name)
+{
+    return Find(name) != nullptr;
+}
 
 bool CPortList::SetPresent(const CString& name, bool present)
 {

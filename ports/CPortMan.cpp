@@ -47,10 +47,12 @@ CPortMan::CPortMan(HWND owner, UINT eventMessage, UINT dataMessage, bool ownDevi
     if (!m_pLending)
         m_pLending = std::make_unique<CInterProcCommPortBorrow>();
     m_services.portList.Refresh();
-    m_pDefaultEventSink = std::make_unique<TSpecificPortFunctor2<CPortMan, bool, unsigned long, unsigned long>>(
-        this, &CPortMan::PostEventToOwner);
-    m_pDefaultDataSink = std::make_unique<TSpecificPortFunctor2<CPortMan, bool, unsigned char*, unsigned int>>(
-        this, &CPortMan::SendDataToOwner);
+    m_pDefaultEventSink =
+        std::make_unique<TSpecificPortFunctor2<CPortMan, bool, unsigned long, unsigned long>>(
+            this, &CPortMan::PostEventToOwner);
+    m_pDefaultDataSink =
+        std::make_unique<TSpecificPortFunctor2<CPortMan, bool, unsigned char*, unsigned int>>(
+            this, &CPortMan::SendDataToOwner);
     Init(owner, eventMessage, dataMessage, ownDeviceThread);
 }
 
@@ -125,9 +127,15 @@ void CPortMan::DeliverQueuedData()
         ::SendMessage(m_hOwner, m_uDataMessage, block.size(), reinterpret_cast<LPARAM>(block.data()));
 }
 
-void CPortMan::OnLoopStarting() { m_dataQueue.SetAborted(false); }
+void CPortMan::OnLoopStarting()
+{
+    m_dataQueue.SetAborted(false);
+}
 
-void CPortMan::OnLoopStopping() { m_dataQueue.SetAborted(true); }
+void CPortMan::OnLoopStopping()
+{
+    m_dataQueue.SetAborted(true);
+}
 
 bool CPortMan::PostEventToOwner(unsigned long event, unsigned long param)
 {
@@ -180,7 +188,8 @@ bool CPortMan::ApplyAndOpen(bool open)
         {
             CCritLock lock(m_csPortObject);
             const DCB settings = m_sDcb;
-            if (m_pPort->Open(m_strDevicePath, &settings, m_pDataSink, m_nBlockSize, m_pEventSink, m_dwEventMask))
+            if (m_pPort->Open(m_strDevicePath, &settings, m_pDataSink, m_nBlockSize, m_pEventSink,
+                              m_dwEventMask))
             {
                 m_iState = PORT_STATE_OPEN;
                 m_bSettingsValid = 1;
@@ -253,7 +262,10 @@ bool CPortMan::Write(const unsigned char* bytes, unsigned count)
     return m_pPort->Write(bytes, count);
 }
 
-bool CPortMan::WriteString(CString frame) { return Write(frame.bytes(), static_cast<unsigned>(frame.GetLength())); }
+bool CPortMan::WriteString(CString frame)
+{
+    return Write(frame.bytes(), static_cast<unsigned>(frame.GetLength()));
+}
 
 bool CPortMan::WriteByte(unsigned char b)
 {
@@ -282,10 +294,13 @@ CString CPortMan::GetStatusText()
     CCritLock lock(m_csPortObject);
     switch (m_iState.load())
     {
-    case PORT_STATE_GRANTED: return "Granted";
+    case PORT_STATE_GRANTED:
+        return "Granted";
     case PORT_STATE_OFFLINE:
-    case PORT_STATE_REMOVED: return "OffLine";
-    default: return m_bSettingsValid ? m_strDisplayName : CString("Bad Config");
+    case PORT_STATE_REMOVED:
+        return "OffLine";
+    default:
+        return m_bSettingsValid ? m_strDisplayName : CString("Bad Config");
     }
 }
 
@@ -359,7 +374,8 @@ LRESULT CPortMan::OnLendQuery(HWND asker, LPARAM param)
 LRESULT CPortMan::OnLendReturn()
 {
     const CString name = m_pLending->ReadName();
-    if (m_iState != PORT_STATE_GRANTED || name.IsEmpty() || !m_services.portList.SameEntry(name, GetDevicePath()))
+    if (m_iState != PORT_STATE_GRANTED || name.IsEmpty() ||
+        !m_services.portList.SameEntry(name, GetDevicePath()))
         return 0;
     m_iState = PORT_STATE_NOT_OPENED;
     ApplyAndOpen(true);
@@ -378,6 +394,12 @@ LRESULT CPortMan::OnLendReply()
     return 0;
 }
 
-void CPortMan::AttachLendWindow(HWND window) { m_pLending->AttachWindow(window); }
+void CPortMan::AttachLendWindow(HWND window)
+{
+    m_pLending->AttachWindow(window);
+}
 
-void CPortMan::ReturnBorrowedPort() { m_pLending->ReturnBorrowedPort(); }
+void CPortMan::ReturnBorrowedPort()
+{
+    m_pLending->ReturnBorrowedPort();
+}

@@ -3,7 +3,8 @@
 #include "CPortList.h"
 #include "IPortComboBox.h"
 
-void CPortManGui::FillPortComboBox(IPortComboBox* combo, const CString& selectName, bool reset, CPortList& list)
+void CPortManGui::FillPortComboBox(IPortComboBox* combo, const CString& selectName, bool reset,
+                                   CPortList& list)
 {
     if (!combo)
         return;

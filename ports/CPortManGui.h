@@ -16,5 +16,6 @@ public:
 
     // Refreshes the list, fills the box with the present ports (emptied first with reset) and
     // selects selectName's entry, or nothing when the box has none.
-    static void FillPortComboBox(IPortComboBox* combo, const CString& selectName, bool reset, CPortList& list);
+    static void FillPortComboBox(IPortComboBox* combo, const CString& selectName, bool reset,
+                                 CPortList& list);
 };

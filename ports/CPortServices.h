@@ -21,7 +21,8 @@ struct CPortServices
     CPortList& portList;
     ISleeper& sleeper;
     CSettingsStore* pSettings = nullptr;
-    std::function<std::unique_ptr<CDeviceChangeHandler>(CPortMan* manager, HWND window)> makeDeviceChangeHandler;
+    std::function<std::unique_ptr<CDeviceChangeHandler>(CPortMan* manager, HWND window)>
+        makeDeviceChangeHandler;
     std::function<std::unique_ptr<CInterProcCommPortBorrow>(CPortMan* manager)> makeLending;
     // Received blocks that may wait for the GUI thread before the I/O thread stops reading.
     size_t nReceiveQueueBlocks = 64;

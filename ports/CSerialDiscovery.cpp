@@ -165,7 +165,8 @@ CExtraPortsSource::CExtraPortsSource(CComNumberStore& numbers, std::function<CSt
     : m_numbers(numbers), m_readSetting(std::move(readSetting))
 {
     if (!m_readSetting)
-        m_readSetting = [] {
+        m_readSetting = []
+        {
             const char* v = std::getenv("TORMEDA_EXTRA_PORTS");
             return CString(v ? v : "");
         };

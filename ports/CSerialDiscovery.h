@@ -13,15 +13,15 @@
 // What discovery reads of one udev tty.
 struct CTtyDevice
 {
-    CString strNode;           // /dev/ttyUSB0
-    bool bHasDriver = false;   // the tty sits on a device with a driver (not a virtual console)
-    CString strDriver;         // the driver of that device (ftdi_sio, serial8250, ...)
-    CString strSerialType;     // the serial core's "type"; "0" is a ttyS without a UART behind it
-    CString strIdSerial;       // ID_SERIAL
-    CString strInterfaceNum;   // ID_USB_INTERFACE_NUM, tells apart the ports of one adapter
-    CString strIdPath;         // ID_PATH
-    CString strProduct;        // the USB device's product text
-    CString strModel;          // ID_MODEL_FROM_DATABASE or ID_MODEL
+    CString strNode;         // /dev/ttyUSB0
+    bool bHasDriver = false; // the tty sits on a device with a driver (not a virtual console)
+    CString strDriver;       // the driver of that device (ftdi_sio, serial8250, ...)
+    CString strSerialType;   // the serial core's "type"; "0" is a ttyS without a UART behind it
+    CString strIdSerial;     // ID_SERIAL
+    CString strInterfaceNum; // ID_USB_INTERFACE_NUM, tells apart the ports of one adapter
+    CString strIdPath;       // ID_PATH
+    CString strProduct;      // the USB device's product text
+    CString strModel;        // ID_MODEL_FROM_DATABASE or ID_MODEL
 };
 
 namespace SerialDiscovery

@@ -12,11 +12,21 @@ bool Apply(int fd, const DCB& s)
     tcflag_t size;
     switch (s.ByteSize)
     {
-    case 5: size = CS5; break;
-    case 6: size = CS6; break;
-    case 7: size = CS7; break;
-    case 8: size = CS8; break;
-    default: errno = EINVAL; return false;
+    case 5:
+        size = CS5;
+        break;
+    case 6:
+        size = CS6;
+        break;
+    case 7:
+        size = CS7;
+        break;
+    case 8:
+        size = CS8;
+        break;
+    default:
+        errno = EINVAL;
+        return false;
     }
     if (s.Parity > SPACEPARITY || s.StopBits > TWOSTOPBITS || s.BaudRate == 0)
     {
@@ -36,11 +46,20 @@ bool Apply(int fd, const DCB& s)
     t.c_ospeed = s.BaudRate;
     switch (s.Parity)
     {
-    case ODDPARITY: t.c_cflag |= PARENB | PARODD; break;
-    case EVENPARITY: t.c_cflag |= PARENB; break;
-    case MARKPARITY: t.c_cflag |= PARENB | PARODD | CMSPAR; break;
-    case SPACEPARITY: t.c_cflag |= PARENB | CMSPAR; break;
-    default: break;
+    case ODDPARITY:
+        t.c_cflag |= PARENB | PARODD;
+        break;
+    case EVENPARITY:
+        t.c_cflag |= PARENB;
+        break;
+    case MARKPARITY:
+        t.c_cflag |= PARENB | PARODD | CMSPAR;
+        break;
+    case SPACEPARITY:
+        t.c_cflag |= PARENB | CMSPAR;
+        break;
+    default:
+        break;
     }
     if (s.Parity != NOPARITY && s.Get(DCB_PARITY))
         t.c_iflag |= INPCK;
@@ -105,12 +124,24 @@ bool SetLine(int fd, int tiocmBit, bool on)
     return ioctl(fd, on ? TIOCMBIS : TIOCMBIC, &bit) == 0;
 }
 
-int DtrBit() { return TIOCM_DTR; }
-int RtsBit() { return TIOCM_RTS; }
+int DtrBit()
+{
+    return TIOCM_DTR;
+}
+int RtsBit()
+{
+    return TIOCM_RTS;
+}
 
-bool SetBreak(int fd, bool on) { return ioctl(fd, on ? TIOCSBRK : TIOCCBRK) == 0; }
+bool SetBreak(int fd, bool on)
+{
+    return ioctl(fd, on ? TIOCSBRK : TIOCCBRK) == 0;
+}
 
-bool FlushInput(int fd) { return ioctl(fd, TCFLSH, TCIFLUSH) == 0; }
+bool FlushInput(int fd)
+{
+    return ioctl(fd, TCFLSH, TCIFLUSH) == 0;
+}
 
 bool GetCounters(int fd, Counters& out)
 {
@@ -125,5 +156,8 @@ bool GetCounters(int fd, Counters& out)
     return true;
 }
 
-bool SetExclusive(int fd, bool on) { return ioctl(fd, on ? TIOCEXCL : TIOCNXCL) == 0; }
+bool SetExclusive(int fd, bool on)
+{
+    return ioctl(fd, on ? TIOCEXCL : TIOCNXCL) == 0;
+}
 } // namespace SerialLine
