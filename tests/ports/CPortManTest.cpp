@@ -169,22 +169,30 @@ TEST(CPortMan, InstalledSinksAndTheEventMask)
     CPortTestWorld world(pty.SlavePath());
     auto man = world.MakeManager();
     SetProtocolSettings(*man, 115200);
+    // Called on the I/O thread.
     struct CSink
     {
-        std::vector<unsigned char> bytes;
+        std::mutex mutex;
+        std::string bytes;
         bool Take(unsigned char* p, unsigned n)
         {
-            bytes.insert(bytes.end(), p, p + n);
+            std::lock_guard<std::mutex> lock(mutex);
+            bytes.append(reinterpret_cast<const char*>(p), n);
             return true;
+        }
+        std::string Bytes()
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            return bytes;
         }
     } sink;
     TSpecificPortFunctor2<CSink, bool, unsigned char*, unsigned int> functor(&sink, &CSink::Take);
     ASSERT_TRUE(man->Open("COM1", &functor, 4));
     ASSERT_TRUE(pty.WriteAll("abcdefghij", 10));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (sink.bytes.size() < 10 && std::chrono::steady_clock::now() < deadline)
+    while (sink.Bytes().size() < 10 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_EQ(std::string(sink.bytes.begin(), sink.bytes.end()), "abcdefghij");
+    EXPECT_EQ(sink.Bytes(), "abcdefghij");
 
     // Lending events are not in the protocol's mask.
     man->SetEventMask(nullptr, PORT_EVENT_ARRIVED | PORT_EVENT_REMOVED);
