@@ -1,0 +1,525 @@
+#include "CComm2.h"
+
+#include "CPortMan.h"
+
+#include "platform/CClock.h"
+#include "platform/CTrace.h"
+
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <new>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace
+{
+using SteadyClock = std::chrono::steady_clock;
+
+int MsLeft(SteadyClock::time_point deadline)
+{
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+} // namespace
+
+CComm2::CComm2(CPortMan* owner, bool portFlag) : CPort(owner, portFlag)
+{
+    m_nInQueueSize = 65536;
+    m_nOutQueueSize = 4096;
+}
+
+CComm2::~CComm2()
+{
+    Close(false);
+}
+
+bool CComm2::Open(const CString& devicePath, const DCB* settings, CPortDataSink* dataSink, unsigned blockSize,
+                  CPortEventSink* eventSink, unsigned long eventMask)
+{
+    Close(false);
+    m_evWriteAbort.Reset();
+    if (settings)
+        m_sSettings = *settings;
+    m_dwLastErrors = 0;
+
+    int fd = ::open(devicePath.GetString(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+    {
+        m_iLastErrno = errno;
+        return false;
+    }
+    // TIOCEXCL keeps out other openers but not root; the lock keeps out every program that
+    // asks for it (and a second open in this process).
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0 || !SerialLine::SetExclusive(fd, true))
+    {
+        m_iLastErrno = (errno == EWOULDBLOCK) ? EBUSY : errno;
+        ::close(fd);
+        return false;
+    }
+    m_hDevice = fd;
+    SerialLine::Counters c;
+    m_bHasCounters = SerialLine::GetCounters(fd, c);
+    m_sCounters = c;
+    m_nLineErrors = 0;
+    if (!ApplySettings())
+    {
+        CloseHandle();
+        return false;
+    }
+    m_dwOpen = 1;
+    InstallSinks(dataSink, blockSize, eventSink, eventMask);
+    return true;
+}
+
+bool CComm2::ApplySettings()
+{
+    m_sSettings.Set(DCB_BINARY, 1);
+    m_sSettings.Set(DCB_DSR_SENSITIVITY, 0);
+    m_sSettings.XonLim = 100;
+    m_sSettings.XoffLim = 100;
+    m_sSettings.DCBlength = 28;
+    m_sSettings.XonChar = 0x11;
+    m_sSettings.XoffChar = 0x13;
+    // Settings never change while bytes wait to be sent.
+    DrainOutput();
+    const int fd = m_hDevice.load();
+    bool ok = fd >= 0 && SerialLine::Apply(fd, m_sSettings);
+    if (!ok)
+    {
+        m_iLastErrno = fd >= 0 ? errno : EBADF;
+        ClearCommError(nullptr, nullptr);
+    }
+    else
+    {
+        // A pseudo-terminal has no modem lines; the port works without them.
+        SerialLine::ApplyLines(fd, m_sSettings);
+    }
+    RefreshModemStatus();
+    return ok;
+}
+
+void CComm2::CloseHandle()
+{
+    CCritLock lock(m_writeLock);
+    const int fd = m_hDevice.exchange(-1);
+    if (fd < 0)
+        return;
+    SerialLine::SetExclusive(fd, false);
+    ::close(fd);
+}
+
+bool CComm2::Close(bool)
+{
+    if (m_hDevice.load() < 0)
+        return true;
+    m_evWriteAbort.Set();
+    StopLoop(true);
+    const int fd = m_hDevice.load();
+    if (fd >= 0)
+        SerialLine::FlushInput(fd);
+    CloseHandle();
+    m_dwOpen = 0;
+    return true;
+}
+
+bool CComm2::ClearCommError(unsigned* inQueue, unsigned* outQueue)
+{
+    const int fd = m_hDevice.load();
+    if (fd < 0)
+        return false;
+    DWORD flags = 0;
+    SerialLine::Counters c;
+    if (m_bHasCounters && SerialLine::GetCounters(fd, c))
+    {
+        if (c.frame != m_sCounters.frame)
+            flags |= CE_FRAME;
+        if (c.overrun != m_sCounters.overrun)
+            flags |= CE_OVERRUN;
+        if (c.parity != m_sCounters.parity)
+            flags |= CE_RXPARITY;
+        if (c.bufOverrun != m_sCounters.bufOverrun)
+            flags |= CE_RXOVER;
+        if (c.brk != m_sCounters.brk)
+            flags |= CE_BREAK;
+        m_sCounters = c;
+    }
+    m_dwLastErrors = flags;
+    bool ok = true;
+    if (inQueue)
+        ok = SerialLine::InQueue(fd, *inQueue) && ok;
+    if (outQueue)
+        ok = SerialLine::OutQueue(fd, *outQueue) && ok;
+    return ok;
+}
+
+void CComm2::RefreshModemStatus()
+{
+    DWORD status = 0;
+    const int fd = m_hDevice.load();
+    if (fd >= 0 && SerialLine::ModemStatus(fd, status))
+        m_dwModemStatus = status;
+}
+
+unsigned CComm2::Read(unsigned char* buf, unsigned len)
+{
+    const int fd = m_hDevice.load();
+    if (fd < 0 || len == 0)
+        return 0;
+    // Total read time-out: multiplier per byte plus constant; with both 0 and the interval at
+    // MAXDWORD a read returns at once with what is there (the manager's setting).
+    const COMMTIMEOUTS t = Timeouts();
+    const DWORD total = t.ReadTotalTimeoutMultiplier * len + t.ReadTotalTimeoutConstant;
+    const bool immediate = total == 0 && t.ReadIntervalTimeout == MAXDWORD;
+    const auto deadline = SteadyClock::now() + std::chrono::milliseconds(total);
+    unsigned got = 0;
+    while (got < len)
+    {
+        ssize_t n = ::read(fd, buf + got, len - got);
+        if (n > 0)
+        {
+            got += static_cast<unsigned>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN)
+        {
+            m_iLastErrno = errno;
+            break;
+        }
+        if (immediate || (total != 0 && MsLeft(deadline) == 0))
+            break;
+        std::vector<CWaitItem> items{CWaitItem::Of(m_evWriteAbort), CWaitItem::Fd(fd, POLLIN)};
+        int r = WaitForAny(items, total == 0 ? -1 : MsLeft(deadline));
+        if (r != 1)
+            break;
+    }
+    return got;
+}
+
+unsigned CComm2::ReadAvailable(unsigned char* buf, unsigned max)
+{
+    unsigned in = 0;
+    if (!ClearCommError(&in, nullptr) || m_dwLastErrors != 0)
+        return 0;
+    unsigned n = in < max ? in : max;
+    return n > 0 ? Read(buf, n) : 0;
+}
+
+int CComm2::ReadByte()
+{
+    unsigned char b = 0;
+    return Read(&b, 1) == 1 ? b : -1;
+}
+
+unsigned CComm2::ReadByte(unsigned long* out)
+{
+    unsigned char b = 0;
+    if (Read(&b, 1) != 1)
+        return 0;
+    if (out)
+        *out = b;
+    return 1;
+}
+
+bool CComm2::WriteByte(unsigned char b)
+{
+    return Write(&b, 1);
+}
+
+bool CComm2::Write(const unsigned char* buf, unsigned len)
+{
+    CCritLock lock(m_writeLock);
+    const int fd = m_hDevice.load();
+    if (fd < 0)
+        return false;
+    const COMMTIMEOUTS t = Timeouts();
+    const DWORD total = t.WriteTotalTimeoutMultiplier * len + t.WriteTotalTimeoutConstant;
+    const auto deadline = SteadyClock::now() + std::chrono::milliseconds(total);
+    unsigned sent = 0;
+    while (sent < len)
+    {
+        if (m_evWriteAbort.IsSet())
+            return false;
+        ssize_t n = ::write(fd, buf + sent, len - sent);
+        if (n > 0)
+        {
+            sent += static_cast<unsigned>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN)
+        {
+            m_iLastErrno = errno;
+            return false;
+        }
+        if (total != 0 && MsLeft(deadline) == 0)
+        {
+            Trace(TraceLevel::Warning, "ports: write gave up after %u ms with %u of %u bytes", total, sent,
+                  len);
+            return false;
+        }
+        std::vector<CWaitItem> items{CWaitItem::Of(m_evWriteAbort), CWaitItem::Fd(fd, POLLOUT)};
+        int r = WaitForAny(items, total == 0 ? -1 : MsLeft(deadline));
+        if (r == 0 || r == WAIT_FAILED_RESULT)
+            return false;
+    }
+    return true;
+}
+
+// There is no write that runs on by itself after the call here; the bytes are handed to the
+// driver before the call returns, which every caller may rely on.
+bool CComm2::WriteAsync(const unsigned char* buf, unsigned len)
+{
+    return Write(buf, len);
+}
+
+unsigned CComm2::GetOutQueueCount()
+{
+    unsigned out = 0;
+    return ClearCommError(nullptr, &out) ? out : 0;
+}
+
+void CComm2::DrainOutput()
+{
+    if (m_hDevice.load() < 0)
+        return;
+    SuspendIoThread();
+    const auto deadline = SteadyClock::now() + std::chrono::milliseconds(5000);
+    unsigned out = 0;
+    while (ClearCommError(nullptr, &out) && out > 0 && MsLeft(deadline) > 0)
+    {
+        // A byte at 9600 baud takes about 1 ms; looking every 2 ms costs nothing.
+        if (m_evWriteAbort.Wait(2))
+            break;
+    }
+    ResumeIoThread();
+}
+
+COMMTIMEOUTS CComm2::Timeouts()
+{
+    std::lock_guard<std::mutex> lock(m_timeoutsMutex);
+    return m_sTimeouts;
+}
+
+bool CComm2::PurgeInput()
+{
+    const int fd = m_hDevice.load();
+    return fd >= 0 && SerialLine::FlushInput(fd);
+}
+
+bool CComm2::SetTimeouts(const COMMTIMEOUTS* timeouts)
+{
+    if (timeouts)
+    {
+        std::lock_guard<std::mutex> lock(m_timeoutsMutex);
+        m_sTimeouts = *timeouts;
+    }
+    return m_hDevice.load() >= 0;
+}
+
+UINT CComm2::GetErrorStringId()
+{
+    const DWORD f = m_dwLastErrors;
+    if (f == 0)
+    {
+        if (m_iLastErrno == EBUSY || m_iLastErrno == EACCES || m_iLastErrno == EPERM)
+            return 13136;
+        if (m_iLastErrno == EINVAL)
+            return 13139;
+        return 13133;
+    }
+    if (f & CE_MODE)
+        return 13139;
+    if (f & (CE_OVERRUN | CE_RXOVER))
+        return 13143;
+    if (f & CE_FRAME)
+        return 13144;
+    if (f & CE_RXPARITY)
+        return 13142;
+    if (f & CE_IOE)
+        return 13146;
+    if (f & CE_TXFULL)
+        return 13143;
+    if (f & CE_PTO)
+        return 13145;
+    return 13147;
+}
+
+bool CComm2::GetModemStatus(unsigned long* out)
+{
+    DWORD status = 0;
+    const int fd = m_hDevice.load();
+    if (fd < 0 || !SerialLine::ModemStatus(fd, status))
+        return false;
+    if (out)
+        *out = status;
+    return true;
+}
+
+bool CComm2::SetRts()
+{
+    const int fd = m_hDevice.load();
+    return fd >= 0 && SerialLine::SetLine(fd, SerialLine::RtsBit(), true);
+}
+
+bool CComm2::ClearRts()
+{
+    const int fd = m_hDevice.load();
+    return fd >= 0 && SerialLine::SetLine(fd, SerialLine::RtsBit(), false);
+}
+
+bool CComm2::SetDtr()
+{
+    const int fd = m_hDevice.load();
+    return fd >= 0 && SerialLine::SetLine(fd, SerialLine::DtrBit(), true);
+}
+
+bool CComm2::ClearDtr()
+{
+    const int fd = m_hDevice.load();
+    return fd >= 0 && SerialLine::SetLine(fd, SerialLine::DtrBit(), false);
+}
+
+bool CComm2::SetBreak()
+{
+    const int fd = m_hDevice.load();
+    return fd >= 0 && SerialLine::SetBreak(fd, true);
+}
+
+bool CComm2::ClearBreak()
+{
+    const int fd = m_hDevice.load();
+    return fd >= 0 && SerialLine::SetBreak(fd, false);
+}
+
+bool CComm2::DeliverAvailable(std::vector<unsigned char>& buffer, unsigned blockSize)
+{
+    unsigned n;
+    do
+    {
+        n = ReadAvailable(buffer.data(), blockSize);
+        CPortDataSink* sink = m_pDataSink.load();
+        if (n > 0 && sink)
+            (*sink)(buffer.data(), n);
+        if (m_stop.Poll())
+            return true;
+    } while (n > 0);
+    return false;
+}
+
+unsigned CComm2::LoopBody()
+{
+    constexpr DWORD kLineEvents = EV_CTS | EV_DSR | EV_RING | EV_RLSD;
+    unsigned result = PORT_LOOP_INTERNAL_ERROR;
+    unsigned blockSize = m_nBlockSize.load();
+    std::vector<unsigned char> buffer(blockSize + 4);
+    unsigned lastInQueue = 0;
+    DWORD lastModem = m_dwModemStatus.load();
+    ISleeper& sleeper = m_pOwner ? m_pOwner->Sleeper() : CSystemClock::Instance();
+
+    for (;;)
+    {
+        const int fd = m_hDevice.load();
+        if (fd < 0)
+            break;
+        const unsigned long mask = m_dwEventMask.load();
+        // When the owner asked for EV_RXCHAR it reads itself; the loop then only reports new bytes.
+        const bool ownerReads = (mask & EV_RXCHAR) != 0;
+        const bool watchInput = ownerReads || m_pDataSink.load() != nullptr;
+        std::vector<CWaitItem> items{CWaitItem::Of(m_stop.Request()), CWaitItem::Of(m_reconfigure.Request())};
+        // A tty reports readable as long as bytes wait; while the owner has not read them yet,
+        // look again after a short pause instead of spinning.
+        const bool pollDevice = !(ownerReads && lastInQueue > 0);
+        if (pollDevice)
+            items.push_back(CWaitItem::Fd(fd, watchInput ? POLLIN : 0));
+        int timeout = -1;
+        if (!pollDevice)
+            timeout = 20;
+        else if (mask & kLineEvents)
+            timeout = 100; // modem lines cannot be polled; they are looked at this often
+        int r = WaitForAny(items, timeout);
+        if (r == 0)
+        {
+            result = 0;
+            break;
+        }
+        if (r == 1)
+        {
+            blockSize = m_nBlockSize.load();
+            if (blockSize + 4 > buffer.size())
+            {
+                try
+                {
+                    buffer.resize(blockSize + 4);
+                }
+                catch (const std::bad_alloc&)
+                {
+                    // The loop keeps its old buffer and block size.
+                    blockSize = static_cast<unsigned>(buffer.size() - 4);
+                    if (CPortEventSink* sink = m_pEventSink.load())
+                        (*sink)(EV_ERR, ENOMEM);
+                }
+            }
+            bool stopped = !ownerReads && DeliverAvailable(buffer, blockSize);
+            m_reconfigure.Acknowledge();
+            if (stopped)
+                break;
+            continue;
+        }
+        if (r == WAIT_FAILED_RESULT)
+        {
+            result = static_cast<unsigned>(errno);
+            break;
+        }
+
+        DWORD events = 0;
+        unsigned inQueue = 0;
+        bool asked = ClearCommError(&inQueue, nullptr);
+        if (m_dwLastErrors)
+        {
+            events |= EV_ERR;
+            if (m_dwLastErrors & CE_BREAK)
+                events |= EV_BREAK;
+            if (++m_nLineErrors > 10)
+            {
+                sleeper.Sleep(100);
+                m_nLineErrors = 0;
+            }
+        }
+        if (mask & kLineEvents)
+        {
+            RefreshModemStatus();
+            DWORD now = m_dwModemStatus.load();
+            DWORD changed = now ^ lastModem;
+            lastModem = now;
+            events |= ((changed & MS_CTS_ON) ? EV_CTS : 0) | ((changed & MS_DSR_ON) ? EV_DSR : 0) |
+                      ((changed & MS_RING_ON) ? EV_RING : 0) | ((changed & MS_RLSD_ON) ? EV_RLSD : 0);
+        }
+        bool stopped = false;
+        if (ownerReads)
+        {
+            if (inQueue > lastInQueue)
+                events |= EV_RXCHAR;
+            lastInQueue = inQueue;
+        }
+        else if (inQueue > 0)
+            stopped = DeliverAvailable(buffer, blockSize);
+        CPortEventSink* sink = m_pEventSink.load();
+        if ((mask & events) && sink)
+            (*sink)(events & mask, 0);
+        if (stopped)
+            break;
+        // The device went away (unplugged adapter, closed far end of a pseudo-terminal): the loop
+        // ends and the port stays open until it is closed.
+        const short rev = items.size() > 2 ? items[2].revents : 0;
+        if (!asked || ((rev & (POLLHUP | POLLERR | POLLNVAL)) && inQueue == 0))
+        {
+            result = static_cast<unsigned>(EIO);
+            break;
+        }
+    }
+    return result;
+}

@@ -1,0 +1,68 @@
+#pragma once
+// The serial back end on a tty: exclusive open, termios2 settings, non-blocking reads in the I/O
+// loop (poll on the device together with the stop and reconfigure requests), writes that wait
+// for the device with the write time-out, queue and modem-line control.
+
+#include "CPort.h"
+#include "CSerialLine.h"
+
+#include "platform/CSync.h"
+
+#include <mutex>
+#include <vector>
+
+class CComm2 : public CPort
+{
+public:
+    CComm2(CPortMan* owner, bool portFlag);
+    ~CComm2() override;
+
+    bool Open(const CString& devicePath, const DCB* settings, CPortDataSink* dataSink, unsigned blockSize,
+              CPortEventSink* eventSink, unsigned long eventMask) override;
+    bool ApplySettings() override;
+    bool Close(bool removed) override;
+    unsigned Read(unsigned char* buf, unsigned len) override;
+    unsigned ReadAvailable(unsigned char* buf, unsigned max) override;
+    int ReadByte() override;
+    unsigned ReadByte(unsigned long* out) override;
+    bool WriteByte(unsigned char b) override;
+    bool Write(const unsigned char* buf, unsigned len) override;
+    bool WriteAsync(const unsigned char* buf, unsigned len) override;
+    unsigned GetOutQueueCount() override;
+    void DrainOutput() override;
+    bool PurgeInput() override;
+    bool SetTimeouts(const COMMTIMEOUTS* timeouts) override;
+    UINT GetErrorStringId() override;
+    bool GetModemStatus(unsigned long* out) override;
+    bool SetRts() override;
+    bool ClearRts() override;
+    bool SetDtr() override;
+    bool ClearDtr() override;
+    bool SetBreak() override;
+    bool ClearBreak() override;
+    unsigned LoopBody() override;
+
+    DWORD LastErrorFlags() const { return m_dwLastErrors; }
+
+protected:
+    // Reads the queue counts and the line errors that arrived since the last check; false when
+    // the device cannot be asked.
+    bool ClearCommError(unsigned* inQueue, unsigned* outQueue);
+    void RefreshModemStatus();
+    // Reads and hands on blocks until the input queue is empty; true when a stop request came.
+    bool DeliverAvailable(std::vector<unsigned char>& buffer, unsigned blockSize);
+    void CloseHandle();
+
+    DCB m_sSettings;
+    DWORD m_dwLastErrors = 0;
+    int m_iLastErrno = 0;
+    COMMTIMEOUTS m_sTimeouts;
+    std::mutex m_timeoutsMutex;
+    COMMTIMEOUTS Timeouts();
+    DWORD m_dwOpen = 0;
+    // Each write goes out whole even when two threads write: the GUI thread and the poll timer.
+    CCriticalSection m_writeLock;
+    SerialLine::Counters m_sCounters;
+    bool m_bHasCounters = false;
+    unsigned m_nLineErrors = 0;
+};

@@ -1,0 +1,8 @@
+#include "CPortDetailsEx.h"
+
+#include "CPort.h"
+
+CPortDetailsEx::CPortDetailsEx()
+{
+    pfnFactory = &CPort::Create;
+}

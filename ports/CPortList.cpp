@@ -1,0 +1,171 @@
+#include "CPortList.h"
+
+#include "CPort.h"
+#include "IPortComboBox.h"
+
+CPortList::~CPortList()
+{
+    Clear();
+}
+
+void CPortList::AddSource(std::unique_ptr<IPortDiscoverySource> source)
+{
+    CCritLock lock(m_lock);
+    m_sources.push_back(std::move(source));
+}
+
+bool CPortList::Refresh()
+{
+    CCritLock lock(m_lock);
+    for (auto& source : m_sources)
+        source->Discover(*this);
+    return true;
+}
+
+void CPortList::Add(std::unique_ptr<CPortDetailsEx> entry)
+{
+    if (entry->strDisplayName.IsEmpty())
+        entry->strDisplayName = entry->strPortName + "   " + entry->strDescription;
+    CCritLock lock(m_lock);
+    auto known = m_keys.find(entry->strDisplayName.str());
+    if (known != m_keys.end())
+    {
+        known->second->bPresent = true;
+        return;
+    }
+    CPortDetailsEx* e = entry.get();
+    e->bPresent = true;
+    AddKey(e->strDisplayName, e);
+    AddKey(e->strDevicePath, e);
+    AddKey(CString(e->strDevicePath).MakeLower(), e);
+    if (!e->strPortName.IsEmpty())
+    {
+        AddKey(e->strPortName, e);
+        AddKey(e->strPortName + ":", e);
+        AddKey(CString(e->strPortName).MakeLower(), e);
+        AddKey(CString(e->strPortName).MakeLower() + ":", e);
+    }
+    if (!e->strFriendlyName.IsEmpty())
+    {
+        AddKey(e->strFriendlyName, e);
+        AddKey(CString(e->strFriendlyName).MakeLower(), e);
+    }
+    if (!e->strInterfacePath.IsEmpty())
+    {
+        AddKey(e->strInterfacePath, e);
+        AddKey(CString(e->strInterfacePath).MakeLower(), e);
+    }
+    m_entries.push_back(std::move(entry));
+}
+
+CPortDetailsEx* CPortList::FindLocked(const CString& name)
+{
+    auto it = m_keys.find(name.str());
+    if (it != m_keys.end())
+        return it->second;
+    const CString head = name.SpanExcluding(" \t");
+    it = m_keys.find(head.str());
+    if (it != m_keys.end())
+        return it->second;
+    it = m_keys.find(CString(name).MakeLower().str());
+    if (it != m_keys.end())
+    {
+        // The next lookup of this spelling is exact.
+        CPortDetailsEx* e = it->second;
+        AddKey(name, e);
+        return e;
+    }
+    return nullptr;
+}
+
+CPortDetailsEx* CPortList::Find(const CString& name)
+{
+    CCritLock lock(m_lock);
+    return FindLocked(name);
+}
+
+CString CPortList::GetDisplayName(const CString& name)
+{
+    CCritLock lock(m_lock);
+    CPortDetailsEx* e = FindLocked(name);
+    return e ? e->strDisplayName : name;
+}
+
+CString CPortList::GetDevicePath(const CString& name)
+{
+    CCritLock lock(m_lock);
+    CPortDetailsEx* e = FindLocked(name);
+    return e ? e->strDevicePath : name;
+}
+
+bool CPortList::Contains(const CString& name)
+{
+    return Find(name) != nullptr;
+}
+
+bool CPortList::SetPresent(const CString& name, bool present)
+{
+    CCritLock lock(m_lock);
+    CPortDetailsEx* e = FindLocked(name);
+    if (e)
+        e->bPresent = present;
+    return e != nullptr;
+}
+
+bool CPortList::IsPresent(const CString& name)
+{
+    CCritLock lock(m_lock);
+    CPortDetailsEx* e = FindLocked(name);
+    return e && e->bPresent;
+}
+
+bool CPortList::SameEntry(const CString& a, const CString& b)
+{
+    CCritLock lock(m_lock);
+    return FindLocked(a) == FindLocked(b);
+}
+
+PortFactory CPortList::GetFactory(const CString& name)
+{
+    CCritLock lock(m_lock);
+    CPortDetailsEx* e = FindLocked(name);
+    return e ? e->pfnFactory : &CPort::Create;
+}
+
+void CPortList::MakeKnown(const CString& name)
+{
+    CCritLock lock(m_lock);
+    if (!FindLocked(name))
+        Refresh();
+}
+
+void CPortList::FillComboBox(IPortComboBox* combo, bool reset)
+{
+    if (!combo)
+        return;
+    std::vector<CString> names;
+    {
+        CCritLock lock(m_lock);
+        for (auto& e : m_entries)
+            if (e->bPresent && e->dwKind != 0 && m_hiddenPorts.FindContained(e->strDisplayName) < 0)
+                names.push_back(e->strDisplayName);
+    }
+    if (reset)
+        combo->ResetContent();
+    for (const CString& n : names)
+        combo->AddString(n);
+    combo->SelectString(-1, m_strSelection);
+}
+
+void CPortList::Clear()
+{
+    CCritLock lock(m_lock);
+    m_keys.clear();
+    m_entries.clear();
+}
+
+size_t CPortList::GetCount()
+{
+    CCritLock lock(m_lock);
+    return m_entries.size();
+}

@@ -1,0 +1,405 @@
+#include "CPortMan.h"
+
+#include "CDeviceChangeHandler.h"
+#include "CInterProcCommPortBorrow.h"
+#include "CPort.h"
+#include "CPortList.h"
+#include "CThreadMan.h"
+
+#include "platform/CClock.h"
+#include "platform/CMessageQueue.h"
+
+namespace
+{
+// The pump target's only message: queued blocks wait.
+constexpr UINT WM_PORT_DATA_WAKEUP = WM_APP + 0x61;
+constexpr unsigned kRetryPauseMs = 250;
+constexpr int kArrivalAttempts = 20;
+
+class CDataPump : public CMsgTarget
+{
+public:
+    CDataPump(CMessageQueue& queue, CPortMan& manager) : CMsgTarget(queue), m_manager(manager) {}
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_PORT_DATA_WAKEUP)
+        {
+            m_manager.DeliverQueuedData();
+            return 0;
+        }
+        return CMsgTarget::WindowProc(message, wParam, lParam);
+    }
+
+private:
+    CPortMan& m_manager;
+};
+} // namespace
+
+CPortMan::CPortMan(HWND owner, UINT eventMessage, UINT dataMessage, bool ownDeviceThread, bool portFlag,
+                   const CPortServices& services)
+    : m_services(services), m_bPortFlag(portFlag), m_dataQueue(services.nReceiveQueueBlocks)
+{
+    m_pPort = CPort::Create(this, m_bPortFlag);
+    m_pThreadHost = new CThreadMan();
+    m_pThreadHost->SetPort(m_pPort);
+    m_pPort->SetThreadHost(m_pThreadHost);
+    m_pLending = m_services.makeLending ? m_services.makeLending(this) : nullptr;
+    if (!m_pLending)
+        m_pLending = std::make_unique<CInterProcCommPortBorrow>();
+    m_services.portList.Refresh();
+    m_pDefaultEventSink =
+        std::make_unique<TSpecificPortFunctor2<CPortMan, bool, unsigned long, unsigned long>>(
+            this, &CPortMan::PostEventToOwner);
+    m_pDefaultDataSink =
+        std::make_unique<TSpecificPortFunctor2<CPortMan, bool, unsigned char*, unsigned int>>(
+            this, &CPortMan::SendDataToOwner);
+    Init(owner, eventMessage, dataMessage, ownDeviceThread);
+}
+
+CPortMan::~CPortMan()
+{
+    m_pDeviceChange.reset();
+    SaveToRegistry(m_services.pSettings, &m_services.portList.HiddenPorts());
+    Close(false);
+    m_pThreadHost->SetPort(nullptr);
+    m_pPort->SetThreadHost(nullptr);
+    delete m_pThreadHost;
+    delete m_pPort;
+    m_pLending.reset();
+    m_pDataPump.reset();
+}
+
+bool CPortMan::Init(HWND owner, UINT eventMessage, UINT dataMessage, bool ownDeviceThread)
+{
+    m_hOwner = owner;
+    m_uEventMessage = eventMessage;
+    m_uDataMessage = dataMessage;
+    m_pDataPump.reset();
+    if (CMessageQueue* queue = CMessageQueue::QueueOf(owner))
+        m_pDataPump = std::make_unique<CDataPump>(*queue, *this);
+    m_pDeviceChange.reset();
+    HWND window = ownDeviceThread ? nullptr : owner;
+    if (m_services.makeDeviceChangeHandler)
+        m_pDeviceChange = m_services.makeDeviceChangeHandler(this, window);
+    if (!m_pDeviceChange)
+        m_pDeviceChange = std::make_unique<CDeviceChangeHandler>(this, window);
+    SetDataSink(nullptr);
+    SetEventSink(nullptr);
+    return true;
+}
+
+void CPortMan::SetDataSink(CPortDataSink* sink)
+{
+    if (sink)
+        m_pDataSink = sink;
+    else if (m_uDataMessage && m_hOwner)
+        m_pDataSink = m_pDefaultDataSink.get();
+}
+
+void CPortMan::SetEventSink(CPortEventSink* sink)
+{
+    if (sink)
+        m_pEventSink = sink;
+    else if (m_uEventMessage && m_hOwner)
+        m_pEventSink = m_pDefaultEventSink.get();
+}
+
+bool CPortMan::SendDataToOwner(unsigned char* bytes, unsigned int count)
+{
+    if (!m_uDataMessage || !m_hOwner)
+        return true;
+    if (!m_pDataPump)
+    {
+        ::SendMessage(m_hOwner, m_uDataMessage, count, reinterpret_cast<LPARAM>(bytes));
+        return true;
+    }
+    if (m_dataQueue.Push(bytes, count))
+        m_pDataPump->PostMessage(WM_PORT_DATA_WAKEUP);
+    return true;
+}
+
+void CPortMan::DeliverQueuedData()
+{
+    if (!m_pDataPump || !m_pDataPump->Queue().IsGuiThread())
+        return;
+    std::vector<unsigned char> block;
+    while (m_dataQueue.Pop(block))
+        ::SendMessage(m_hOwner, m_uDataMessage, block.size(), reinterpret_cast<LPARAM>(block.data()));
+}
+
+void CPortMan::OnLoopStarting()
+{
+    m_dataQueue.SetAborted(false);
+}
+
+void CPortMan::OnLoopStopping()
+{
+    m_dataQueue.SetAborted(true);
+}
+
+bool CPortMan::PostEventToOwner(unsigned long event, unsigned long param)
+{
+    if (m_uEventMessage && m_hOwner)
+        ::PostMessage(m_hOwner, m_uEventMessage, event, static_cast<LPARAM>(param));
+    return true;
+}
+
+bool CPortMan::Open(const CString& name, CPortDataSink* sink, unsigned blockSize)
+{
+    m_nBlockSize = blockSize;
+    SetDataSink(sink);
+    return SelectPort(name, false, true);
+}
+
+bool CPortMan::SelectPort(const CString& name, bool force, bool open)
+{
+    if (name.IsEmpty())
+        return false;
+    CPortList& list = m_services.portList;
+    list.MakeKnown(name);
+    if (!force && m_iState == PORT_STATE_OPEN && list.SameEntry(name, GetDevicePath()))
+        return true;
+    {
+        CCritLock lock(m_csPortObject);
+        m_sPending = *this;
+        m_sPending.m_bSettingsValid = 1;
+        m_sPending.m_strDisplayName = list.GetDisplayName(name);
+    }
+    return ApplyAndOpen(open);
+}
+
+bool CPortMan::ApplyAndOpen(bool open)
+{
+    {
+        CCritLock lock(m_csPortObject);
+        if (m_sPending.m_bSettingsValid)
+        {
+            CDcb::operator=(m_sPending);
+            m_sPending.m_bSettingsValid = 0;
+        }
+    }
+    if (!SelectPortObject())
+        return false;
+    m_bSettingsValid = 0;
+    if (!open)
+        return true;
+    for (int attempt = 1;; ++attempt)
+    {
+        {
+            CCritLock lock(m_csPortObject);
+            const DCB settings = m_sDcb;
+            if (m_pPort->Open(m_strDevicePath, &settings, m_pDataSink, m_nBlockSize, m_pEventSink,
+                              m_dwEventMask))
+            {
+                m_iState = PORT_STATE_OPEN;
+                m_bSettingsValid = 1;
+                m_pPort->SetTimeouts(&m_sTimeouts);
+                m_bKeepTrying = 0;
+                return true;
+            }
+            // The open closed whatever was open before; "open" would now be a lie, and a second
+            // Open of the same name would return true with nothing open.
+            if (m_iState == PORT_STATE_OPEN)
+                m_iState = PORT_STATE_NOT_OPENED;
+        }
+        m_services.sleeper.Sleep(kRetryPauseMs);
+        if (attempt >= kArrivalAttempts || !m_bKeepTrying)
+        {
+            m_bKeepTrying = 0;
+            return false;
+        }
+    }
+}
+
+bool CPortMan::SelectPortObject()
+{
+    CPortList& list = m_services.portList;
+    const CString name = GetDisplayName();
+    if (name.IsEmpty())
+        return false;
+    list.MakeKnown(name);
+    CCritLock lock(m_csPortObject);
+    const int state = m_iState;
+    const bool keep = m_pPort && (state == PORT_STATE_OPEN || state == PORT_STATE_GRANTED) &&
+                      list.SameEntry(m_strDisplayName, m_strDevicePath);
+    if (!keep)
+    {
+        // Writes that come while the old port closes (from a data handler it still serves) go to
+        // a placeholder, never to a half-destroyed object.
+        CPort* old = m_pPort;
+        m_pPort = CPort::Create(this, m_bPortFlag);
+        m_pThreadHost->SetPort(m_pPort);
+        if (old)
+        {
+            old->Close(false);
+            delete old;
+        }
+        m_strDisplayName = list.GetDisplayName(name);
+        m_strDevicePath = list.GetDevicePath(name);
+        CPort* created = list.GetFactory(name)(this, m_bPortFlag);
+        delete m_pPort;
+        m_pPort = created;
+    }
+    m_pThreadHost->SetPort(m_pPort);
+    m_pPort->SetThreadHost(m_pThreadHost);
+    return m_pPort != nullptr;
+}
+
+bool CPortMan::Close(bool removed)
+{
+    CCritLock closeLock(m_csClose);
+    CCritLock lock(m_csPortObject);
+    m_iState = removed ? PORT_STATE_REMOVED : PORT_STATE_OFFLINE;
+    const bool result = m_pPort->Close(removed);
+    if (!removed)
+        ReturnBorrowedPort();
+    return result;
+}
+
+bool CPortMan::Write(const unsigned char* bytes, unsigned count)
+{
+    CCritLock lock(m_csPortObject);
+    return m_pPort->Write(bytes, count);
+}
+
+bool CPortMan::WriteString(CString frame)
+{
+    return Write(frame.bytes(), static_cast<unsigned>(frame.GetLength()));
+}
+
+bool CPortMan::WriteByte(unsigned char b)
+{
+    CCritLock lock(m_csPortObject);
+    return m_pPort->WriteByte(b);
+}
+
+bool CPortMan::SetEventMask(CPortEventSink* sink, unsigned long mask)
+{
+    m_dwEventMask = mask;
+    SetEventSink(sink);
+    if (m_iState != PORT_STATE_OPEN)
+        return true;
+    CCritLock lock(m_csPortObject);
+    return m_pPort->InstallSinks(m_pDataSink, m_nBlockSize, m_pEventSink, m_dwEventMask);
+}
+
+void CPortMan::NotifyEvent(unsigned long code)
+{
+    if ((m_dwEventMask & code) && m_pEventSink)
+        (*m_pEventSink)(code, 0);
+}
+
+CString CPortMan::GetStatusText()
+{
+    CCritLock lock(m_csPortObject);
+    switch (m_iState.load())
+    {
+    case PORT_STATE_GRANTED:
+        return "Granted";
+    case PORT_STATE_OFFLINE:
+    case PORT_STATE_REMOVED:
+        return "OffLine";
+    default:
+        return m_bSettingsValid ? m_strDisplayName : CString("Bad Config");
+    }
+}
+
+DCB CPortMan::GetSettings()
+{
+    CCritLock lock(m_csPortObject);
+    return m_sDcb;
+}
+
+CString CPortMan::GetDisplayName()
+{
+    CCritLock lock(m_csPortObject);
+    return m_strDisplayName;
+}
+
+CString CPortMan::GetDevicePath()
+{
+    CCritLock lock(m_csPortObject);
+    return m_strDevicePath;
+}
+
+LRESULT CPortMan::OnDeviceChange(WPARAM event, LPARAM header)
+{
+    if (m_iState == PORT_STATE_GRANTED)
+        return 0;
+    const bool arrival = event == DBT_DEVICEARRIVAL;
+    if (!arrival && event != DBT_DEVICEREMOVEPENDING && event != DBT_DEVICEREMOVECOMPLETE)
+        return 0;
+    const auto* hdr = reinterpret_cast<const CDeviceBroadcast*>(header);
+    if (!hdr)
+        return 0;
+    if (hdr->dwDeviceType != DBT_DEVTYP_PORT && hdr->dwDeviceType != DBT_DEVTYP_DEVICEINTERFACE)
+        return 0;
+    const CString& name = hdr->strName;
+    CPortList& list = m_services.portList;
+    if (arrival)
+        list.MakeKnown(name);
+    list.SetPresent(name, arrival);
+    if (list.GetDevicePath(CString(name).MakeLower()).CompareNoCase(GetDevicePath()) != 0)
+        return 0;
+    if (arrival)
+    {
+        const int state = m_iState;
+        if (state != PORT_STATE_REMOVED && state != PORT_STATE_NOT_OPENED)
+            return 0;
+        m_bKeepTrying = 1;
+        ApplyAndOpen(true);
+        NotifyEvent(PORT_EVENT_ARRIVED);
+        return 1;
+    }
+    if (m_iState == PORT_STATE_OPEN)
+    {
+        Close(true);
+        NotifyEvent(PORT_EVENT_REMOVED);
+    }
+    return -1;
+}
+
+LRESULT CPortMan::OnLendQuery(HWND asker, LPARAM param)
+{
+    const CString name = m_pLending->ReadName();
+    if (name.IsEmpty() || !m_services.portList.SameEntry(name, GetDevicePath()))
+        return 0;
+    Close(false);
+    m_iState = PORT_STATE_GRANTED;
+    m_pLending->Reply(asker, param);
+    NotifyEvent(PORT_EVENT_LENDING);
+    return 0;
+}
+
+LRESULT CPortMan::OnLendReturn()
+{
+    const CString name = m_pLending->ReadName();
+    if (m_iState != PORT_STATE_GRANTED || name.IsEmpty() ||
+        !m_services.portList.SameEntry(name, GetDevicePath()))
+        return 0;
+    m_iState = PORT_STATE_NOT_OPENED;
+    ApplyAndOpen(true);
+    NotifyEvent(PORT_EVENT_LENDING);
+    return 0;
+}
+
+LRESULT CPortMan::OnLendReply()
+{
+    const CString name = m_pLending->ReadName();
+    m_iState = PORT_STATE_NOT_OPENED;
+    if (!name.IsEmpty() && m_services.portList.SameEntry(name, GetDevicePath()))
+        m_pLending->SetBorrowedPort(name);
+    else
+        ApplyAndOpen(true);
+    return 0;
+}
+
+void CPortMan::AttachLendWindow(HWND window)
+{
+    m_pLending->AttachWindow(window);
+}
+
+void CPortMan::ReturnBorrowedPort()
+{
+    m_pLending->ReturnBorrowedPort();
+}

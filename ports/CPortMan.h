@@ -1,0 +1,103 @@
+#pragma once
+// The one object through which an owner window uses its port: keeps the serial settings, finds
+// the port in the port list, creates and opens the port object with the retry rule, carries
+// received bytes and port events to the owner, writes, closes, answers a status text, and reacts
+// to arrival and removal of its device and to lending requests.
+//
+// Received bytes: the I/O thread queues each block (bounded, see CPortDataQueue) and posts one
+// wake-up; the GUI thread hands the blocks in order to the owner's data message handler
+// (wParam count, lParam bytes). The I/O thread never waits for the GUI thread to run a handler.
+
+#include "CDcb.h"
+#include "CPortDataQueue.h"
+#include "CPortFunctor.h"
+#include "CPortServices.h"
+
+#include "platform/CSync.h"
+
+#include <atomic>
+#include <memory>
+
+class CPort;
+class CThreadMan;
+class CMsgTarget;
+class CPortList;
+class CDeviceChangeHandler;
+class CInterProcCommPortBorrow;
+
+class CPortMan : public CDcb
+{
+public:
+    CPortMan(HWND owner, UINT eventMessage, UINT dataMessage, bool ownDeviceThread, bool portFlag,
+             const CPortServices& services);
+    ~CPortMan() override;
+    CPortMan(const CPortMan&) = delete;
+    CPortMan& operator=(const CPortMan&) = delete;
+
+    bool Init(HWND owner, UINT eventMessage, UINT dataMessage, bool ownDeviceThread);
+    void SetDataSink(CPortDataSink* sink);
+    void SetEventSink(CPortEventSink* sink);
+    bool SendDataToOwner(unsigned char* bytes, unsigned int count);
+    bool PostEventToOwner(unsigned long event, unsigned long param);
+
+    bool Open(const CString& name, CPortDataSink* sink = nullptr, unsigned blockSize = 256);
+    bool SelectPort(const CString& name, bool force, bool open);
+    bool ApplyAndOpen(bool open);
+    bool Close(bool removed);
+    bool Write(const unsigned char* bytes, unsigned count);
+    bool WriteString(CString frame);
+    bool WriteByte(unsigned char b);
+    bool SetEventMask(CPortEventSink* sink, unsigned long mask);
+    void NotifyEvent(unsigned long code);
+    CString GetStatusText();
+
+    LRESULT OnDeviceChange(WPARAM event, LPARAM header);
+    LRESULT OnLendQuery(HWND asker, LPARAM param);
+    LRESULT OnLendReturn();
+    LRESULT OnLendReply();
+    void AttachLendWindow(HWND window);
+    void ReturnBorrowedPort();
+
+    // For the port objects: the settings to apply, the name the baud fix table knows the port
+    // by, the sleeper, and the receive queue's side of starting and stopping the I/O loop.
+    DCB GetSettings();
+    CString GetDisplayName();
+    ISleeper& Sleeper() const { return m_services.sleeper; }
+    CPortList& PortList() const { return m_services.portList; }
+    void OnLoopStarting();
+    void OnLoopStopping();
+    // GUI thread: hands every queued block to the owner, in order. Elsewhere it does nothing.
+    void DeliverQueuedData();
+
+    int GetState() const { return m_iState.load(); }
+    CString GetDevicePath();
+    bool IsKeepTrying() const { return m_bKeepTrying.load() != 0; }
+
+protected:
+    bool SelectPortObject();
+
+private:
+    CPortServices m_services;
+    bool m_bPortFlag;
+    std::unique_ptr<CInterProcCommPortBorrow> m_pLending;
+    CPort* m_pPort = nullptr;
+    std::atomic<BYTE> m_bKeepTrying{0};
+    CDcb m_sPending;
+    COMMTIMEOUTS m_sTimeouts;
+    unsigned m_nBlockSize = 256;
+    unsigned long m_dwEventMask = 0;
+    CPortEventSink* m_pEventSink = nullptr;
+    std::unique_ptr<CPortEventSink> m_pDefaultEventSink;
+    CPortDataSink* m_pDataSink = nullptr;
+    std::unique_ptr<CPortDataSink> m_pDefaultDataSink;
+    UINT m_uDataMessage = 0;
+    UINT m_uEventMessage = 0;
+    HWND m_hOwner = nullptr;
+    CCriticalSection m_csPortObject;
+    CCriticalSection m_csClose;
+    std::unique_ptr<CDeviceChangeHandler> m_pDeviceChange;
+    CThreadMan* m_pThreadHost = nullptr;
+    CPortDataQueue m_dataQueue;
+    // Receives the wake-ups for queued data on the owner's GUI thread.
+    std::unique_ptr<CMsgTarget> m_pDataPump;
+};

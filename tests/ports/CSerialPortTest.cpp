@@ -1,0 +1,222 @@
+// The serial back end end to end on pseudo-terminals: exclusive open, received bytes reaching the
+// owner on the GUI thread, writes from two threads, and a full receive queue.
+
+#include "PortTestSupport.h"
+
+#include "ports/CPortDataQueue.h"
+
+#include <atomic>
+#include <gtest/gtest.h>
+#include <map>
+#include <sys/file.h>
+
+namespace
+{
+std::vector<unsigned char> Pattern(size_t n)
+{
+    std::vector<unsigned char> v(n);
+    for (size_t i = 0; i < n; ++i)
+        v[i] = static_cast<unsigned char>((i * 7 + i / 251) & 0xFF);
+    return v;
+}
+} // namespace
+
+TEST(SerialPort, SecondOpenOfAnOpenPortFails)
+{
+    CPty pty;
+    CPortTestWorld world(pty.SlavePath());
+    auto first = world.MakeManager();
+    auto second = world.MakeManager();
+    SetProtocolSettings(*first, 115200);
+    SetProtocolSettings(*second, 115200);
+    ASSERT_TRUE(first->Open("COM1"));
+    // These tests run as root too, which TIOCEXCL alone would let through.
+    EXPECT_FALSE(second->Open("COM1"));
+    EXPECT_EQ(second->GetStatusText(), "Bad Config");
+    first->Close(false);
+    EXPECT_TRUE(second->Open("COM1"));
+}
+
+TEST(SerialPort, BurstReachesTheOwnerInBlocksOnTheGuiThread)
+{
+    CPty pty;
+    CPortTestWorld world(pty.SlavePath());
+    auto man = world.MakeManager();
+    SetProtocolSettings(*man, 115200);
+    ASSERT_TRUE(man->Open("COM1"));
+
+    const auto data = Pattern(600);
+    ASSERT_TRUE(pty.WriteAll(data.data(), data.size()));
+    ASSERT_TRUE(world.PumpUntil([&] { return world.owner.m_received.size() >= data.size(); }));
+    EXPECT_EQ(world.owner.m_received, data);
+    EXPECT_GE(world.owner.m_blocks.size(), 3u);
+    for (size_t i = 0; i < world.owner.m_blocks.size(); ++i)
+    {
+        EXPECT_LE(world.owner.m_blocks[i].size(), 256u);
+        EXPECT_EQ(world.owner.m_threads[i], std::this_thread::get_id());
+    }
+}
+
+TEST(SerialPort, WritesFromTwoThreadsArriveAsWholeFrames)
+{
+    CPty pty;
+    CPortTestWorld world(pty.SlavePath());
+    auto man = world.MakeManager();
+    SetProtocolSettings(*man, 921600);
+    ASSERT_TRUE(man->Open("COM1"));
+
+    constexpr int kFrames = 10000;
+    constexpr size_t kLen = 20;
+    std::vector<unsigned char> farEnd;
+    std::thread reader(
+        [&]
+        {
+            unsigned char buf[4096];
+            while (farEnd.size() < 2 * kFrames * kLen)
+            {
+                ssize_t n = read(pty.Master(), buf, sizeof buf);
+                if (n <= 0)
+                    break;
+                farEnd.insert(farEnd.end(), buf, buf + n);
+            }
+        });
+    std::atomic<int> failures{0};
+    auto writer = [&](unsigned char id)
+    {
+        for (int seq = 0; seq < kFrames; ++seq)
+        {
+            unsigned char f[kLen];
+            f[0] = 0xA5;
+            f[1] = id;
+            for (size_t k = 2; k < kLen; ++k)
+                f[k] = static_cast<unsigned char>((seq >> (8 * (k % 3))) ^ (k * id));
+            if (!man->Write(f, kLen))
+                ++failures;
+        }
+    };
+    std::thread a(writer, 1), b(writer, 2);
+    a.join();
+    b.join();
+    reader.join();
+    EXPECT_EQ(failures, 0);
+    ASSERT_EQ(farEnd.size(), 2 * kFrames * kLen);
+    std::map<int, int> nextSeq{{1, 0}, {2, 0}};
+    for (size_t at = 0; at < farEnd.size(); at += kLen)
+    {
+        const unsigned char* f = &farEnd[at];
+        ASSERT_EQ(f[0], 0xA5) << "frame cut at " << at;
+        const int id = f[1];
+        ASSERT_TRUE(id == 1 || id == 2);
+        const int seq = nextSeq[id]++;
+        for (size_t k = 2; k < kLen; ++k)
+            ASSERT_EQ(f[k], static_cast<unsigned char>((seq >> (8 * (k % 3))) ^ (k * id))) << "at " << at;
+    }
+    EXPECT_EQ(nextSeq[1], kFrames);
+    EXPECT_EQ(nextSeq[2], kFrames);
+}
+
+TEST(SerialPort, FullReceiveQueueHoldsTheReaderBackAndLosesNothing)
+{
+    CPty pty;
+    CPortTestWorld world(pty.SlavePath(), 2);
+    auto man = world.MakeManager();
+    SetProtocolSettings(*man, 115200);
+    ASSERT_TRUE(man->Open("COM1"));
+
+    const auto data = Pattern(64 * 1024);
+    std::thread writer([&] { pty.WriteAll(data.data(), data.size()); });
+    // The GUI thread is busy: the queue fills and the I/O thread stops reading.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(world.owner.m_received.empty());
+    ASSERT_TRUE(world.PumpUntil([&] { return world.owner.m_received.size() >= data.size(); }, 20000));
+    writer.join();
+    EXPECT_EQ(world.owner.m_received, data);
+}
+
+TEST(SerialPort, CloseWhileTheQueueIsFullEndsAndDeliversInOrder)
+{
+    CPty pty;
+    CPortTestWorld world(pty.SlavePath(), 2);
+    auto man = world.MakeManager();
+    SetProtocolSettings(*man, 115200);
+    ASSERT_TRUE(man->Open("COM1"));
+    const auto data = Pattern(16 * 1024);
+    ASSERT_TRUE(pty.WriteAll(data.data(), 3000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // No message has run; Close must neither wait for the GUI thread nor drop what was queued.
+    EXPECT_TRUE(man->Close(false));
+    const size_t got = world.owner.m_received.size();
+    EXPECT_GE(got, 2 * 256u);
+    EXPECT_TRUE(std::equal(world.owner.m_received.begin(), world.owner.m_received.end(), data.begin()));
+    world.queue.ProcessPending();
+    EXPECT_EQ(world.owner.m_received.size(), got); // nothing later: the sinks are gone
+}
+
+TEST(SerialPort, ReplacingThePortWhileAnotherThreadWrites)
+{
+    CPty ptyA, ptyB;
+    CPortTestWorld world(ptyA.SlavePath() + ";" + ptyB.SlavePath());
+    auto man = world.MakeManager();
+    SetProtocolSettings(*man, 115200);
+    ASSERT_TRUE(man->Open("COM1"));
+    std::atomic<bool> stop{false};
+    auto drain = [&](int fd)
+    {
+        unsigned char buf[4096];
+        while (!stop)
+            if (read(fd, buf, sizeof buf) <= 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    fcntl(ptyA.Master(), F_SETFL, O_NONBLOCK);
+    fcntl(ptyB.Master(), F_SETFL, O_NONBLOCK);
+    std::thread da(drain, ptyA.Master()), db(drain, ptyB.Master());
+    std::thread writer(
+        [&]
+        {
+            const unsigned char frame[20] = {0x02, 'B'};
+            while (!stop)
+            {
+                man->Write(frame, sizeof frame);
+                man->GetStatusText();
+            }
+        });
+    for (int i = 0; i < 40; ++i)
+        EXPECT_TRUE(man->Open(i % 2 ? "COM1" : "COM2"));
+    stop = true;
+    writer.join();
+    da.join();
+    db.join();
+    EXPECT_EQ(man->GetStatusText().Left(5), "COM1 ");
+}
+
+TEST(CPortDataQueue, PushWaitsForRoomUntilPoppedOrAborted)
+{
+    CPortDataQueue q(1);
+    const unsigned char a[] = {1}, b[] = {2}, c[] = {3};
+    EXPECT_TRUE(q.Push(a, 1)); // asks for a wake-up
+    std::atomic<int> pushed{0};
+    std::thread t(
+        [&]
+        {
+            q.Push(b, 1);
+            ++pushed;
+            q.Push(c, 1);
+            ++pushed;
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(pushed, 0);
+    std::vector<unsigned char> block;
+    ASSERT_TRUE(q.Pop(block));
+    EXPECT_EQ(block[0], 1);
+    while (pushed < 1)
+        std::this_thread::yield();
+    q.SetAborted(true); // a stop lets the last block through
+    t.join();
+    EXPECT_EQ(q.Size(), 2u);
+    ASSERT_TRUE(q.Pop(block));
+    EXPECT_EQ(block[0], 2);
+    ASSERT_TRUE(q.Pop(block));
+    EXPECT_EQ(block[0], 3);
+    EXPECT_FALSE(q.Pop(block));
+    EXPECT_TRUE(q.Push(a, 1)); // emptied: the next block wakes the GUI thread again
+}
