@@ -84,25 +84,26 @@ DWORD CSensorSim::EncodeCodedDecimal(double value)
 
 void CSensorSim::BuildBlocks(const SensorSimIdentity& id)
 {
-    auto make = [&](BYTE nr) -> Block32& {
+    auto make = [&](BYTE nr) -> Block32&
+    {
         Block32& b = m_blocks[nr];
         b.fill(0);
         b[0] = CVarnholt_Send::VarnSend_BlockIdOf(nr);
         return b;
     };
     auto erase = [&](BYTE nr) { m_blocks[nr].fill(0xFF); };
-    auto date = [](Block32& b, int64_t t) {
-        CVarnholt_Send::VarnSend_SplitU32(static_cast<uint64_t>(t), &b[1], &b[2], &b[3], &b[4]);
-    };
-    auto u16 = [](Block32& b, int k, DWORD v) { CVarnholt_Send::VarnSend_EncodeU16(v & 0xFFFF, b[k], b[k + 1]); };
-    auto u24 = [](Block32& b, int k, DWORD v) {
+    auto date = [](Block32& b, int64_t t)
+    { CVarnholt_Send::VarnSend_SplitU32(static_cast<uint64_t>(t), &b[1], &b[2], &b[3], &b[4]); };
+    auto u16 = [](Block32& b, int k, DWORD v)
+    { CVarnholt_Send::VarnSend_EncodeU16(v & 0xFFFF, b[k], b[k + 1]); };
+    auto u24 = [](Block32& b, int k, DWORD v)
+    {
         b[k] = static_cast<BYTE>(v >> 16);
         b[k + 1] = static_cast<BYTE>(v >> 8);
         b[k + 2] = static_cast<BYTE>(v);
     };
-    auto u32 = [](Block32& b, int k, DWORD v) {
-        CVarnholt_Send::VarnSend_SplitU32(v, &b[k], &b[k + 1], &b[k + 2], &b[k + 3]);
-    };
+    auto u32 = [](Block32& b, int k, DWORD v)
+    { CVarnholt_Send::VarnSend_SplitU32(v, &b[k], &b[k + 1], &b[k + 2], &b[k + 3]); };
     auto seal = [](Block32& b) { CVarnholt_Send::VarnSend_CalcBlockChecksum(b.data()); };
 
     Block32& header = make(0x00);
@@ -146,7 +147,8 @@ void CSensorSim::BuildBlocks(const SensorSimIdentity& id)
     u16(rotor, 14, id.rangeCode);
     seal(rotor);
 
-    auto calib = [&](BYTE nr, int64_t when, int offset1, int offset2) {
+    auto calib = [&](BYTE nr, int64_t when, int offset1, int offset2)
+    {
         Block32& c = make(nr);
         date(c, when);
         u16(c, 5, 32768);
@@ -171,7 +173,8 @@ void CSensorSim::BuildBlocks(const SensorSimIdentity& id)
 
     Block32& op = make(0x83);
     date(op, id.madeAt);
-    auto codeOf = [](const CString& text, int i) -> BYTE {
+    auto codeOf = [](const CString& text, int i) -> BYTE
+    {
         const char ch = i < text.GetLength() ? text[i] : ' ';
         for (BYTE c = 0; c < 64; ++c)
             if (CVarnholt_Send::VarnSend_FilterTextChar(c) == ch)
@@ -208,9 +211,7 @@ CString CSensorSim::Block(BYTE blockNr) const
 
 void CSensorSim::ApplyBlocks()
 {
-    auto check = [&](BYTE nr) {
-        return CVarnholt_Send::VarnSend_CheckBlock(CString(6, '\0') + Block(nr));
-    };
+    auto check = [&](BYTE nr) { return CVarnholt_Send::VarnSend_CheckBlock(CString('\0', 6) + Block(nr)); };
     // A user calibration with spoilt sums is switched off: the factory calibration takes over.
     if (check(0x82) == 0)
         m_ucCalibState = 3;
@@ -353,9 +354,8 @@ void CSensorSim::HandleFrame(const std::vector<BYTE>& f)
         if (m_bAngleOverflow)
             return ReplyNack(ERROR_ANGLE_OVERFLOW);
         const int torque = TorqueCounts(t);
-        auto channel = [&](double zero, double gain) {
-            return static_cast<DWORD>(std::clamp(std::lround(32768.0 + zero + gain * torque), 0L, 65535L));
-        };
+        auto channel = [&](double zero, double gain)
+        { return static_cast<DWORD>(std::clamp(std::lround(32768.0 + zero + gain * torque), 0L, 65535L)); };
         BYTE reply[9];
         CVarnholt_Send::VarnSend_EncodeU16(channel(150, 0.9), reply[0], reply[1]);
         CVarnholt_Send::VarnSend_EncodeU16(channel(-90, 0.88), reply[2], reply[3]);
@@ -482,7 +482,7 @@ void CSensorSim::FinishRestart()
             QueueWrite(both, m_uRestartDoneUs, false);
         return;
     }
-    Reply(VARN_CMD_RESTARTED, &announce, 1);
+    ReplyAt(VARN_CMD_RESTARTED, &announce, 1, m_uRestartDoneUs);
 }
 
 void CSensorSim::StopStream()
@@ -542,12 +542,17 @@ CString CSensorSim::MakeFrame(BYTE cmd, const BYTE* data, int n) const
 
 void CSensorSim::Reply(BYTE cmd, const BYTE* data, int n)
 {
+    ReplyAt(cmd, data, n, m_clock.MonotonicMs() * 1000);
+}
+
+void CSensorSim::ReplyAt(BYTE cmd, const BYTE* data, int n, uint64_t atUs)
+{
     if (m_iDropReplies > 0)
     {
         --m_iDropReplies;
         return;
     }
-    QueueWrite(MakeFrame(cmd, data, n), m_clock.MonotonicMs() * 1000, false);
+    QueueWrite(MakeFrame(cmd, data, n), atUs, false);
 }
 
 void CSensorSim::ReplyAck()
@@ -636,7 +641,8 @@ double CSensorSim::Rpm(double t) const
 double CSensorSim::AngleCounts(double t) const
 {
     // The integral of the speed, in quadrature counts: four per pulse.
-    const double revolutions = (120.0 * t + 40.0 * 15.0 / kTwoPi * (1.0 - std::cos(kTwoPi * t / 15.0))) / 60.0;
+    const double revolutions =
+        (120.0 * t + 40.0 * 15.0 / kTwoPi * (1.0 - std::cos(kTwoPi * t / 15.0))) / 60.0;
     return revolutions * 4.0 * static_cast<double>(m_identity.pulsesPerRev);
 }
 

@@ -32,9 +32,9 @@ struct SensorSimIdentity
     BYTE statorRev = 6;
     BYTE rotorType = 5;
     BYTE rotorRev = 2;
-    BYTE deviceKind = 0;    // 1 = an AMX-USB device
+    BYTE deviceKind = 0; // 1 = an AMX-USB device
     BYTE noDigitalInput = 1;
-    BYTE calibState = 2;    // 1 none, 2 factory, 3 user calibration active
+    BYTE calibState = 2; // 1 none, 2 factory, 3 user calibration active
     DWORD statorModelNr = 4600;
     DWORD statorSerialNr = 210417;
     DWORD rotorModelNr = 4611;
@@ -42,10 +42,10 @@ struct SensorSimIdentity
     DWORD rangeCode = 0x3100; // coded decimal in cN·m: 1000 cN·m
     BYTE accuracyCode = 100;  // class 0.5
     DWORD pulsesPerRev = 360;
-    DWORD span = 20000;       // raw count of the upper range value
+    DWORD span = 20000;          // raw count of the upper range value
     DWORD uncertaintyRaw = 1500; // 0.15 %
     DWORD baudRate = 115200;
-    BYTE angleSpeedMode = 4;  // 3 speed, 4 angle
+    BYTE angleSpeedMode = 4; // 3 speed, 4 angle
     int64_t madeAt = 1'600'000'000;
     CString rotorText1 = "KV4600";
     CString rotorText2 = "SIM";
@@ -58,9 +58,9 @@ public:
     // How the sensor answers a restart request.
     enum class RestartAnswer
     {
-        AckThenAnnounce,       // ACK at once, the '@' frame after the restart (two writes)
+        AckThenAnnounce,        // ACK at once, the '@' frame after the restart (two writes)
         AckAndAnnounceTogether, // ACK and '@' in one write after the restart
-        AnnounceOnly           // only the '@' frame after the restart
+        AnnounceOnly            // only the '@' frame after the restart
     };
 
     explicit CSensorSim(IClock& clock, const SensorSimIdentity& identity = {});
@@ -119,6 +119,7 @@ private:
     void ParseByte(BYTE b);
 
     void Reply(BYTE cmd, const BYTE* data, int n);
+    void ReplyAt(BYTE cmd, const BYTE* data, int n, uint64_t atUs);
     void ReplyAck();
     void ReplyNack(BYTE code);
     CString MakeFrame(BYTE cmd, const BYTE* data, int n) const;
