@@ -1,9 +1,11 @@
 // tormeda-sensor-sim: plays the torque sensor on a pseudo-terminal until it is stopped.
 //
 // The first line on stdout is the terminal's path (with --link PATH also a symlink there). Lines
-// on stdin switch faults while it runs; each is answered with "ok ..." or "error ..." on stdout:
+// on stdin switch faults while it runs; each is answered with "ok ..." or "error ..." on stdout
+// ("reconnect" prints the new terminal's path first):
 //   silent on|off, checksum on|off, drop N, nack CODE (0 = off), overflow on|off,
 //   restart-answer ack-at|together|at, disconnect, reconnect, quit
+// The sensor hears and answers only while the program's end runs at the sensor's baud rate.
 
 #include "CClock.h"
 #include "CSensorSim.h"
