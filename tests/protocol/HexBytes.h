@@ -1,0 +1,32 @@
+#pragma once
+// Byte strings written as hexadecimal pairs ("02 42 01 FF"), as the frames appear in a trace.
+
+#include "CString.h"
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+
+inline CString HexBytes(const std::string& hex)
+{
+    std::istringstream in(hex);
+    std::string pair;
+    CString out;
+    while (in >> pair)
+        out.AppendChar(static_cast<char>(std::stoul(pair, nullptr, 16)));
+    return out;
+}
+
+inline std::string ToHex(const CString& bytes)
+{
+    std::string out;
+    char buf[4];
+    for (int i = 0; i < bytes.GetLength(); ++i)
+    {
+        std::snprintf(buf, sizeof buf, "%02X", static_cast<unsigned char>(bytes.GetAt(i)));
+        if (!out.empty())
+            out += ' ';
+        out += buf;
+    }
+    return out;
+}

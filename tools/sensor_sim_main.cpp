@@ -1,0 +1,362 @@
+// tormeda-sensor-sim: plays the torque sensor on a pseudo-terminal until it is stopped.
+//
+// The first line on stdout is the terminal's path (with --link PATH also a symlink there). Lines
+// on stdin switch faults while it runs; each is answered with "ok ..." or "error ..." on stdout
+// ("reconnect" prints the new terminal's path first):
+//   silent on|off, checksum on|off, drop N, nack CODE (0 = off), overflow on|off,
+//   restart-answer ack-at|together|at, disconnect, reconnect, quit
+// The sensor hears and answers only while the program's end runs at the sensor's baud rate.
+
+#include "CClock.h"
+#include "CSensorSim.h"
+#include "PtySpeed.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <string>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace
+{
+volatile std::sig_atomic_t g_stop = 0;
+
+void OnSignal(int)
+{
+    g_stop = 1;
+}
+
+void Usage()
+{
+    std::fprintf(stderr,
+                 "usage: tormeda-sensor-sim [--link PATH] [--baud RATE] [--address N] [--stator TYPE:REV]\n"
+                 "         [--rotor TYPE:REV] [--stator-serial N] [--rotor-serial N] [--stator-model N]\n"
+                 "         [--rotor-model N] [--range CNM] [--pulses N] [--span COUNTS] [--calib 1|2|3]\n"
+                 "         [--mode angle|speed] [--amx] [--digital-input] [--user-data TEXT]\n"
+                 "         [--restart-delay MS] [--restart-answer ack-at|together|at]\n"
+                 "         [--silent] [--corrupt-checksum] [--nack CODE] [--angle-overflow]\n");
+}
+
+bool ParseUnsigned(const char* text, unsigned long& value)
+{
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtoul(text, &end, 0);
+    return errno == 0 && end && *end == '\0' && end != text;
+}
+
+bool ParsePair(const char* text, BYTE& a, BYTE& b)
+{
+    unsigned x = 0;
+    unsigned y = 0;
+    if (std::sscanf(text, "%u:%u", &x, &y) != 2 || x > 255 || y > 255)
+        return false;
+    a = static_cast<BYTE>(x);
+    b = static_cast<BYTE>(y);
+    return true;
+}
+
+bool ParseRestartAnswer(const std::string& text, CSensorSim::RestartAnswer& answer)
+{
+    if (text == "ack-at")
+        answer = CSensorSim::RestartAnswer::AckThenAnnounce;
+    else if (text == "together")
+        answer = CSensorSim::RestartAnswer::AckAndAnnounceTogether;
+    else if (text == "at")
+        answer = CSensorSim::RestartAnswer::AnnounceOnly;
+    else
+        return false;
+    return true;
+}
+
+// One pseudo-terminal: the master we play the sensor on, and a slave we keep open ourselves so
+// that the master does not report a hang-up while the program has its end closed.
+struct Pty
+{
+    int master = -1;
+    int slave = -1;
+    std::string path;
+
+    bool Open()
+    {
+        master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+            return false;
+        const char* name = ptsname(master);
+        if (!name)
+            return false;
+        path = name;
+        slave = open(name, O_RDWR | O_NOCTTY | O_NONBLOCK);
+        // Raw from the start: no echo and no line editing may touch the sensor's bytes.
+        termios tio = {};
+        if (slave >= 0 && tcgetattr(slave, &tio) == 0)
+        {
+            cfmakeraw(&tio);
+            tcsetattr(slave, TCSANOW, &tio);
+        }
+        return true;
+    }
+
+    void Close()
+    {
+        if (slave >= 0)
+            close(slave);
+        if (master >= 0)
+            close(master);
+        slave = master = -1;
+    }
+};
+
+bool MakeLink(const std::string& link, const std::string& target)
+{
+    struct stat st = {};
+    if (lstat(link.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+        unlink(link.c_str());
+    return symlink(target.c_str(), link.c_str()) == 0;
+}
+
+bool Announce(Pty& pty, const std::string& link)
+{
+    if (!pty.Open())
+    {
+        std::fprintf(stderr, "tormeda-sensor-sim: cannot open a pseudo-terminal: %s\n", std::strerror(errno));
+        return false;
+    }
+    if (!link.empty() && !MakeLink(link, pty.path))
+    {
+        std::fprintf(stderr, "tormeda-sensor-sim: cannot link %s: %s\n", link.c_str(), std::strerror(errno));
+        return false;
+    }
+    std::printf("%s\n", pty.path.c_str());
+    std::fflush(stdout);
+    return true;
+}
+
+void Answer(const char* format, const std::string& text)
+{
+    std::printf(format, text.c_str());
+    std::fflush(stdout);
+}
+
+// Returns false for "quit".
+bool Command(const std::string& line, CSensorSim& sim, Pty& pty, const std::string& link)
+{
+    char word[32] = {};
+    char arg[32] = {};
+    const int fields = std::sscanf(line.c_str(), "%31s %31s", word, arg);
+    if (fields < 1)
+        return true;
+    const std::string w = word;
+    const std::string a = fields > 1 ? arg : "";
+    unsigned long value = 0;
+    CSensorSim::RestartAnswer answer;
+    if (w == "quit")
+        return false;
+    if (w == "silent" && (a == "on" || a == "off"))
+        sim.SetSilent(a == "on");
+    else if (w == "checksum" && (a == "on" || a == "off"))
+        sim.SetCorruptChecksum(a == "on");
+    else if (w == "overflow" && (a == "on" || a == "off"))
+        sim.SetAngleOverflow(a == "on");
+    else if (w == "drop" && ParseUnsigned(a.c_str(), value))
+        sim.DropNextReplies(static_cast<int>(value));
+    else if (w == "nack" && ParseUnsigned(a.c_str(), value) && value < 256)
+        sim.SetForcedNack(static_cast<BYTE>(value));
+    else if (w == "restart-answer" && ParseRestartAnswer(a, answer))
+        sim.SetRestartAnswer(answer);
+    else if (w == "disconnect")
+    {
+        sim.SetDisconnected(true);
+        pty.Close();
+        if (!link.empty())
+            unlink(link.c_str());
+    }
+    else if (w == "reconnect" && pty.master < 0)
+    {
+        sim.SetDisconnected(false);
+        if (!Announce(pty, link))
+            return false;
+    }
+    else
+    {
+        Answer("error %s\n", line);
+        return true;
+    }
+    Answer("ok %s\n", line);
+    return true;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    SensorSimIdentity id;
+    std::string link;
+    unsigned long restartDelay = 800;
+    CSensorSim::RestartAnswer answer = CSensorSim::RestartAnswer::AckThenAnnounce;
+    bool silent = false;
+    bool corrupt = false;
+    bool overflow = false;
+    unsigned long nack = 0;
+
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string opt = argv[i];
+        const char* val = i + 1 < argc ? argv[i + 1] : nullptr;
+        unsigned long v = 0;
+        bool ok = true;
+        bool takesValue = true;
+        if (opt == "--help" || opt == "-h")
+        {
+            Usage();
+            return 0;
+        }
+        else if (opt == "--amx")
+        {
+            id.deviceKind = 1;
+            takesValue = false;
+        }
+        else if (opt == "--digital-input")
+        {
+            id.noDigitalInput = 0;
+            takesValue = false;
+        }
+        else if (opt == "--silent" || opt == "--corrupt-checksum" || opt == "--angle-overflow")
+        {
+            (opt == "--silent" ? silent : opt == "--corrupt-checksum" ? corrupt : overflow) = true;
+            takesValue = false;
+        }
+        else if (!val)
+            ok = false;
+        else if (opt == "--link")
+            link = val;
+        else if (opt == "--baud")
+            ok = ParseUnsigned(val, v) && CSensorSim::BaudRateOfCode(CSensorSim::CodeOfBaudRate(v), 6) == v &&
+                 (id.baudRate = static_cast<DWORD>(v), true);
+        else if (opt == "--address")
+            ok = ParseUnsigned(val, v) && v < 255 && (id.busAddress = static_cast<BYTE>(v), true);
+        else if (opt == "--stator")
+            ok = ParsePair(val, id.statorType, id.statorRev);
+        else if (opt == "--rotor")
+            ok = ParsePair(val, id.rotorType, id.rotorRev);
+        else if (opt == "--stator-serial")
+            ok = ParseUnsigned(val, v) && (id.statorSerialNr = static_cast<DWORD>(v), true);
+        else if (opt == "--rotor-serial")
+            ok = ParseUnsigned(val, v) && (id.rotorSerialNr = static_cast<DWORD>(v), true);
+        else if (opt == "--stator-model")
+            ok = ParseUnsigned(val, v) && v < (1u << 24) && (id.statorModelNr = static_cast<DWORD>(v), true);
+        else if (opt == "--rotor-model")
+            ok = ParseUnsigned(val, v) && v < (1u << 24) && (id.rotorModelNr = static_cast<DWORD>(v), true);
+        else if (opt == "--range")
+            ok = ParseUnsigned(val, v) && (id.rangeCode = CSensorSim::EncodeCodedDecimal(double(v)), true);
+        else if (opt == "--pulses")
+            ok = ParseUnsigned(val, v) && (id.pulsesPerRev = static_cast<DWORD>(v), true);
+        else if (opt == "--span")
+            ok = ParseUnsigned(val, v) && v > 0 && v < 32768 && (id.span = static_cast<DWORD>(v), true);
+        else if (opt == "--calib")
+            ok = ParseUnsigned(val, v) && v >= 1 && v <= 3 && (id.calibState = static_cast<BYTE>(v), true);
+        else if (opt == "--mode")
+            ok = (std::string(val) == "angle" || std::string(val) == "speed") &&
+                 (id.angleSpeedMode = std::string(val) == "angle" ? 4 : 3, true);
+        else if (opt == "--user-data")
+        {
+            id.userData.fill(0);
+            for (size_t k = 0; val[k] && k < id.userData.size(); ++k)
+                id.userData[k] = static_cast<BYTE>(val[k]);
+        }
+        else if (opt == "--restart-delay")
+            ok = ParseUnsigned(val, restartDelay) && restartDelay < 60000;
+        else if (opt == "--restart-answer")
+            ok = ParseRestartAnswer(val, answer);
+        else if (opt == "--nack")
+            ok = ParseUnsigned(val, nack) && nack < 256;
+        else
+            ok = false;
+        if (!ok)
+        {
+            std::fprintf(stderr, "tormeda-sensor-sim: bad option %s%s%s\n", opt.c_str(), val ? " " : "",
+                         val ? val : "");
+            Usage();
+            return 2;
+        }
+        if (takesValue)
+            ++i;
+    }
+
+    struct sigaction sa = {};
+    sa.sa_handler = OnSignal;
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGHUP, &sa, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    CSystemClock& clock = CSystemClock::Instance();
+    CSensorSim sim(clock, id);
+    sim.SetRestartDelayMs(static_cast<unsigned>(restartDelay));
+    sim.SetRestartAnswer(answer);
+    sim.SetSilent(silent);
+    sim.SetCorruptChecksum(corrupt);
+    sim.SetAngleOverflow(overflow);
+    sim.SetForcedNack(static_cast<BYTE>(nack));
+
+    Pty pty;
+    if (!Announce(pty, link))
+        return 1;
+
+    bool stdinOpen = true;
+    std::string pending;
+    while (!g_stop)
+    {
+        pollfd fds[2] = {{pty.master, POLLIN, 0}, {stdinOpen ? STDIN_FILENO : -1, POLLIN, 0}};
+        const int64_t due = sim.MsUntilDue();
+        const int timeout = due < 0 ? 50 : static_cast<int>(std::min<int64_t>(due, 50));
+        if (poll(fds, 2, timeout) < 0 && errno != EINTR)
+            break;
+
+        // The sensor hears the program only when both ends run at the sensor's baud rate.
+        const bool inTune = pty.master >= 0 && PtyLineSpeed(pty.master) == sim.BaudRate();
+        if (pty.master >= 0 && (fds[0].revents & POLLIN))
+        {
+            BYTE buf[512];
+            const ssize_t got = read(pty.master, buf, sizeof buf);
+            if (got > 0 && inTune)
+                sim.Receive(buf, static_cast<int>(got));
+        }
+        for (const CString& write : sim.TakeOutput())
+        {
+            // At any other rate the bytes would arrive as garbage; a real sensor's go unheard.
+            if (!inTune || pty.master < 0)
+                continue;
+            // A program that does not read loses what does not fit, as on the wire.
+            const ssize_t put = ::write(pty.master, write.bytes(), static_cast<size_t>(write.GetLength()));
+            (void)put;
+        }
+
+        if (stdinOpen && (fds[1].revents & (POLLIN | POLLHUP)))
+        {
+            char buf[256];
+            const ssize_t got = read(STDIN_FILENO, buf, sizeof buf);
+            if (got <= 0)
+                stdinOpen = false; // a background start has no commands to give
+            else
+                pending.append(buf, static_cast<size_t>(got));
+            for (size_t nl; (nl = pending.find('\n')) != std::string::npos;)
+            {
+                const std::string line = pending.substr(0, nl);
+                pending.erase(0, nl + 1);
+                if (!Command(line, sim, pty, link))
+                    g_stop = 1;
+            }
+        }
+    }
+
+    pty.Close();
+    if (!link.empty())
+        unlink(link.c_str());
+    return 0;
+}
