@@ -79,9 +79,9 @@ CString CEnvironment::CreateDataFolder(const CString& name)
     if (!IsDirectory(base))
         CreateParents(base);
     const CString path = base + "/" + name;
-    if (::mkdir(path.GetString(), 0777) == 0 || IsDirectory(path))
+    const int error = ::mkdir(path.GetString(), 0777) == 0 ? 0 : errno;
+    if (error == 0 || IsDirectory(path))
         return path;
-    const int error = errno;
     m_prompt.MessageBox(error == ENOENT ? "Error: 84866 Path could not be found!"
                                         : "Error: 84833 SE Path could not be found!",
                         CString(), MB_OK);

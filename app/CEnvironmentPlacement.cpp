@@ -156,11 +156,17 @@ bool CEnvironment::FitRectIntoArea(CRect& rect, const CRect& area)
         y = area.top;
     }
     // The limits count from the area's own corner, so a monitor left or above the primary one
-    // (negative coordinates) or right of it gets the same treatment as one at 0,0.
+    // (negative coordinates) or right of it gets the same treatment as one at 0,0. A window that
+    // starts more than 1600 pixels into the area (on the right monitor of a combined area) would
+    // get no width at all from that rule; it is kept 1600 wide instead.
     if (w > area.Width())
         w = area.right - x;
     else if (w > 1600)
+    {
         w = area.left + 1600 - x;
+        if (w <= 0)
+            w = 1600;
+    }
     if (h > area.Height())
         h = area.bottom - y;
     rect = CRect(x, y, x + w, y + h);
