@@ -83,8 +83,8 @@ public:
 
     int GetNumberOfMonitors() const;
 
-    // Readers of user and machine names. A fact the system does not have gives the name of the
-    // variable that held it on the original system followed by " n.a.".
+    // Readers of user and machine names. A fact the system does not have gives the Windows name of
+    // its variable followed by " n.a." ("LOGONSERVER n.a."), the marker the logs have always shown.
     // The user name is trimmed and lower-cased; without keepCase its first letter is capitalised.
     CString GetUserNameText(bool keepCase) const;
     CString GetComputerNameText() const;
@@ -96,7 +96,7 @@ public:
     CString GetTempFolder(bool keepCase) const;
 
     // The system description from the kernel and the distribution; versionCode and servicePack
-    // stay 0 (they numbered the original system's versions), bitness 1 for 32-bit, 2 for 64-bit
+    // stay 0 (they number Windows versions and service packs), bitness 1 for 32-bit, 2 for 64-bit
     // machines, 0 when unknown.
     void GetOSVersionInfo(CString& text, int& versionCode, int& servicePack, int& bitness,
                           int& processors) const;
