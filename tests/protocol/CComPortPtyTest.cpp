@@ -168,8 +168,9 @@ TEST(CComPortPty, PollTicksAndReceivedBlocksUnderTsan)
     queue.ProcessPending();
 
     EXPECT_GE(frame.ticks, 10);
-    // Every tick's request was answered and analysed once; nothing was damaged on the way.
-    EXPECT_GE(static_cast<int>(port.recorded.size()), frame.ticks - 1);
+    // A reply is analysed at most once per request. When the GUI thread runs late, two ticks
+    // come together and the second request supersedes the first before its reply is in.
+    EXPECT_GE(static_cast<int>(port.recorded.size()), frame.ticks / 2);
     EXPECT_LE(static_cast<int>(port.recorded.size()), frame.ticks + 1);
     for (size_t i = 1; i < port.recorded.size(); ++i)
     {

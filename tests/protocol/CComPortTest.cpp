@@ -4,6 +4,7 @@
 
 #include "ComPortTestSupport.h"
 
+#include <cctype>
 #include <gtest/gtest.h>
 
 namespace
@@ -179,6 +180,16 @@ TEST_P(ReplyDelivery, EveryCutGivesOneAnalysisOfTheSameFrame)
     }
 }
 
+// Case names as test names: letters and digits only.
+template <typename Case> std::string CaseName(const ::testing::TestParamInfo<Case>& info)
+{
+    std::string out;
+    for (const char* p = info.param.name; *p; ++p)
+        if (std::isalnum(static_cast<unsigned char>(*p)))
+            out += *p;
+    return out + std::to_string(info.index);
+}
+
 int Recorded(CComPortBench& b)
 {
     return static_cast<int>(b.port.recorded.size());
@@ -236,7 +247,7 @@ std::vector<ReplyCase> Cases()
     return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(CComPort, ReplyDelivery, ::testing::ValuesIn(Cases()));
+INSTANTIATE_TEST_SUITE_P(CComPort, ReplyDelivery, ::testing::ValuesIn(Cases()), CaseName<ReplyCase>);
 
 TEST(CComPort, AnnouncementInTheInitialisationRestoresTheAwaitedReply)
 {
