@@ -1,0 +1,208 @@
+#pragma once
+// The protocol driver of the torque sensor: owns the port manager, the port tables, the
+// connected sensor's information, the receive chain and the command flow, and turns received
+// bytes into reply frames for the analysers. The main frame derives from it; everything the
+// driver needs of the frame, the pages and the log goes through IComPortHost.
+//
+// All of it runs on the GUI thread. The poll timer's ticks reach the driver as posted messages,
+// never from the timer's own thread.
+
+#include "CVarnholt_Send.h"
+#include "CalibChannelRecord.h"
+#include "ComPortRecord.h"
+#include "IComPortHost.h"
+#include "ZMFlow.h"
+
+#include "CMessageQueue.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+class CPortManGui;
+struct CPortServices;
+
+struct CComPortServices
+{
+    CMessageQueue& queue;
+    // What the port manager is created with; required by COM_CreatePortManager only.
+    const CPortServices* pPortServices = nullptr;
+};
+
+// What the receive chain dropped, for the trace and for whoever watches the line.
+struct ComPortRxStats
+{
+    uint64_t framesAccepted = 0;
+    uint64_t framesBadChecksum = 0;
+    uint64_t bytesSkipped = 0;
+    uint64_t bytesOverflow = 0;
+};
+
+class CComPort : public CVarnholt_Send
+{
+public:
+    using Analyser = void (CComPort::*)();
+
+    CComPort(IComPortHost* host, const CComPortServices& services);
+    ~CComPort();
+    CComPort(const CComPort&) = delete;
+    CComPort& operator=(const CComPort&) = delete;
+
+    // --- Driver -------------------------------------------------------------------------------
+    void COM_CreatePortManager(HWND frame);
+    void COM_SetOwner(HWND owner);
+    bool COM_SendCommand(CString frame, const char* caller, const char* label = "");
+    int ZM_GetFlow() const { return m_iZMCOMConfgFlow; }
+    void ZM_SetFlow(int flow) { m_iZMCOMConfgFlow = flow; }
+    bool ZM_IsNotInitialising() const;
+    void COM_SaveTableAsPrev();
+    void COM_CopyPrevPortValue();
+
+    // --- Receive chain ------------------------------------------------------------------------
+    LRESULT COM_OnDataReceived(WPARAM count, LPARAM bytes);
+    LRESULT COM_OnPortEvent(WPARAM event, LPARAM param);
+    int COM_ExtractReplyFrame();
+    void COM_SelectAnalyser();
+    void ZMCOMConfg_AnalyseAck();
+    void ZMCOMConfg_AnalyseNack();
+    void ZMCOMConfg_AnalyseStartup();
+    void ZMCOMConfg_RunSavedAnalyser();
+    void ZMCOMConfg_RestoreSavedAnalyser();
+    // The analyser of a reply: by command, and for a block reply by block number. A slot left
+    // empty lets the complete frame wait at the head of the chain until the next request.
+    void COM_SetReplyAnalyser(BYTE cmd, BYTE blockNr, Analyser analyser);
+    Analyser COM_GetReplyAnalyser(BYTE cmd, BYTE blockNr) const;
+    const ComPortRxStats& COM_GetRxStats() const { return m_sRxStats; }
+    // Known undoubled length of a reply by its command; 0 for a command that is never a reply.
+    static int COM_KnownReplyLength(BYTE cmd);
+
+    // --- Senders ------------------------------------------------------------------------------
+    void COM_ZMCOMConfgStartInit();
+    bool COM_ZMCOMConfgStartInitGetStatusLong();
+    bool StartMeasureSOSM();
+    bool COM_ZMCOMConfgRestartSensor(const int* flow = nullptr);
+    bool COM_ZMCOMConfgRestartSensorInit();
+    bool COM_RequestRawValues();
+    bool COM_ZMCOMConfgReadRaw();
+    bool COM_ZMCOMConfgReadRawInit();
+    int COM_ZMCOMConfgReadRawCalib(int stage);
+    bool COM_ZMCOMConfgResetAngle();
+
+    // --- Resets and scaling -------------------------------------------------------------------
+    void COM_ResetSensorInfo();
+    void COM_ResetCalibChannels();
+    bool COM_IsCalibChannelIdle() const;
+    void COM_ResetValueRanges(bool bKeepCurrent);
+    void COM_CalcScalingFactors();
+
+    IComPortHost* Host() const { return m_pHost; }
+    CPortManGui* PortMan() const { return m_pPortMan; }
+
+    // --- Data ---------------------------------------------------------------------------------
+    HWND m_hOwnerWnd = nullptr;
+    IComPortHost* m_pHost;
+    CPortManGui* m_pPortMan = nullptr;
+    int m_iPortArrived = 0;
+    CString m_strLastUsedComPort;
+    CString m_strSelectedDspName;
+    CString m_strCurrentDspName;
+    CString m_strOfflineStatus;
+    CString m_strReceiveCOM;
+    CString m_strBlockStOperationMode;
+    CString m_strBlockRtUserCalib;
+    CString m_strBlockRtFactCalib;
+    CString m_strBlockStHeader, m_strBlockRtHeader, m_strBlockStHardware;
+    CString m_strBlockStOperation;
+    CString m_strBlockRtOperation;
+    SensorInfoRecord m_sSensorInfo;
+    std::unique_ptr<ComPortTable> m_pComPortAkt;
+    std::unique_ptr<ComPortTable> m_pComPortPrev;
+    ComPortTable& m_sComPortAkt;
+    ComPortTable& m_sComPortPrev;
+    int m_iBaudrate = 44444;
+    int m_iUserCustomBaudrate = -1;
+    int m_iSearchIdx = 0;
+    int m_iChosenIdx = -1;
+    int m_iForcedPortIdx = -1;
+    int m_iPortCount = 0;
+    int m_iActivatedIdx = -1;
+    int m_iOpenablePorts = 0;
+    int m_iSensorsFound = 0;
+    BYTE m_bStartUpSearch = 1;
+    int m_iSelectedIdx = -1;
+    BYTE m_bPortChanged = 0;
+    BYTE m_bUpdateByUser = 0;
+    std::array<int, 256> m_iLastBaudByPortNo;
+    CString m_strUsbAdapterName;
+    void (CComPort::*m_pfnAfterTableBuild)() = nullptr;
+    BYTE m_bRefreshPending = 0;
+    BYTE m_bInitialising = 0;
+    int m_iRawCalibStage = 0;
+    int m_iSampleCounter = 0;
+    int m_iRawReplyCount = 0;
+    CalibChannelRecord m_sCalibChannel[2];
+    Analyser m_pfnAnalyse = nullptr;
+    Analyser m_pfnAnalyseSaved = nullptr;
+    int m_iZMCOMConfgFlow = ZM_STOP_MEASURE;
+    int m_iZMCOMConfgFlowNext = -1;
+
+    // Values: 0 torque, 1 angle, 2 speed, 3 power.
+    double m_dRawValue[4] = {};
+    double m_dUnitFactor[4] = {};
+    double m_dRawTare[2] = {};
+    double m_dValue[4] = {};
+    double m_dShownValue[4] = {};
+    double m_dTare[4] = {};
+    double m_dShownTare[4] = {};
+    double m_dMin[4] = {};
+    double m_dShownMin[4] = {};
+    double m_dMax[4] = {};
+    double m_dShownMax[4] = {};
+    double m_dMaxAux[4] = {}; // written by the value entry; reset with the maxima
+
+    BYTE m_bSOSM = 1;
+    BYTE m_bPolledRunning = 0;
+    BYTE m_bStreamRunning = 0;
+    BYTE m_bStreamStart = 1;
+    BYTE m_bPortsToSearch = 0;
+    int m_iPollIntervalMs = 0;
+    int m_iRetryIntervalMs = 500;
+    void* m_pDamagedPortThread = nullptr;
+
+private:
+    class CDeferTimer;
+    struct Expectation
+    {
+        BYTE cmd;
+        int length;
+    };
+
+    // Every request goes through here: the analysers of the last reply no longer apply.
+    bool WriteRequest(const CString& frame, bool emptyChain);
+    void AnalyseChain();
+    void OnDeferredAnalysis();
+    void ArmDeferTimer(UINT ms);
+    void AppendToChain(const BYTE* bytes, int count);
+    CString DeStuffUpTo(const CString& raw, int cap) const;
+    void RemoveHead(int count);
+    void TraceDrop(const char* what, int count);
+
+    CComPortServices m_services;
+    std::unique_ptr<CDeferTimer> m_pDeferTimer;
+    bool m_bAnalysisDeferred = false;
+    // Set when an ACK, NACK or '@' head took the place of the awaited reply.
+    bool m_bExpectationSaved = false;
+    Expectation m_sSavedExpectation = {0, 0};
+    uint64_t m_uRequestSerial = 0;
+    BYTE m_ucLastRequestCmd = 0;
+    bool m_bRangesResetOnce = false;
+    ComPortRxStats m_sRxStats;
+    uint64_t m_uLastDropTraceMs = 0;
+    unsigned m_uDropsUntraced = 0;
+    // Reply analysers: 'A' outside and inside the adjustment, 'B', and the seven blocks.
+    Analyser m_pfnRawValues = nullptr;
+    Analyser m_pfnRawCalib = nullptr;
+    Analyser m_pfnStatusLong = nullptr;
+    std::array<Analyser, 7> m_apfnBlock = {};
+    Analyser m_pfnStream = nullptr;
+};

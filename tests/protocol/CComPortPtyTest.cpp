@@ -1,0 +1,181 @@
+// The driver with the real port manager on a pseudo-terminal that the simulated sensor program
+// serves, paced by elapsed time: the poll timer's thread posts ticks, the GUI thread sends the
+// raw-value requests and analyses the blocks the port's I/O thread received. Run under
+// ThreadSanitizer by `make tsan`.
+
+#include "ComPortTestSupport.h"
+#include "TempDir.h"
+
+#include "CMultimediaTimer.h"
+#include "ports/CComNumberStore.h"
+#include "ports/CSerialDiscovery.h"
+
+#include <chrono>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace
+{
+constexpr UINT WM_POLL_TICK = WM_USER + 40;
+
+class SimProcess
+{
+public:
+    SimProcess()
+    {
+        int out[2];
+        if (pipe(out) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        std::string path = TORMEDA_SENSOR_SIM;
+        char* argv[] = {path.data(), nullptr};
+        if (posix_spawn(&m_pid, path.c_str(), &actions, nullptr, argv, environ) != 0)
+            m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        m_out = out[0];
+    }
+    ~SimProcess()
+    {
+        if (m_pid > 0)
+        {
+            kill(m_pid, SIGTERM);
+            int status = 0;
+            waitpid(m_pid, &status, 0);
+        }
+        if (m_out >= 0)
+            close(m_out);
+    }
+    // The first line the simulator prints: its terminal's path.
+    std::string FirstLine(int timeoutMs)
+    {
+        std::string line;
+        char ch = 0;
+        while (line.find('\n') == std::string::npos)
+        {
+            pollfd p = {m_out, POLLIN, 0};
+            if (poll(&p, 1, timeoutMs) <= 0 || read(m_out, &ch, 1) != 1)
+                break;
+            line += ch;
+        }
+        if (!line.empty() && line.back() == '\n')
+            line.pop_back();
+        return line;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_out = -1;
+};
+
+// The frame as far as this test needs it: received blocks and port events to the driver, poll
+// ticks of the running timer to a raw-value request.
+class CPollingFrame : public CMsgTarget
+{
+public:
+    CPollingFrame(CMessageQueue& queue, CMultimediaTimer& timer) : CMsgTarget(queue), m_timer(timer) {}
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        switch (message)
+        {
+        case WM_PORT_DATA_RECEIVED:
+            return port->COM_OnDataReceived(wParam, lParam);
+        case WM_PORT_EVENT:
+            return port->COM_OnPortEvent(wParam, lParam);
+        case WM_POLL_TICK:
+            if (m_timer.IsCurrentTick(static_cast<UINT>(wParam)))
+            {
+                ++ticks;
+                port->COM_ZMCOMConfgReadRaw();
+            }
+            return 0;
+        default:
+            return CMsgTarget::WindowProc(message, wParam, lParam);
+        }
+    }
+    CTestComPort* port = nullptr;
+    int ticks = 0;
+
+private:
+    CMultimediaTimer& m_timer;
+};
+
+void PostTick(UINT timerId, UINT_PTR frame)
+{
+    ::PostMessage(reinterpret_cast<HWND>(frame), WM_POLL_TICK, timerId, 0);
+}
+
+bool PumpUntil(CMessageQueue& queue, const std::function<bool()>& done, int timeoutMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done())
+    {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        queue.ProcessPending();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+} // namespace
+
+TEST(CComPortPty, PollTicksAndReceivedBlocksUnderTsan)
+{
+    SimProcess sim;
+    const std::string tty = sim.FirstLine(5000);
+    ASSERT_FALSE(tty.empty());
+
+    CMessageQueue queue(CSystemClock::Instance());
+    CComNumberStore numbers(nullptr);
+    CPortList list;
+    list.AddSource(
+        std::make_unique<CExtraPortsSource>(numbers, [&] { return CString(tty + "=Sensor Sim"); }));
+    CPortServices portServices{list, CSystemClock::Instance(), nullptr, {}, {}, 64};
+    CMultimediaTimer timer(0);
+    CPollingFrame frame(queue, timer);
+    CRecordingHost host;
+    CTestComPort port(&host, CComPortServices{queue, &portServices});
+    port.InstallRecorders();
+    frame.port = &port;
+    port.m_iBaudrate = 115200;
+    port.COM_CreatePortManager(frame.GetSafeHwnd());
+    port.m_pPortMan->SetFlowControl(0);
+    ASSERT_TRUE(port.m_pPortMan->Open(port.m_pPortMan->PortList().GetDisplayName(CString(tty.c_str()))));
+
+    port.COM_ZMCOMConfgStartInitGetStatusLong();
+    ASSERT_TRUE(PumpUntil(
+        queue, [&] { return port.recorded.size() == 1; }, 3000));
+    EXPECT_EQ(port.recorded[0].GetAt(1), VARN_CMD_STATUS_LONG);
+
+    // Polled single shots every 20 ms for half a second of real time.
+    ASSERT_TRUE(timer.Start(20, &PostTick, reinterpret_cast<UINT_PTR>(frame.GetSafeHwnd()), TIME_PERIODIC));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    PumpUntil(
+        queue, [&] { return std::chrono::steady_clock::now() >= end; }, 1000);
+    timer.Kill();
+    PumpUntil(
+        queue, [&] { return port.ZM_GetFlow() == ZM_STOP_MEASURE; }, 1000);
+    queue.ProcessPending();
+
+    EXPECT_GE(frame.ticks, 10);
+    // A reply is analysed at most once per request. When the GUI thread runs late, two ticks
+    // come together and the second request supersedes the first before its reply is in.
+    EXPECT_GE(static_cast<int>(port.recorded.size()), frame.ticks / 2);
+    EXPECT_LE(static_cast<int>(port.recorded.size()), frame.ticks + 1);
+    for (size_t i = 1; i < port.recorded.size(); ++i)
+    {
+        EXPECT_EQ(port.recorded[i].GetLength(), VARN_LEN_RAW);
+        EXPECT_EQ(port.recorded[i].GetAt(1), VARN_CMD_RAW);
+    }
+    EXPECT_EQ(port.COM_GetRxStats().framesBadChecksum, 0u);
+}
