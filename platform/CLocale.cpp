@@ -10,6 +10,12 @@ locale_t CCLocaleScope::Handle()
 
 CCLocaleScope::CCLocaleScope() : m_previous(uselocale(Handle())) {}
 
-CCLocaleScope::~CCLocaleScope() { uselocale(m_previous); }
+CCLocaleScope::~CCLocaleScope()
+{
+    uselocale(m_previous);
+}
 
-void ForceCNumericLocale() { std::setlocale(LC_NUMERIC, "C"); }
+void ForceCNumericLocale()
+{
+    std::setlocale(LC_NUMERIC, "C");
+}

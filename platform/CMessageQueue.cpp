@@ -30,7 +30,25 @@ uintptr_t s_nextHandle = 0x100;
 
 CMsgTarget::CMsgTarget(CMessageQueue& queue) : m_queue(queue), m_hWnd(queue.Register(this)) {}
 
-CMsgTarget::~CMsgTarget() { m_queue.Unregister(m_hWnd); }
+CMsgTarget::CMsgTarget(CMessageQueue& queue, DeferHandle) : m_queue(queue), m_hWnd(nullptr) {}
+
+CMsgTarget::~CMsgTarget()
+{
+    DropHandle();
+}
+
+void CMsgTarget::TakeHandle()
+{
+    if (!m_hWnd)
+        m_hWnd = m_queue.Register(this);
+}
+
+void CMsgTarget::DropHandle()
+{
+    if (m_hWnd)
+        m_queue.Unregister(m_hWnd);
+    m_hWnd = nullptr;
+}
 
 LRESULT CMsgTarget::WindowProc(UINT message, WPARAM wParam, LPARAM)
 {
@@ -51,9 +69,15 @@ LRESULT CMsgTarget::SendMessage(UINT message, WPARAM wParam, LPARAM lParam)
     return m_queue.Send(m_hWnd, message, wParam, lParam);
 }
 
-UINT_PTR CMsgTarget::SetTimer(UINT_PTR id, UINT elapseMs) { return m_queue.SetTimer(m_hWnd, id, elapseMs); }
+UINT_PTR CMsgTarget::SetTimer(UINT_PTR id, UINT elapseMs)
+{
+    return m_queue.SetTimer(m_hWnd, id, elapseMs);
+}
 
-bool CMsgTarget::KillTimer(UINT_PTR id) { return m_queue.KillTimer(m_hWnd, id); }
+bool CMsgTarget::KillTimer(UINT_PTR id)
+{
+    return m_queue.KillTimer(m_hWnd, id);
+}
 
 // ---- CMessageQueue ----
 
@@ -360,4 +384,7 @@ LRESULT SendMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
     return q ? q->Send(hWnd, message, wParam, lParam) : 0;
 }
 
-bool IsWindow(HWND hWnd) { return CMessageQueue::FromHandle(hWnd) != nullptr; }
+bool IsWindow(HWND hWnd)
+{
+    return CMessageQueue::FromHandle(hWnd) != nullptr;
+}

@@ -53,4 +53,7 @@ inline CString LangText(UINT germanId, int languageOffset)
 {
     return CStringTable::Builtin().Lang(germanId, languageOffset);
 }
-inline CString RawText(UINT id) { return CStringTable::Builtin().Raw(id); }
+inline CString RawText(UINT id)
+{
+    return CStringTable::Builtin().Raw(id);
+}
