@@ -11,8 +11,7 @@ bool IClock::LocalTime(int64_t t, std::tm& out) const
 
 int64_t CSystemClock::Now() const
 {
-    return std::chrono::duration_cast<std::chrono::seconds>(
-               std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
@@ -23,10 +22,7 @@ uint64_t CSystemClock::MonotonicMs() const
                                      .count());
 }
 
-void CSystemClock::Sleep(unsigned ms)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
+void CSystemClock::Sleep(unsigned ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 CSystemClock& CSystemClock::Instance()
 {

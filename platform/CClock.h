@@ -43,10 +43,7 @@ public:
         : m_now(now), m_ms(monotonicMs)
     {
     }
-    int64_t Now() const override
-    {
-        return m_now.load() + static_cast<int64_t>((m_ms.load() - m_msBase) / 1000);
-    }
+    int64_t Now() const override { return m_now.load() + static_cast<int64_t>((m_ms.load() - m_msBase) / 1000); }
     uint64_t MonotonicMs() const override { return m_ms.load(); }
     void Sleep(unsigned ms) override { Advance(ms); }
 

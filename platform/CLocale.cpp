@@ -10,12 +10,6 @@ locale_t CCLocaleScope::Handle()
 
 CCLocaleScope::CCLocaleScope() : m_previous(uselocale(Handle())) {}
 
-CCLocaleScope::~CCLocaleScope()
-{
-    uselocale(m_previous);
-}
+CCLocaleScope::~CCLocaleScope() { uselocale(m_previous); }
 
-void ForceCNumericLocale()
-{
-    std::setlocale(LC_NUMERIC, "C");
-}
+void ForceCNumericLocale() { std::setlocale(LC_NUMERIC, "C"); }

@@ -32,10 +32,7 @@ CMsgTarget::CMsgTarget(CMessageQueue& queue) : m_queue(queue), m_hWnd(queue.Regi
 
 CMsgTarget::CMsgTarget(CMessageQueue& queue, DeferHandle) : m_queue(queue), m_hWnd(nullptr) {}
 
-CMsgTarget::~CMsgTarget()
-{
-    DropHandle();
-}
+CMsgTarget::~CMsgTarget() { DropHandle(); }
 
 void CMsgTarget::TakeHandle()
 {
@@ -69,15 +66,9 @@ LRESULT CMsgTarget::SendMessage(UINT message, WPARAM wParam, LPARAM lParam)
     return m_queue.Send(m_hWnd, message, wParam, lParam);
 }
 
-UINT_PTR CMsgTarget::SetTimer(UINT_PTR id, UINT elapseMs)
-{
-    return m_queue.SetTimer(m_hWnd, id, elapseMs);
-}
+UINT_PTR CMsgTarget::SetTimer(UINT_PTR id, UINT elapseMs) { return m_queue.SetTimer(m_hWnd, id, elapseMs); }
 
-bool CMsgTarget::KillTimer(UINT_PTR id)
-{
-    return m_queue.KillTimer(m_hWnd, id);
-}
+bool CMsgTarget::KillTimer(UINT_PTR id) { return m_queue.KillTimer(m_hWnd, id); }
 
 // ---- CMessageQueue ----
 
@@ -384,7 +375,4 @@ LRESULT SendMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
     return q ? q->Send(hWnd, message, wParam, lParam) : 0;
 }
 
-bool IsWindow(HWND hWnd)
-{
-    return CMessageQueue::FromHandle(hWnd) != nullptr;
-}
+bool IsWindow(HWND hWnd) { return CMessageQueue::FromHandle(hWnd) != nullptr; }

@@ -14,20 +14,15 @@ CQtMessagePump::CQtMessagePump(CMessageQueue& queue, QObject* parent) : QObject(
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&m_timer, &QTimer::timeout, this, [this] { Run(); });
-    m_queue.SetWakeup(
-        [this]
-        {
-            // One wake event in flight is enough; it drains everything queued so far.
-            if (!m_wakePending.exchange(true))
-                QCoreApplication::postEvent(this, new QEvent(kWakeEvent));
-        });
+    m_queue.SetWakeup([this] {
+        // One wake event in flight is enough; it drains everything queued so far.
+        if (!m_wakePending.exchange(true))
+            QCoreApplication::postEvent(this, new QEvent(kWakeEvent));
+    });
     ScheduleTimer();
 }
 
-CQtMessagePump::~CQtMessagePump()
-{
-    m_queue.SetWakeup({});
-}
+CQtMessagePump::~CQtMessagePump() { m_queue.SetWakeup({}); }
 
 bool CQtMessagePump::event(QEvent* e)
 {

@@ -12,20 +12,11 @@ int CQtPromptService::MessageBox(const CString& text, const CString& caption, UI
     box.setText(text.ToQString());
     switch (type & MB_ICONMASK)
     {
-    case MB_ICONERROR:
-        box.setIcon(QMessageBox::Critical);
-        break;
-    case MB_ICONQUESTION:
-        box.setIcon(QMessageBox::Question);
-        break;
-    case MB_ICONWARNING:
-        box.setIcon(QMessageBox::Warning);
-        break;
-    case MB_ICONINFORMATION:
-        box.setIcon(QMessageBox::Information);
-        break;
-    default:
-        break;
+    case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
+    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+    case MB_ICONWARNING: box.setIcon(QMessageBox::Warning); break;
+    case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
+    default: break;
     }
     const bool second = (type & MB_DEFMASK) == MB_DEFBUTTON2;
     switch (type & MB_TYPEMASK)
@@ -40,20 +31,14 @@ int CQtPromptService::MessageBox(const CString& text, const CString& caption, UI
         box.setDefaultButton(second ? QMessageBox::No : QMessageBox::Yes);
         box.setEscapeButton(QMessageBox::No);
         break;
-    default:
-        box.setStandardButtons(QMessageBox::Ok);
-        break;
+    default: box.setStandardButtons(QMessageBox::Ok); break;
     }
     switch (box.exec())
     {
-    case QMessageBox::Cancel:
-        return IDCANCEL;
-    case QMessageBox::Yes:
-        return IDYES;
-    case QMessageBox::No:
-        return IDNO;
-    default:
-        return IDOK;
+    case QMessageBox::Cancel: return IDCANCEL;
+    case QMessageBox::Yes: return IDYES;
+    case QMessageBox::No: return IDNO;
+    default: return IDOK;
     }
 }
 
@@ -89,8 +74,7 @@ bool CQtPromptService::ChooseOpenFile(CFileChoice& choice)
     QString start = choice.initialDir.ToQString();
     if (!choice.fileName.IsEmpty())
         start = start.isEmpty() ? choice.fileName.ToQString() : start + "/" + choice.fileName.ToQString();
-    QString path =
-        QFileDialog::getOpenFileName(m_pParent, choice.title.ToQString(), start, QtFilter(choice.filter));
+    QString path = QFileDialog::getOpenFileName(m_pParent, choice.title.ToQString(), start, QtFilter(choice.filter));
     if (path.isEmpty())
         return false;
     choice.fileName = CString::FromQString(path);
@@ -105,8 +89,8 @@ bool CQtPromptService::ChooseSaveFile(CFileChoice& choice)
     QFileDialog::Options options;
     if (!choice.overwritePrompt)
         options |= QFileDialog::DontConfirmOverwrite;
-    QString path = QFileDialog::getSaveFileName(m_pParent, choice.title.ToQString(), start,
-                                                QtFilter(choice.filter), nullptr, options);
+    QString path = QFileDialog::getSaveFileName(m_pParent, choice.title.ToQString(), start, QtFilter(choice.filter),
+                                                nullptr, options);
     if (path.isEmpty())
         return false;
     AddDefaultExt(choice, path);

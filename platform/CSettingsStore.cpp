@@ -16,10 +16,7 @@ namespace
 constexpr const char* kHeader = "; TORMEDA settings, version 1";
 constexpr const char* kEndMarker = "[[end]]";
 
-bool SameName(const CString& a, const CString& b)
-{
-    return a.CompareNoCase(b) == 0;
-}
+bool SameName(const CString& a, const CString& b) { return a.CompareNoCase(b) == 0; }
 
 std::string Escape(std::string_view s)
 {
@@ -28,29 +25,14 @@ std::string Escape(std::string_view s)
     {
         switch (c)
         {
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '=':
-            out += "\\=";
-            break;
-        case '[':
-            out += "\\[";
-            break;
-        case '\0':
-            out += "\\0";
-            break;
-        default:
-            out += c;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '=': out += "\\="; break;
+        case '[': out += "\\["; break;
+        case '\0': out += "\\0"; break;
+        default: out += c;
         }
     }
     return out;
@@ -70,29 +52,14 @@ bool Unescape(std::string_view s, std::string& out)
             return false;
         switch (s[i])
         {
-        case '\\':
-            out += '\\';
-            break;
-        case 'n':
-            out += '\n';
-            break;
-        case 'r':
-            out += '\r';
-            break;
-        case 't':
-            out += '\t';
-            break;
-        case '=':
-            out += '=';
-            break;
-        case '[':
-            out += '[';
-            break;
-        case '0':
-            out += '\0';
-            break;
-        default:
-            return false;
+        case '\\': out += '\\'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        case '=': out += '='; break;
+        case '[': out += '['; break;
+        case '0': out += '\0'; break;
+        default: return false;
         }
     }
     return true;
@@ -301,12 +268,8 @@ std::string CSettingsStore::Serialize() const
             out += Escape(v.name.str());
             switch (v.type)
             {
-            case Type::Int:
-                out += "=i:" + std::to_string(v.iValue);
-                break;
-            case Type::String:
-                out += "=s:" + Escape(v.data.str());
-                break;
+            case Type::Int: out += "=i:" + std::to_string(v.iValue); break;
+            case Type::String: out += "=s:" + Escape(v.data.str()); break;
             case Type::Binary:
                 out += "=b:";
                 for (unsigned char c : v.data.str())
@@ -359,8 +322,7 @@ bool CSettingsStore::Flush()
     else if (!m_writeFailReported)
     {
         m_writeFailReported = true;
-        Report(CString::Formatted("The settings cannot be saved to \"%s\": %s.", path.c_str(),
-                                  std::strerror(errno)));
+        Report(CString::Formatted("The settings cannot be saved to \"%s\": %s.", path.c_str(), std::strerror(errno)));
     }
     return ok;
 }
@@ -429,8 +391,7 @@ bool CSettingsStore::WriteInt(const CString& section, const CString& name, int v
     return Changed();
 }
 
-CString CSettingsStore::GetString(const CString& section, const CString& name,
-                                  const CString& defaultValue) const
+CString CSettingsStore::GetString(const CString& section, const CString& name, const CString& defaultValue) const
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     const Value* v = Find(section, name);
@@ -522,9 +483,8 @@ bool CSettingsStore::DeleteTree(const CString& section)
     bool any = false;
     for (auto it = m_sections.begin(); it != m_sections.end();)
     {
-        bool below =
-            SameName(it->name, section) || (it->name.GetLength() > prefix.GetLength() &&
-                                            it->name.Left(prefix.GetLength()).CompareNoCase(prefix) == 0);
+        bool below = SameName(it->name, section) || (it->name.GetLength() > prefix.GetLength() &&
+                                                     it->name.Left(prefix.GetLength()).CompareNoCase(prefix) == 0);
         if (below)
         {
             any = true;

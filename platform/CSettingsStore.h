@@ -35,8 +35,7 @@ public:
 
     int GetInt(const CString& section, const CString& name, int defaultValue) const;
     bool WriteInt(const CString& section, const CString& name, int value);
-    CString GetString(const CString& section, const CString& name,
-                      const CString& defaultValue = CString()) const;
+    CString GetString(const CString& section, const CString& name, const CString& defaultValue = CString()) const;
     bool WriteString(const CString& section, const CString& name, const CString& value);
     // False when the value is missing or not a byte block.
     bool GetBinary(const CString& section, const CString& name, std::vector<uint8_t>& out) const;

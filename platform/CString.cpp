@@ -14,26 +14,21 @@
 
 namespace
 {
-int Clamp(int v, int lo, int hi)
-{
-    return std::max(lo, std::min(v, hi));
-}
+int Clamp(int v, int lo, int hi) { return std::max(lo, std::min(v, hi)); }
 
-bool IsIn(char ch, const char* set)
-{
-    return set && ch != '\0' && std::strchr(set, ch) != nullptr;
-}
+bool IsIn(char ch, const char* set) { return set && ch != '\0' && std::strchr(set, ch) != nullptr; }
 
 const char* kWhite = " \t\r\n\v\f";
 } // namespace
 
 CString::CString(const char* psz) : m_str(psz ? psz : "") {}
 
-CString::CString(const char* p, int length) : m_str(p && length > 0 ? std::string(p, length) : std::string())
+CString::CString(const char* p, int length) : m_str(p && length > 0 ? std::string(p, length) : std::string()) {}
+
+CString::CString(const unsigned char* p, int length)
+    : CString(reinterpret_cast<const char*>(p), length)
 {
 }
-
-CString::CString(const unsigned char* p, int length) : CString(reinterpret_cast<const char*>(p), length) {}
 
 CString::CString(char ch, int repeat) : m_str(repeat > 0 ? std::string(repeat, ch) : std::string()) {}
 
@@ -48,10 +43,7 @@ void CString::SetAt(int index, char ch)
         m_str[index] = ch;
 }
 
-CString CString::Mid(int first) const
-{
-    return Mid(first, GetLength());
-}
+CString CString::Mid(int first) const { return Mid(first, GetLength()); }
 
 CString CString::Mid(int first, int count) const
 {
@@ -60,10 +52,7 @@ CString CString::Mid(int first, int count) const
     return CString(m_str.substr(first, count));
 }
 
-CString CString::Left(int count) const
-{
-    return Mid(0, count);
-}
+CString CString::Left(int count) const { return Mid(0, count); }
 
 CString CString::Right(int count) const
 {
@@ -184,10 +173,7 @@ int CString::Remove(char ch)
     return static_cast<int>(before - m_str.size());
 }
 
-int CString::Insert(int index, char ch)
-{
-    return Insert(index, std::string_view(&ch, 1));
-}
+int CString::Insert(int index, char ch) { return Insert(index, std::string_view(&ch, 1)); }
 
 int CString::Insert(int index, std::string_view sub)
 {
@@ -202,26 +188,11 @@ int CString::Delete(int index, int count)
     return GetLength();
 }
 
-CString& CString::Trim()
-{
-    return TrimRight().TrimLeft();
-}
-CString& CString::Trim(char target)
-{
-    return TrimRight(target).TrimLeft(target);
-}
-CString& CString::Trim(const char* targets)
-{
-    return TrimRight(targets).TrimLeft(targets);
-}
-CString& CString::TrimLeft()
-{
-    return TrimLeft(kWhite);
-}
-CString& CString::TrimRight()
-{
-    return TrimRight(kWhite);
-}
+CString& CString::Trim() { return TrimRight().TrimLeft(); }
+CString& CString::Trim(char target) { return TrimRight(target).TrimLeft(target); }
+CString& CString::Trim(const char* targets) { return TrimRight(targets).TrimLeft(targets); }
+CString& CString::TrimLeft() { return TrimLeft(kWhite); }
+CString& CString::TrimRight() { return TrimRight(kWhite); }
 
 CString& CString::TrimLeft(char target)
 {
@@ -367,10 +338,7 @@ void CString::AppendFormatV(const char* format, va_list args)
     m_str.append(big.data(), n);
 }
 
-QString CString::ToQString() const
-{
-    return QString::fromUtf8(m_str.data(), GetLength());
-}
+QString CString::ToQString() const { return QString::fromUtf8(m_str.data(), GetLength()); }
 
 CString CString::FromQString(const QString& s)
 {

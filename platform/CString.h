@@ -106,14 +106,8 @@ public:
     friend CString operator+(char a, const CString& b) { return CString(a + b.m_str); }
 
     friend bool operator==(const CString& a, const CString& b) { return a.m_str == b.m_str; }
-    friend bool operator==(const CString& a, const char* b)
-    {
-        return a.m_str == std::string_view(b ? b : "");
-    }
-    friend std::strong_ordering operator<=>(const CString& a, const CString& b)
-    {
-        return a.m_str <=> b.m_str;
-    }
+    friend bool operator==(const CString& a, const char* b) { return a.m_str == std::string_view(b ? b : ""); }
+    friend std::strong_ordering operator<=>(const CString& a, const CString& b) { return a.m_str <=> b.m_str; }
 
 private:
     std::string m_str;

@@ -72,8 +72,7 @@ bool CStringTable::AddFile(std::string_view name, std::string_view text, int off
         UINT key = static_cast<UINT>(id + offset);
         if (!m_texts.emplace(key, value).second)
         {
-            error.Format("%.*s:%d: id %ld appears twice", static_cast<int>(name.size()), name.data(), lineNo,
-                         id);
+            error.Format("%.*s:%d: id %ld appears twice", static_cast<int>(name.size()), name.data(), lineNo, id);
             return false;
         }
     }
@@ -82,8 +81,7 @@ bool CStringTable::AddFile(std::string_view name, std::string_view text, int off
 
 const CStringTable& CStringTable::Builtin()
 {
-    static const CStringTable s_table = []
-    {
+    static const CStringTable s_table = [] {
         CStringTable t;
         CString error;
         // A broken table is a build mistake that the string-table test catches first.

@@ -53,7 +53,4 @@ inline CString LangText(UINT germanId, int languageOffset)
 {
     return CStringTable::Builtin().Lang(germanId, languageOffset);
 }
-inline CString RawText(UINT id)
-{
-    return CStringTable::Builtin().Raw(id);
-}
+inline CString RawText(UINT id) { return CStringTable::Builtin().Raw(id); }

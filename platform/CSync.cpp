@@ -75,8 +75,7 @@ int WaitForAny(std::vector<CWaitItem>& items, int timeoutMs)
         int wait = -1;
         if (timeoutMs >= 0)
         {
-            auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
             wait = left > 0 ? static_cast<int>(left) : 0;
         }
         int n = poll(fds.data(), fds.size(), wait);
@@ -103,10 +102,7 @@ int WaitForAny(std::vector<CWaitItem>& items, int timeoutMs)
     }
 }
 
-CWorkerThread::~CWorkerThread()
-{
-    Stop();
-}
+CWorkerThread::~CWorkerThread() { Stop(); }
 
 bool CWorkerThread::Start(std::function<void(CEvent& stop)> body)
 {
@@ -114,12 +110,10 @@ bool CWorkerThread::Start(std::function<void(CEvent& stop)> body)
         return false;
     m_stop.Reset();
     m_done.Reset();
-    m_thread = std::thread(
-        [this, body = std::move(body)]
-        {
-            body(m_stop);
-            m_done.Set();
-        });
+    m_thread = std::thread([this, body = std::move(body)] {
+        body(m_stop);
+        m_done.Set();
+    });
     return true;
 }
 

@@ -5,8 +5,8 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
-#include <poll.h>
 #include <thread>
+#include <poll.h>
 #include <vector>
 
 // Recursive, as the framework's critical section was.

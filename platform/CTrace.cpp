@@ -7,28 +7,17 @@
 
 namespace
 {
-std::atomic<int> s_level{[]
-                         {
-                             const char* env = std::getenv("TORMEDA_TRACE");
-                             return env && *env >= '0' && *env <= '3' ? *env - '0'
-                                                                      : static_cast<int>(TraceLevel::Warning);
-                         }()};
+std::atomic<int> s_level{[] {
+    const char* env = std::getenv("TORMEDA_TRACE");
+    return env && *env >= '0' && *env <= '3' ? *env - '0' : static_cast<int>(TraceLevel::Warning);
+}()};
 std::mutex s_sinkMutex;
 std::function<void(TraceLevel, const CString&)> s_sink;
 } // namespace
 
-void SetTraceLevel(TraceLevel level)
-{
-    s_level = static_cast<int>(level);
-}
-TraceLevel GetTraceLevel()
-{
-    return static_cast<TraceLevel>(s_level.load());
-}
-bool TraceEnabled(TraceLevel level)
-{
-    return static_cast<int>(level) <= s_level.load();
-}
+void SetTraceLevel(TraceLevel level) { s_level = static_cast<int>(level); }
+TraceLevel GetTraceLevel() { return static_cast<TraceLevel>(s_level.load()); }
+bool TraceEnabled(TraceLevel level) { return static_cast<int>(level) <= s_level.load(); }
 
 void SetTraceSink(std::function<void(TraceLevel, const CString&)> sink)
 {
