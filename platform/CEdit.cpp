@@ -76,7 +76,7 @@ QWidget* CEdit::CreateHost(QWidget* parent, DWORD style)
     QObject::connect(host, &QLineEdit::textEdited, host,
                      [host]
                      {
-                         if (CEdit* e = EditOf(host))
+                         if (CEdit* e = EditOf(host); e && !e->m_settingText)
                              e->OnUserChange();
                      });
     return host;
@@ -167,14 +167,12 @@ void CEdit::ReplaceSel(const char* text, BOOL)
 {
     ASSERT_GUI_THREAD();
     const QString q = CString(text ? text : "").ToQString();
+    m_settingText = true;
     if (auto* le = qobject_cast<QLineEdit*>(m_host.data()))
         le->insert(q);
     else if (auto* pe = qobject_cast<QPlainTextEdit*>(m_host.data()))
-    {
-        m_settingText = true;
         pe->textCursor().insertText(q);
-        m_settingText = false;
-    }
+    m_settingText = false;
     NotifyParent(EN_CHANGE);
 }
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 class CSettingsStore;
-class QMainWindow;
+#include <QMainWindow>
 
 class CFrameWnd : public CWnd
 {

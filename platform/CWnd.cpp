@@ -84,8 +84,11 @@ bool CCmdUI::DoUpdate(CWnd* target, bool disableIfNoHandler)
 
 CHostLink::~CHostLink()
 {
-    if (m_pWnd)
-        m_pWnd->HostGone();
+    if (CWnd* w = m_pWnd)
+    {
+        m_pWnd = nullptr;
+        w->HostGone(nullptr);
+    }
 }
 
 bool CHostLink::ForwardEvent(QWidget* self, QEvent* e, bool& handled)
@@ -303,10 +306,13 @@ BOOL CWnd::SubclassDlgItem(UINT id, CWnd* parent)
     return item && Attach(item->Host());
 }
 
-void CWnd::HostGone()
+void CWnd::HostGone(CHostLink* link)
 {
     if (!m_host)
         return;
+    // The host may outlive this object (its deletion is deferred): it must not point here.
+    if (link && link->m_pWnd == this)
+        link->m_pWnd = nullptr;
     if (!m_destroying)
         OnDestroy();
     m_host = nullptr;
@@ -330,7 +336,7 @@ BOOL CWnd::DestroyWindow()
     for (const QPointer<QWidget>& child : children)
         if (child)
             if (CWnd* c = FromWidget(child))
-                c->HostGone();
+                c->HostGone(dynamic_cast<CHostLink*>(child.data()));
     if (auto* link = dynamic_cast<CHostLink*>(h); link && link->m_pWnd == this)
         link->m_pWnd = nullptr;
     h->hide();

@@ -164,7 +164,8 @@ protected:
     // A chance to take a host event before anything else sees it (true eats it).
     virtual bool FilterHostEvent(QEvent*) { return false; }
     // The window is gone (DestroyWindow, or Qt deleted the host): drop everything at once.
-    void HostGone();
+    // link is the host's link when it stays alive for a while yet.
+    void HostGone(CHostLink* link);
     friend class CHostLink;
 
     QPointer<QWidget> m_host;
