@@ -1,6 +1,7 @@
 #include "CImageList.h"
 
 #include <QPainter>
+#include <cstring>
 
 const UINT kTreeImageIds[35] = {149, 150, 141, 143, 146, 147, 148, 142, 144, 145, 152, 151,
                                 153, 154, 157, 155, 156, 158, 159, 169, 164, 171, 172, 168,
@@ -71,7 +72,8 @@ QPixmap LoadImageResource(UINT id, int size)
     if (*info->label && qAlpha(info->colour) != 0)
     {
         QFont f("Sans");
-        f.setPixelSize(std::max(6, size * (info->label[1] ? 5 : 7) / (info->label[2] ? 16 : 10)));
+        const size_t len = std::strlen(info->label);
+        f.setPixelSize(std::max(6, len > 2 ? size * 5 / 16 : len > 1 ? size / 2 : size * 7 / 10));
         f.setBold(true);
         p.setFont(f);
         p.setPen(Qt::white);

@@ -50,8 +50,11 @@ protected:
         bool handled = false;
         if (ForwardEvent(this, e, handled))
             return handled;
+        // The base may delete the host (a deferred delete) or a handler may; look first.
+        const QPointer<QObject> alive(this);
         const bool r = Base::event(e);
-        AfterEvent(this, e);
+        if (alive)
+            AfterEvent(this, e);
         return r;
     }
 };

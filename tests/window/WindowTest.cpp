@@ -194,16 +194,33 @@ TEST_F(WindowTest, CloseGoesThroughOnCloseAndShowWindowReportsTheOldState)
     EXPECT_FALSE(plain.IsCreated());
 }
 
+namespace
+{
+class CShowRecorder : public CWnd
+{
+public:
+    void OnShowWindow(BOOL show, UINT) override { shows.push_back(show); }
+    std::vector<BOOL> shows;
+};
+} // namespace
+
 TEST_F(WindowTest, VisibilityAndEnableFollowTheWindowsRules)
 {
-    CWnd top;
+    CShowRecorder top;
     ASSERT_TRUE(top.Create("Test", "", WS_OVERLAPPED, CRect(0, 0, 100, 100), nullptr, 0));
-    CWnd child;
+    CShowRecorder child;
     ASSERT_TRUE(child.Create("Test", "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 10, 10), &top, 1));
     EXPECT_TRUE(child.GetStyle() & WS_VISIBLE);
     EXPECT_FALSE(child.IsWindowVisible()); // the parent is hidden
     top.ShowWindow(SW_SHOW);
     EXPECT_TRUE(child.IsWindowVisible());
+    // OnShowWindow comes from ShowWindow itself, only on a change, never for a parent's show.
+    top.ShowWindow(SW_SHOW);
+    child.ShowWindow(SW_HIDE);
+    child.ShowWindow(SW_HIDE);
+    EXPECT_EQ(top.shows, std::vector<BOOL>{TRUE});
+    EXPECT_EQ(child.shows, std::vector<BOOL>{FALSE});
+    child.ShowWindow(SW_SHOW);
     EXPECT_FALSE(top.EnableWindow(FALSE));
     EXPECT_TRUE(child.IsWindowEnabled()); // its own flag is still set
     EXPECT_TRUE(top.EnableWindow(TRUE));
