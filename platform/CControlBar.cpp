@@ -61,6 +61,26 @@ CString CControlBar::GetWindowText() const
     return m_host ? CString::FromQString(m_host->windowTitle()) : CString();
 }
 
+void CControlBar::OnSize(UINT, int cx, int cy)
+{
+    switch (GetDockBarId())
+    {
+    case AFX_IDW_DOCKBAR_LEFT:
+    case AFX_IDW_DOCKBAR_RIGHT:
+        m_sizeVert = {cx, cy};
+        break;
+    case AFX_IDW_DOCKBAR_TOP:
+    case AFX_IDW_DOCKBAR_BOTTOM:
+        m_sizeHorz = {cx, cy};
+        break;
+    case AFX_IDW_DOCKBAR_FLOAT:
+        m_sizeFloat = {cx, cy};
+        break;
+    default:
+        break;
+    }
+}
+
 void CControlBar::EnableDocking(DWORD sides)
 {
     m_dockSides = sides;

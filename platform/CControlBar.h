@@ -38,6 +38,8 @@ public:
     // Whether the user may move and float the bar with the mouse.
     void SetMouseDocking(bool on);
     void SetBarStyle(DWORD style) { m_barStyle = style; }
+    // The user's resizes flow back into the size of the bar's current placement.
+    void OnSize(UINT type, int cx, int cy) override;
     DWORD GetBarStyle() const { return m_barStyle; }
     // The bar's own size when docked (the frame applies it with resizeDocks).
     CSize m_sizeHorz{200, 100};

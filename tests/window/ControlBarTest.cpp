@@ -62,6 +62,11 @@ TEST_F(ControlBarTest, DockIdsFollowAreaAndFloatingState)
     EXPECT_EQ(torque.GetDockBarId(), AFX_IDW_DOCKBAR_FLOAT);
     EXPECT_EQ(torque.Host()->geometry(), QRect(10, 20, 800, 600));
     EXPECT_EQ(torque.GetFloatRect(), CRect(10, 20, 810, 620));
+    EXPECT_EQ(torque.m_sizeFloat, (CSize{800, 600}));
+    // A resize of a docked bar, by the user or the frame, lands in the bar's own size.
+    frame.SetBarSize(&diagram, 150);
+    Flush();
+    EXPECT_EQ(diagram.m_sizeHorz.cy, diagram.Host()->height());
     frame.DockControlBar(&torque, AFX_IDW_DOCKBAR_LEFT);
     EXPECT_EQ(torque.GetDockBarId(), AFX_IDW_DOCKBAR_LEFT);
 
