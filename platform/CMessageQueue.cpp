@@ -30,9 +30,21 @@ uintptr_t s_nextHandle = 0x100;
 
 CMsgTarget::CMsgTarget(CMessageQueue& queue) : m_queue(queue), m_hWnd(queue.Register(this)) {}
 
-CMsgTarget::~CMsgTarget()
+CMsgTarget::CMsgTarget(CMessageQueue& queue, DeferHandle) : m_queue(queue), m_hWnd(nullptr) {}
+
+CMsgTarget::~CMsgTarget() { DropHandle(); }
+
+void CMsgTarget::TakeHandle()
 {
-    m_queue.Unregister(m_hWnd);
+    if (!m_hWnd)
+        m_hWnd = m_queue.Register(this);
+}
+
+void CMsgTarget::DropHandle()
+{
+    if (m_hWnd)
+        m_queue.Unregister(m_hWnd);
+    m_hWnd = nullptr;
 }
 
 LRESULT CMsgTarget::WindowProc(UINT message, WPARAM wParam, LPARAM)

@@ -40,6 +40,17 @@ public:
     UINT_PTR SetTimer(UINT_PTR id, UINT elapseMs);
     bool KillTimer(UINT_PTR id);
 
+protected:
+    // For targets whose handle lives shorter than the object (windows: created late,
+    // destroyed early). They take a handle when their window comes into being and give it up
+    // when it goes, so IsWindow turns false and messages still queued for it are dropped.
+    struct DeferHandle
+    {
+    };
+    CMsgTarget(CMessageQueue& queue, DeferHandle);
+    void TakeHandle();
+    void DropHandle();
+
 private:
     CMessageQueue& m_queue;
     HWND m_hWnd;

@@ -1,0 +1,321 @@
+#include "CControlBar.h"
+
+#include "CFrameWnd.h"
+#include "CStringTable.h"
+
+#include <QDockWidget>
+#include <QLabel>
+#include <QMainWindow>
+#include <QStatusBar>
+#include <algorithm>
+#include <cstdio>
+#include <sstream>
+#include <string>
+
+namespace
+{
+CFrameWnd* FrameOf(const QPointer<QWidget>& host)
+{
+    return dynamic_cast<CFrameWnd*>(CWnd::FromWidget(host));
+}
+} // namespace
+
+// ---- CControlBar ----
+
+CControlBar::~CControlBar()
+{
+    if (CFrameWnd* f = FrameOf(m_frameHost))
+        f->m_bars.erase(std::remove(f->m_bars.begin(), f->m_bars.end(), this), f->m_bars.end());
+}
+
+QWidget* CControlBar::CreateHost(QWidget* parent, DWORD)
+{
+    auto* dock = new CHost<QDockWidget>(parent);
+    // Only the bar's own close box may hide it, so the frame always learns of it.
+    dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    return dock;
+}
+
+BOOL CControlBar::Create(const char* caption, CFrameWnd* parent, UINT id, DWORD style)
+{
+    if (!parent || !parent->IsCreated())
+        return FALSE;
+    m_barStyle = style & 0xFFFF;
+    if (!CWnd::Create("AfxControlBar", caption, (style & WS_VISIBLE) | WS_CHILD, CRect(), parent, id))
+        return FALSE;
+    auto* dock = qobject_cast<QDockWidget*>(m_host.data());
+    dock->setObjectName(QString("bar%1").arg(id));
+    m_frameHost = parent->Host();
+    parent->m_bars.push_back(this);
+    return TRUE;
+}
+
+void CControlBar::SetWindowText(const CString& text)
+{
+    if (m_host)
+        m_host->setWindowTitle(text.ToQString());
+}
+
+CString CControlBar::GetWindowText() const
+{
+    return m_host ? CString::FromQString(m_host->windowTitle()) : CString();
+}
+
+void CControlBar::OnSize(UINT, int cx, int cy)
+{
+    switch (GetDockBarId())
+    {
+    case AFX_IDW_DOCKBAR_LEFT:
+    case AFX_IDW_DOCKBAR_RIGHT:
+        m_sizeVert = {cx, cy};
+        break;
+    case AFX_IDW_DOCKBAR_TOP:
+    case AFX_IDW_DOCKBAR_BOTTOM:
+        m_sizeHorz = {cx, cy};
+        break;
+    case AFX_IDW_DOCKBAR_FLOAT:
+        m_sizeFloat = {cx, cy};
+        break;
+    default:
+        break;
+    }
+}
+
+void CControlBar::EnableDocking(DWORD sides)
+{
+    m_dockSides = sides;
+    Qt::DockWidgetAreas areas;
+    if (sides & CBRS_ALIGN_TOP)
+        areas |= Qt::TopDockWidgetArea;
+    if (sides & CBRS_ALIGN_BOTTOM)
+        areas |= Qt::BottomDockWidgetArea;
+    if (sides & CBRS_ALIGN_LEFT)
+        areas |= Qt::LeftDockWidgetArea;
+    if (sides & CBRS_ALIGN_RIGHT)
+        areas |= Qt::RightDockWidgetArea;
+    if (auto* dock = qobject_cast<QDockWidget*>(m_host.data()))
+        dock->setAllowedAreas(areas);
+}
+
+bool CControlBar::IsFloating() const
+{
+    auto* dock = qobject_cast<QDockWidget*>(m_host.data());
+    return dock && dock->isFloating();
+}
+
+UINT CControlBar::GetDockBarId() const
+{
+    auto* dock = qobject_cast<QDockWidget*>(m_host.data());
+    CFrameWnd* frame = FrameOf(m_frameHost);
+    if (!dock || !frame || !frame->MainWindow())
+        return 0;
+    if (dock->isFloating())
+        return AFX_IDW_DOCKBAR_FLOAT;
+    switch (frame->MainWindow()->dockWidgetArea(dock))
+    {
+    case Qt::TopDockWidgetArea:
+        return AFX_IDW_DOCKBAR_TOP;
+    case Qt::LeftDockWidgetArea:
+        return AFX_IDW_DOCKBAR_LEFT;
+    case Qt::RightDockWidgetArea:
+        return AFX_IDW_DOCKBAR_RIGHT;
+    case Qt::BottomDockWidgetArea:
+        return AFX_IDW_DOCKBAR_BOTTOM;
+    default:
+        return 0;
+    }
+}
+
+void CControlBar::SetChild(CWnd* child)
+{
+    if (auto* dock = qobject_cast<QDockWidget*>(m_host.data()); dock && child && child->Host())
+        dock->setWidget(child->Host());
+}
+
+void CControlBar::SetFloatRect(const CRect& r)
+{
+    auto* dock = qobject_cast<QDockWidget*>(m_host.data());
+    if (!dock)
+        return;
+    CFrameWnd* frame = FrameOf(m_frameHost);
+    if (frame && frame->MainWindow() && frame->MainWindow()->dockWidgetArea(dock) == Qt::NoDockWidgetArea)
+        frame->MainWindow()->addDockWidget(Qt::RightDockWidgetArea, dock);
+    dock->setFloating(true);
+    dock->setGeometry(r.left, r.top, r.Width(), r.Height());
+    m_sizeFloat = {r.Width(), r.Height()};
+}
+
+CRect CControlBar::GetFloatRect() const
+{
+    auto* dock = qobject_cast<QDockWidget*>(m_host.data());
+    if (!dock || !dock->isFloating())
+        return {};
+    const QRect g = dock->geometry();
+    return CRect(g.left(), g.top(), g.left() + g.width(), g.top() + g.height());
+}
+
+void CControlBar::SetMouseDocking(bool on)
+{
+    if (auto* dock = qobject_cast<QDockWidget*>(m_host.data()))
+        dock->setFeatures(on ? (QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable)
+                             : QDockWidget::NoDockWidgetFeatures);
+}
+
+// ---- CBarLayout ----
+
+CString CBarLayout::Serialize() const
+{
+    CString out("TormedaBarLayout 1\n");
+    for (const CBarLayoutEntry& e : bars)
+        out.AppendFormat("bar %u %u %d %d %d %d %d %d %d\n", e.id, e.dockBarId, e.visible ? 1 : 0,
+                         e.floating ? 1 : 0, e.floatRect.left, e.floatRect.top, e.floatRect.right,
+                         e.floatRect.bottom, e.order);
+    return out;
+}
+
+bool CBarLayout::Parse(const CString& text, CBarLayout& out)
+{
+    out = CBarLayout();
+    std::istringstream in{std::string(std::string_view(text))};
+    std::string line;
+    auto trimmed = [](std::string& l)
+    {
+        while (!l.empty() && (l.back() == '\r' || l.back() == ' '))
+            l.pop_back();
+    };
+    if (!std::getline(in, line))
+        return false;
+    trimmed(line);
+    if (line != "TormedaBarLayout 1")
+        return false;
+    while (std::getline(in, line))
+    {
+        trimmed(line);
+        if (line.empty())
+            continue;
+        CBarLayoutEntry e;
+        int visible = 0, floating = 0;
+        char tail = 0;
+        if (std::sscanf(line.c_str(), "bar %u %u %d %d %d %d %d %d %d %c", &e.id, &e.dockBarId, &visible,
+                        &floating, &e.floatRect.left, &e.floatRect.top, &e.floatRect.right,
+                        &e.floatRect.bottom, &e.order, &tail) != 9)
+            return false;
+        e.visible = visible != 0;
+        e.floating = floating != 0;
+        out.bars.push_back(e);
+    }
+    return true;
+}
+
+// ---- CStatusBar ----
+
+QWidget* CStatusBar::CreateHost(QWidget* parent, DWORD)
+{
+    auto* bar = new CHost<QStatusBar>(parent);
+    bar->setSizeGripEnabled(false);
+    return bar;
+}
+
+BOOL CStatusBar::Create(CFrameWnd* parent, DWORD style, UINT id)
+{
+    if (!parent || !parent->MainWindow())
+        return FALSE;
+    if (!CWnd::Create("msctls_statusbar32", "", (style & WS_VISIBLE) | WS_CHILD, CRect(), parent, id))
+        return FALSE;
+    parent->MainWindow()->setStatusBar(static_cast<QStatusBar*>(m_host.data()));
+    parent->m_pStatusBar = this;
+    return TRUE;
+}
+
+BOOL CStatusBar::SetIndicators(const UINT* ids, int count)
+{
+    auto* bar = qobject_cast<QStatusBar*>(m_host.data());
+    if (!bar || count <= 0)
+        return FALSE;
+    for (Pane& p : m_panes)
+        delete p.label;
+    m_panes.clear();
+    for (int i = 0; i < count; ++i)
+    {
+        Pane p;
+        p.id = ids[i];
+        if (p.id != 0)
+            CStringTable::Builtin().Lookup(p.id, p.text);
+        auto* label = new QLabel(p.text.ToQString());
+        label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        if (i == 0)
+            bar->addWidget(label, 1);
+        else
+        {
+            const int w =
+                label->fontMetrics().horizontalAdvance(p.text.ToQString()) + 2 * label->frameWidth() + 4;
+            label->setFixedWidth(w);
+            bar->addPermanentWidget(label);
+        }
+        p.label = label;
+        m_panes.push_back(p);
+    }
+    return TRUE;
+}
+
+UINT CStatusBar::GetItemID(int index) const
+{
+    return index >= 0 && index < GetCount() ? m_panes[index].id : 0;
+}
+
+int CStatusBar::CommandToIndex(UINT id) const
+{
+    for (int i = 0; i < GetCount(); ++i)
+        if (m_panes[i].id == id)
+            return i;
+    return -1;
+}
+
+BOOL CStatusBar::SetPaneText(int index, const char* text, BOOL)
+{
+    if (index < 0 || index >= GetCount())
+        return FALSE;
+    Pane& p = m_panes[index];
+    p.text = text ? text : "";
+    if (auto* label = qobject_cast<QLabel*>(p.label))
+        label->setText(p.enabled ? p.text.ToQString() : QString());
+    return TRUE;
+}
+
+CString CStatusBar::GetPaneText(int index) const
+{
+    return index >= 0 && index < GetCount() ? m_panes[index].text : CString();
+}
+
+int CStatusBar::GetPaneWidth(int index) const
+{
+    return index >= 0 && index < GetCount() && m_panes[index].label ? m_panes[index].label->width() : 0;
+}
+
+void CStatusBar::SetPaneInfo(int index, UINT id, UINT, int width)
+{
+    if (index < 0 || index >= GetCount())
+        return;
+    m_panes[index].id = id;
+    if (index > 0 && width > 0 && m_panes[index].label)
+        m_panes[index].label->setFixedWidth(width);
+}
+
+void CStatusBar::OnUpdateCmdUI(CWnd* target, BOOL disableIfNoHandler)
+{
+    // Pane 0 is the message pane; the others ask the target.
+    for (int i = 1; i < GetCount(); ++i)
+    {
+        CCmdUI ui;
+        ui.m_nID = m_panes[i].id;
+        ui.m_nIndex = static_cast<UINT>(i);
+        ui.m_pOther = this;
+        ui.onText = [this, i](const CString& t) { SetPaneText(i, t); };
+        ui.onEnable = [this, i](bool on)
+        {
+            m_panes[i].enabled = on;
+            SetPaneText(i, m_panes[i].text);
+        };
+        ui.DoUpdate(target, disableIfNoHandler);
+    }
+}

@@ -1,0 +1,232 @@
+#include "CEdit.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+
+namespace
+{
+CEdit* EditOf(QWidget* host)
+{
+    return dynamic_cast<CEdit*>(CWnd::FromWidget(host));
+}
+
+Qt::Alignment AlignmentOf(DWORD style)
+{
+    if (style & ES_RIGHT)
+        return Qt::AlignRight | Qt::AlignVCenter;
+    if (style & ES_CENTER)
+        return Qt::AlignHCenter | Qt::AlignVCenter;
+    return Qt::AlignLeft | Qt::AlignVCenter;
+}
+} // namespace
+
+int Utf8ByteToIndex(const QString& text, int byteOffset, bool roundUp)
+{
+    if (byteOffset < 0)
+        return text.size();
+    int bytes = 0;
+    int i = 0;
+    while (i < text.size())
+    {
+        const char32_t c = text.at(i).isHighSurrogate() && i + 1 < text.size()
+                               ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1))
+                               : text.at(i).unicode();
+        const int units = c > 0xFFFF ? 2 : 1;
+        const int len = c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+        if (bytes + len > byteOffset)
+            return (bytes == byteOffset || !roundUp) ? i : i + units;
+        bytes += len;
+        i += units;
+    }
+    return text.size();
+}
+
+int IndexToUtf8Byte(const QString& text, int index)
+{
+    return static_cast<int>(text.left(index).toUtf8().size());
+}
+
+QWidget* CEdit::CreateHost(QWidget* parent, DWORD style)
+{
+    if (style & ES_MULTILINE)
+    {
+        auto* host = new CHost<QPlainTextEdit>(parent);
+        host->setReadOnly(style & ES_READONLY);
+        host->setLineWrapMode((style & (ES_AUTOHSCROLL | WS_HSCROLL)) ? QPlainTextEdit::NoWrap
+                                                                      : QPlainTextEdit::WidgetWidth);
+        host->setVerticalScrollBarPolicy((style & WS_VSCROLL) ? Qt::ScrollBarAsNeeded
+                                                              : Qt::ScrollBarAlwaysOff);
+        host->setFrameShape((style & WS_BORDER) ? QFrame::StyledPanel : QFrame::NoFrame);
+        QObject::connect(host, &QPlainTextEdit::textChanged, host,
+                         [host]
+                         {
+                             if (CEdit* e = EditOf(host); e && !e->m_settingText)
+                                 e->OnUserChange();
+                         });
+        return host;
+    }
+    auto* host = new CHost<QLineEdit>(parent);
+    host->setReadOnly(style & ES_READONLY);
+    host->setAlignment(AlignmentOf(style));
+    host->setFrame(style & WS_BORDER);
+    QObject::connect(host, &QLineEdit::textEdited, host,
+                     [host]
+                     {
+                         if (CEdit* e = EditOf(host); e && !e->m_settingText)
+                             e->OnUserChange();
+                     });
+    return host;
+}
+
+bool CEdit::IsMultiLine() const
+{
+    return qobject_cast<QPlainTextEdit*>(m_host.data()) != nullptr;
+}
+
+QString CEdit::HostText() const
+{
+    if (auto* le = qobject_cast<QLineEdit*>(m_host.data()))
+        return le->text();
+    if (auto* pe = qobject_cast<QPlainTextEdit*>(m_host.data()))
+        return pe->toPlainText();
+    return {};
+}
+
+void CEdit::SetWindowText(const CString& text)
+{
+    ASSERT_GUI_THREAD();
+    if (auto* le = qobject_cast<QLineEdit*>(m_host.data()))
+    {
+        le->setText(text.ToQString());
+        // As on Windows: a single-line edit reports the set even when the text is the same.
+        NotifyParent(EN_CHANGE);
+    }
+    else if (auto* pe = qobject_cast<QPlainTextEdit*>(m_host.data()))
+    {
+        // Windows' multi-line edits report no change for WM_SETTEXT.
+        m_settingText = true;
+        QString t = text.ToQString();
+        t.replace("\r\n", "\n");
+        pe->setPlainText(t);
+        m_settingText = false;
+    }
+}
+
+CString CEdit::GetWindowText() const
+{
+    QString t = HostText();
+    if (IsMultiLine())
+        t.replace("\n", "\r\n");
+    return CString::FromQString(t);
+}
+
+void CEdit::GetSel(int& startByte, int& endByte) const
+{
+    startByte = endByte = 0;
+    const QString t = HostText();
+    if (auto* le = qobject_cast<QLineEdit*>(m_host.data()))
+    {
+        const int s = le->hasSelectedText() ? le->selectionStart() : le->cursorPosition();
+        const int e = le->hasSelectedText() ? le->selectionEnd() : s;
+        startByte = IndexToUtf8Byte(t, s);
+        endByte = IndexToUtf8Byte(t, e);
+    }
+    else if (auto* pe = qobject_cast<QPlainTextEdit*>(m_host.data()))
+    {
+        const QTextCursor c = pe->textCursor();
+        startByte = IndexToUtf8Byte(t, c.selectionStart());
+        endByte = IndexToUtf8Byte(t, c.selectionEnd());
+    }
+}
+
+void CEdit::SetSel(int startByte, int endByte, BOOL)
+{
+    ASSERT_GUI_THREAD();
+    const QString t = HostText();
+    // -1 as start removes the selection; -1 as end selects to the end.
+    int s = startByte < 0 ? -1 : Utf8ByteToIndex(t, startByte, false);
+    int e = Utf8ByteToIndex(t, endByte, true);
+    if (s < 0)
+        s = e = static_cast<int>(t.size());
+    if (auto* le = qobject_cast<QLineEdit*>(m_host.data()))
+        le->setSelection(s, e - s);
+    else if (auto* pe = qobject_cast<QPlainTextEdit*>(m_host.data()))
+    {
+        QTextCursor c = pe->textCursor();
+        c.setPosition(s);
+        c.setPosition(e, QTextCursor::KeepAnchor);
+        pe->setTextCursor(c);
+    }
+}
+
+void CEdit::ReplaceSel(const char* text, BOOL)
+{
+    ASSERT_GUI_THREAD();
+    const QString q = CString(text ? text : "").ToQString();
+    m_settingText = true;
+    if (auto* le = qobject_cast<QLineEdit*>(m_host.data()))
+        le->insert(q);
+    else if (auto* pe = qobject_cast<QPlainTextEdit*>(m_host.data()))
+        pe->textCursor().insertText(q);
+    m_settingText = false;
+    NotifyParent(EN_CHANGE);
+}
+
+BOOL CEdit::SetReadOnly(BOOL readOnly)
+{
+    if (auto* le = qobject_cast<QLineEdit*>(m_host.data()))
+        le->setReadOnly(readOnly);
+    else if (auto* pe = qobject_cast<QPlainTextEdit*>(m_host.data()))
+        pe->setReadOnly(readOnly);
+    else
+        return FALSE;
+    m_dwStyle = readOnly ? (m_dwStyle | ES_READONLY) : (m_dwStyle & ~ES_READONLY);
+    return TRUE;
+}
+
+void CEdit::OnUserChange()
+{
+    NotifyParent(EN_CHANGE);
+}
+
+void CEdit::OnSetFocus(CWnd*)
+{
+    NotifyParent(EN_SETFOCUS);
+}
+
+void CEdit::OnKillFocus(CWnd*)
+{
+    NotifyParent(EN_KILLFOCUS);
+}
+
+bool CEdit::FilterHostEvent(QEvent* e)
+{
+    if (m_limit <= 0 || e->type() != QEvent::KeyPress)
+        return false;
+    auto* ke = static_cast<QKeyEvent*>(e);
+    QString incoming;
+    if (ke->matches(QKeySequence::Paste))
+        incoming = QApplication::clipboard()->text();
+    else if (!ke->text().isEmpty() && ke->text().at(0).unicode() >= 0x20 &&
+             !(ke->modifiers() & Qt::ControlModifier))
+        incoming = ke->text();
+    else
+        return false;
+    // The limit counts characters, as the user sees them.
+    int selected = 0;
+    if (auto* le = qobject_cast<QLineEdit*>(m_host.data()))
+        selected = static_cast<int>(le->selectedText().size());
+    else if (auto* pe = qobject_cast<QPlainTextEdit*>(m_host.data()))
+        selected = static_cast<int>(pe->textCursor().selectedText().size());
+    const int room = m_limit - (static_cast<int>(HostText().size()) - selected);
+    if (incoming.size() <= room)
+        return false;
+    if (room > 0 && ke->matches(QKeySequence::Paste))
+        ReplaceSel(CString::FromQString(incoming.left(room)));
+    QApplication::beep();
+    return true;
+}

@@ -1,0 +1,48 @@
+#pragma once
+// Edit control: a QLineEdit, or a QPlainTextEdit when multi-line. Text positions are byte
+// offsets into the UTF-8 CString, widened to whole characters.
+//
+// Notifications follow the Windows rules callers rely on: a single-line edit reports EN_CHANGE
+// on every SetWindowText, even with the same text; a multi-line edit does not; ReplaceSel
+// reports it on both. LimitText limits typing and pasting only, never SetWindowText.
+
+#include "CWnd.h"
+
+class QString;
+
+class CEdit : public CWnd
+{
+public:
+    CEdit() = default;
+
+    void SetWindowText(const CString& text) override;
+    CString GetWindowText() const override;
+    using CWnd::GetWindowText;
+
+    void LimitText(int chars = 0) { m_limit = chars; }
+    int GetLimitText() const { return m_limit; }
+    void GetSel(int& startByte, int& endByte) const;
+    void SetSel(int startByte, int endByte, BOOL noScroll = FALSE);
+    void ReplaceSel(const char* text, BOOL canUndo = FALSE);
+    BOOL SetReadOnly(BOOL readOnly = TRUE);
+    bool IsMultiLine() const;
+
+    void OnSetFocus(CWnd* oldWnd) override;
+    void OnKillFocus(CWnd* newWnd) override;
+
+protected:
+    QWidget* CreateHost(QWidget* parent, DWORD style) override;
+    bool FilterHostEvent(QEvent* e) override;
+
+private:
+    // A user's change of the text (typing, paste, cut, undo).
+    void OnUserChange();
+    QString HostText() const;
+    int m_limit = 0;
+    bool m_settingText = false;
+};
+
+// Converts between byte offsets into the UTF-8 form of text and indexes into the QString,
+// rounding a byte offset inside a character outward (start down, end up).
+int Utf8ByteToIndex(const QString& text, int byteOffset, bool roundUp);
+int IndexToUtf8Byte(const QString& text, int index);

@@ -1,0 +1,264 @@
+#include "CTreeCtrl.h"
+
+#include "CImageList.h"
+
+#include <QHeaderView>
+#include <QTreeWidget>
+
+namespace
+{
+constexpr int kDataRole = Qt::UserRole;
+constexpr int kImageRole = Qt::UserRole + 1;
+constexpr int kSelImageRole = Qt::UserRole + 2;
+constexpr int kExpandedOnceRole = Qt::UserRole + 3;
+
+QTreeWidget* Tree(const QPointer<QWidget>& host)
+{
+    return qobject_cast<QTreeWidget*>(host.data());
+}
+CTreeCtrl* TreeOf(QWidget* host)
+{
+    return dynamic_cast<CTreeCtrl*>(CWnd::FromWidget(host));
+}
+} // namespace
+
+QWidget* CTreeCtrl::CreateHost(QWidget* parent, DWORD style)
+{
+    auto* host = new CHost<QTreeWidget>(parent);
+    host->setHeaderHidden(true);
+    host->setColumnCount(1);
+    host->setRootIsDecorated((style & (TVS_HASBUTTONS | TVS_LINESATROOT)) != 0);
+    host->setMouseTracking((style & TVS_TRACKSELECT) != 0);
+    QObject::connect(host, &QTreeWidget::itemClicked, host,
+                     [host]
+                     {
+                         if (CTreeCtrl* t = TreeOf(host))
+                         {
+                             NMHDR hdr;
+                             t->NotifyParent(hdr, NM_CLICK);
+                         }
+                     });
+    QObject::connect(host, &QTreeWidget::itemDoubleClicked, host,
+                     [host]
+                     {
+                         if (CTreeCtrl* t = TreeOf(host))
+                         {
+                             NMHDR hdr;
+                             t->NotifyParent(hdr, NM_DBLCLK);
+                         }
+                     });
+    QObject::connect(host, &QTreeWidget::itemExpanded, host,
+                     [host](QTreeWidgetItem* item)
+                     {
+                         if (CTreeCtrl* t = TreeOf(host))
+                             t->OnUserExpanded(item, true);
+                     });
+    QObject::connect(host, &QTreeWidget::itemCollapsed, host,
+                     [host](QTreeWidgetItem* item)
+                     {
+                         if (CTreeCtrl* t = TreeOf(host))
+                             t->OnUserExpanded(item, false);
+                     });
+    return host;
+}
+
+void CTreeCtrl::OnUserExpanded(HTREEITEM item, bool expanded)
+{
+    if (m_programmatic)
+        return;
+    item->setData(0, kExpandedOnceRole, true);
+    NMTREEVIEW nm;
+    nm.action = expanded ? TVE_EXPAND : TVE_COLLAPSE;
+    nm.itemNew = item;
+    NotifyParent(nm.hdr, TVN_ITEMEXPANDED);
+}
+
+HTREEITEM CTreeCtrl::InsertItem(const char* text, int image, int selectedImage, HTREEITEM parent,
+                                HTREEITEM after)
+{
+    ASSERT_GUI_THREAD();
+    QTreeWidget* tree = Tree(m_host);
+    if (!tree)
+        return nullptr;
+    auto* item = new QTreeWidgetItem;
+    item->setText(0, CString(text ? text : "").ToQString());
+    item->setData(0, kImageRole, image);
+    item->setData(0, kSelImageRole, selectedImage);
+    const bool root = parent == TVI_ROOT || parent == nullptr;
+    const int count = root ? tree->topLevelItemCount() : parent->childCount();
+    int pos = count;
+    if (after == TVI_FIRST)
+        pos = 0;
+    else if (after != TVI_LAST && after)
+        pos = (root ? tree->indexOfTopLevelItem(after) : parent->indexOfChild(after)) + 1;
+    if (root)
+        tree->insertTopLevelItem(pos, item);
+    else
+        parent->insertChild(pos, item);
+    ApplyImage(item);
+    return item;
+}
+
+BOOL CTreeCtrl::DeleteAllItems()
+{
+    if (QTreeWidget* tree = Tree(m_host))
+    {
+        tree->clear();
+        return TRUE;
+    }
+    return FALSE;
+}
+
+int CTreeCtrl::GetCount() const
+{
+    QTreeWidget* tree = Tree(m_host);
+    if (!tree)
+        return 0;
+    int n = 0;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        ++n;
+    return n;
+}
+
+CString CTreeCtrl::GetItemText(HTREEITEM item) const
+{
+    return item ? CString::FromQString(item->text(0)) : CString();
+}
+
+BOOL CTreeCtrl::SetItemText(HTREEITEM item, const char* text)
+{
+    if (!item)
+        return FALSE;
+    item->setText(0, CString(text ? text : "").ToQString());
+    return TRUE;
+}
+
+BOOL CTreeCtrl::SetItemData(HTREEITEM item, uintptr_t data)
+{
+    if (!item)
+        return FALSE;
+    item->setData(0, kDataRole, QVariant::fromValue<qulonglong>(data));
+    return TRUE;
+}
+
+uintptr_t CTreeCtrl::GetItemData(HTREEITEM item) const
+{
+    return item ? static_cast<uintptr_t>(item->data(0, kDataRole).toULongLong()) : 0;
+}
+
+BOOL CTreeCtrl::SetItemImage(HTREEITEM item, int image, int selectedImage)
+{
+    if (!item)
+        return FALSE;
+    item->setData(0, kImageRole, image);
+    item->setData(0, kSelImageRole, selectedImage);
+    ApplyImage(item);
+    return TRUE;
+}
+
+BOOL CTreeCtrl::GetItemImage(HTREEITEM item, int& image, int& selectedImage) const
+{
+    if (!item)
+        return FALSE;
+    image = item->data(0, kImageRole).toInt();
+    selectedImage = item->data(0, kSelImageRole).toInt();
+    return TRUE;
+}
+
+void CTreeCtrl::ApplyImage(HTREEITEM item) const
+{
+    if (!m_pImageList)
+        return;
+    QIcon icon(m_pImageList->ExtractIcon(item->data(0, kImageRole).toInt()));
+    const QPixmap sel = m_pImageList->ExtractIcon(item->data(0, kSelImageRole).toInt());
+    if (!sel.isNull())
+        icon.addPixmap(sel, QIcon::Selected);
+    item->setIcon(0, icon);
+}
+
+CImageList* CTreeCtrl::SetImageList(CImageList* list, int which)
+{
+    if (which != TVSIL_NORMAL)
+        return nullptr;
+    CImageList* old = m_pImageList;
+    m_pImageList = list;
+    if (QTreeWidget* tree = Tree(m_host))
+    {
+        if (list)
+            tree->setIconSize(QSize(list->GetImageSize().cx, list->GetImageSize().cy));
+        for (QTreeWidgetItemIterator it(tree); *it; ++it)
+            ApplyImage(*it);
+    }
+    return old;
+}
+
+BOOL CTreeCtrl::Expand(HTREEITEM item, UINT code)
+{
+    ASSERT_GUI_THREAD();
+    if (!item)
+        return FALSE;
+    const bool expand = code == TVE_EXPAND || (code == TVE_TOGGLE && !item->isExpanded());
+    m_programmatic = true;
+    item->setExpanded(expand);
+    m_programmatic = false;
+    // Windows reports a programmatic expansion only the first time an item opens.
+    if (expand && !item->data(0, kExpandedOnceRole).toBool())
+    {
+        item->setData(0, kExpandedOnceRole, true);
+        NMTREEVIEW nm;
+        nm.action = TVE_EXPAND;
+        nm.itemNew = item;
+        NotifyParent(nm.hdr, TVN_ITEMEXPANDED);
+    }
+    return TRUE;
+}
+
+bool CTreeCtrl::IsExpanded(HTREEITEM item) const
+{
+    return item && item->isExpanded();
+}
+
+HTREEITEM CTreeCtrl::GetRootItem() const
+{
+    QTreeWidget* tree = Tree(m_host);
+    return tree && tree->topLevelItemCount() ? tree->topLevelItem(0) : nullptr;
+}
+
+HTREEITEM CTreeCtrl::GetChildItem(HTREEITEM item) const
+{
+    return item && item->childCount() ? item->child(0) : nullptr;
+}
+
+HTREEITEM CTreeCtrl::GetNextSiblingItem(HTREEITEM item) const
+{
+    if (!item)
+        return nullptr;
+    if (QTreeWidgetItem* p = item->parent())
+    {
+        const int i = p->indexOfChild(item) + 1;
+        return i < p->childCount() ? p->child(i) : nullptr;
+    }
+    QTreeWidget* tree = item->treeWidget();
+    const int i = tree->indexOfTopLevelItem(item) + 1;
+    return i < tree->topLevelItemCount() ? tree->topLevelItem(i) : nullptr;
+}
+
+HTREEITEM CTreeCtrl::GetParentItem(HTREEITEM item) const
+{
+    return item ? item->parent() : nullptr;
+}
+
+HTREEITEM CTreeCtrl::GetSelectedItem() const
+{
+    QTreeWidget* tree = Tree(m_host);
+    return tree ? tree->currentItem() : nullptr;
+}
+
+BOOL CTreeCtrl::SelectItem(HTREEITEM item)
+{
+    QTreeWidget* tree = Tree(m_host);
+    if (!tree)
+        return FALSE;
+    tree->setCurrentItem(item);
+    return TRUE;
+}

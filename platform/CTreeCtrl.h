@@ -1,0 +1,68 @@
+#pragma once
+// Tree control (QTreeWidget). HTREEITEM is the item pointer. User clicks report NM_CLICK and
+// NM_DBLCLK; expanding or collapsing by mouse or key reports TVN_ITEMEXPANDED. A programmatic
+// Expand reports only the first expansion of an item, as Windows does.
+
+#include "CWnd.h"
+
+class QTreeWidgetItem;
+class CImageList;
+using HTREEITEM = QTreeWidgetItem*;
+
+inline HTREEITEM const TVI_ROOT = reinterpret_cast<HTREEITEM>(static_cast<intptr_t>(-0x10000));
+inline HTREEITEM const TVI_FIRST = reinterpret_cast<HTREEITEM>(static_cast<intptr_t>(-0x0FFFF));
+inline HTREEITEM const TVI_LAST = reinterpret_cast<HTREEITEM>(static_cast<intptr_t>(-0x0FFFE));
+constexpr UINT TVE_COLLAPSE = 0x0001;
+constexpr UINT TVE_EXPAND = 0x0002;
+constexpr UINT TVE_TOGGLE = 0x0003;
+constexpr int TVSIL_NORMAL = 0;
+
+struct NMTREEVIEW
+{
+    NMHDR hdr;
+    UINT action = 0;
+    HTREEITEM itemOld = nullptr;
+    HTREEITEM itemNew = nullptr;
+};
+
+class CTreeCtrl : public CWnd
+{
+public:
+    CTreeCtrl() = default;
+
+    BOOL Create(DWORD style, const CRect& rect, CWnd* parent, UINT id)
+    {
+        return CWnd::Create("SysTreeView32", "", style, rect, parent, id);
+    }
+    using CWnd::Create;
+
+    HTREEITEM InsertItem(const char* text, int image, int selectedImage, HTREEITEM parent = TVI_ROOT,
+                         HTREEITEM after = TVI_LAST);
+    BOOL DeleteAllItems();
+    int GetCount() const;
+    CString GetItemText(HTREEITEM item) const;
+    BOOL SetItemText(HTREEITEM item, const char* text);
+    BOOL SetItemData(HTREEITEM item, uintptr_t data);
+    uintptr_t GetItemData(HTREEITEM item) const;
+    BOOL SetItemImage(HTREEITEM item, int image, int selectedImage);
+    BOOL GetItemImage(HTREEITEM item, int& image, int& selectedImage) const;
+    BOOL Expand(HTREEITEM item, UINT code);
+    bool IsExpanded(HTREEITEM item) const;
+    HTREEITEM GetRootItem() const;
+    HTREEITEM GetChildItem(HTREEITEM item) const;
+    HTREEITEM GetNextSiblingItem(HTREEITEM item) const;
+    HTREEITEM GetParentItem(HTREEITEM item) const;
+    HTREEITEM GetSelectedItem() const;
+    BOOL SelectItem(HTREEITEM item);
+    CImageList* SetImageList(CImageList* list, int which);
+    CImageList* GetImageList(int which) const { return which == TVSIL_NORMAL ? m_pImageList : nullptr; }
+
+protected:
+    QWidget* CreateHost(QWidget* parent, DWORD style) override;
+
+private:
+    void ApplyImage(HTREEITEM item) const;
+    void OnUserExpanded(HTREEITEM item, bool expanded);
+    CImageList* m_pImageList = nullptr;
+    bool m_programmatic = false;
+};

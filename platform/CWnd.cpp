@@ -1,0 +1,723 @@
+#include "CWnd.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QResizeEvent>
+#include <cassert>
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace
+{
+CMessageQueue* s_queue = nullptr;
+
+UINT MouseFlags(const QMouseEvent* me)
+{
+    UINT f = 0;
+    if (me->buttons() & Qt::LeftButton)
+        f |= MK_LBUTTON;
+    if (me->buttons() & Qt::RightButton)
+        f |= MK_RBUTTON;
+    if (me->modifiers() & Qt::ShiftModifier)
+        f |= MK_SHIFT;
+    if (me->modifiers() & Qt::ControlModifier)
+        f |= MK_CONTROL;
+    return f;
+}
+
+CPoint ClientPoint(const QMouseEvent* me)
+{
+    const QPoint p = me->position().toPoint();
+    return {p.x(), p.y()};
+}
+} // namespace
+
+// ---- registered messages ----
+
+UINT RegisterWindowMessage(const char* name)
+{
+    static std::mutex mutex;
+    static std::map<std::string, UINT> ids;
+    std::lock_guard<std::mutex> lock(mutex);
+    auto it = ids.find(name);
+    if (it != ids.end())
+        return it->second;
+    const UINT id = 0xC000 + static_cast<UINT>(ids.size());
+    ids.emplace(name, id);
+    return id;
+}
+
+// ---- command update ----
+
+void CCmdUI::Enable(BOOL on)
+{
+    m_bEnableChanged = true;
+    if (onEnable)
+        onEnable(on != FALSE);
+}
+
+void CCmdUI::SetCheck(int check)
+{
+    if (onCheck)
+        onCheck(check);
+}
+
+void CCmdUI::SetText(const char* text)
+{
+    if (onText)
+        onText(CString(text ? text : ""));
+}
+
+bool CCmdUI::DoUpdate(CWnd* target, bool disableIfNoHandler)
+{
+    m_bEnableChanged = false;
+    const bool handled = target && target->OnCmdMsg(m_nID, CN_UPDATE_COMMAND_UI, this);
+    if (disableIfNoHandler && !m_bEnableChanged)
+        Enable(target && target->OnCmdMsg(m_nID, CN_COMMAND, nullptr, true));
+    return handled;
+}
+
+// ---- host ----
+
+CHostLink::~CHostLink()
+{
+    if (CWnd* w = m_pWnd)
+    {
+        m_pWnd = nullptr;
+        w->HostGone(nullptr);
+    }
+}
+
+bool CHostLink::ForwardEvent(QWidget* self, QEvent* e, bool& handled)
+{
+    CWnd* w = m_pWnd;
+    if (!w)
+        return false;
+    if (w->FilterHostEvent(e))
+    {
+        handled = true;
+        return true;
+    }
+    switch (e->type())
+    {
+    case QEvent::Close:
+        // Closing always goes through OnClose, so a window's own close rules can't be bypassed.
+        e->ignore();
+        w->SendMessage(WM_CLOSE);
+        handled = true;
+        return true;
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    {
+        auto* ke = static_cast<QKeyEvent*>(e);
+        const UINT vk = VirtualKeyFromQt(ke->key());
+        const UINT repeat = ke->isAutoRepeat() ? 2 : 1;
+        if (e->type() == QEvent::KeyPress)
+        {
+            if (vk)
+                w->OnKeyDown(vk, repeat, 0);
+            if (!ke->text().isEmpty() && ke->text().at(0).unicode() >= 0x20)
+                w->OnChar(ke->text().at(0).unicode(), repeat, 0);
+        }
+        else if (vk)
+            w->OnKeyUp(vk, repeat, 0);
+        return false;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    {
+        auto* me = static_cast<QMouseEvent*>(e);
+        const UINT f = MouseFlags(me);
+        const CPoint pt = ClientPoint(me);
+        const bool left = me->button() == Qt::LeftButton;
+        const bool right = me->button() == Qt::RightButton;
+        if (e->type() == QEvent::MouseMove)
+            w->OnMouseMove(f, pt);
+        else if (e->type() == QEvent::MouseButtonPress && left)
+            w->OnLButtonDown(f, pt);
+        else if (e->type() == QEvent::MouseButtonPress && right)
+            w->OnRButtonDown(f, pt);
+        else if (e->type() == QEvent::MouseButtonRelease && left)
+            w->OnLButtonUp(f, pt);
+        else if (e->type() == QEvent::MouseButtonRelease && right)
+            w->OnRButtonUp(f, pt);
+        else if (e->type() == QEvent::MouseButtonDblClick && left)
+            w->OnLButtonDblClk(f, pt);
+        return false;
+    }
+    default:
+        break;
+    }
+    (void)self;
+    return false;
+}
+
+void CHostLink::AfterEvent(QWidget* self, QEvent* e)
+{
+    CWnd* w = m_pWnd;
+    if (!w)
+        return;
+    switch (e->type())
+    {
+    case QEvent::Resize:
+    {
+        const UINT type = self->isMaximized()   ? SIZE_MAXIMIZED
+                          : self->isMinimized() ? SIZE_MINIMIZED
+                                                : SIZE_RESTORED;
+        w->OnSize(type, self->width(), self->height());
+        break;
+    }
+    case QEvent::FocusIn:
+        w->OnSetFocus(nullptr);
+        break;
+    case QEvent::FocusOut:
+        w->OnKillFocus(nullptr);
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- CWnd ----
+
+void CWnd::SetQueue(CMessageQueue* queue)
+{
+    s_queue = queue;
+}
+
+CMessageQueue& CWnd::Queue()
+{
+    assert(s_queue && "CWnd::SetQueue must run before any window is made");
+    return *s_queue;
+}
+
+CWnd::CWnd() : CMsgTarget(Queue(), DeferHandle{}) {}
+
+CWnd::~CWnd()
+{
+    if (QWidget* h = m_host.data())
+    {
+        if (auto* link = dynamic_cast<CHostLink*>(h); link && link->m_pWnd == this)
+            link->m_pWnd = nullptr;
+        h->hide();
+        h->deleteLater();
+        m_host = nullptr;
+    }
+}
+
+CWnd* CWnd::FromHandle(HWND hWnd)
+{
+    return dynamic_cast<CWnd*>(CMessageQueue::FromHandle(hWnd));
+}
+
+CWnd* CWnd::FromWidget(const QWidget* w)
+{
+    auto* link = dynamic_cast<const CHostLink*>(w);
+    return link ? link->m_pWnd : nullptr;
+}
+
+CWnd* CWnd::FromWidgetOrAncestor(const QWidget* w)
+{
+    for (; w; w = w->parentWidget())
+        if (CWnd* wnd = FromWidget(w))
+            return wnd;
+    return nullptr;
+}
+
+QWidget* CWnd::CreateHost(QWidget* parent, DWORD style)
+{
+    auto* host = new CHost<QWidget>(parent);
+    if (!parent || (style & WS_POPUP))
+        host->setWindowFlags(Qt::Window);
+    return host;
+}
+
+BOOL CWnd::Create(const char* className, const char* text, DWORD style, const CRect& rect, CWnd* parent,
+                  UINT id)
+{
+    ASSERT_GUI_THREAD();
+    if (m_host)
+        return FALSE;
+    m_className = className ? className : "";
+    m_dwStyle = style;
+    m_nID = id;
+    QWidget* parentHost = parent ? parent->Host() : nullptr;
+    QWidget* h = CreateHost(parentHost, style);
+    auto* link = dynamic_cast<CHostLink*>(h);
+    assert(link && "hosts derive from CHostLink");
+    link->m_pWnd = this;
+    m_host = h;
+    TakeHandle();
+    if (!rect.IsRectEmpty() || (style & WS_CHILD))
+        h->setGeometry(rect.left, rect.top, std::max(rect.Width(), 0), std::max(rect.Height(), 0));
+    if (text && *text)
+        SetWindowText(text);
+    if (style & WS_DISABLED)
+        h->setEnabled(false);
+    OnHostAttached();
+    if (OnCreate() == -1)
+    {
+        DestroyWindow();
+        return FALSE;
+    }
+    if (m_host)
+        m_host->setVisible((style & WS_VISIBLE) != 0);
+    return m_host != nullptr;
+}
+
+bool CWnd::Attach(QWidget* host)
+{
+    ASSERT_GUI_THREAD();
+    auto* link = dynamic_cast<CHostLink*>(host);
+    if (!link || m_host)
+        return false;
+    if (CWnd* old = link->m_pWnd; old && old != this)
+    {
+        m_nID = old->m_nID;
+        m_dwStyle = old->m_dwStyle;
+        m_className = old->m_className;
+        old->m_host = nullptr;
+        old->DropHandle();
+    }
+    link->m_pWnd = this;
+    m_host = host;
+    TakeHandle();
+    return true;
+}
+
+QWidget* CWnd::Detach()
+{
+    QWidget* h = m_host.data();
+    if (auto* link = dynamic_cast<CHostLink*>(h); link && link->m_pWnd == this)
+        link->m_pWnd = nullptr;
+    m_host = nullptr;
+    DropHandle();
+    return h;
+}
+
+BOOL CWnd::SubclassDlgItem(UINT id, CWnd* parent)
+{
+    CWnd* item = parent ? parent->GetDlgItem(id) : nullptr;
+    return item && Attach(item->Host());
+}
+
+void CWnd::HostGone(CHostLink* link)
+{
+    if (!m_host)
+        return;
+    // The host may outlive this object (its deletion is deferred): it must not point here.
+    if (link && link->m_pWnd == this)
+        link->m_pWnd = nullptr;
+    if (!m_destroying)
+        OnDestroy();
+    m_host = nullptr;
+    m_destroying = false;
+    DropHandle();
+    PostNcDestroy();
+}
+
+BOOL CWnd::DestroyWindow()
+{
+    ASSERT_GUI_THREAD();
+    QWidget* h = m_host.data();
+    if (!h)
+        return FALSE;
+    m_destroying = true;
+    OnDestroy();
+    // Children go with their parent at once, as on Windows, though Qt deletes their hosts later.
+    std::vector<QPointer<QWidget>> children;
+    for (QWidget* c : h->findChildren<QWidget*>())
+        children.emplace_back(c);
+    for (const QPointer<QWidget>& child : children)
+        if (child)
+            if (CWnd* c = FromWidget(child))
+                c->HostGone(dynamic_cast<CHostLink*>(child.data()));
+    if (auto* link = dynamic_cast<CHostLink*>(h); link && link->m_pWnd == this)
+        link->m_pWnd = nullptr;
+    h->hide();
+    // Later, so a window may destroy itself from inside one of its own handlers.
+    h->deleteLater();
+    m_host = nullptr;
+    m_destroying = false;
+    DropHandle();
+    PostNcDestroy();
+    return TRUE;
+}
+
+const CMessageMap* CWnd::GetMessageMap() const
+{
+    static const CMessageMap map{nullptr, {}};
+    return &map;
+}
+
+LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_COMMAND)
+    {
+        if (OnCommand(wParam, lParam))
+            return 0;
+    }
+    else if (message == WM_NOTIFY)
+    {
+        LRESULT r = 0;
+        if (OnNotify(wParam, lParam, &r))
+            return r;
+    }
+    for (const CMessageMap* map = GetMessageMap(); map; map = map->base)
+        for (const MsgMapEntry& e : map->entries)
+            if ((e.kind == MsgKind::Message && e.first == message) ||
+                (e.kind == MsgKind::Registered && RegisterWindowMessage(e.name) == message))
+                return e.call(*this, 0, wParam, lParam);
+    switch (message)
+    {
+    case WM_TIMER:
+        OnTimer(wParam);
+        return 0;
+    case WM_CLOSE:
+        OnClose();
+        return 0;
+    case WM_SETTEXT:
+        SetWindowText(CString(reinterpret_cast<const char*>(lParam)));
+        return TRUE;
+    default:
+        return 0;
+    }
+}
+
+BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    if (lParam)
+    {
+        LRESULT r = 0;
+        CWnd* control = FromHandle(reinterpret_cast<HWND>(lParam));
+        if (control && control->OnChildNotify(WM_COMMAND, wParam, lParam, &r))
+            return TRUE;
+    }
+    return OnCmdMsg(LOWORD(wParam), HIWORD(wParam), nullptr);
+}
+
+BOOL CWnd::OnNotify(WPARAM, LPARAM lParam, LRESULT* result)
+{
+    auto* hdr = reinterpret_cast<NMHDR*>(lParam);
+    if (!hdr)
+        return FALSE;
+    CWnd* control = FromHandle(hdr->hwndFrom);
+    if (control && control->OnChildNotify(WM_NOTIFY, hdr->idFrom, lParam, result))
+        return TRUE;
+    for (const CMessageMap* map = GetMessageMap(); map; map = map->base)
+        for (const MsgMapEntry& e : map->entries)
+            if (e.kind == MsgKind::Notify && e.first == hdr->idFrom && e.code == hdr->code)
+            {
+                *result = e.call(*this, e.first, 0, lParam);
+                return TRUE;
+            }
+    return FALSE;
+}
+
+BOOL CWnd::OnCmdMsg(UINT id, UINT code, CCmdUI* ui, bool probeOnly)
+{
+    const bool update = code == CN_UPDATE_COMMAND_UI;
+    for (const CMessageMap* map = GetMessageMap(); map; map = map->base)
+        for (const MsgMapEntry& e : map->entries)
+        {
+            const bool match =
+                update
+                    ? (e.kind == MsgKind::UpdateUI && e.first == id)
+                    : ((e.kind == MsgKind::Command && e.first == id && e.code == code) ||
+                       (e.kind == MsgKind::CommandRange && e.first <= id && id <= e.last && e.code == code));
+            if (!match)
+                continue;
+            if (!probeOnly)
+                e.call(*this, id, 0, reinterpret_cast<LPARAM>(ui));
+            return TRUE;
+        }
+    return FALSE;
+}
+
+BOOL CWnd::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+    const UINT code =
+        message == WM_COMMAND ? HIWORD(wParam) : (lParam ? reinterpret_cast<NMHDR*>(lParam)->code : 0u);
+    const MsgKind kind = message == WM_COMMAND ? MsgKind::ReflectCommand : MsgKind::ReflectNotify;
+    for (const CMessageMap* map = GetMessageMap(); map; map = map->base)
+        for (const MsgMapEntry& e : map->entries)
+            if (e.kind == kind && e.code == code)
+            {
+                const LRESULT r = e.call(*this, 0, wParam, lParam);
+                if (result)
+                    *result = 0;
+                return r != 0;
+            }
+    return FALSE;
+}
+
+BOOL CWnd::PreTranslateMessage(MSG*)
+{
+    return FALSE;
+}
+
+void CWnd::NotifyParent(UINT code)
+{
+    if (CWnd* p = GetParent())
+        p->SendMessage(WM_COMMAND, MAKEWPARAM(m_nID, code), reinterpret_cast<LPARAM>(GetSafeHwnd()));
+}
+
+LRESULT CWnd::NotifyParent(NMHDR& hdr, UINT code)
+{
+    hdr.hwndFrom = GetSafeHwnd();
+    hdr.idFrom = m_nID;
+    hdr.code = code;
+    CWnd* p = GetParent();
+    return p ? p->SendMessage(WM_NOTIFY, m_nID, reinterpret_cast<LPARAM>(&hdr)) : 0;
+}
+
+int CWnd::OnCreate()
+{
+    return 0;
+}
+void CWnd::OnClose()
+{
+    DestroyWindow();
+}
+void CWnd::OnSize(UINT, int, int) {}
+void CWnd::OnShowWindow(BOOL, UINT) {}
+void CWnd::OnSetFocus(CWnd*) {}
+void CWnd::OnKillFocus(CWnd*) {}
+void CWnd::OnLButtonDown(UINT, CPoint) {}
+void CWnd::OnLButtonUp(UINT, CPoint) {}
+void CWnd::OnLButtonDblClk(UINT, CPoint) {}
+void CWnd::OnRButtonDown(UINT, CPoint) {}
+void CWnd::OnRButtonUp(UINT, CPoint) {}
+void CWnd::OnMouseMove(UINT, CPoint) {}
+void CWnd::OnKeyDown(UINT, UINT, UINT) {}
+void CWnd::OnKeyUp(UINT, UINT, UINT) {}
+void CWnd::OnChar(UINT, UINT, UINT) {}
+void CWnd::OnInitMenuPopup(CMenu*, UINT, BOOL) {}
+void CWnd::OnMenuSelect(UINT, UINT, CMenu*) {}
+
+DWORD CWnd::GetStyle() const
+{
+    DWORD s = m_dwStyle & ~(WS_VISIBLE | WS_DISABLED);
+    if (m_host && !m_host->isHidden())
+        s |= WS_VISIBLE;
+    if (m_host && m_host->testAttribute(Qt::WA_ForceDisabled))
+        s |= WS_DISABLED;
+    return s;
+}
+
+void CWnd::ModifyStyle(DWORD remove, DWORD add)
+{
+    m_dwStyle = (m_dwStyle & ~remove) | add;
+}
+
+void CWnd::SetWindowText(const CString& text)
+{
+    ASSERT_GUI_THREAD();
+    if (m_host)
+        m_host->setWindowTitle(text.ToQString());
+}
+
+CString CWnd::GetWindowText() const
+{
+    return m_host ? CString::FromQString(m_host->windowTitle()) : CString();
+}
+
+BOOL CWnd::ShowWindow(int cmd)
+{
+    ASSERT_GUI_THREAD();
+    if (!m_host)
+        return FALSE;
+    const BOOL prev = !m_host->isHidden();
+    const bool show = cmd != SW_HIDE;
+    if (show != (prev != FALSE))
+        OnShowWindow(show, 0);
+    if (!m_host)
+        return prev;
+    if (!m_host->isWindow())
+        m_host->setVisible(show);
+    else if (cmd == SW_SHOWMAXIMIZED)
+        m_host->showMaximized();
+    else if (cmd == SW_SHOWMINIMIZED)
+        m_host->showMinimized();
+    else if (cmd == SW_RESTORE || cmd == SW_SHOWNORMAL)
+        m_host->showNormal();
+    else
+        m_host->setVisible(show);
+    return prev;
+}
+
+BOOL CWnd::IsWindowVisible() const
+{
+    return m_host && m_host->isVisible();
+}
+
+BOOL CWnd::EnableWindow(BOOL enable)
+{
+    ASSERT_GUI_THREAD();
+    if (!m_host)
+        return FALSE;
+    const BOOL wasDisabled = m_host->testAttribute(Qt::WA_ForceDisabled);
+    m_host->setEnabled(enable != FALSE);
+    return wasDisabled;
+}
+
+BOOL CWnd::IsWindowEnabled() const
+{
+    return m_host && !m_host->testAttribute(Qt::WA_ForceDisabled);
+}
+
+CWnd* CWnd::SetFocus()
+{
+    ASSERT_GUI_THREAD();
+    CWnd* prev = GetFocus();
+    if (m_host)
+        m_host->setFocus(Qt::OtherFocusReason);
+    return prev;
+}
+
+CWnd* CWnd::GetFocus()
+{
+    return FromWidgetOrAncestor(QApplication::focusWidget());
+}
+
+CWnd* CWnd::GetParent() const
+{
+    return m_host ? FromWidgetOrAncestor(m_host->parentWidget()) : nullptr;
+}
+
+CWnd* CWnd::GetTopLevelParent() const
+{
+    const CWnd* w = this;
+    while (CWnd* p = w->GetParent())
+        w = p;
+    return const_cast<CWnd*>(w);
+}
+
+CWnd* CWnd::GetDlgItem(UINT id) const
+{
+    if (!m_host)
+        return nullptr;
+    // Direct children in creation order; a repeated id gives the first.
+    for (QObject* o : m_host->children())
+        if (auto* w = qobject_cast<QWidget*>(o))
+            if (CWnd* c = FromWidget(w); c && c->m_nID == id)
+                return c;
+    return nullptr;
+}
+
+void CWnd::MoveWindow(int x, int y, int cx, int cy, BOOL)
+{
+    ASSERT_GUI_THREAD();
+    if (m_host)
+        m_host->setGeometry(x, y, cx, cy);
+}
+
+void CWnd::GetWindowRect(CRect* r) const
+{
+    if (!m_host)
+        return;
+    const QPoint tl = m_host->isWindow() ? m_host->pos() : m_host->mapToGlobal(QPoint(0, 0));
+    *r = CRect(tl.x(), tl.y(), tl.x() + m_host->width(), tl.y() + m_host->height());
+}
+
+void CWnd::GetClientRect(CRect* r) const
+{
+    *r = m_host ? CRect(0, 0, m_host->width(), m_host->height()) : CRect();
+}
+
+void CWnd::ScreenToClient(CRect* r) const
+{
+    if (!m_host)
+        return;
+    const QPoint o = m_host->mapFromGlobal(QPoint(r->left, r->top));
+    r->OffsetRect(o.x() - r->left, o.y() - r->top);
+}
+
+void CWnd::Invalidate(BOOL)
+{
+    if (m_host)
+        m_host->update();
+}
+
+void CWnd::UpdateWindow()
+{
+    if (m_host)
+        m_host->repaint();
+}
+
+// ---- keys ----
+
+UINT VirtualKeyFromQt(int key)
+{
+    if (key >= Qt::Key_A && key <= Qt::Key_Z)
+        return 'A' + (key - Qt::Key_A);
+    if (key >= Qt::Key_0 && key <= Qt::Key_9)
+        return '0' + (key - Qt::Key_0);
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F12)
+        return VK_F1 + (key - Qt::Key_F1);
+    switch (key)
+    {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return VK_TAB;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return VK_RETURN;
+    case Qt::Key_Escape:
+        return VK_ESCAPE;
+    case Qt::Key_Backspace:
+        return VK_BACK;
+    case Qt::Key_Delete:
+        return VK_DELETE;
+    case Qt::Key_Insert:
+        return VK_INSERT;
+    case Qt::Key_Home:
+        return VK_HOME;
+    case Qt::Key_End:
+        return VK_END;
+    case Qt::Key_PageUp:
+        return VK_PRIOR;
+    case Qt::Key_PageDown:
+        return VK_NEXT;
+    case Qt::Key_Left:
+        return VK_LEFT;
+    case Qt::Key_Right:
+        return VK_RIGHT;
+    case Qt::Key_Up:
+        return VK_UP;
+    case Qt::Key_Down:
+        return VK_DOWN;
+    case Qt::Key_Space:
+        return VK_SPACE;
+    case Qt::Key_Plus:
+        return VK_ADD;
+    case Qt::Key_Minus:
+        return VK_SUBTRACT;
+    case Qt::Key_Shift:
+        return VK_SHIFT;
+    case Qt::Key_Control:
+        return VK_CONTROL;
+    case Qt::Key_Alt:
+        return VK_MENU;
+    default:
+        return 0;
+    }
+}
+
+// ---- wait cursor ----
+
+void BeginWaitCursor()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void EndWaitCursor()
+{
+    if (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+}

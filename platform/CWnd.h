@@ -1,0 +1,203 @@
+#pragma once
+// The window object. A CWnd is a plain C++ object that attaches to a Qt host widget made by
+// the platform; the host forwards Qt's events to the object's virtual handlers. Objects may
+// live before and after their window (members created as windows late, pages built before
+// their parent, windows destroyed while their owner keeps the object), which Qt's parent
+// ownership could not express.
+//
+// The window's HWND is its message-queue handle: the handle is taken when the window is created
+// and given up in DestroyWindow, so IsWindow turns false at once and messages still queued for
+// the window are dropped. FromHandle maps a handle back to the object; FromWidget a host.
+
+#include "CCmdUI.h"
+#include "CMessageMap.h"
+#include "CMessageQueue.h"
+#include "CString.h"
+#include "WinDefs.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+
+class CWnd;
+class CMenu;
+class QEvent;
+
+// What a host widget knows of its window object. The host owns the default object made for
+// it (so GetDlgItem always finds one) but never an object attached later.
+class CHostLink
+{
+public:
+    virtual ~CHostLink();
+    CWnd* m_pWnd = nullptr;
+    std::unique_ptr<CWnd> m_ownedDefault;
+
+protected:
+    // The host's event handling; returns true when the event is done.
+    bool ForwardEvent(QWidget* self, QEvent* e, bool& handled);
+    void AfterEvent(QWidget* self, QEvent* e);
+};
+
+// A host widget of Qt class Base.
+template <class Base> class CHost : public Base, public CHostLink
+{
+public:
+    template <class... A> explicit CHost(A&&... a) : Base(std::forward<A>(a)...) {}
+
+protected:
+    bool event(QEvent* e) override
+    {
+        bool handled = false;
+        if (ForwardEvent(this, e, handled))
+            return handled;
+        // The base may delete the host (a deferred delete) or a handler may; look first.
+        const QPointer<QObject> alive(this);
+        const bool r = Base::event(e);
+        if (alive)
+            AfterEvent(this, e);
+        return r;
+    }
+};
+
+class CWnd : public CMsgTarget
+{
+public:
+    CWnd();
+    ~CWnd() override;
+
+    // The queue every window posts through; set once at start (CWinApp, the test fixture).
+    static void SetQueue(CMessageQueue* queue);
+    static CMessageQueue& Queue();
+
+    static CWnd* FromHandle(HWND hWnd);
+    static CWnd* FromWidget(const QWidget* w);
+    // The window of w or of its nearest ancestor that has one.
+    static CWnd* FromWidgetOrAncestor(const QWidget* w);
+
+    // ---- creation and destruction ----
+    // A window of a standard class name ("STATIC", "BUTTON", "EDIT", ...) or a registered
+    // custom name. -1 from OnCreate destroys the window again and gives FALSE.
+    virtual BOOL Create(const char* className, const char* text, DWORD style, const CRect& rect, CWnd* parent,
+                        UINT id);
+    // Attaches to an existing host; the host then forwards its events to this object. The
+    // object attached before (the host's default object) stays alive but loses the handle.
+    bool Attach(QWidget* host);
+    QWidget* Detach();
+    BOOL SubclassDlgItem(UINT id, CWnd* parent);
+    virtual BOOL DestroyWindow();
+    QWidget* Host() const { return m_host.data(); }
+    bool IsCreated() const { return m_host != nullptr; }
+
+    // ---- messages ----
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    virtual const CMessageMap* GetMessageMap() const;
+    virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
+    virtual BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result);
+    // Looks id/code up in the map: a command handler (code CN_COMMAND or a notification code)
+    // or, with code CN_UPDATE_COMMAND_UI, an update handler. probeOnly asks without calling.
+    virtual BOOL OnCmdMsg(UINT id, UINT code, CCmdUI* ui, bool probeOnly = false);
+    // The control's own reflected handler for a notification it sends to its parent.
+    virtual BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+    virtual BOOL PreTranslateMessage(MSG* msg);
+    // Sends WM_COMMAND (code, this control) to the parent.
+    void NotifyParent(UINT code);
+    // Sends WM_NOTIFY with hdr (filled with this control's handle and id) to the parent.
+    LRESULT NotifyParent(NMHDR& hdr, UINT code);
+
+    // ---- standard handlers ----
+    virtual int OnCreate();
+    virtual void OnDestroy() {}
+    virtual void PostNcDestroy() {}
+    virtual void OnClose();
+    virtual void OnSize(UINT type, int cx, int cy);
+    virtual void OnShowWindow(BOOL show, UINT status);
+    virtual void OnSetFocus(CWnd* oldWnd);
+    virtual void OnKillFocus(CWnd* newWnd);
+    virtual void OnLButtonDown(UINT flags, CPoint pt);
+    virtual void OnLButtonUp(UINT flags, CPoint pt);
+    virtual void OnLButtonDblClk(UINT flags, CPoint pt);
+    virtual void OnRButtonDown(UINT flags, CPoint pt);
+    virtual void OnRButtonUp(UINT flags, CPoint pt);
+    virtual void OnMouseMove(UINT flags, CPoint pt);
+    virtual void OnKeyDown(UINT vk, UINT repeat, UINT flags);
+    virtual void OnKeyUp(UINT vk, UINT repeat, UINT flags);
+    virtual void OnChar(UINT ch, UINT repeat, UINT flags);
+    virtual void OnInitMenuPopup(CMenu* popup, UINT index, BOOL sysMenu);
+    virtual void OnMenuSelect(UINT id, UINT flags, CMenu* menu);
+
+    // ---- state ----
+    UINT GetDlgCtrlID() const { return m_nID; }
+    void SetDlgCtrlID(UINT id) { m_nID = id; }
+    DWORD GetStyle() const;
+    void ModifyStyle(DWORD remove, DWORD add);
+    virtual void SetWindowText(const CString& text);
+    virtual CString GetWindowText() const;
+    void GetWindowText(CString& out) const { out = GetWindowText(); }
+    int GetWindowTextLength() const { return GetWindowText().GetLength(); }
+    // Returns the previous WS_VISIBLE; OnShowWindow runs before a change.
+    BOOL ShowWindow(int cmd);
+    BOOL IsWindowVisible() const;
+    // Returns whether the window was disabled before.
+    BOOL EnableWindow(BOOL enable = TRUE);
+    // The window's own enable flag, not its ancestors'.
+    BOOL IsWindowEnabled() const;
+    CWnd* SetFocus();
+    static CWnd* GetFocus();
+    CWnd* GetParent() const;
+    CWnd* GetTopLevelParent() const;
+    CWnd* GetDlgItem(UINT id) const;
+    void MoveWindow(int x, int y, int cx, int cy, BOOL repaint = TRUE);
+    void MoveWindow(const CRect& r, BOOL repaint = TRUE)
+    {
+        MoveWindow(r.left, r.top, r.Width(), r.Height(), repaint);
+    }
+    void GetWindowRect(CRect* r) const;
+    void GetClientRect(CRect* r) const;
+    void ScreenToClient(CRect* r) const;
+    void Invalidate(BOOL erase = TRUE);
+    void UpdateWindow();
+    CString GetClassName() const { return m_className; }
+
+protected:
+    // Makes the Qt host of this class; parent may be null (a top-level window).
+    virtual QWidget* CreateHost(QWidget* parent, DWORD style);
+    // Called once the host exists and is attached, before OnCreate: controls connect their
+    // signals here.
+    virtual void OnHostAttached() {}
+    // A chance to take a host event before anything else sees it (true eats it).
+    virtual bool FilterHostEvent(QEvent*) { return false; }
+    // The window is gone (DestroyWindow, or Qt deleted the host): drop everything at once.
+    // link is the host's link when it stays alive for a while yet.
+    void HostGone(CHostLink* link);
+    friend class CHostLink;
+
+    QPointer<QWidget> m_host;
+    UINT m_nID = 0;
+    DWORD m_dwStyle = 0;
+    CString m_className;
+    bool m_destroying = false;
+};
+
+// Focus, visibility and key helpers shared by the dialog manager and the event filter.
+UINT VirtualKeyFromQt(int key);
+
+// The wait cursor: a stack of Qt override cursors.
+void BeginWaitCursor();
+void EndWaitCursor();
+class CWaitCursor
+{
+public:
+    CWaitCursor() { BeginWaitCursor(); }
+    ~CWaitCursor() { EndWaitCursor(); }
+    CWaitCursor(const CWaitCursor&) = delete;
+    CWaitCursor& operator=(const CWaitCursor&) = delete;
+};
+
+// In debug builds every window operation except PostMessage checks that it runs on the GUI
+// thread.
+#ifndef NDEBUG
+#include <cassert>
+#define ASSERT_GUI_THREAD() assert(CWnd::Queue().IsGuiThread())
+#else
+#define ASSERT_GUI_THREAD() ((void)0)
+#endif

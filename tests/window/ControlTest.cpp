@@ -1,0 +1,264 @@
+// The notification rules of the standard controls: which user actions and which calls report
+// to the parent.
+#include "GuiFixture.h"
+#include "platform/CButton.h"
+#include "platform/CEdit.h"
+#include "platform/CImageList.h"
+#include "platform/CRichEditCtrl.h"
+#include "platform/CTreeCtrl.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTreeWidget>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace
+{
+// A parent window that records the notifications of its children.
+class CRecorder : public CWnd
+{
+public:
+    struct Note
+    {
+        UINT id;
+        UINT code;
+    };
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_COMMAND)
+            notes.push_back({LOWORD(wParam), HIWORD(wParam)});
+        else if (message == WM_NOTIFY)
+            notes.push_back({static_cast<UINT>(reinterpret_cast<NMHDR*>(lParam)->idFrom),
+                             reinterpret_cast<NMHDR*>(lParam)->code});
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+    int Count(UINT id, UINT code) const
+    {
+        int n = 0;
+        for (const Note& x : notes)
+            n += x.id == id && x.code == code;
+        return n;
+    }
+    std::vector<Note> notes;
+};
+
+class ControlTest : public GuiFixture
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(parent.Create("Test", "", WS_OVERLAPPED, CRect(0, 0, 300, 200), nullptr, 0));
+        ASSERT_TRUE(
+            single.Create("EDIT", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, CRect(5, 5, 105, 25), &parent, 10));
+        ASSERT_TRUE(multi.Create("EDIT", "", WS_CHILD | WS_VISIBLE | ES_MULTILINE, CRect(5, 30, 105, 80),
+                                 &parent, 11));
+        ASSERT_TRUE(check.Create("Box", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, CRect(5, 90, 105, 110),
+                                 &parent, 12));
+        ASSERT_TRUE(
+            push.Create("Go", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(110, 90, 180, 110), &parent, 13));
+        Activate(parent);
+    }
+    CRecorder parent;
+    CEdit single;
+    CEdit multi;
+    CButton check;
+    CButton push;
+};
+} // namespace
+
+TEST_F(ControlTest, EditChangeFollowsTheWindowsRules)
+{
+    struct Row
+    {
+        const char* what;
+        CEdit* edit;
+        std::function<void(CEdit&)> act;
+        int changes;
+    };
+    const Row rows[] = {
+        {"single SetWindowText", &single, [](CEdit& e) { e.SetWindowText("12"); }, 1},
+        {"single SetWindowText, same text", &single, [](CEdit& e) { e.SetWindowText("12"); }, 1},
+        {"multi SetWindowText", &multi, [](CEdit& e) { e.SetWindowText("a\r\nb"); }, 0},
+        {"single ReplaceSel", &single, [](CEdit& e) { e.ReplaceSel("x"); }, 1},
+        {"multi ReplaceSel", &multi, [](CEdit& e) { e.ReplaceSel("x"); }, 1},
+        {"single SetSel", &single, [](CEdit& e) { e.SetSel(0, -1); }, 0},
+        {"single typing", &single, [this](CEdit& e) { Type(e, "ab"); }, 2},
+        {"multi typing", &multi, [this](CEdit& e) { Type(e, "ab"); }, 2},
+    };
+    for (const Row& r : rows)
+    {
+        parent.notes.clear();
+        r.act(*r.edit);
+        EXPECT_EQ(parent.Count(r.edit->GetDlgCtrlID(), EN_CHANGE), r.changes) << r.what;
+    }
+    // The caret stays at the start after a set, so the inserts land in front.
+    EXPECT_EQ(multi.GetWindowText(), CString("xaba\r\nb"));
+}
+
+TEST_F(ControlTest, LimitTextCutsTypingButNeverSetWindowText)
+{
+    single.LimitText(3);
+    Type(single, "abcdef");
+    EXPECT_EQ(single.GetWindowText(), CString("abc"));
+    EXPECT_EQ(parent.Count(10, EN_CHANGE), 3);
+    single.SetWindowText("a 31 byte text that is too long");
+    EXPECT_EQ(single.GetWindowText(), CString("a 31 byte text that is too long"));
+    // Typing over a selection replaces it within the limit.
+    single.SetWindowText("abc");
+    single.SetSel(0, -1);
+    Type(single, "z");
+    EXPECT_EQ(single.GetWindowText(), CString("z"));
+}
+
+TEST_F(ControlTest, EditFocusIsReported)
+{
+    single.SetFocus();
+    multi.SetFocus();
+    EXPECT_EQ(parent.Count(10, EN_SETFOCUS), 1);
+    EXPECT_EQ(parent.Count(10, EN_KILLFOCUS), 1);
+    EXPECT_EQ(CWnd::GetFocus(), &multi);
+}
+
+TEST_F(ControlTest, SelectionPositionsAreUtf8ByteOffsetsWidenedToCharacters)
+{
+    single.SetWindowText("\xC3\xA9t\xC3\xA9"); // "été": bytes é=0..2, t=2, é=3..5
+    struct Row
+    {
+        int start, end;
+        int gotStart, gotEnd;
+    };
+    // An offset inside a character widens: the start down, the end up.
+    const Row rows[] = {{0, 2, 0, 2}, {1, 2, 0, 2}, {2, 4, 2, 5}, {0, -1, 0, 5}};
+    for (const Row& r : rows)
+    {
+        single.SetSel(r.start, r.end);
+        int s = -1, e = -1;
+        single.GetSel(s, e);
+        EXPECT_EQ(s, r.gotStart) << r.start << ".." << r.end;
+        EXPECT_EQ(e, r.gotEnd) << r.start << ".." << r.end;
+    }
+    single.SetSel(1, 2);
+    single.ReplaceSel("e");
+    EXPECT_EQ(single.GetWindowText(), CString("et\xC3\xA9"));
+}
+
+TEST_F(ControlTest, ButtonsReportClicksButNotSetCheck)
+{
+    check.SetCheck(BST_CHECKED);
+    EXPECT_EQ(check.GetCheck(), BST_CHECKED);
+    EXPECT_EQ(parent.Count(12, BN_CLICKED), 0);
+
+    Click(check); // the box toggles before BN_CLICKED arrives
+    EXPECT_EQ(check.GetCheck(), BST_UNCHECKED);
+    EXPECT_EQ(parent.Count(12, BN_CLICKED), 1);
+
+    check.SendMessage(BM_CLICK);
+    EXPECT_EQ(parent.Count(12, BN_CLICKED), 2);
+    EXPECT_EQ(check.SendMessage(BM_GETCHECK), BST_CHECKED);
+
+    Click(push);
+    push.SetFocus();
+    PressKey(Qt::Key_Space);
+    EXPECT_EQ(parent.Count(13, BN_CLICKED), 2);
+
+    // A disabled button takes no click; its own flag counts, not its parent's.
+    push.EnableWindow(FALSE);
+    Click(push);
+    EXPECT_EQ(parent.Count(13, BN_CLICKED), 2);
+    EXPECT_FALSE(push.IsWindowEnabled());
+    EXPECT_TRUE(check.IsWindowEnabled());
+}
+
+TEST_F(ControlTest, StaticShowsMnemonicsAndKeepsItsText)
+{
+    CStatic label;
+    ASSERT_TRUE(
+        label.Create("STATIC", "&Port && Baud", WS_CHILD | WS_VISIBLE, CRect(0, 120, 200, 140), &parent, 14));
+    EXPECT_EQ(label.GetWindowText(), CString("&Port && Baud"));
+    EXPECT_EQ(qobject_cast<QLabel*>(label.Host())->text(), QString("Port & Baud"));
+}
+
+TEST_F(ControlTest, RichEditAppendsColouredText)
+{
+    CRichEditCtrl rich;
+    ASSERT_TRUE(rich.Create("RICHEDIT", "", WS_CHILD | WS_VISIBLE | ES_MULTILINE, CRect(0, 0, 200, 100),
+                            &parent, 15));
+    rich.SetWindowText("line 1\r\n");
+    rich.SetSel(-1, -1);
+    CHARFORMAT cf;
+    cf.dwMask = CFM_COLOR | CFM_BOLD;
+    cf.dwEffects = CFE_BOLD;
+    cf.crTextColor = 0x000000FF; // red as 0x00BBGGRR
+    rich.SetSelectionCharFormat(cf);
+    rich.ReplaceSel("line 2");
+    EXPECT_EQ(rich.GetWindowText(), CString("line 1\r\nline 2"));
+    EXPECT_EQ(rich.GetLineCount(), 2);
+    // Inside the control a line break is one character, as in a rich edit.
+    int s = 0, e = 0;
+    rich.GetSel(s, e);
+    EXPECT_EQ(s, 13);
+}
+
+TEST_F(ControlTest, TreeReportsUserExpansionAndOnlyTheFirstProgrammaticOne)
+{
+    CTreeCtrl tree;
+    ASSERT_TRUE(tree.Create(WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_HASLINES, CRect(0, 0, 200, 150),
+                            &parent, 16));
+    CImageList images;
+    ASSERT_TRUE(CreateTreeImages(images));
+    tree.SetImageList(&images, TVSIL_NORMAL);
+    HTREEITEM file = tree.InsertItem("Datei", 0, 1);
+    HTREEITEM save = tree.InsertItem("Speichern", 15, 15, file);
+    tree.SetItemData(save, 5015);
+    HTREEITEM view = tree.InsertItem("Ansicht", 0, 1);
+    tree.InsertItem("Diagramm", 10, 10, view);
+    EXPECT_EQ(tree.GetCount(), 4);
+    EXPECT_EQ(tree.GetItemData(save), 5015u);
+    EXPECT_EQ(tree.GetParentItem(save), file);
+    EXPECT_EQ(tree.GetNextSiblingItem(file), view);
+
+    tree.Expand(file, TVE_EXPAND);
+    tree.Expand(file, TVE_COLLAPSE);
+    tree.Expand(file, TVE_EXPAND);
+    EXPECT_EQ(parent.Count(16, TVN_ITEMEXPANDED), 1);
+
+    // The user collapses and expands with the keyboard: each change reports.
+    auto* qtree = qobject_cast<QTreeWidget*>(tree.Host());
+    tree.SelectItem(view);
+    tree.SetFocus();
+    PressKey(Qt::Key_Right);
+    PressKey(Qt::Key_Left);
+    EXPECT_EQ(parent.Count(16, TVN_ITEMEXPANDED), 3);
+    EXPECT_FALSE(tree.IsExpanded(view));
+
+    const QRect r = qtree->visualItemRect(save);
+    QTest::mouseClick(qtree->viewport(), Qt::LeftButton, {}, r.center());
+    EXPECT_EQ(parent.Count(16, NM_CLICK), 1);
+}
+
+TEST(ImageList, TreeIconsLoadInTheirFixedOrderAndMatchTheList)
+{
+    GuiFixture::App();
+    CImageList images;
+    ASSERT_TRUE(CreateTreeImages(images));
+    EXPECT_EQ(images.GetImageCount(), 35);
+    EXPECT_EQ(kTreeImageIds[0], 149u);
+    EXPECT_EQ(kTreeImageIds[15], 155u);
+    EXPECT_EQ(kTreeImageIds[34], 162u);
+    EXPECT_EQ(images.ExtractIcon(3).size(), QSize(16, 16));
+
+    // Every id listed in res/images/images.txt loads, and the code knows no other.
+    std::ifstream in(std::string(TORMEDA_SOURCE_DIR) + "/res/images/images.txt");
+    std::string line;
+    std::set<UINT> listed;
+    while (std::getline(in, line))
+        if (!line.empty() && line[0] != '#')
+            listed.insert(static_cast<UINT>(std::stoul(line)));
+    for (UINT id : listed)
+        EXPECT_FALSE(LoadImageResource(id, 16).isNull()) << id;
+    for (UINT id : kTreeImageIds)
+        EXPECT_EQ(listed.count(id), 1u) << id;
+    EXPECT_TRUE(LoadImageResource(99999).isNull());
+}
