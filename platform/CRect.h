@@ -1,8 +1,22 @@
 #pragma once
-// A rectangle in screen pixels: left and top inside, right and bottom just outside, as the
+// Points, sizes and rectangles in pixels. A rectangle's left and top lie inside it, right and bottom just outside, as the
 // window placement code has always counted them.
 
 #include <algorithm>
+
+struct CPoint
+{
+    int x = 0;
+    int y = 0;
+    friend constexpr bool operator==(const CPoint&, const CPoint&) = default;
+};
+
+struct CSize
+{
+    int cx = 0;
+    int cy = 0;
+    friend constexpr bool operator==(const CSize&, const CSize&) = default;
+};
 
 struct CRect
 {
@@ -20,6 +34,13 @@ struct CRect
     constexpr bool IsRectNull() const { return left == 0 && top == 0 && right == 0 && bottom == 0; }
     // No area (a zero or negative width or height).
     constexpr bool IsRectEmpty() const { return right <= left || bottom <= top; }
+    constexpr void OffsetRect(int dx, int dy)
+    {
+        left += dx;
+        right += dx;
+        top += dy;
+        bottom += dy;
+    }
     // The common part of two rectangles; all zero when they do not overlap.
     static constexpr CRect Intersect(const CRect& a, const CRect& b)
     {

@@ -2,6 +2,7 @@
 // Message ids, notification codes, style bits and small geometry types of the window layer,
 // with the values the program's classes are written against.
 
+#include "CRect.h"
 #include "WinTypes.h"
 
 #include <algorithm>
@@ -212,42 +213,6 @@ inline int MulDiv(int a, int b, int c)
     const long long q = (std::llabs(num) * 2 + std::llabs(c)) / (2 * std::llabs(static_cast<long long>(c)));
     return static_cast<int>((num < 0) != (c < 0) ? -q : q);
 }
-
-struct CPoint
-{
-    int x = 0;
-    int y = 0;
-    bool operator==(const CPoint&) const = default;
-};
-
-struct CSize
-{
-    int cx = 0;
-    int cy = 0;
-    bool operator==(const CSize&) const = default;
-};
-
-// left/top inclusive, right/bottom exclusive, as the framework's rectangles.
-struct CRect
-{
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-    CRect() = default;
-    CRect(int l, int t, int r, int b) : left(l), top(t), right(r), bottom(b) {}
-    int Width() const { return right - left; }
-    int Height() const { return bottom - top; }
-    bool IsRectEmpty() const { return Width() <= 0 || Height() <= 0; }
-    void OffsetRect(int dx, int dy)
-    {
-        left += dx;
-        right += dx;
-        top += dy;
-        bottom += dy;
-    }
-    bool operator==(const CRect&) const = default;
-};
 
 // The header of a WM_NOTIFY; payloads begin with it.
 struct NMHDR
