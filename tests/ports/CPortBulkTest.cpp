@@ -3,6 +3,7 @@
 
 #include "FakeUsbTransport.h"
 
+#include "ports/CLibusbTransport.h"
 #include "ports/CPortBulk.h"
 #include "ports/CThreadMan.h"
 
@@ -104,4 +105,14 @@ TEST(BulkPort, FailedOrShortWritesReportFailure)
     rig.port->Close(false);
     EXPECT_FALSE(rig.port->Write(frame.data(), 4)) << "closed";
     EXPECT_EQ(rig.out->OpenTransports(), 0);
+}
+
+TEST(BulkPort, LibusbOpensNothingThatIsNoPipeOfAUsbDevice)
+{
+    for (const char* path :
+         {"/dev/null/Pipe00", "/dev/null/Pipe01", "/dev/null/Pipe02", "Pipe00", "/nowhere/Pipe01"})
+        EXPECT_EQ(OpenLibusbPipe(path), nullptr) << path;
+    CPortBulk port(nullptr, false);
+    EXPECT_FALSE(port.Open("/dev/null", nullptr, nullptr, 64, nullptr, 0));
+    EXPECT_FALSE(port.IsOpen());
 }

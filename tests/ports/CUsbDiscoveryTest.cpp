@@ -3,6 +3,7 @@
 
 #include "FakeUsbTransport.h"
 
+#include "ports/CHidrawTransport.h"
 #include "ports/CPort.h"
 #include "ports/CPortBulk.h"
 #include "ports/CPortHidCom.h"
@@ -215,4 +216,20 @@ TEST(BulkDiscovery, ListedDevicesBecomeNumberedBulkEntries)
     CPortDetailsEx* second = list.Find("bulk2:");
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->strDisplayName, "Unknown Bulk Device  2-1.4");
+}
+
+TEST(HidDiscovery, MachineNodesThatCannotBeOpenedGetNoEntry)
+{
+    // Whatever this machine has: hidraw nodes usually belong to root, and no listed bulk device.
+    CPortList list;
+    list.AddSource(std::make_unique<CHidDiscoverySource>());
+    list.AddSource(std::make_unique<CBulkDiscoverySource>());
+    list.Refresh();
+    for (const CHidNode& node : CHidDiscoverySource::Enumerate())
+    {
+        if (OpenHidraw(node.strNode))
+            continue;
+        EXPECT_FALSE(list.Contains(node.strNode)) << node.strNode.GetString();
+    }
+    EXPECT_FALSE(list.Contains("Bulk1")) << "no bulk device is listed yet";
 }
