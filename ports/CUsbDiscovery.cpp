@@ -53,6 +53,46 @@ template <class F> void ForEachUdevDevice(const char* subsystem, const char* dev
         udev_enumerate_unref(en);
     udev_unref(u);
 }
+
+bool ReadHidNode(udev_device* dev, CHidNode& node)
+{
+    node.strNode = Text(udev_device_get_devnode(dev));
+    if (node.strNode.IsEmpty())
+        return false;
+    udev_device* usb = udev_device_get_parent_with_subsystem_devtype(dev, "usb", "usb_device");
+    if (!usb)
+    {
+        // Bluetooth and I2C devices: what the HID core knows.
+        if (udev_device* hid = udev_device_get_parent_with_subsystem_devtype(dev, "hid", nullptr))
+        {
+            node.strProduct = Text(udev_device_get_property_value(hid, "HID_NAME"));
+            node.strSerial = Text(udev_device_get_property_value(hid, "HID_UNIQ"));
+            node.bHasSerial = !node.strSerial.IsEmpty();
+        }
+        return true;
+    }
+    node.strProduct = Text(udev_device_get_sysattr_value(usb, "product"));
+    const char* serial = udev_device_get_sysattr_value(usb, "serial");
+    node.bHasSerial = serial != nullptr;
+    node.strSerial = Text(serial);
+    CString ifNumber, ifText;
+    if (udev_device* usbIf = udev_device_get_parent_with_subsystem_devtype(dev, "usb", "usb_interface"))
+    {
+        ifNumber = Text(udev_device_get_sysattr_value(usbIf, "bInterfaceNumber"));
+        ifText = Text(udev_device_get_sysattr_value(usbIf, "interface"));
+        ifNumber.Trim();
+    }
+    CString interfaces = Text(udev_device_get_sysattr_value(usb, "bNumInterfaces"));
+    interfaces.Trim();
+    // Only a device with several interfaces names the one it is reached by.
+    if (std::atoi(interfaces.GetString()) > 1)
+        node.strInterfaceNumber = CString(ifNumber).MakeLower();
+    const auto descriptors = ReadFileBytes(std::string(udev_device_get_syspath(usb)) + "/descriptors");
+    node.strIndexedString2 = UsbDiscovery::IndexedString2(
+        descriptors, static_cast<int>(std::strtol(ifNumber.GetString(), nullptr, 16)),
+        Text(udev_device_get_sysattr_value(usb, "manufacturer")), node.strProduct, node.strSerial, ifText);
+    return true;
+}
 } // namespace
 
 namespace UsbDiscovery
@@ -138,50 +178,13 @@ void CHidDiscoverySource::Discover(CPortList& list)
 std::vector<CHidNode> CHidDiscoverySource::Enumerate()
 {
     std::vector<CHidNode> out;
-    ForEachUdevDevice(
-        "hidraw", nullptr,
-        [&](udev_device* dev)
-        {
-            CHidNode node;
-            node.strNode = Text(udev_device_get_devnode(dev));
-            if (node.strNode.IsEmpty())
-                return;
-            udev_device* usb = udev_device_get_parent_with_subsystem_devtype(dev, "usb", "usb_device");
-            udev_device* usbIf = udev_device_get_parent_with_subsystem_devtype(dev, "usb", "usb_interface");
-            if (usb)
-            {
-                node.strProduct = Text(udev_device_get_sysattr_value(usb, "product"));
-                const char* serial = udev_device_get_sysattr_value(usb, "serial");
-                node.bHasSerial = serial != nullptr;
-                node.strSerial = Text(serial);
-                CString ifNumber, ifText;
-                if (usbIf)
-                {
-                    ifNumber = Text(udev_device_get_sysattr_value(usbIf, "bInterfaceNumber"));
-                    ifText = Text(udev_device_get_sysattr_value(usbIf, "interface"));
-                    ifNumber.Trim();
-                }
-                CString interfaces = Text(udev_device_get_sysattr_value(usb, "bNumInterfaces"));
-                interfaces.Trim();
-                // Only a device with several interfaces names the one it is reached by.
-                if (std::atoi(interfaces.GetString()) > 1)
-                    node.strInterfaceNumber = CString(ifNumber).MakeLower();
-                const auto descriptors =
-                    ReadFileBytes(std::string(udev_device_get_syspath(usb)) + "/descriptors");
-                node.strIndexedString2 = UsbDiscovery::IndexedString2(
-                    descriptors, static_cast<int>(std::strtol(ifNumber.GetString(), nullptr, 16)),
-                    Text(udev_device_get_sysattr_value(usb, "manufacturer")), node.strProduct, node.strSerial,
-                    ifText);
-            }
-            else if (udev_device* hid = udev_device_get_parent_with_subsystem_devtype(dev, "hid", nullptr))
-            {
-                // Bluetooth and I2C devices: what the HID core knows.
-                node.strProduct = Text(udev_device_get_property_value(hid, "HID_NAME"));
-                node.strSerial = Text(udev_device_get_property_value(hid, "HID_UNIQ"));
-                node.bHasSerial = !node.strSerial.IsEmpty();
-            }
-            out.push_back(node);
-        });
+    ForEachUdevDevice("hidraw", nullptr,
+                      [&](udev_device* dev)
+                      {
+                          CHidNode node;
+                          if (ReadHidNode(dev, node))
+                              out.push_back(node);
+                      });
     return out;
 }
 
