@@ -9,6 +9,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 
 namespace
 {
@@ -167,6 +168,71 @@ TEST(DeviceChangeThread, TtyComingAndGoingReachesTheManagerThenTheOwner)
     EXPECT_FALSE(world.owner.m_changes[1].header);
     ASSERT_TRUE(world.owner.m_changes[2].header);
     EXPECT_EQ(world.owner.m_changes[2].header->strName, "COM1");
+}
+
+TEST(DeviceChangeThread, RemovalDoesNotWaitForABusyGuiThread)
+{
+    CPty pty;
+    CDeviceWorld world(pty.SlavePath(), 2);
+    auto man = world.MakeManager();
+    SetProtocolSettings(*man, 115200);
+    ASSERT_TRUE(man->Open("COM1"));
+    std::vector<unsigned char> data(3000);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<unsigned char>(i * 7);
+    ASSERT_TRUE(pty.WriteAll(data.data(), data.size()));
+    // The GUI thread runs no message: the receive queue fills and the I/O thread waits for room.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    world.devices->Inject("remove", "tty", pty.SlavePath());
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (man->GetState() != PORT_STATE_REMOVED && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(man->GetState(), PORT_STATE_REMOVED);
+    // What was queued before still reaches the owner, in order.
+    ASSERT_TRUE(world.PumpUntil([&] { return world.owner.m_changes.size() >= 2; }));
+    EXPECT_GE(world.owner.m_received.size(), 2 * 256u);
+    EXPECT_TRUE(std::equal(world.owner.m_received.begin(), world.owner.m_received.end(), data.begin()));
+}
+
+TEST(DeviceChangeThread, WithAnOwnerWindowOnlyTheOwnerIsTold)
+{
+    CPty pty;
+    CDeviceWorld world(pty.SlavePath());
+    auto man = std::make_unique<CPortManGui>(world.owner.GetSafeHwnd(), WM_PORT_EVENT, WM_PORT_DATA_RECEIVED,
+                                             false, false, world.services);
+    SetProtocolSettings(*man, 115200);
+    ASSERT_TRUE(man->Open("COM1"));
+    // No receiver: no lending endpoint either.
+    EXPECT_EQ(world.pLending->Window(), nullptr);
+    world.devices->Inject("remove", "tty", pty.SlavePath());
+    ASSERT_TRUE(world.PumpUntil([&] { return world.owner.m_changes.size() >= 2; }));
+    EXPECT_EQ(man->GetState(), PORT_STATE_OPEN);
+    // The owner passes it on, as the main frame does.
+    const CRecordedChange& c = world.owner.m_changes[0];
+    EXPECT_EQ(man->OnDeviceChange(c.event, reinterpret_cast<LPARAM>(&*c.header)), -1);
+    EXPECT_EQ(man->GetState(), PORT_STATE_REMOVED);
+}
+
+TEST(DeviceChangeThread, SystemSourcesStartAndStop)
+{
+    CTempDir runtime;
+    const char* old = std::getenv("XDG_RUNTIME_DIR");
+    const std::string saved = old ? old : "";
+    setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
+    CPortTestWorld world;
+    UseSystemDeviceChanges(world.services);
+    {
+        auto man = world.MakeManager();
+        // Its endpoint is in the channel's folder of the session.
+        struct stat st;
+        EXPECT_EQ(stat((runtime.Path() + "/" + CInterProcChannel::kDefaultName).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+        man->Close(false);
+    }
+    if (old)
+        setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    else
+        unsetenv("XDG_RUNTIME_DIR");
 }
 
 TEST(DeviceChangeThread, WhatAUdevEventStandsFor)
