@@ -268,6 +268,8 @@ TEST(DeviceChangeThread, DeletingTheManagerEndsIt)
 {
     CPty pty;
     CDeviceWorld world(pty.SlavePath());
+    // A sanitizer starts a helper thread of its own with the first thread; let it start now.
+    std::thread([] {}).join();
     const int before = CountThreads();
     auto man = world.MakeManager();
     // The I/O thread and the device-change thread.
