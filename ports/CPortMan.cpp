@@ -359,10 +359,19 @@ LRESULT CPortMan::OnDeviceChange(WPARAM event, LPARAM header)
     return -1;
 }
 
+bool CPortMan::IsOwnPort(const CString& name)
+{
+    // Two names the list does not know are not one port: a manager that has no port yet must
+    // not grant every unknown name.
+    CPortList& list = m_services.portList;
+    return !name.IsEmpty() && list.Contains(name) && list.SameEntry(name, GetDevicePath());
+}
+
 LRESULT CPortMan::OnLendQuery(HWND asker, LPARAM param)
 {
-    const CString name = m_pLending->ReadName();
-    if (name.IsEmpty() || !m_services.portList.SameEntry(name, GetDevicePath()))
+    CString name;
+    m_pLending->ReadName(name);
+    if (!IsOwnPort(name))
         return 0;
     Close(false);
     m_iState = PORT_STATE_GRANTED;
@@ -373,9 +382,9 @@ LRESULT CPortMan::OnLendQuery(HWND asker, LPARAM param)
 
 LRESULT CPortMan::OnLendReturn()
 {
-    const CString name = m_pLending->ReadName();
-    if (m_iState != PORT_STATE_GRANTED || name.IsEmpty() ||
-        !m_services.portList.SameEntry(name, GetDevicePath()))
+    CString name;
+    m_pLending->ReadName(name);
+    if (m_iState != PORT_STATE_GRANTED || !IsOwnPort(name))
         return 0;
     m_iState = PORT_STATE_NOT_OPENED;
     ApplyAndOpen(true);
@@ -385,10 +394,11 @@ LRESULT CPortMan::OnLendReturn()
 
 LRESULT CPortMan::OnLendReply()
 {
-    const CString name = m_pLending->ReadName();
+    CString name;
+    m_pLending->ReadName(name);
     m_iState = PORT_STATE_NOT_OPENED;
-    if (!name.IsEmpty() && m_services.portList.SameEntry(name, GetDevicePath()))
-        m_pLending->SetBorrowedPort(name);
+    if (IsOwnPort(name))
+        m_pLending->RecordBorrowed(name);
     else
         ApplyAndOpen(true);
     return 0;
@@ -396,10 +406,10 @@ LRESULT CPortMan::OnLendReply()
 
 void CPortMan::AttachLendWindow(HWND window)
 {
-    m_pLending->AttachWindow(window);
+    m_pLending->Attach(window);
 }
 
 void CPortMan::ReturnBorrowedPort()
 {
-    m_pLending->ReturnBorrowedPort();
+    m_pLending->ReturnBorrowed();
 }

@@ -73,8 +73,12 @@ public:
     CString GetDevicePath();
     bool IsKeepTrying() const { return m_bKeepTrying.load() != 0; }
 
+    HWND GetOwnerWindow() const { return m_hOwner; }
+
 protected:
     bool SelectPortObject();
+    // The name is the manager's port: the list knows it as the entry of the device path.
+    bool IsOwnPort(const CString& name);
 
 private:
     CPortServices m_services;

@@ -125,6 +125,8 @@ struct COMMTIMEOUTS
     DWORD WriteTotalTimeoutConstant = 5000;
 };
 
+constexpr UINT WM_DEVICECHANGE = 0x0219;
+
 // Device-change broadcasts as the manager receives them: the event code in wParam and a
 // pointer to a CDeviceBroadcast in lParam.
 constexpr WPARAM DBT_DEVICEARRIVAL = 0x8000;

@@ -1,0 +1,151 @@
+#include "CDeviceChangeThread.h"
+
+#include "CDeviceChangeHandler.h"
+#include "CDeviceChangeReceiver.h"
+#include "CPortList.h"
+#include "CPortMan.h"
+
+#include "platform/CTrace.h"
+
+#include <exception>
+#include <system_error>
+
+CDeviceChangeThread::CDeviceChangeThread(CPortMan* manager, CDeviceChangeHandler* handler)
+    : m_pManager(manager), m_pHandler(handler)
+{
+}
+
+CDeviceChangeThread::~CDeviceChangeThread()
+{
+    Join();
+}
+
+bool CDeviceChangeThread::Start()
+{
+    try
+    {
+        m_thread = std::thread(
+            [this]
+            {
+                if (InitInstance())
+                    Run();
+                ExitInstance();
+            });
+    }
+    catch (const std::system_error& e)
+    {
+        Trace(TraceLevel::Error, "ports: no device-change thread: %s", e.what());
+        return false;
+    }
+    return true;
+}
+
+void CDeviceChangeThread::Join()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+bool CDeviceChangeThread::InitInstance()
+{
+    if (m_pHandler->OwnsReceiver())
+    {
+        m_pReceiver = std::make_unique<CDeviceChangeReceiver>(m_pManager, m_pHandler->Channel());
+        m_pHandler->RegisterOn(m_pReceiver->GetSafeHwnd());
+    }
+    m_pHandler->ReadyEvent().Set();
+    return true;
+}
+
+void CDeviceChangeThread::ExitInstance()
+{
+    if (m_pReceiver)
+        m_pReceiver->OnClose();
+    m_pReceiver.reset();
+    m_pHandler->EndedEvent().Set();
+}
+
+bool CDeviceChangeThread::Closing() const
+{
+    return m_pHandler->CloseEvent().IsSet();
+}
+
+void CDeviceChangeThread::Run()
+{
+    IDeviceMonitor* monitor = m_pHandler->Monitor();
+    bool monitorUsable = monitor && monitor->Fd() >= 0;
+    for (;;)
+    {
+        std::vector<CWaitItem> items{CWaitItem::Of(m_pHandler->CloseEvent())};
+        const size_t monitorIndex = items.size();
+        if (monitorUsable)
+            items.push_back(CWaitItem::Fd(monitor->Fd(), POLLIN));
+        const size_t endpointIndex = items.size();
+        if (m_pReceiver && m_pReceiver->Fd() >= 0)
+            items.push_back(CWaitItem::Fd(m_pReceiver->Fd(), POLLIN));
+        const int r = WaitForAny(items, -1);
+        if (r == 0)
+            break;
+        if (r == WAIT_FAILED_RESULT)
+        {
+            Trace(TraceLevel::Error, "ports: the device-change thread cannot wait any more");
+            break;
+        }
+        if (monitorUsable && items[monitorIndex].revents)
+        {
+            bool any = false;
+            CDeviceEvent e;
+            while (!Closing() && monitor->Receive(e))
+            {
+                any = true;
+                HandleDeviceEvent(e);
+            }
+            // A source that fails without giving events would keep the thread spinning.
+            if (!any && (items[monitorIndex].revents & (POLLERR | POLLHUP | POLLNVAL)))
+            {
+                Trace(TraceLevel::Warning, "ports: the device source failed; devices go unnoticed now");
+                monitorUsable = false;
+            }
+        }
+        if (endpointIndex < items.size() && items[endpointIndex].revents)
+            m_pReceiver->ReceiveLending([this] { return !Closing(); });
+    }
+}
+
+std::vector<std::pair<WPARAM, std::optional<CDeviceBroadcast>>>
+CDeviceChangeThread::Translate(CPortMan& manager, const CDeviceEvent& e)
+{
+    const bool arrival = e.strAction == "add";
+    if ((!arrival && e.strAction != "remove") || e.strNode.IsEmpty())
+        return {};
+    const WPARAM event = arrival ? DBT_DEVICEARRIVAL : DBT_DEVICEREMOVECOMPLETE;
+    if (e.strSubsystem == "tty")
+    {
+        // The port is named as the port list numbers it; a tty that is no port of the list
+        // (a console, a pseudo-terminal nobody named) is nothing the program shows.
+        CPortList& list = manager.PortList();
+        if (arrival)
+            list.MakeKnown(e.strNode);
+        const CPortDetailsEx* entry = list.Find(e.strNode);
+        if (!entry || entry->strPortName.IsEmpty())
+            return {};
+        return {{event, CDeviceBroadcast{DBT_DEVTYP_PORT, entry->strPortName}},
+                {DBT_DEVNODES_CHANGED, std::nullopt}};
+    }
+    if (e.strSubsystem == "hidraw" || e.strSubsystem == "usb")
+        return {{event, CDeviceBroadcast{DBT_DEVTYP_DEVICEINTERFACE, e.strNode}}};
+    return {};
+}
+
+void CDeviceChangeThread::HandleDeviceEvent(const CDeviceEvent& e)
+{
+    for (auto& [event, header] : Translate(*m_pManager, e))
+    {
+        if (Closing())
+            return;
+        const CDeviceBroadcast* hdr = header ? &*header : nullptr;
+        if (m_pReceiver)
+            m_pReceiver->WindowProc(WM_DEVICECHANGE, event, reinterpret_cast<LPARAM>(hdr));
+        m_pHandler->PostToOwner(event, hdr);
+    }
+}

@@ -1,0 +1,51 @@
+#pragma once
+// The thread beside the GUI thread that waits for device changes and lending messages. It makes
+// its receiver (when the handler has no owner window), sets the handler's ready event, and runs
+// until the handler's close event; on its way out it sets the ended event.
+//
+// A tty that comes or goes becomes DBT_DEVICEARRIVAL or DBT_DEVICEREMOVECOMPLETE with a port
+// header carrying its "COMn" name, followed by DBT_DEVNODES_CHANGED; a hidraw or USB device node
+// becomes the same events with a device-interface header carrying its path.
+
+#include "CDeviceMonitor.h"
+#include "PortDefs.h"
+
+#include <memory>
+#include <optional>
+#include <thread>
+#include <vector>
+
+class CPortMan;
+class CDeviceChangeHandler;
+class CDeviceChangeReceiver;
+
+class CDeviceChangeThread
+{
+public:
+    CDeviceChangeThread(CPortMan* manager, CDeviceChangeHandler* handler);
+    ~CDeviceChangeThread();
+    CDeviceChangeThread(const CDeviceChangeThread&) = delete;
+    CDeviceChangeThread& operator=(const CDeviceChangeThread&) = delete;
+
+    // False when the thread cannot be started.
+    bool Start();
+    // Waits until the thread has ended (after the handler's close event).
+    void Join();
+
+    // The changes one device event stands for, in the order they are delivered; ttys that the
+    // port list does not know stand for none.
+    static std::vector<std::pair<WPARAM, std::optional<CDeviceBroadcast>>> Translate(CPortMan& manager,
+                                                                                     const CDeviceEvent& e);
+
+private:
+    bool InitInstance();
+    void Run();
+    void ExitInstance();
+    void HandleDeviceEvent(const CDeviceEvent& e);
+    bool Closing() const;
+
+    CPortMan* m_pManager;
+    CDeviceChangeHandler* m_pHandler;
+    std::unique_ptr<CDeviceChangeReceiver> m_pReceiver;
+    std::thread m_thread;
+};
