@@ -179,8 +179,16 @@ unsigned CPort::LoopBody()
 
 void CPort::LoopEpilogue()
 {
+    // Held until the loop has last touched this object, so StopLoop can tell when the object
+    // may be deleted: "running" goes off before the acknowledgement below.
+    std::lock_guard<std::mutex> lock(m_loopEndMutex);
     m_evRunning.Reset();
     m_stop.Acknowledge();
+}
+
+void CPort::WaitLoopEnded()
+{
+    std::lock_guard<std::mutex> lock(m_loopEndMutex);
 }
 
 void CPort::ReconfigureLoop()
@@ -195,7 +203,11 @@ void CPort::ReconfigureLoop()
 bool CPort::StopLoop(bool pumpMessages)
 {
     if (!m_evRunning.IsSet())
+    {
+        // A loop that ended on its own (the device went away) may still be in its epilogue.
+        WaitLoopEnded();
         return true;
+    }
     m_pDataSink = nullptr;
     m_pEventSink = nullptr;
     // A loop waiting for room in the owner's receive queue must not wait for the GUI thread now.
@@ -205,6 +217,8 @@ bool CPort::StopLoop(bool pumpMessages)
     if (!pumpMessages)
     {
         m_stop.WaitAck(1000);
+        if (!m_evRunning.IsSet())
+            WaitLoopEnded();
         return true;
     }
     // Blocks that the loop queued before it saw the stop still reach the owner, in order; no
@@ -218,6 +232,7 @@ bool CPort::StopLoop(bool pumpMessages)
     }
     if (m_pOwner)
         m_pOwner->DeliverQueuedData();
+    WaitLoopEnded();
     return true;
 }
 

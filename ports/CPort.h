@@ -10,6 +10,7 @@
 #include "platform/CSync.h"
 
 #include <atomic>
+#include <mutex>
 
 class CPortMan;
 class CThreadMan;
@@ -59,6 +60,8 @@ public:
     virtual void LoopPrologue();
     virtual unsigned LoopBody();
     virtual void LoopEpilogue();
+    // Returns once a loop that has ended is done with this object.
+    void WaitLoopEnded();
     virtual void ReconfigureLoop();
     virtual bool StopLoop(bool pumpMessages);
 
@@ -92,6 +95,7 @@ protected:
     CEventPair m_stop;
     CEventPair m_reconfigure;
     CEvent m_evRunning{true, false};
+    std::mutex m_loopEndMutex; // held by the loop's epilogue
     std::atomic<unsigned> m_nBlockSize{256};
     std::atomic<unsigned long> m_dwEventMask{0};
     CThreadMan* m_pThreadHost = nullptr;

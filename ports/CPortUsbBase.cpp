@@ -138,19 +138,10 @@ void CPortUsbBase::DetachReader()
     // Abort a write first: it holds the device lock while it waits.
     m_evWriteAbort.Set();
     StopLoop(true);
-    {
-        std::lock_guard<std::mutex> loopEnded(m_loopEndMutex);
-    }
     CCritLock lock(m_csDevice);
     m_pReader.reset();
     m_hDevice = -1;
     Ring()->Wake();
-}
-
-void CPortUsbBase::LoopEpilogue()
-{
-    std::lock_guard<std::mutex> lock(m_loopEndMutex);
-    CPort::LoopEpilogue();
 }
 
 unsigned CPortUsbBase::LoopBody()

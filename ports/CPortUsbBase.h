@@ -31,7 +31,6 @@ public:
     bool PurgeInput() override;
     bool SetTimeouts(const COMMTIMEOUTS* timeouts) override;
     unsigned LoopBody() override;
-    void LoopEpilogue() override;
 
     virtual bool OnTimeoutsChanged() { return true; }
     // One block as the device delivered it (a whole input report on HID ports).
@@ -59,7 +58,6 @@ private:
     // Held by the I/O thread through the loop's epilogue: a loop that ended on its own (read
     // error) is "not running" before the epilogue is done with the object, and Close must not
     // let the port be deleted before that.
-    std::mutex m_loopEndMutex;
     mutable std::mutex m_ringMutex;
     COMMTIMEOUTS m_sTimeouts;
     // Shared, so a reader blocked in the old ring is safe while SetQueueSizes replaces it.
