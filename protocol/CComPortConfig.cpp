@@ -53,8 +53,21 @@ void CComPort::UpdateModeCopies(BYTE mode)
 {
     // The sensor took the new mode: a later write built from either copy must not take it back.
     for (CString* copy : {&m_strBlockStOperationMode, &m_strBlockStOperation})
-        if (copy->GetLength() > kModeInFrame)
-            copy->SetAt(kModeInFrame, static_cast<char>(mode));
+    {
+        if (copy->GetLength() < VARN_LEN_BLOCK_FRAME)
+            continue;
+        // Sums made again, or the baud-rate change would take the copy for unusable.
+        const bool wasUsable = VarnSend_CheckBlock(*copy) == 0;
+        BYTE f[VARN_LEN_BLOCK_FRAME];
+        for (int i = 0; i < VARN_LEN_BLOCK_FRAME; ++i)
+            f[i] = copy->bytes()[i];
+        f[kModeInFrame] = mode;
+        if (wasUsable)
+            VarnSend_CalcBlockChecksum(f + 6);
+        VarnSend_CalcChecksum(f + 1, f + 38, 36);
+        *copy =
+            CString(reinterpret_cast<const char*>(f), VARN_LEN_BLOCK_FRAME) + copy->Mid(VARN_LEN_BLOCK_FRAME);
+    }
 }
 
 // --- Angle and speed ------------------------------------------------------------------------
