@@ -1,6 +1,7 @@
 // Construction, the port manager, the one send primitive, the port tables and the resets.
 
 #include "CComPort.h"
+#include "CComPortTimer.h"
 
 #include "CPrompt.h"
 #include "CTrace.h"
@@ -67,6 +68,19 @@ CComPort::CComPort(IComPortHost* host, const CComPortServices& services)
       m_sComPortPrev(*m_pComPortPrev), m_services(services),
       m_pDeferTimer(std::make_unique<CDeferTimer>(services.queue, *this))
 {
+    m_pWatchdog = std::make_unique<CComPortTimer>(services.queue, [this](UINT_PTR id) { OnDriverTimer(id); });
+    m_sConfigBlocks = MakeConfigBlockTable();
+    COM_SetReplyAnalyser(VARN_CMD_RAW, 0, &CComPort::ZMCOMConfg_AnalyseRawValues);
+    COM_SetReplyAnalyser(VARN_CMD_RAW, 1, &CComPort::ZMCOMConfg_AnalyseRawCalib);
+    COM_SetReplyAnalyser(VARN_CMD_STATUS_LONG, 0, &CComPort::ZMCOMConfg_AnalyseStatusLong);
+    COM_SetReplyAnalyser(VARN_CMD_READ_BLOCK, 0x00, &CComPort::ZMCOMConfg_AnalyseReadConfigStHeader);
+    COM_SetReplyAnalyser(VARN_CMD_READ_BLOCK, 0x01, &CComPort::ZMCOMConfg_AnalyseReadConfigStHardware);
+    COM_SetReplyAnalyser(VARN_CMD_READ_BLOCK, 0x02, &CComPort::ZMCOMConfg_AnalyseReadConfigStOperation);
+    COM_SetReplyAnalyser(VARN_CMD_READ_BLOCK, 0x80, &CComPort::ZMCOMConfg_AnalyseReadConfigRtHeader);
+    COM_SetReplyAnalyser(VARN_CMD_READ_BLOCK, 0x81, &CComPort::ZMCOMConfg_AnalyseReadConfigRtFactCalib);
+    COM_SetReplyAnalyser(VARN_CMD_READ_BLOCK, 0x82, &CComPort::ZMCOMConfg_AnalyseReadConfigRtUserCalib);
+    COM_SetReplyAnalyser(VARN_CMD_READ_BLOCK, 0x83, &CComPort::ZMCOMConfg_AnalyseReadConfigRtOperation);
+
     m_strUsbAdapterName = "varnholt usb";
     m_strUsbAdapterName.Trim();
     m_strUsbAdapterName.MakeLower();
@@ -136,6 +150,8 @@ bool CComPort::WriteRequest(const CString& frame, bool emptyChain)
     m_pfnAnalyseSaved = nullptr;
     m_bExpectationSaved = false;
     ++m_uRequestSerial;
+    // The sender arms the watchdog again when this request must be answered.
+    KillWatchdog();
     if (frame.GetLength() > 1)
         m_ucLastRequestCmd = static_cast<BYTE>(frame.GetAt(1));
     const bool written = m_pPortMan && m_pPortMan->WriteString(frame);
@@ -250,6 +266,8 @@ void CComPort::COM_ResetSensorInfo()
     ResetCalibFields(s.sFactoryCalib);
     ResetCalibFields(s.sUserCalib);
     ZeroDateFields(s.tmRotorOpDate);
+    s.strRotorOpText1.Empty();
+    s.strRotorOpText2.Empty();
 }
 
 void CComPort::COM_ResetCalibChannels()

@@ -10,7 +10,9 @@
 #include "CVarnholt_Send.h"
 #include "CalibChannelRecord.h"
 #include "ComPortRecord.h"
+#include "ConfigBlockDescriptor.h"
 #include "IComPortHost.h"
+#include "ISensorSearch.h"
 #include "ZMFlow.h"
 
 #include "CMessageQueue.h"
@@ -19,6 +21,7 @@
 #include <cstdint>
 #include <memory>
 
+class CComPortTimer;
 class CPortManGui;
 struct CPortServices;
 
@@ -51,6 +54,8 @@ public:
     // --- Driver -------------------------------------------------------------------------------
     void COM_CreatePortManager(HWND frame);
     void COM_SetOwner(HWND owner);
+    // The search that the probe's replies hand over to; null while there is none.
+    void COM_SetSensorSearch(ISensorSearch* search) { m_pSearch = search; }
     bool COM_SendCommand(CString frame, const char* caller, const char* label = "");
     int ZM_GetFlow() const { return m_iZMCOMConfgFlow; }
     void ZM_SetFlow(int flow) { m_iZMCOMConfgFlow = flow; }
@@ -76,17 +81,60 @@ public:
     // Known undoubled length of a reply by its command; 0 for a command that is never a reply.
     static int COM_KnownReplyLength(BYTE cmd);
 
+    // --- Long status, blocks and the end of the initialisation --------------------------------
+    void ZMCOMConfg_AnalyseStatusLong();
+    void ZMCOMConfg_AnalyseReadConfigStHeader();
+    void ZMCOMConfg_AnalyseReadConfigStHardware();
+    void ZMCOMConfg_AnalyseReadConfigStOperation();
+    void ZMCOMConfg_AnalyseReadConfigRtHeader();
+    void ZMCOMConfg_AnalyseReadConfigRtFactCalib();
+    void ZMCOMConfg_AnalyseReadConfigRtUserCalib();
+    void ZMCOMConfg_AnalyseReadConfigRtOperation();
+    void ZMCOMConfg_InitDone();
+    double COM_GetInaccuracy(bool* valid, BYTE* calibState, const double* override) const;
+    bool COM_IsUserCalibEqualFactory() const;
+    const ConfigBlockTable& COM_GetConfigBlocks() const { return m_sConfigBlocks; }
+
+    // --- Raw values and the adjustment capture ------------------------------------------------
+    void ZMCOMConfg_AnalyseRawValues();
+    void ZMCOMConfg_AnalyseRawCalib();
+    double COM_UnwrapAngleCounter(int raw);
+    void COM_SetCalibChannelsRunning();
+    void COM_SetCalibChannelsIdle();
+    // The pacing of the adjustment capture: a reply must fit between two requests.
+    UINT COM_RawCalibPeriodMs() const;
+
     // --- Senders ------------------------------------------------------------------------------
     void COM_ZMCOMConfgStartInit();
     bool COM_ZMCOMConfgStartInitGetStatusLong();
+    int COM_ZMCOMConfgStartMeasure(int flow, bool prepare);
     bool StartMeasureSOSM();
+    int COM_ZMCOMConfgStopMeasure();
     bool COM_ZMCOMConfgRestartSensor(const int* flow = nullptr);
     bool COM_ZMCOMConfgRestartSensorInit();
     bool COM_RequestRawValues();
     bool COM_ZMCOMConfgReadRaw();
     bool COM_ZMCOMConfgReadRawInit();
     int COM_ZMCOMConfgReadRawCalib(int stage);
+    bool COM_ZMCOMConfgCtrlON();
+    bool COM_ZMCOMConfgCtrlOFF();
+    bool COM_ZMCOMConfgCtrlONSOSM();
+    bool COM_ZMCOMConfgCtrlOFFSOSM();
+    bool COM_ZMCOMConfgSetAngleToZero();
     bool COM_ZMCOMConfgResetAngle();
+    bool COM_ZMCOMConfgSetAngleToZeroSOSM();
+    bool COM_ZMCOMConfgSwitchToAngle();
+    bool COM_ZMCOMConfgSwitchToSpeed();
+    bool COM_ZMCOMConfgUserCalibDeactivate();
+    bool COM_ZMCOMConfgUserCalibActivate();
+    bool COM_ZMCOMConfgSetNewCalib();
+    bool COM_ZMCOMConfgUserCalibSetInaccuracy(double uncertainty);
+    bool COM_ZMCOMConfgSetNewBaudrate(int unused, BYTE baudCode);
+    bool COM_ZMCOMConfgNewBaudrateIsSetRestartThatDevice();
+    void COM_ZMCOMConfgSendBlock(int flow);
+    // The sensor acknowledged the angle/speed switch: the block templates take the new mode.
+    void COM_OnModeSwitchAcknowledged();
+    void COM_ConnectionLost();
 
     // --- Resets and scaling -------------------------------------------------------------------
     void COM_ResetSensorInfo();
@@ -140,7 +188,12 @@ public:
     int m_iRawCalibStage = 0;
     int m_iSampleCounter = 0;
     int m_iRawReplyCount = 0;
+    DWORD m_uRawChannel1 = 0;
+    DWORD m_uRawChannel2 = 0;
+    BYTE m_bCtrlSignalOn = 0;
+    int m_iStreamCallCount = 0; // shown in the streaming analyser's debug text
     CalibChannelRecord m_sCalibChannel[2];
+    ConfigBlockTable m_sConfigBlocks;
     Analyser m_pfnAnalyse = nullptr;
     Analyser m_pfnAnalyseSaved = nullptr;
     int m_iZMCOMConfgFlow = ZM_STOP_MEASURE;
@@ -171,6 +224,45 @@ public:
 
 private:
     class CDeferTimer;
+    // What a request that must be answered waits for; the reply watchdog ends the step by it.
+    enum class AwaitedReply
+    {
+        None,
+        Restart,   // the '@' of a restart
+        ConfigAck, // the ACK of a configuration write
+        Init,      // the long status, the blocks and the last 'A' of the initialisation
+        Probe,     // the blocks of the search's probe
+        Control    // the ACK of control on/off and of the angle reset
+    };
+
+    static constexpr UINT kWatchdogTimer = 1;
+    static constexpr UINT kBaudRestartAckTimer = 2;
+    void OnDriverTimer(UINT_PTR id);
+    void OnBaudRestartAckDue();
+    void ArmWatchdog(AwaitedReply awaited);
+    void KillWatchdog();
+    void OnWatchdogExpired();
+    // Milliseconds that bytes take on the line at the port's baud rate.
+    double LineTimeMs(int bytes) const;
+    void RequestNextBlock(BYTE blockNr, const char* caller);
+    // Check, keep a copy of and note the reply at the head of the chain; returns the copy.
+    CString TakeBlockReply(BYTE blockNr, int& check, CString& copy);
+    void FinishBlockStep(BYTE nextBlock, const char* caller, bool progressInInit);
+    // Sends a configuration write and notes it in the block table.
+    bool SendBlockWrite(const CString& frame, BYTE blockNr, const char* caller);
+    void UpdateModeCopies(BYTE mode);
+    void FinishCalibStage();
+
+    ISensorSearch* m_pSearch = nullptr;
+    std::unique_ptr<CComPortTimer> m_pWatchdog;
+    AwaitedReply m_eAwaited = AwaitedReply::None;
+    int m_iAwaitedFlow = 0;
+    uint64_t m_uAwaitedSerial = 0;
+    BYTE m_ucPendingMode = 0; // the angle/speed mode of a switch not yet acknowledged
+    // The angle unwrap: previous raw count, accumulated offset, last result.
+    double m_dUnwrapPrev = 0.0;
+    double m_dUnwrapOffset = 0.0;
+    double m_dUnwrapLast = 0.0;
     struct Expectation
     {
         BYTE cmd;

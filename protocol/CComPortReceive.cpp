@@ -380,6 +380,7 @@ void CComPort::ZMCOMConfg_AnalyseAck()
     case ZM_SET_CTRL_ON:
     case ZM_SET_CTRL_OFF:
     {
+        KillWatchdog();
         const bool on = m_iZMCOMConfgFlow == ZM_SET_CTRL_ON;
         if (m_pHost)
             m_pHost->SetControlMode(on ? 1 : 0);
@@ -401,6 +402,7 @@ void CComPort::ZMCOMConfg_AnalyseAck()
     case ZM_SET_TO_SPEED:
         m_strReceiveCOM.Empty();
         m_pfnAnalyse = nullptr;
+        COM_OnModeSwitchAcknowledged();
         COM_ZMCOMConfgRestartSensor();
         break;
     case ZM_SET_ANGLE_TO_ZERO:
@@ -443,12 +445,14 @@ void CComPort::ZMCOMConfg_AnalyseAck()
         COM_ZMCOMConfgRestartSensorInit();
         break;
     case ZM_SET_ANGLE_TO_ZERO_MSR_STOP:
+        KillWatchdog();
         m_strReceiveCOM.Empty();
         if (m_pHost)
             m_pHost->FinishTriggerMeasurement();
         m_pfnAnalyse = nullptr;
         break;
     case ZM_CNFG_SET_NEW_BAUDRATE:
+        KillWatchdog();
         m_strReceiveCOM.Empty();
         m_pfnAnalyse = nullptr;
         if (m_pHost)
@@ -480,6 +484,8 @@ void CComPort::ZMCOMConfg_AnalyseStartup()
         m_pfnAnalyse = nullptr;
         break;
     case ZM_RESTART_SENSOR:
+        // The connection result clears the initialising flag on the page's side as well.
+        m_bInitialising = 0;
         if (m_pHost)
             m_pHost->OnConnectionResult();
         m_strReceiveCOM.Empty();

@@ -1,7 +1,17 @@
-// The senders the reply analysers chain to: initialisation, restart, raw values, angle reset
-// and the stream start.
+// The senders: initialisation, measurement start and stop, restart, raw values, control
+// signal, angle reset and the stream start.
 
 #include "CComPort.h"
+
+#include "pages/settings/MeasureAdjustStruct.h"
+#include "pages/settings/MeasureDgrmStruct.h"
+#include "ports/CPortManGui.h"
+
+namespace
+{
+// A run of single STX bytes ends the sensor's stream.
+constexpr int kStreamStopBytes = 10;
+} // namespace
 
 void CComPort::COM_ZMCOMConfgStartInit()
 {
@@ -18,7 +28,88 @@ bool CComPort::COM_ZMCOMConfgStartInitGetStatusLong()
     // The measurement page gives up on the connection when no long status comes in time.
     if (m_pHost)
         m_pHost->SetMeasurePageTimer(9, 200);
+    ArmWatchdog(AwaitedReply::Init);
     return sent;
+}
+
+int CComPort::COM_ZMCOMConfgStartMeasure(int flow, bool prepare)
+{
+    if (m_pHost)
+        m_pHost->ClearTriggerWaiting();
+    if (!m_pHost || (m_bSOSM != 0 && m_bSOSM != 1))
+        return 0;
+    const MeasureAdjustStruct* adjust = m_pHost->GetMeasureAdjust();
+    MeasureDgrmRunState* run = m_pHost->GetMeasureRunState();
+    const MeasureDgrmStruct* options = m_pHost->GetMeasureDgrmOptions();
+    if (adjust)
+        VarnSend_SetRateCode(static_cast<int>(adjust->iMeasureRate));
+    m_pHost->ResetAverageFilters(0);
+    m_pHost->PrepareDiagram(prepare);
+    m_pHost->ClearTimeoutEndFlags();
+    if (run)
+        run->bMeasuring = 1;
+    m_bStreamStart = 1;
+    m_iStreamCallCount = 0;
+    const bool angle = !adjust || adjust->bSpeedOn == 0;
+    const bool zeroAtStart = options && options->bSetAngleZeroAtStart == 1;
+    if (run)
+        run->bAngleVariant = angle ? 1 : 0;
+
+    if (m_bSOSM == 0)
+    {
+        if (flow == -1)
+        {
+            m_iZMCOMConfgFlow = ZM_START_MEASURE_NO_SOSM;
+            m_bPolledRunning = 1;
+        }
+        else
+            m_iZMCOMConfgFlow = flow;
+        // With the angle zeroed at a trigger's start the first poll tick asks for the value.
+        if (!angle || !zeroAtStart)
+            COM_ZMCOMConfgReadRaw();
+        else if (flow != ZM_TRIGGER_ACTIV)
+            COM_ZMCOMConfgSetAngleToZero();
+        m_pHost->StartPollTimer(static_cast<UINT>(m_iPollIntervalMs));
+        if (angle && zeroAtStart)
+            m_iRawReplyCount = 0; // the unwrap starts afresh
+        return 1;
+    }
+
+    m_iZMCOMConfgFlow = flow == -1 ? ZM_START_MEASURE_SOSM : flow;
+    if (angle && zeroAtStart && flow != ZM_TRIGGER_ACTIV)
+        COM_ZMCOMConfgSetAngleToZeroSOSM(); // its ACK starts the stream
+    else
+        StartMeasureSOSM();
+    return 1;
+}
+
+int CComPort::COM_ZMCOMConfgStopMeasure()
+{
+    MeasureDgrmRunState* run = m_pHost ? m_pHost->GetMeasureRunState() : nullptr;
+    if (run && run->bMeasuring == 1)
+    {
+        m_pHost->KillMeasurePageTimer(0);
+        run->iTrggrLedState = 0;
+        run->bMeasuring = 0;
+        run->bTrggrArmed = 0;
+        m_pHost->ClearTriggerStarted();
+        m_pHost->UpdateMeasureButtons();
+    }
+    if (m_bSOSM == 0)
+    {
+        if (m_pHost)
+        {
+            m_pHost->StopPollTimer();
+            m_pHost->SetMeasurePageTimer(5, static_cast<UINT>(m_iRetryIntervalMs));
+        }
+        m_bPolledRunning = 0;
+    }
+    else if (m_pPortMan)
+    {
+        for (int i = 0; i < kStreamStopBytes; ++i)
+            m_pPortMan->WriteByte(VARN_STX);
+    }
+    return 1;
 }
 
 bool CComPort::StartMeasureSOSM()
@@ -38,6 +129,8 @@ bool CComPort::COM_ZMCOMConfgRestartSensor(const int* flow)
     const bool sent = COM_SendCommand(frame, "CComPort::COM_ZMCOMConfgRestartSensor");
     if (sent)
         m_bStreamRunning = 0;
+    if (sent && m_iZMCOMConfgFlow == ZM_RESTART_SENSOR)
+        ArmWatchdog(AwaitedReply::Restart);
     return sent;
 }
 
@@ -47,7 +140,10 @@ bool CComPort::COM_ZMCOMConfgRestartSensorInit()
     VarnSend_BuildRestart(frame);
     const bool sent = COM_SendCommand(frame, "CComPort::COM_ZMCOMConfgRestartSensorInit");
     if (sent)
+    {
         m_bStreamRunning = 0;
+        ArmWatchdog(AwaitedReply::Restart);
+    }
     return sent;
 }
 
@@ -71,7 +167,10 @@ bool CComPort::COM_ZMCOMConfgReadRawInit()
 {
     CString frame;
     VarnSend_BuildReadRaw(frame);
-    return COM_SendCommand(frame, "CComPort::COM_ZMCOMConfgReadRawInit");
+    const bool sent = COM_SendCommand(frame, "CComPort::COM_ZMCOMConfgReadRawInit");
+    if (m_iZMCOMConfgFlow == ZM_START_INIT)
+        ArmWatchdog(AwaitedReply::Init);
+    return sent;
 }
 
 int CComPort::COM_ZMCOMConfgReadRawCalib(int stage)
@@ -84,8 +183,68 @@ int CComPort::COM_ZMCOMConfgReadRawCalib(int stage)
     m_iSampleCounter = 0;
     // Each tick of the page's poll timer requests one raw value.
     if (m_pHost)
-        m_pHost->StartPollTimer(8);
+        m_pHost->StartPollTimer(COM_RawCalibPeriodMs());
     return 1;
+}
+
+bool CComPort::COM_ZMCOMConfgCtrlON()
+{
+    m_iZMCOMConfgFlow = ZM_SET_CTRL_ON;
+    CString frame;
+    VarnSend_BuildCtrlOn(frame);
+    const bool sent = COM_SendCommand(frame, "CComPort::COM_ZMCOMConfgCtrlON");
+    ArmWatchdog(AwaitedReply::Control);
+    return sent;
+}
+
+bool CComPort::COM_ZMCOMConfgCtrlOFF()
+{
+    m_iZMCOMConfgFlow = ZM_SET_CTRL_OFF;
+    CString frame;
+    VarnSend_BuildCtrlOff(frame);
+    const bool sent = COM_SendCommand(frame, "CComPort::COM_ZMCOMConfgCtrlOFF");
+    ArmWatchdog(AwaitedReply::Control);
+    return sent;
+}
+
+bool CComPort::COM_ZMCOMConfgCtrlONSOSM()
+{
+    // The streaming analyser takes the next flow over with the sensor's ACK.
+    m_iZMCOMConfgFlowNext = ZM_CTRL_ON_IN_STREAM;
+    CString frame;
+    VarnSend_BuildCtrlOn(frame);
+    return COM_SendCommand(frame, "CComPort::COM_ZMCOMConfgCtrlONSOSM");
+}
+
+bool CComPort::COM_ZMCOMConfgCtrlOFFSOSM()
+{
+    m_iZMCOMConfgFlowNext = ZM_CTRL_OFF_IN_STREAM;
+    CString frame;
+    VarnSend_BuildCtrlOff(frame);
+    return COM_SendCommand(frame, "CComPort::COM_ZMCOMConfgCtrlOFFSOSM");
+}
+
+bool CComPort::COM_ZMCOMConfgSetAngleToZero()
+{
+    m_iZMCOMConfgFlow = ZM_SET_ANGLE_TO_ZERO;
+    if (m_pHost)
+        m_pHost->ResetAngleZeroOffset();
+    CString frame;
+    VarnSend_BuildSetAngleToZero(frame);
+    const bool written = WriteRequest(frame, false);
+    ArmWatchdog(AwaitedReply::Control);
+    return written;
+}
+
+bool CComPort::COM_ZMCOMConfgSetAngleToZeroSOSM()
+{
+    if (m_bStreamRunning)
+        m_iZMCOMConfgFlowNext = ZM_ANGLE_ZERO_BEFORE_STREAM;
+    else
+        m_iZMCOMConfgFlow = ZM_ANGLE_ZERO_BEFORE_STREAM;
+    CString frame;
+    VarnSend_BuildSetAngleToZero(frame);
+    return WriteRequest(frame, false);
 }
 
 bool CComPort::COM_ZMCOMConfgResetAngle()
@@ -93,5 +252,10 @@ bool CComPort::COM_ZMCOMConfgResetAngle()
     CString frame;
     VarnSend_BuildSetAngleToZero(frame);
     // Written straight to the port: the chain keeps what arrived.
-    return WriteRequest(frame, false);
+    const bool written = WriteRequest(frame, false);
+    if (m_iZMCOMConfgFlow == ZM_SET_ANGLE_TO_ZERO_MSR_STOP)
+        ArmWatchdog(AwaitedReply::Control);
+    else if (m_iZMCOMConfgFlow == ZM_START_INIT)
+        ArmWatchdog(AwaitedReply::Init);
+    return written;
 }

@@ -10,6 +10,12 @@
 #include "SensorInfoRecord.h"
 #include "WinTypes.h"
 
+struct MeasureAdjustStruct;
+struct MeasureDgrmRunState;
+struct MeasureDgrmStruct;
+struct DocumentationStruct;
+class CMovingAverageRing;
+
 class IComPortHost
 {
 public:
@@ -55,4 +61,54 @@ public:
     virtual void CloseZeroReadingDialog() = 0;
     virtual void CalibProgressTick(int kind) = 0;
     virtual void OnUserDataBlock(const CString& chain) = 0;
+
+    // --- Initialisation, blocks, raw values and configuration writes ------------------------
+    // Defaults do nothing, so that a host built before these existed keeps compiling; the frame
+    // overrides all of them.
+
+    // The pages' records; null while the page does not exist.
+    virtual MeasureAdjustStruct* GetMeasureAdjust() { return nullptr; }
+    virtual MeasureDgrmRunState* GetMeasureRunState() { return nullptr; }
+    virtual MeasureDgrmStruct* GetMeasureDgrmOptions() { return nullptr; }
+    virtual DocumentationStruct* GetDocumentation() { return nullptr; }
+    virtual int GetLanguageOffset() { return 0; }
+
+    // Frame.
+    virtual void KillFrameTimer(UINT /*id*/) {}
+    virtual void SetSensorInitialised(BYTE /*value*/) {}
+    virtual void UpdateMeasuredValues(int /*event*/) {}
+    virtual void AppendTraceLine(const CString& /*line*/) {}
+    virtual void ClearTriggerWaiting() {}
+    virtual void ClearTriggerStarted() {}
+    virtual void ResetAngleZeroOffset() {}
+    virtual void ClearTimeoutEndFlags() {}
+    virtual void PrepareDiagram(bool /*prepare*/) {}
+    // The frame's two averaging rings of the adjustment (channel 0 and 1), 1250 values each.
+    virtual CMovingAverageRing* GetAdjustmentRing(int /*channel*/) { return nullptr; }
+
+    // Measurement page.
+    virtual void KillMeasurePageTimer(UINT /*id*/) {}
+    virtual void StopPollTimer() {}
+    virtual void UpdateMeasureButtons() {}
+    virtual void ShowSensorDisconnected() {}
+
+    // Measurement-settings page: the angle and speed boxes and the page's timer.
+    virtual bool IsSpeedCheckBoxTicked() { return false; }
+    virtual void EnableVariantCheckBoxes(bool /*enable*/) {}
+    virtual void SetSettingsPageTimer(UINT /*id*/, UINT /*elapseMs*/) {}
+
+    // Sensor pages and the start-up dialog.
+    virtual void StartupProgressStep(int /*kind*/) {}
+    virtual void SetInformationValid() {}
+    virtual void RefillInformationPage() {} // only when the page is visible
+    virtual void ResetConnectionCellMarks() {}
+    virtual void ClearBaudChangeFlag() {}
+    virtual void WriteSensorReport(int /*mode*/) {}
+    virtual void SetUserCalibActive(BYTE /*active*/) {}
+    virtual void EnableAdjustButtons(bool /*enable*/) {}
+    virtual bool IsUserAdjustmentMode() { return false; }
+    virtual bool IsUncertaintyMode() { return false; }
+    // The adjustment page computes the new calibration into the driver's channel records.
+    virtual bool ComputeAdjustment(int* /*errorBits*/) { return false; }
+    virtual void EndWaitAndCloseEndReading() {}
 };

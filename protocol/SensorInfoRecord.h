@@ -3,6 +3,7 @@
 // configuration blocks it reads and a few values derived from them. A plain record, copied whole
 // into every port record.
 
+#include "CString.h"
 #include "WinTypes.h"
 
 #include <cstdint>
@@ -95,5 +96,7 @@ struct SensorInfoRecord
 
     int64_t tRotorOpDate = 0;
     std::tm tmRotorOpDate = {};
+    CString strRotorOpText1; // six characters each, "n.a." for an erased block
+    CString strRotorOpText2;
     int iRotorOperationCheck = 0;
 };

@@ -179,3 +179,46 @@ TEST(CComPortPty, PollTicksAndReceivedBlocksUnderTsan)
     }
     EXPECT_EQ(port.COM_GetRxStats().framesBadChecksum, 0u);
 }
+
+// The whole connection against the simulator program: long status, seven blocks, the last raw
+// value, and the end of the initialisation, with the replies as the pseudo-terminal cuts them.
+TEST(CComPortPty, ConnectionEndsInitialised)
+{
+    SimProcess sim;
+    const std::string tty = sim.FirstLine(5000);
+    ASSERT_FALSE(tty.empty());
+
+    CMessageQueue queue(CSystemClock::Instance());
+    CComNumberStore numbers(nullptr);
+    CPortList list;
+    list.AddSource(
+        std::make_unique<CExtraPortsSource>(numbers, [&] { return CString(tty + "=Sensor Sim"); }));
+    CPortServices portServices{list, CSystemClock::Instance(), nullptr, {}, {}, 64};
+    CMultimediaTimer timer(0);
+    CPollingFrame frame(queue, timer);
+    CRecordingHost host;
+    CTestComPort port(&host, CComPortServices{queue, &portServices});
+    frame.port = &port;
+    port.m_iBaudrate = 115200;
+    port.COM_CreatePortManager(frame.GetSafeHwnd());
+    port.m_pPortMan->SetFlowControl(0);
+    ASSERT_TRUE(port.m_pPortMan->Open(port.m_pPortMan->PortList().GetDisplayName(CString(tty.c_str()))));
+
+    port.COM_ZMCOMConfgStartInit();
+    ASSERT_TRUE(PumpUntil(
+        queue, [&] { return host.Calls("SetSensorInitialised") == 1; }, 5000));
+    queue.ProcessPending();
+    EXPECT_EQ(port.ZM_GetFlow(), ZM_STOP_MEASURE);
+    EXPECT_EQ(port.m_bInitialising, 0);
+    EXPECT_EQ(host.Calls("OnConnectionResult"), 1);
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_NE(port.m_sSensorInfo.uStatorSerialNr, 0u);
+    // The simulator's sensor runs on its factory calibration: its user block is erased.
+    const ConfigBlockTable& blocks = port.COM_GetConfigBlocks();
+    for (int i : {0, 1, 2, 4, 5, 7})
+        EXPECT_EQ(blocks[static_cast<size_t>(i)].iReadCheck, 0)
+            << blocks[static_cast<size_t>(i)].strName.str();
+    EXPECT_EQ(blocks[6].iReadCheck, VARN_BLOCK_EMPTY);
+    EXPECT_EQ(blocks[3].iReadCheck, CONFIG_BLOCK_READ_NONE);
+    EXPECT_EQ(port.COM_GetRxStats().framesBadChecksum, 0u);
+}

@@ -4,8 +4,13 @@
 // not-yet-built reply analysers are stand-ins that record the frame they were given.
 
 #include "CComPort.h"
+#include "CMovingAverageRing.h"
 #include "CSensorSim.h"
 #include "HexBytes.h"
+
+#include "pages/settings/DocumentationStruct.h"
+#include "pages/settings/MeasureAdjustStruct.h"
+#include "pages/settings/MeasureDgrmStruct.h"
 
 #include "platform/CClock.h"
 #include "platform/CMessageQueue.h"
@@ -61,6 +66,28 @@ public:
     void CalibProgressTick(int kind) override { Count("CalibProgressTick", kind); }
     void OnUserDataBlock(const CString& chain) override { userData.push_back(chain.str()); }
 
+    MeasureAdjustStruct* GetMeasureAdjust() override { return &adjust; }
+    MeasureDgrmRunState* GetMeasureRunState() override { return &run; }
+    MeasureDgrmStruct* GetMeasureDgrmOptions() override { return &dgrm; }
+    DocumentationStruct* GetDocumentation() override { return &doc; }
+    void KillFrameTimer(UINT id) override { Count("KillFrameTimer", int(id)); }
+    void SetSensorInitialised(BYTE value) override { Count("SetSensorInitialised", value); }
+    void UpdateMeasuredValues(int event) override { Count("UpdateMeasuredValues", event); }
+    void KillMeasurePageTimer(UINT id) override { Count("KillMeasurePageTimer", int(id)); }
+    void StopPollTimer() override { Count("StopPollTimer"); }
+    void ShowSensorDisconnected() override { Count("ShowSensorDisconnected"); }
+    void StartupProgressStep(int kind) override { Count("StartupProgressStep", kind); }
+    bool IsUserAdjustmentMode() override { return adjustmentMode; }
+    bool IsUncertaintyMode() override { return uncertaintyMode; }
+    bool ComputeAdjustment(int* errorBits) override
+    {
+        Count("ComputeAdjustment");
+        if (errorBits)
+            *errorBits = 0;
+        return computeSucceeds;
+    }
+    CMovingAverageRing* GetAdjustmentRing(int channel) override { return channel == 0 ? &ring0 : &ring1; }
+
     int Calls(const std::string& name) const
     {
         auto it = calls.find(name);
@@ -72,6 +99,15 @@ public:
     std::vector<std::string> log;
     std::vector<std::string> userData;
     bool logActive = false;
+    MeasureAdjustStruct adjust;
+    MeasureDgrmRunState run;
+    MeasureDgrmStruct dgrm;
+    DocumentationStruct doc;
+    CMovingAverageRing ring0{1250};
+    CMovingAverageRing ring1{1250};
+    bool adjustmentMode = false;
+    bool uncertaintyMode = false;
+    bool computeSucceeds = true;
 
 private:
     void Count(const std::string& name, int a = 0, int b = 0) { calls[name].push_back({a, b}); }
@@ -194,12 +230,13 @@ public:
 // one virtual clock.
 struct CComPortBench
 {
-    explicit CComPortBench(const SensorSimIdentity& id = {})
+    explicit CComPortBench(const SensorSimIdentity& id = {}, bool recorders = true)
         : queue(clock), frame(queue), portServices{list, clock, nullptr, {}, {}, 64}, sim(clock, id),
           wire(&sim), port(&host, CComPortServices{queue, &portServices})
     {
         list.AddSource(std::make_unique<CSimPortSource>());
-        port.InstallRecorders();
+        if (recorders)
+            port.InstallRecorders();
         port.COM_CreatePortManager(frame.GetSafeHwnd());
         port.VarnSend_SetAddress(id.busAddress, VARN_PROGRAM_ADDRESS);
         port.m_pPortMan->m_sDcb.BaudRate = id.baudRate;
@@ -241,6 +278,34 @@ struct CComPortBench
     }
     // Runs the driver's timers (the restart pause) for ms of virtual time.
     void RunTimers(uint64_t ms) { queue.AdvanceTime(clock, ms); }
+    // The sensor and the driver together, a millisecond at a time, until done() or ms ran out;
+    // each write of the sensor reaches the driver as one block, or byte by byte.
+    bool Run(const std::function<bool()>& done, uint64_t ms, bool bytewise = false)
+    {
+        for (uint64_t t = 0; t < ms; ++t)
+        {
+            if (done())
+                return true;
+            queue.AdvanceTime(clock, 1);
+            sim.Poll();
+            for (const CString& write : sim.TakeOutput())
+            {
+                if (bytewise)
+                    DeliverBytewise(write);
+                else
+                    Deliver(write);
+            }
+        }
+        return done();
+    }
+    // The command bytes of the writes so far, in order.
+    std::string WrittenCommands()
+    {
+        std::string out;
+        for (const CString& w : wire.writes)
+            out += w.GetLength() > 1 ? w.GetAt(1) : '?';
+        return out;
+    }
 
     CVirtualClock clock;
     CMessageQueue queue;

@@ -1,0 +1,104 @@
+// The reply watchdog: a request that must be answered arms it, the step's next request or its
+// end kills it. When it runs out the step ends in a defined state instead of waiting for ever:
+// a restart without its '@' starts the initialisation anew, a configuration write or an
+// initialisation without its reply ends the connection, the probe moves on to the next port,
+// a control or angle reset goes back to idle.
+
+#include "CComPort.h"
+#include "CComPortTimer.h"
+
+#include "CPrompt.h"
+#include "CTrace.h"
+#include "ports/CPortManGui.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+// Ordinary replies: the sensor answers within a few milliseconds, the rest is the line and the
+// GUI thread's turn.
+constexpr double kReplyMarginMs = 300.0;
+// A restart takes the sensor up to a second or two.
+constexpr UINT kRestartMs = 4000;
+// Request and reply together, at most a block write and its ACK or a block read and its reply.
+constexpr int kLongestExchange = 2 * VARN_LEN_BLOCK_FRAME + VARN_LEN_ACK;
+} // namespace
+
+double CComPort::LineTimeMs(int bytes) const
+{
+    long baud = m_pPortMan ? static_cast<long>(m_pPortMan->m_sDcb.BaudRate) : m_iBaudrate;
+    // Start, eight data bits and stop: ten bit times per byte; an unknown rate counts as the
+    // slowest the sensor runs at.
+    if (baud < 9600 || baud == 44444)
+        baud = 9600;
+    return bytes * 10.0 * 1000.0 / static_cast<double>(baud);
+}
+
+void CComPort::OnDriverTimer(UINT_PTR id)
+{
+    if (id == kWatchdogTimer)
+        OnWatchdogExpired();
+    else if (id == kBaudRestartAckTimer)
+        OnBaudRestartAckDue();
+}
+
+void CComPort::ArmWatchdog(AwaitedReply awaited)
+{
+    m_eAwaited = awaited;
+    m_iAwaitedFlow = m_iZMCOMConfgFlow;
+    m_uAwaitedSerial = m_uRequestSerial;
+    const UINT ms = awaited == AwaitedReply::Restart
+                        ? kRestartMs
+                        : static_cast<UINT>(std::ceil(kReplyMarginMs + 2.0 * LineTimeMs(kLongestExchange)));
+    m_pWatchdog->SetTimer(kWatchdogTimer, ms);
+}
+
+void CComPort::KillWatchdog()
+{
+    if (m_eAwaited == AwaitedReply::None)
+        return;
+    m_eAwaited = AwaitedReply::None;
+    m_pWatchdog->KillTimer(kWatchdogTimer);
+}
+
+void CComPort::OnWatchdogExpired()
+{
+    const AwaitedReply awaited = m_eAwaited;
+    m_eAwaited = AwaitedReply::None;
+    // The step went on without a request of its own (a new flow, a new request): nothing hangs.
+    if (awaited == AwaitedReply::None || m_uAwaitedSerial != m_uRequestSerial ||
+        m_iAwaitedFlow != m_iZMCOMConfgFlow)
+        return;
+    const int flow = m_iZMCOMConfgFlow;
+    Trace(TraceLevel::Warning, "No reply from the sensor in %s; %d bytes waiting",
+          ZM_GetStateName(flow).GetString(), m_strReceiveCOM.GetLength());
+    m_strReceiveCOM.Empty();
+    m_pfnAnalyse = nullptr;
+    m_pfnAnalyseSaved = nullptr;
+    switch (awaited)
+    {
+    case AwaitedReply::Restart:
+        // The sensor may have restarted without a word: asking it again tells.
+        m_iZMCOMConfgFlow = ZM_STOP_MEASURE;
+        COM_ZMCOMConfgStartInit();
+        break;
+    case AwaitedReply::ConfigAck:
+    case AwaitedReply::Init:
+        COM_ConnectionLost();
+        break;
+    case AwaitedReply::Probe:
+        if (m_pSearch)
+            m_pSearch->COM_PortFailedContinueSearch();
+        else
+            m_iZMCOMConfgFlow = ZM_STOP_MEASURE;
+        break;
+    case AwaitedReply::Control:
+        m_iZMCOMConfgFlow = ZM_STOP_MEASURE;
+        if (flow == ZM_SET_ANGLE_TO_ZERO_MSR_STOP && m_pHost)
+            m_pHost->FinishTriggerMeasurement();
+        break;
+    case AwaitedReply::None:
+        break;
+    }
+}

@@ -1,0 +1,634 @@
+// The protocol driver's flows against the simulated sensor: the connection with its long status,
+// blocks and last raw value, the angle/speed switch, the user calibration writes, the stator
+// operation rules, the adjustment capture, the angle unwrap, measurement start and stop, and
+// the reply watchdog with a sensor that falls silent.
+
+#include "ComPortTestSupport.h"
+
+#include "CStringTable.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace
+{
+CString SensorReply(BYTE cmd, std::vector<BYTE> data, BYTE sensorAddress = 1)
+{
+    std::vector<BYTE> f = {VARN_STX, cmd, VARN_PROGRAM_ADDRESS, sensorAddress,
+                           static_cast<BYTE>(data.size())};
+    f.insert(f.end(), data.begin(), data.end());
+    f.resize(f.size() + 2);
+    CVarnholt_Send::VarnSend_CalcChecksum(f.data() + 1, f.data() + f.size() - 2,
+                                          static_cast<int>(f.size()) - 4);
+    CString out;
+    CVarnholt_Send::VarnSend_StuffFrame(out, f.data());
+    return out;
+}
+
+// A block reply (undoubled) of 32 block bytes with their sums made right.
+CString BlockReply(BYTE nr, std::vector<BYTE> block)
+{
+    block.resize(VARN_BLOCK_SIZE);
+    CVarnholt_Send::VarnSend_CalcBlockChecksum(block.data());
+    std::vector<BYTE> data = {nr};
+    data.insert(data.end(), block.begin(), block.end());
+    CVarnholt_Send layer;
+    layer.VarnSend_SetExpectedLength(VARN_LEN_BLOCK_FRAME);
+    return layer.VarnSend_DeStuffReply(SensorReply(VARN_CMD_READ_BLOCK, data));
+}
+
+CString RawReply(int ch1, int ch2, int torque, int second, BYTE ctrl = 0)
+{
+    auto hi = [](int v) { return static_cast<BYTE>((v >> 8) & 0xFF); };
+    auto lo = [](int v) { return static_cast<BYTE>(v & 0xFF); };
+    return SensorReply(VARN_CMD_RAW, {hi(ch1), lo(ch1), hi(ch2), lo(ch2), hi(torque), lo(torque), hi(second),
+                                      lo(second), ctrl});
+}
+
+struct Connected
+{
+    explicit Connected(const SensorSimIdentity& id = {}, bool speedVariant = false) : bench(id, false)
+    {
+        bench.host.adjust.bSpeedOn = speedVariant ? 1 : 0;
+        bench.sim.SetRestartDelayMs(50);
+    }
+    // Connects and runs until the driver is idle again.
+    bool Connect(bool bytewise = false)
+    {
+        bench.port.COM_ZMCOMConfgStartInit();
+        return bench.Run([&] { return bench.port.ZM_GetFlow() == ZM_STOP_MEASURE; }, 5000, bytewise);
+    }
+    CComPortBench bench;
+};
+
+} // namespace
+
+// --- Connection -----------------------------------------------------------------------------
+
+TEST(CComPortFlow, ConnectionReadsTheStatusAndSevenBlocksThenOneRawValue)
+{
+    for (const DWORD baud : {115200u, 9600u})
+    {
+        SensorSimIdentity id;
+        id.baudRate = baud;
+        Connected c(id);
+        CComPortBench& b = c.bench;
+        ASSERT_TRUE(c.Connect(baud == 9600)) << baud;
+        const std::vector<std::string> writes = b.wire.HexWrites();
+        ASSERT_EQ(writes.size(), 9u) << baud;
+        EXPECT_EQ(writes[0], "02 42 01 FF 00 42 0A");
+        const char* blocks[] = {"00", "01", "02 02", "80", "81", "82", "83"};
+        for (int i = 0; i < 7; ++i)
+            EXPECT_EQ(writes[1 + i].substr(0, 17 + (i == 2 ? 3 : 0)),
+                      std::string("02 44 01 FF 01 ") + blocks[i])
+                << i;
+        EXPECT_EQ(writes[7].substr(writes[7].size() - 5), "C8 DB");
+        EXPECT_EQ(writes[8], "02 41 01 FF 00 41 06");
+        EXPECT_EQ(b.port.ZM_GetFlow(), ZM_STOP_MEASURE);
+        EXPECT_EQ(b.host.Calls("SetSensorInitialised"), 1);
+        EXPECT_EQ(b.host.Calls("OnConnectionResult"), 1); // already in angle mode: nothing to switch
+        EXPECT_EQ(b.port.m_bInitialising, 0);
+        EXPECT_EQ(b.host.run.bAngleVariant, 1);
+        const SensorInfoRecord& s = b.port.m_sSensorInfo;
+        EXPECT_EQ(s.uStatorSerialNr, 210417u);
+        EXPECT_EQ(s.uRotorSerialNr, 210418u);
+        EXPECT_EQ(s.uPulsesPerRev, 360u);
+        EXPECT_EQ(s.uAngleSpeedTextId, 5031u);
+        EXPECT_EQ(s.ucCalibState, 2);
+        EXPECT_EQ(s.sFactoryCalib.uWord17, 20000u);
+        for (int check : {s.iStatorHeaderCheck, s.iStatorHardwareCheck, s.iStatorOperationCheck,
+                          s.iRotorHeaderCheck, s.sFactoryCalib.iCheck, s.iRotorOperationCheck})
+            EXPECT_EQ(check, 0);
+        // The block table holds what was read; the software-configuration block is never read.
+        const ConfigBlockTable& t = b.port.COM_GetConfigBlocks();
+        EXPECT_EQ(t[3].strName, "Stator SoftwareConfig");
+        EXPECT_EQ(t[3].strReadFrame, "leer READ");
+        EXPECT_EQ(t[3].iReadCheck, -2);
+        EXPECT_EQ(t[4].strName, "Rotor  Header");
+        EXPECT_EQ(t[6].strReadFrame, b.port.m_strBlockRtUserCalib);
+        EXPECT_EQ(t[2].iReadCheck, 0);
+        EXPECT_EQ(t[2].strWriteFrame, "leer WRITE");
+        EXPECT_EQ(t[2].iWriteCheck, -3);
+    }
+}
+
+TEST(CComPortFlow, SpeedVariantSwitchesTheSensorAndKeepsTheModeInBothBlockCopies)
+{
+    Connected c({}, true);
+    CComPortBench& b = c.bench;
+    ASSERT_TRUE(c.Connect());
+    ASSERT_GE(b.wire.writes.size(), 10u);
+    const CString write = b.wire.writes[9];
+    ASSERT_EQ(write.GetAt(1), VARN_CMD_WRITE_BLOCK);
+    CVarnholt_Send layer;
+    layer.VarnSend_SetExpectedLength(VARN_LEN_BLOCK_FRAME);
+    const CString frame = layer.VarnSend_DeStuffReply(write);
+    EXPECT_EQ(static_cast<BYTE>(frame.GetAt(5)), 0x02);
+    EXPECT_EQ(frame.GetAt(6 + 12), 3);
+    EXPECT_EQ(CVarnholt_Send::VarnSend_CheckBlock(frame), 0);
+    EXPECT_EQ(CVarnholt_Send::VarnSend_CheckReply(frame), 0);
+    EXPECT_EQ(b.port.COM_GetConfigBlocks()[2].strWriteFrame, frame);
+    EXPECT_EQ(b.port.COM_GetConfigBlocks()[2].iWriteCheck, 0);
+
+    // ACK -> 'K'; '@' -> idle after one raw-value request.
+    ASSERT_TRUE(b.Run(
+        [&] { return b.WrittenCommands().size() == 12 && b.port.ZM_GetFlow() == ZM_STOP_MEASURE; }, 3000));
+    EXPECT_EQ(b.WrittenCommands(), "BDDDDDDDAFKA");
+    EXPECT_EQ(b.wire.HexWrites()[10], "02 4B 01 FF 00 4B 2E");
+    EXPECT_EQ(b.port.m_bInitialising, 0);
+    EXPECT_EQ(b.sim.AngleSpeedMode(), 3);
+    EXPECT_EQ(b.port.m_sSensorInfo.ucAngleSpeedMode, 3);
+    EXPECT_EQ(b.port.m_sSensorInfo.uAngleSpeedTextId, 5032u);
+    EXPECT_EQ(b.port.m_strBlockStOperationMode.GetAt(18), 3);
+    EXPECT_EQ(b.port.m_strBlockStOperation.GetAt(18), 3);
+    EXPECT_EQ(b.host.run.bAngleVariant, 0);
+
+    // A later baud-rate change carries the new mode.
+    b.port.COM_ZMCOMConfgSetNewBaudrate(0, 16);
+    const CString baud = layer.VarnSend_DeStuffReply(b.wire.writes.back());
+    EXPECT_EQ(baud.GetAt(6 + 12), 3);
+    EXPECT_EQ(baud.GetAt(6 + 10), 16);
+    EXPECT_EQ(CVarnholt_Send::VarnSend_CheckBlock(baud), 0);
+}
+
+// --- User calibration -----------------------------------------------------------------------
+
+struct CalibWriteCase
+{
+    const char* name;
+    BYTE calibState;
+    std::function<bool(CComPort&)> write;
+    CSensorSim::RestartAnswer answer;
+};
+
+class CalibWrite : public ::testing::TestWithParam<CalibWriteCase>
+{
+};
+
+TEST_P(CalibWrite, OneRestartThenANewInitialisation)
+{
+    const CalibWriteCase& w = GetParam();
+    SensorSimIdentity id;
+    id.calibState = w.calibState;
+    Connected c(id);
+    CComPortBench& b = c.bench;
+    b.host.uncertaintyMode = true;
+    ASSERT_TRUE(c.Connect());
+    b.sim.SetRestartAnswer(w.answer);
+    b.wire.writes.clear();
+    ASSERT_TRUE(w.write(b.port)) << w.name;
+    EXPECT_EQ(b.port.m_bInitialising, 1);
+    ASSERT_TRUE(
+        b.Run([&] { return b.WrittenCommands().size() > 3 && b.port.ZM_GetFlow() == ZM_STOP_MEASURE; }, 5000))
+        << w.name;
+    EXPECT_EQ(b.WrittenCommands(), "FKBDDDDDDDA") << w.name;
+    EXPECT_EQ(b.port.m_bInitialising, 0) << w.name;
+    EXPECT_EQ(b.host.Calls("SetSensorInitialised"), 2) << w.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CComPortFlow, CalibWrite,
+    ::testing::Values(CalibWriteCase{"offAnnounceOnly", 3,
+                                     [](CComPort& p) { return p.COM_ZMCOMConfgUserCalibDeactivate(); },
+                                     CSensorSim::RestartAnswer::AnnounceOnly},
+                      CalibWriteCase{"offAckThenAnnounce", 3,
+                                     [](CComPort& p) { return p.COM_ZMCOMConfgUserCalibDeactivate(); },
+                                     CSensorSim::RestartAnswer::AckThenAnnounce},
+                      CalibWriteCase{"onAnnounceOnly", 2,
+                                     [](CComPort& p) { return p.COM_ZMCOMConfgUserCalibActivate(); },
+                                     CSensorSim::RestartAnswer::AnnounceOnly},
+                      CalibWriteCase{"onAckThenAnnounce", 2,
+                                     [](CComPort& p) { return p.COM_ZMCOMConfgUserCalibActivate(); },
+                                     CSensorSim::RestartAnswer::AckThenAnnounce},
+                      CalibWriteCase{"uncertaintyAnnounceOnly", 3,
+                                     [](CComPort& p) { return p.COM_ZMCOMConfgUserCalibSetInaccuracy(0.25); },
+                                     CSensorSim::RestartAnswer::AnnounceOnly},
+                      CalibWriteCase{"uncertaintyAckThenAnnounce", 3,
+                                     [](CComPort& p) { return p.COM_ZMCOMConfgUserCalibSetInaccuracy(0.25); },
+                                     CSensorSim::RestartAnswer::AckThenAnnounce}),
+    [](const ::testing::TestParamInfo<CalibWriteCase>& info) { return std::string(info.param.name); });
+
+TEST(CComPortFlow, DeactivatedUserCalibrationIsTheLastBlockWithSpoiltSums)
+{
+    CComPortBench b({}, false);
+    std::vector<BYTE> block(28, 0);
+    block[0] = 0x42;
+    b.port.m_strBlockRtUserCalib = BlockReply(0x82, block);
+    ASSERT_EQ(ToHex(b.port.m_strBlockRtUserCalib.Right(6)),
+              "00 42 07 38 " + ToHex(b.port.m_strBlockRtUserCalib.Right(2)));
+    b.port.m_sSensorInfo.ucCalibState = 2;
+    EXPECT_FALSE(b.port.COM_ZMCOMConfgUserCalibDeactivate());
+    EXPECT_TRUE(b.wire.writes.empty());
+    b.port.m_sSensorInfo.ucCalibState = 3;
+    ASSERT_TRUE(b.port.COM_ZMCOMConfgUserCalibDeactivate());
+    std::string zeros;
+    for (int i = 0; i < 27; ++i)
+        zeros += " 00";
+    ASSERT_EQ(b.wire.writes.size(), 1u);
+    EXPECT_EQ(b.wire.HexWrites()[0], "02 46 01 FF 21 82 42" + zeros + " CD 0F D4 05 E0 9A");
+    EXPECT_EQ(b.port.ZM_GetFlow(), ZM_USERCALIB_DEACTIVATE);
+    EXPECT_NE(b.port.COM_GetConfigBlocks()[6].iWriteCheck, 0);
+}
+
+TEST(CComPortFlow, UncertaintyIsWrittenOnlyWhenValid)
+{
+    CComPortBench b({}, false);
+    b.host.uncertaintyMode = true;
+    b.port.m_sSensorInfo.ucCalibState = 3;
+    b.port.m_strBlockRtUserCalib = BlockReply(0x82, {0x42});
+    for (double bad : {5.0, 0.0, -1.0})
+    {
+        EXPECT_FALSE(b.port.COM_ZMCOMConfgUserCalibSetInaccuracy(bad)) << bad;
+        EXPECT_TRUE(b.wire.writes.empty()) << bad;
+    }
+    ASSERT_TRUE(b.port.COM_ZMCOMConfgUserCalibSetInaccuracy(0.25));
+    CVarnholt_Send layer;
+    layer.VarnSend_SetExpectedLength(VARN_LEN_BLOCK_FRAME);
+    const CString frame = layer.VarnSend_DeStuffReply(b.wire.writes.at(0));
+    EXPECT_EQ(ToHex(frame.Mid(6 + 21, 2)), "09 C4");
+    EXPECT_EQ(CVarnholt_Send::VarnSend_CheckBlock(frame), 0);
+
+    // Reading back: a stored 5.0 is invalid, as are 0.0 and states without a calibration.
+    bool valid = true;
+    BYTE state = 0;
+    b.port.m_sSensorInfo.sUserCalib.dUncertainty = 5.0;
+    EXPECT_EQ(b.port.COM_GetInaccuracy(&valid, &state, nullptr), 5.0);
+    EXPECT_FALSE(valid);
+    EXPECT_EQ(state, 3);
+    b.port.m_sSensorInfo.sUserCalib.dUncertainty = 0.25;
+    EXPECT_EQ(b.port.COM_GetInaccuracy(&valid, nullptr, nullptr), 0.25);
+    EXPECT_TRUE(valid);
+    b.port.m_sSensorInfo.ucCalibState = 1;
+    EXPECT_EQ(b.port.COM_GetInaccuracy(&valid, nullptr, nullptr), 0.0);
+    EXPECT_FALSE(valid);
+    const double nan = std::nan("");
+    b.port.COM_GetInaccuracy(&valid, nullptr, &nan);
+    EXPECT_FALSE(valid);
+}
+
+TEST(CComPortFlow, UserCalibrationEqualToFactoryOnlyWhenActiveAndAllEightFieldsMatch)
+{
+    CComPortBench b({}, false);
+    SensorInfoRecord& s = b.port.m_sSensorInfo;
+    s.sFactoryCalib.uGain1Raw = s.sUserCalib.uGain1Raw = 32768;
+    s.sFactoryCalib.uWord19 = s.sUserCalib.uWord19 = 7;
+    s.ucCalibState = 2;
+    EXPECT_FALSE(b.port.COM_IsUserCalibEqualFactory());
+    s.ucCalibState = 3;
+    EXPECT_TRUE(b.port.COM_IsUserCalibEqualFactory());
+    s.sUserCalib.iOffset2 = 1;
+    EXPECT_FALSE(b.port.COM_IsUserCalibEqualFactory());
+}
+
+// --- Stator operation -----------------------------------------------------------------------
+
+TEST(CComPortFlow, StatorOperationRules)
+{
+    struct Row
+    {
+        BYTE statorRev, baudCode, torqueMode, mode, opByte7;
+        DWORD baud, torqueText, modeText;
+        BYTE altMode;
+    };
+    const Row rows[] = {
+        {6, 0, 1, 4, 1, 115200, 5030, 5031, 0},  {5, 255, 255, 3, 1, 230400, 5030, 5032, 0},
+        {6, 7, 2, 7, 1, 38400, 5129, 5031, 1},   {1, 3, 0, 7, 250, 0, 5030, 999, 0},
+        {6, 18, 0, 9, 0, 921600, 5030, 5129, 0},
+    };
+    for (const Row& r : rows)
+    {
+        CComPortBench b({}, false);
+        b.port.m_sSensorInfo.ucStatorRev = r.statorRev;
+        b.port.m_sSensorInfo.uAngleSpeedTextId = 999;
+        std::vector<BYTE> block(28, 0);
+        block[0] = 0x13;
+        block[7] = r.opByte7;
+        block[10] = r.baudCode;
+        block[11] = r.torqueMode;
+        block[12] = r.mode;
+        const CString reply = BlockReply(0x02, block);
+        b.port.m_strReceiveCOM = reply;
+        b.port.ZMCOMConfg_AnalyseReadConfigStOperation();
+        const SensorInfoRecord& s = b.port.m_sSensorInfo;
+        EXPECT_EQ(s.uBaudRate, r.baud) << int(r.baudCode);
+        EXPECT_EQ(s.uTorqueTextId, r.torqueText) << int(r.torqueMode);
+        EXPECT_EQ(s.uAngleSpeedTextId, r.modeText) << int(r.mode);
+        EXPECT_EQ(s.ucAltAngleMode, r.altMode) << int(r.mode);
+        const BYTE expected7 = r.opByte7 == 0 || r.opByte7 > 249 ? 1 : r.opByte7;
+        EXPECT_EQ(s.ucOpByte7, expected7);
+        EXPECT_EQ(static_cast<BYTE>(b.port.m_strBlockStOperationMode.GetAt(13)), expected7);
+        EXPECT_EQ(b.port.m_strBlockStOperation, reply);
+        EXPECT_TRUE(b.port.m_strReceiveCOM.IsEmpty());
+        EXPECT_TRUE(b.wire.writes.empty()); // idle flow: no next block
+    }
+}
+
+TEST(CComPortFlow, ShortRepliesWaitAndTheDiagnosticStatusEndsIdle)
+{
+    Connected c;
+    CComPortBench& b = c.bench;
+    b.port.ZM_SetFlow(ZM_DIAGNOSTIC_STATUS_LONG);
+    CString frame;
+    b.port.VarnSend_BuildGetStatusLong(frame);
+    b.port.COM_SendCommand(frame, "test");
+    const CString reply = b.SensorOutput();
+    b.Deliver(reply.Left(reply.GetLength() - 1));
+    EXPECT_EQ(b.port.ZM_GetFlow(), ZM_DIAGNOSTIC_STATUS_LONG);
+    b.Deliver(reply.Right(1));
+    EXPECT_EQ(b.port.ZM_GetFlow(), ZM_STOP_MEASURE);
+    EXPECT_EQ(b.wire.writes.size(), 1u);
+    EXPECT_EQ(b.host.Calls("KillMeasurePageTimer"), 1);
+}
+
+TEST(CComPortFlow, ThousandPulseWheelForcesTheAngleVariantWhileReading)
+{
+    SensorSimIdentity id;
+    id.pulsesPerRev = 1000;
+    Connected c(id, true);
+    c.bench.host.adjust.bPowerOn = 1;
+    ASSERT_TRUE(c.Connect());
+    EXPECT_EQ(c.bench.host.adjust.bAngleOn, 1);
+    EXPECT_EQ(c.bench.host.adjust.bSpeedOn, 0);
+    EXPECT_EQ(c.bench.host.adjust.bPowerOn, 0);
+    EXPECT_EQ(c.bench.host.run.bAngleVariant, 1);
+}
+
+// --- Raw values -----------------------------------------------------------------------------
+
+TEST(CComPortFlow, AngleUnwrapAcrossTheCounterRange)
+{
+    struct Row
+    {
+        std::vector<int> counts;
+        std::vector<double> want;
+    };
+    const Row rows[] = {
+        {{30000, -30000, -10000, 10000, -30000}, {30000, 35536, 55536, 75536, 101072}},
+        {{0, 20000, 0, -20000}, {0, 20000, 0, -20000}},
+        {{32767, -32768}, {32767, 32768}},
+        {{-32768, 32767}, {-32768, -32769}},
+    };
+    for (const Row& r : rows)
+    {
+        CComPortBench b({}, false);
+        b.port.m_iRawReplyCount = 0;
+        b.port.ZM_SetFlow(ZM_STOP_MEASURE);
+        for (size_t i = 0; i < r.counts.size(); ++i)
+        {
+            b.port.m_strReceiveCOM.Empty();
+            b.port.m_pfnAnalyse = &CComPort::ZMCOMConfg_AnalyseRawValues;
+            CVarnholt_Send layer;
+            layer.VarnSend_SetExpectedLength(VARN_LEN_RAW);
+            b.port.m_strReceiveCOM = layer.VarnSend_DeStuffReply(RawReply(1, 2, 3, r.counts[i] & 0xFFFF));
+            b.port.ZMCOMConfg_AnalyseRawValues();
+            EXPECT_EQ(b.port.m_dRawValue[1], r.want[i]) << i;
+        }
+    }
+    // In the speed variant the value stays as sent; after a reset the offset starts again.
+    CComPortBench b({}, false);
+    b.host.adjust.bSpeedOn = 1;
+    CVarnholt_Send layer;
+    layer.VarnSend_SetExpectedLength(VARN_LEN_RAW);
+    b.port.m_strReceiveCOM = layer.VarnSend_DeStuffReply(RawReply(1, 2, -5, -30000, 1));
+    b.port.ZMCOMConfg_AnalyseRawValues();
+    EXPECT_EQ(b.port.m_dRawValue[1], -30000);
+    EXPECT_EQ(b.port.m_dRawValue[0], -5);
+    EXPECT_EQ(b.port.m_bCtrlSignalOn, 1);
+    b.port.m_iRawReplyCount = 5;
+    b.port.COM_UnwrapAngleCounter(30000);
+    b.port.COM_UnwrapAngleCounter(-30000);
+    b.port.m_iRawReplyCount = 0;
+    EXPECT_EQ(b.port.COM_UnwrapAngleCounter(-30000), -30000);
+}
+
+TEST(CComPortFlow, SingleShotShowsTheValueAsMeasuredAndEndsIdle)
+{
+    CComPortBench b({}, false);
+    b.port.COM_ZMCOMConfgReadRaw();
+    b.Deliver(b.SensorOutput());
+    EXPECT_EQ(b.host.Calls("UpdateMeasuredValues"), 1);
+    EXPECT_EQ(b.port.ZM_GetFlow(), ZM_STOP_MEASURE);
+    EXPECT_EQ(b.port.m_pfnAnalyse, nullptr);
+    EXPECT_TRUE(b.port.m_strReceiveCOM.IsEmpty());
+}
+
+TEST(CComPortFlow, AdjustmentCaptureRoundsTheStageMeansAndSwitchesTheControlOn)
+{
+    CComPortBench b({}, false);
+    b.port.COM_ResetCalibChannels();
+    b.port.COM_SetCalibChannelsRunning();
+    b.port.COM_ZMCOMConfgReadRawCalib(0);
+    EXPECT_EQ(b.host.calls["StartPollTimer"].back()[0], 8);
+    b.wire.writes.clear();
+    // Channel 1: 625 × 2 and 625 × 3, mean 2.5; channel 2: sum 3124, mean 2.4992.
+    CString all;
+    for (int i = 0; i < 1250; ++i)
+    {
+        b.port.COM_ZMCOMConfgReadRawInit();
+        b.Deliver(RawReply(i % 2 ? 3 : 2, i < 1249 ? (i % 2 ? 3 : 2) : 2, 0, 0));
+        if (i < 1249)
+        {
+            ASSERT_EQ(b.port.ZM_GetFlow(), ZM_READ_RAW_CALIB_INIT) << i;
+        }
+    }
+    EXPECT_EQ(b.port.m_iSampleCounter, 1250);
+    EXPECT_EQ(b.host.Calls("StopPollTimer"), 1);
+    EXPECT_EQ(b.host.Calls("CalibProgressTick"), 1250);
+    const CalibChannelRecord& c1 = b.port.m_sCalibChannel[0];
+    const CalibChannelRecord& c2 = b.port.m_sCalibChannel[1];
+    EXPECT_DOUBLE_EQ(c1.dMean[0], 2.5);
+    EXPECT_EQ(c1.uReading[0], 3u);
+    EXPECT_NEAR(c2.dMean[0], 2.4992, 1e-9);
+    EXPECT_EQ(c2.uReading[0], 2u);
+    EXPECT_EQ(c1.bDone[0], 1);
+    EXPECT_EQ(c1.dMean[1], CALIB_MEAN_NONE);
+    // 1250 'A' requests, then control on.
+    ASSERT_EQ(b.wire.writes.size(), 1251u);
+    CString ctrlOn;
+    b.port.VarnSend_BuildCtrlOn(ctrlOn);
+    EXPECT_EQ(b.wire.writes.back(), ctrlOn);
+    EXPECT_EQ(ToHex(ctrlOn).substr(0, 17), "02 45 01 FF 01 01");
+    EXPECT_EQ(b.port.ZM_GetFlow(), ZM_SET_CTRL_ON);
+
+    // At 9600 baud a reply takes 17 ms: the requests are paced so that each reply fits.
+    b.port.m_pPortMan->m_sDcb.BaudRate = 9600;
+    b.port.COM_ZMCOMConfgReadRawCalib(2);
+    EXPECT_EQ(b.host.calls["StartPollTimer"].back()[0], 21);
+}
+
+TEST(CComPortFlow, AdjustmentEndReadingComputesAndWritesOrTellsTheUser)
+{
+    for (bool succeeds : {true, false})
+    {
+        CComPortBench b({}, false);
+        b.host.adjustmentMode = true;
+        b.host.computeSucceeds = succeeds;
+        b.port.m_strBlockRtUserCalib = BlockReply(0x82, {0x42});
+        b.port.COM_SetCalibChannelsRunning();
+        for (CalibChannelRecord& rec : b.port.m_sCalibChannel)
+        {
+            rec.bDone[0] = rec.bDone[2] = 1;
+            rec.uGain = 32768;
+            rec.uFactor = 20000;
+        }
+        b.port.COM_ZMCOMConfgReadRawCalib(1);
+        for (int i = 0; i < 1250; ++i)
+        {
+            b.port.COM_ZMCOMConfgReadRawInit();
+            b.Deliver(RawReply(40000, 40001, 0, 0));
+        }
+        b.wire.writes.erase(b.wire.writes.begin(), b.wire.writes.begin() + 1250);
+        EXPECT_EQ(b.port.m_sCalibChannel[1].uReading[1], 40001u);
+        EXPECT_EQ(b.host.Calls("ComputeAdjustment"), 1);
+        if (succeeds)
+        {
+            ASSERT_EQ(b.wire.writes.size(), 1u);
+            EXPECT_EQ(b.wire.writes[0].GetAt(1), VARN_CMD_WRITE_BLOCK);
+            EXPECT_EQ(b.port.ZM_GetFlow(), ZM_SET_NEW_USERCALIB);
+        }
+        else
+        {
+            EXPECT_TRUE(b.wire.writes.empty());
+            ASSERT_EQ(b.host.messages.size(), 1u);
+            EXPECT_EQ(b.host.messages[0], LangText(5269, 0).str());
+        }
+    }
+}
+
+// --- Measurement start and stop -------------------------------------------------------------
+
+TEST(CComPortFlow, StopWhileStreamingWritesTenSingleStxBytes)
+{
+    CComPortBench b({}, false);
+    b.port.m_bSOSM = 1;
+    b.host.run.bMeasuring = 1;
+    b.host.run.bTrggrArmed = 1;
+    EXPECT_EQ(b.port.COM_ZMCOMConfgStopMeasure(), 1);
+    ASSERT_EQ(b.wire.writes.size(), 10u);
+    for (const std::string& w : b.wire.HexWrites())
+        EXPECT_EQ(w, "02");
+    EXPECT_EQ(b.host.run.bMeasuring, 0);
+    EXPECT_EQ(b.host.run.bTrggrArmed, 0);
+
+    // Polled: nothing written, the poll timer stops and the end timer runs.
+    b.wire.writes.clear();
+    b.port.m_bSOSM = 0;
+    b.port.COM_ZMCOMConfgStopMeasure();
+    EXPECT_TRUE(b.wire.writes.empty());
+    EXPECT_EQ(b.host.Calls("StopPollTimer"), 1);
+    EXPECT_EQ(b.host.calls["SetMeasurePageTimer"].back(), (std::vector<int>{5, 500}));
+}
+
+TEST(CComPortFlow, StartByModeAndAngleZeroing)
+{
+    struct Row
+    {
+        BYTE sosm;
+        int flow;
+        BYTE zeroAtStart;
+        const char* written; // command bytes
+        int flowAfter;
+    };
+    const Row rows[] = {
+        {0, ZM_TRIGGER_ACTIV, 1, "", ZM_TRIGGER_ACTIV}, {0, -1, 0, "A", ZM_SINGLE_SHOT},
+        {0, -1, 1, "M", ZM_SET_ANGLE_TO_ZERO},          {1, ZM_TRIGGER_ACTIV, 1, "Z", ZM_TRIGGER_ACTIV},
+        {1, -1, 1, "M", ZM_ANGLE_ZERO_BEFORE_STREAM},   {1, -1, 0, "Z", ZM_START_MEASURE_SOSM},
+    };
+    for (const Row& r : rows)
+    {
+        CComPortBench b({}, false);
+        b.port.m_bSOSM = r.sosm;
+        b.port.m_iPollIntervalMs = 40;
+        b.host.dgrm.bSetAngleZeroAtStart = r.zeroAtStart;
+        EXPECT_EQ(b.port.COM_ZMCOMConfgStartMeasure(r.flow, true), 1);
+        EXPECT_EQ(b.WrittenCommands(), r.written) << int(r.sosm) << " " << r.flow;
+        EXPECT_EQ(b.port.ZM_GetFlow(), r.flowAfter) << int(r.sosm) << " " << r.flow;
+        EXPECT_EQ(b.host.Calls("StartPollTimer"), r.sosm == 0 ? 1 : 0);
+        if (r.sosm == 0)
+        {
+            EXPECT_EQ(b.host.calls["StartPollTimer"][0][0], 40);
+        }
+        EXPECT_EQ(b.host.run.bMeasuring, 1);
+        EXPECT_EQ(b.host.run.bAngleVariant, 1);
+    }
+    CComPortBench b({}, false);
+    b.port.m_bSOSM = 2;
+    EXPECT_EQ(b.port.COM_ZMCOMConfgStartMeasure(-1, true), 0);
+    EXPECT_TRUE(b.wire.writes.empty());
+}
+
+// --- Watchdog -------------------------------------------------------------------------------
+
+TEST(CComPortFlow, SilentSensorEndsEveryWaitInADefinedState)
+{
+    enum class Silence
+    {
+        AfterCalibWrite,
+        AfterRestartRequest,
+        AfterThirdBlockRead
+    };
+    for (Silence when :
+         {Silence::AfterCalibWrite, Silence::AfterRestartRequest, Silence::AfterThirdBlockRead})
+    {
+        SensorSimIdentity id;
+        id.calibState = 3;
+        Connected c(id);
+        CComPortBench& b = c.bench;
+        ASSERT_TRUE(c.Connect());
+        b.host.messages.clear();
+        b.wire.writes.clear();
+        switch (when)
+        {
+        case Silence::AfterCalibWrite:
+            b.sim.SetSilent(true);
+            b.port.COM_ZMCOMConfgUserCalibDeactivate();
+            break;
+        case Silence::AfterRestartRequest:
+            b.port.COM_ZMCOMConfgUserCalibDeactivate();
+            ASSERT_TRUE(b.Run([&] { return b.WrittenCommands() == "FK"; }, 1000));
+            b.sim.SetSilent(true);
+            break;
+        case Silence::AfterThirdBlockRead:
+            b.port.COM_ZMCOMConfgStartInit();
+            ASSERT_TRUE(b.Run([&] { return b.WrittenCommands() == "BDDD"; }, 1000));
+            b.sim.SetSilent(true);
+            break;
+        }
+        ASSERT_TRUE(b.Run([&] { return !b.host.messages.empty(); }, 10000)) << int(when);
+        EXPECT_EQ(b.port.ZM_GetFlow(), ZM_STOP_MEASURE);
+        EXPECT_EQ(b.port.m_bInitialising, 0);
+        EXPECT_TRUE(b.port.ZM_IsNotInitialising()); // closing is allowed again
+        EXPECT_EQ(b.host.Calls("ShowSensorDisconnected"), 1);
+        EXPECT_NE(b.host.messages[0].find(LangText(5292, 0).str()), std::string::npos);
+        EXPECT_NE(b.port.m_pPortMan->GetState(), PORT_STATE_OPEN);
+        if (when == Silence::AfterRestartRequest)
+        {
+            EXPECT_EQ(b.WrittenCommands(), "FKB"); // the initialisation was tried anew
+        }
+        // Nothing more happens afterwards.
+        const size_t writes = b.wire.writes.size();
+        b.RunTimers(10000);
+        EXPECT_EQ(b.wire.writes.size(), writes);
+        EXPECT_EQ(b.host.messages.size(), 1u);
+    }
+}
+
+TEST(CComPortFlow, UnansweredControlGoesBackToIdle)
+{
+    for (bool stopFlow : {false, true})
+    {
+        CComPortBench b({}, false);
+        b.sim.SetSilent(true);
+        if (stopFlow)
+        {
+            b.port.ZM_SetFlow(ZM_SET_ANGLE_TO_ZERO_MSR_STOP);
+            b.port.COM_ZMCOMConfgResetAngle();
+        }
+        else
+            b.port.COM_ZMCOMConfgCtrlON();
+        b.RunTimers(2000);
+        EXPECT_EQ(b.port.ZM_GetFlow(), ZM_STOP_MEASURE);
+        EXPECT_EQ(b.host.Calls("FinishTriggerMeasurement"), stopFlow ? 1 : 0);
+        EXPECT_TRUE(b.host.messages.empty());
+    }
+}
