@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build run test bench asan tsan clean
+.PHONY: all deps build run test bench asan tsan fuzz clean
 
 all: build
 
@@ -44,5 +44,30 @@ tsan: deps
 	@cd $(BUILD_DIR)-tsan && QT_QPA_PLATFORM=offscreen TSAN_OPTIONS=halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS) --timeout 600 -R '$(TSAN_TESTS)'
 
+# The libFuzzer targets in fuzz/ (clang, AddressSanitizer and UndefinedBehaviorSanitizer), each
+# for FUZZ_SECONDS. New inputs go to the build folder, the seeds in fuzz/corpus stay as they are;
+# a finding lands in $(BUILD_DIR)-fuzz/findings/<target>/ and fails the run. Copy it to
+# fuzz/regressions/<target>/ with its fix, and the test run replays it.
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS ?= frame decoders port_names receive_chain
+fuzz: deps
+	@cmake -S . -B $(BUILD_DIR)-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache \
+	  -DTORMEDA_TESTS=OFF -DTORMEDA_FUZZ=ON -DTORMEDA_SANITIZE=address,undefined >/dev/null
+	@cmake --build $(BUILD_DIR)-fuzz -j $(JOBS) --target $(addprefix fuzz_,$(FUZZ_TARGETS))
+	@set -e; for t in $(FUZZ_TARGETS); do \
+	  mkdir -p $(BUILD_DIR)-fuzz/corpus/$$t $(BUILD_DIR)-fuzz/findings/$$t; \
+	  extra=; [ -d fuzz/regressions/$$t ] && extra=fuzz/regressions/$$t; \
+	  echo "fuzz: $$t for $(FUZZ_SECONDS) s"; \
+	  if ! QT_QPA_PLATFORM=offscreen $(BUILD_DIR)-fuzz/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) \
+	      -timeout=10 -rss_limit_mb=2048 -max_len=4096 -print_final_stats=1 \
+	      -artifact_prefix=$(BUILD_DIR)-fuzz/findings/$$t/ \
+	      $(BUILD_DIR)-fuzz/corpus/$$t fuzz/corpus/$$t $$extra >$(BUILD_DIR)-fuzz/$$t.log 2>&1; then \
+	    tail -n 60 $(BUILD_DIR)-fuzz/$$t.log; echo "fuzz: $$t FAILED"; exit 1; \
+	  fi; \
+	  grep -E '^(Done|stat::number_of_executed_units|stat::peak_rss_mb)' $(BUILD_DIR)-fuzz/$$t.log || true; \
+	done
+
 clean:
-	rm -rf $(BUILD_DIR) $(BUILD_DIR)-bench $(BUILD_DIR)-asan $(BUILD_DIR)-tsan
+	rm -rf $(BUILD_DIR) $(BUILD_DIR)-bench $(BUILD_DIR)-asan $(BUILD_DIR)-tsan $(BUILD_DIR)-fuzz

@@ -32,6 +32,10 @@ struct CComPortServices
     const CPortServices* pPortServices = nullptr;
 };
 
+// The most bytes the receive chain holds: more than a burst of stream records between two GUI
+// turns. Older bytes beyond it are stale and dropped as an overflow.
+constexpr int COM_RECEIVE_CHAIN_LIMIT = 8192;
+
 // What the receive chain dropped, for the trace and for whoever watches the line.
 struct ComPortRxStats
 {

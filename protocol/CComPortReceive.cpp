@@ -11,8 +11,7 @@
 
 namespace
 {
-// More than a burst of stream records between two GUI turns; older bytes beyond it are stale.
-constexpr int kChainLimit = 8192;
+constexpr int kChainLimit = COM_RECEIVE_CHAIN_LIMIT;
 // In the restart flows a chain shorter than this waits before it is analysed.
 constexpr int kShortChainInRestart = 5;
 constexpr UINT kRestartPauseMs = 500;

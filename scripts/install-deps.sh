@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build ccache pkg-config clang
+  build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev
   qt6-base-dev libgl-dev
   libudev-dev libusb-1.0-0-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
