@@ -67,11 +67,13 @@ void BM_PortLayer(benchmark::State& state)
     std::mutex mutex;
     std::condition_variable cv;
     bool woken = false;
-    queue.SetWakeup([&] {
-        std::lock_guard<std::mutex> lock(mutex);
-        woken = true;
-        cv.notify_one();
-    });
+    queue.SetWakeup(
+        [&]
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            woken = true;
+            cv.notify_one();
+        });
     CPortServices services{list, sleeper, nullptr, {}, {}, 64};
     list.AddSource(std::make_unique<CExtraPortsSource>(numbers, [&] { return slave; }));
     CPortManGui man(owner.GetSafeHwnd(), WM_PORT_EVENT, WM_PORT_DATA_RECEIVED, true, false, services);
@@ -94,16 +96,18 @@ void BM_PortLayer(benchmark::State& state)
     for (auto _ : state)
     {
         const uint64_t target = owner.bytes + perIteration;
-        std::thread writer([&] {
-            size_t left = perIteration;
-            while (left > 0)
+        std::thread writer(
+            [&]
             {
-                const ssize_t n = write(master, chunk.data(), std::min(left, chunk.size()));
-                if (n <= 0)
-                    return;
-                left -= static_cast<size_t>(n);
-            }
-        });
+                size_t left = perIteration;
+                while (left > 0)
+                {
+                    const ssize_t n = write(master, chunk.data(), std::min(left, chunk.size()));
+                    if (n <= 0)
+                        return;
+                    left -= static_cast<size_t>(n);
+                }
+            });
         while (owner.bytes < target)
         {
             {

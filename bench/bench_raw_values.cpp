@@ -54,8 +54,10 @@ void BM_RawValues(benchmark::State& state)
     if (values != static_cast<double>(state.iterations()))
         state.SkipWithError("a reply was not analysed");
     state.counters["records/s"] = benchmark::Counter(values, benchmark::Counter::kIsRate);
-    state.counters["x18432"] = benchmark::Counter(values / kWireStreamRecordsPerSecond, benchmark::Counter::kIsRate);
-    state.counters["x_wire_raw"] = benchmark::Counter(values / kWireRawRepliesPerSecond, benchmark::Counter::kIsRate);
+    state.counters["x18432"] =
+        benchmark::Counter(values / kWireStreamRecordsPerSecond, benchmark::Counter::kIsRate);
+    state.counters["x_wire_raw"] =
+        benchmark::Counter(values / kWireRawRepliesPerSecond, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RawValues);
 

@@ -13,9 +13,9 @@ void FuzzDecoders(const uint8_t* data, size_t size)
 
     BYTE b[13] = {};
     CString trace;
-    const bool decoded = CVarnholt_Send::VarnSend_DecodeStatusLong(reply, &b[0], &b[1], &b[2], &b[3], &b[4], &b[5],
-                                                                   &b[6], &b[7], &b[8], &b[9], &b[10], &b[11],
-                                                                   &b[12], &trace);
+    const bool decoded =
+        CVarnholt_Send::VarnSend_DecodeStatusLong(reply, &b[0], &b[1], &b[2], &b[3], &b[4], &b[5], &b[6],
+                                                  &b[7], &b[8], &b[9], &b[10], &b[11], &b[12], &trace);
     FUZZ_CHECK(decoded == (reply.GetLength() >= VARN_LEN_STATUS_LONG));
     for (int offset : {0, 1000, 2000, 3000, 4000})
         CVarnholt_Send::VarnSend_GetDeviceName(b[8], b[9], b[5], b[4], offset);
@@ -33,8 +33,8 @@ void FuzzDecoders(const uint8_t* data, size_t size)
     CVarnholt_Send::VarnSend_DecodePulsesPerRev(text, x[1], &index, &pulses);
     CVarnholt_Send::VarnSend_ReadBlockGetContentStatorOperation(reply, &date, &tm, &x[0], &x[1], &x[2], &x[3],
                                                                 &x[4], &x[5], &x[6], &op13, &op15);
-    CVarnholt_Send::VarnSend_ReadBlockGetContentRotorHeader(reply, &model, &serial, &x[0], &x[1], &code, &value,
-                                                            &x[2], &x[3], &code2, &value2, &x[4]);
+    CVarnholt_Send::VarnSend_ReadBlockGetContentRotorHeader(reply, &model, &serial, &x[0], &x[1], &code,
+                                                            &value, &x[2], &x[3], &code2, &value2, &x[4]);
     double classValue = 0.0;
     CVarnholt_Send::VarnSend_DecodeAccuracyClass(text, x[2], &index, &classValue);
     CVarnholt_Send::VarnSend_DecodeCodedDecimal(text, code);

@@ -6,6 +6,7 @@
 
 #include "protocol/ComPortTestSupport.h"
 
+#include <algorithm>
 #include <iterator>
 
 namespace
@@ -88,15 +89,27 @@ void FuzzReceiveChain(const uint8_t* data, size_t size)
     constexpr size_t kHeader = 4;
     if (size < kHeader)
         return;
-    CComPortBench bench({}, false);
+    // One driver for the whole run: building one clears port tables of some megabytes, which
+    // would make every input a hundred times slower. What an input leaves behind is cleared
+    // below and the timers run out at its end, so each input starts from the same state.
+    static CComPortBench& bench = *new CComPortBench({}, false);
     bench.wire.toSim = false;
+    bench.wire.writes.clear();
+    bench.host.calls.clear();
+    bench.host.messages.clear();
+    bench.host.log.clear();
+    bench.host.userData.clear();
     CComPort& port = bench.port;
+    port.m_strReceiveCOM.Empty();
+    port.m_pfnAnalyseSaved = nullptr;
+    port.m_bInitialising = 0;
+    port.m_iRawReplyCount = 0;
 
     SetUpRequest(port, data[1] % kRequests);
     port.ZM_SetFlow(kFlows[data[0] % std::size(kFlows)]);
     const BYTE cmd = port.VarnSend_GetExpectedCmd();
     port.m_pfnAnalyse = port.COM_GetReplyAnalyser(cmd, cmd == VARN_CMD_READ_BLOCK ? port.VarnSend_GetBlockNr()
-                                                                                   : BYTE(data[2] & 1));
+                                                                                  : BYTE(data[2] & 1));
     port.m_bSOSM = (data[2] & 2) ? 1 : 0;
     bench.host.adjust.bSpeedOn = (data[2] & 4) ? 1 : 0;
     bench.host.logActive = (data[2] & 8) != 0;
@@ -104,15 +117,21 @@ void FuzzReceiveChain(const uint8_t* data, size_t size)
     const int maxBlock = (data[2] & 0x80) ? kMaxBlock : 1 + (data[2] >> 5) % 4 * 7;
 
     uint32_t rng = data[3] * 2654435761u + 1;
-    auto next = [&rng] {
+    auto next = [&rng]
+    {
         rng = rng * 1103515245u + 12345u;
         return rng >> 16;
     };
-    size_t pos = kHeader;
-    while (pos < size)
+    // The payload again and again, so that a chain that is never consumed reaches its limit.
+    const int repeats = (data[3] & 0xC0) == 0xC0 ? 12 : 1;
+    const size_t total = (size - kHeader) * static_cast<size_t>(repeats);
+    size_t pos = 0;
+    while (pos < total)
     {
-        const size_t n = std::min<size_t>(size - pos, 1 + next() % static_cast<unsigned>(maxBlock));
-        port.COM_OnDataReceived(static_cast<WPARAM>(n), reinterpret_cast<LPARAM>(data + pos));
+        const size_t at = pos % (size - kHeader);
+        const size_t n =
+            std::min({size - kHeader - at, total - pos, 1 + next() % static_cast<size_t>(maxBlock)});
+        port.COM_OnDataReceived(static_cast<WPARAM>(n), reinterpret_cast<LPARAM>(data + kHeader + at));
         pos += n;
         FUZZ_CHECK(port.m_strReceiveCOM.GetLength() <= COM_RECEIVE_CHAIN_LIMIT);
         // Now and then the driver's timers: the restart pause, the watchdog, the deferred steps.

@@ -9,6 +9,12 @@
 #include <iterator>
 #include <vector>
 
+// The target's name in the test's listing.
+void PrintTo(const FuzzTarget& target, std::ostream* os)
+{
+    *os << target.name;
+}
+
 namespace
 {
 namespace fs = std::filesystem;
@@ -42,10 +48,13 @@ TEST_P(FuzzReplay, SeedsAndRegressionInputsPass)
     {
         SCOPED_TRACE(file.string());
         std::ifstream in(file, std::ios::binary);
-        const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                         std::istreambuf_iterator<char>()};
         target.body(bytes.data(), bytes.size());
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, FuzzReplay, ::testing::ValuesIn(kFuzzTargets, kFuzzTargets + kFuzzTargetCount),
-                         [](const ::testing::TestParamInfo<FuzzTarget>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Targets, FuzzReplay,
+                         ::testing::ValuesIn(kFuzzTargets, kFuzzTargets + kFuzzTargetCount),
+                         [](const ::testing::TestParamInfo<FuzzTarget>& info)
+                         { return std::string(info.param.name); });
