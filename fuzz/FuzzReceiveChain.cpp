@@ -11,7 +11,8 @@
 
 namespace
 {
-// Every flow the driver knows, and one it does not.
+// Every flow the driver knows, and one it does not. The stream flows reach whatever analyser
+// the driver installs for 'Z'; the seeds stream_* hold the simulated sensor's records.
 constexpr int kFlows[] = {ZM_START_INIT,
                           ZM_GET_ST_SERIAL_NR,
                           ZM_START_MEASURE_SOSM,
