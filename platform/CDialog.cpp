@@ -186,6 +186,15 @@ void StepFocusIn(CWnd& dialog, bool forward)
         }
     }
 }
+void FocusFirstTabStop(CWnd& dialog)
+{
+    for (CWnd* c : Children(dialog))
+        if (IsTabStop(c))
+        {
+            c->SetFocus();
+            return;
+        }
+}
 } // namespace
 
 BOOL RunDialogManager(CWnd& dialog, UINT defId, MSG* msg)
@@ -286,8 +295,15 @@ bool CDialog::CreateFromTemplate(bool modal)
     ApplyCtlColors();
     if (modal || (t.style & WS_VISIBLE))
         ShowWindow(SW_SHOW);
+    // A modal dialog takes the activation, so its first tab stop can take the focus.
+    if (modal && m_host)
+    {
+        m_host->raise();
+        m_host->activateWindow();
+        QApplication::setActiveWindow(m_host);
+    }
     if (focusFirst && IsWindowVisible())
-        StepFocus(true);
+        FocusFirstTabStop(*this);
     return true;
 }
 
@@ -330,13 +346,16 @@ int CDialog::DoModal()
     s_modalStack.push_back(this);
     if (CreateFromTemplate(true) && !m_bEnded)
     {
-        m_host->raise();
-        m_host->activateWindow();
         QEventLoop loop;
         m_pLoop = &loop;
+        // The window system's activation may move the focus to Qt's first choice; the dialog's
+        // own choice (first tab stop or OnInitDialog's) stands.
+        const QPointer<QWidget> focus = QApplication::focusWidget();
         QTimer::singleShot(0, &loop,
-                           [this]
+                           [this, focus]
                            {
+                               if (focus && m_host && focus->window() == m_host && !m_bEnded)
+                                   focus->setFocus(Qt::OtherFocusReason);
                                if (s_modalStartHook && !m_bEnded)
                                    s_modalStartHook(*this);
                            });

@@ -69,6 +69,8 @@ public:
     // Modal: ends the loop with result. Modeless: hides the dialog.
     void EndDialog(int result);
     bool IsModal() const { return m_bModal; }
+    // EndDialog has run and the loop is about to return.
+    bool IsEnding() const { return m_bModal && m_bEnded; }
     static const std::vector<CDialog*>& ModalStack();
     // Called once each modal loop has started (a test drives the dialog from here).
     static void SetModalStartHook(std::function<void(CDialog&)> hook);
