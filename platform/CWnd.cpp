@@ -287,6 +287,9 @@ bool CWnd::Attach(QWidget* host)
     link->m_pWnd = this;
     m_host = host;
     TakeHandle();
+    PreSubclassWindow();
+    if (m_host)
+        m_host->update();
     return true;
 }
 
@@ -448,9 +451,11 @@ BOOL CWnd::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* re
         for (const MsgMapEntry& e : map->entries)
             if (e.kind == kind && e.code == code)
             {
-                const LRESULT r = e.call(*this, 0, wParam, lParam);
+                LRESULT answer = 0;
+                const WPARAM w = kind == MsgKind::ReflectNotify ? reinterpret_cast<WPARAM>(&answer) : wParam;
+                const LRESULT r = e.call(*this, 0, w, lParam);
                 if (result)
-                    *result = 0;
+                    *result = answer;
                 return r != 0;
             }
     return FALSE;

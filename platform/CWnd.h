@@ -164,6 +164,9 @@ protected:
     // Called once the host exists and is attached, before OnCreate: controls connect their
     // signals here.
     virtual void OnHostAttached() {}
+    // Called by Attach before this object takes over an existing host (subclassing): a control
+    // class sets its own styles here.
+    virtual void PreSubclassWindow() {}
     // A chance to take a host event before anything else sees it (true eats it).
     virtual bool FilterHostEvent(QEvent*) { return false; }
     // The window is gone (DestroyWindow, or Qt deleted the host): drop everything at once.
