@@ -606,7 +606,8 @@ BOOL CDC::Ellipse(int l, int t, int r, int b)
         return FALSE;
     p->setPen(MakePen());
     p->setBrush(m_s.brush ? m_s.brush->ToQBrush() : QBrush());
-    p->drawEllipse(QRect(l, t, r - l - 1, b - t - 1));
+    // Through the pixel centres, so the outline covers exactly l to r - 1.
+    p->drawEllipse(QRectF(l + 0.5, t + 0.5, r - l - 1, b - t - 1));
     return TRUE;
 }
 

@@ -205,6 +205,7 @@ protected:
     QRect DeviceBounds() const;
     QPen MakePen() const;
     QFont CurrentQFont() const;
+    const CFont& CurrentFont() const;
     bool PenIsNull() const;
     int PenWidth() const;
     COLORREF PenColor() const;

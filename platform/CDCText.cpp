@@ -69,18 +69,22 @@ bool IsMissingMarlett(const QFont& f)
 }
 } // namespace
 
+const CFont& CDC::CurrentFont() const
+{
+    return m_s.font && m_s.font->IsValid()
+               ? *m_s.font
+               : *static_cast<const CFont*>(CGdiObject::GetStockObject(DEFAULT_GUI_FONT));
+}
+
 QFont CDC::CurrentQFont() const
 {
-    const CFont* f = m_s.font && m_s.font->IsValid()
-                         ? m_s.font
-                         : static_cast<const CFont*>(CGdiObject::GetStockObject(DEFAULT_GUI_FONT));
-    return f->QtFont();
+    return CurrentFont().QtFont();
 }
 
 CSize CDC::GetTextExtent(const CString& text) const
 {
     const QFontMetrics fm(CurrentQFont());
-    return {fm.horizontalAdvance(text.ToQString()), fm.ascent() + fm.descent()};
+    return {fm.horizontalAdvance(text.ToQString()), CurrentFont().CellHeight()};
 }
 
 BOOL CDC::GetTextMetrics(TEXTMETRIC* tm) const
@@ -89,9 +93,9 @@ BOOL CDC::GetTextMetrics(TEXTMETRIC* tm) const
         return FALSE;
     const QFont f = CurrentQFont();
     const QFontMetrics fm(f);
-    tm->tmAscent = fm.ascent();
-    tm->tmDescent = fm.descent();
-    tm->tmHeight = fm.ascent() + fm.descent();
+    tm->tmAscent = CurrentFont().CellAscent();
+    tm->tmHeight = CurrentFont().CellHeight();
+    tm->tmDescent = tm->tmHeight - tm->tmAscent;
     tm->tmInternalLeading = std::max(0, tm->tmHeight - f.pixelSize());
     tm->tmExternalLeading = std::max(0, fm.leading());
     tm->tmAveCharWidth = fm.averageCharWidth();
@@ -121,7 +125,8 @@ BOOL CDC::ExtTextOut(int x, int y, UINT options, const CRect* rect, const CStrin
     const QString s = text.ToQString();
     const QFontMetrics fm(font);
     const int w = fm.horizontalAdvance(s);
-    const int h = fm.ascent() + fm.descent();
+    const int h = CurrentFont().CellHeight();
+    const int ascent = CurrentFont().CellAscent();
     int dx = 0;
     if ((m_s.textAlign & TA_CENTER) == TA_CENTER)
         dx = -w / 2;
@@ -129,7 +134,7 @@ BOOL CDC::ExtTextOut(int x, int y, UINT options, const CRect* rect, const CStrin
         dx = -w;
     int top = 0;
     if ((m_s.textAlign & TA_BASELINE) == TA_BASELINE)
-        top = -fm.ascent();
+        top = -ascent;
     else if (m_s.textAlign & TA_BOTTOM)
         top = -h;
     p->translate(x, y);
@@ -148,7 +153,7 @@ BOOL CDC::ExtTextOut(int x, int y, UINT options, const CRect* rect, const CStrin
     }
     p->setFont(font);
     p->setPen(ToQColor(m_s.textColor));
-    p->drawText(QPoint(dx, top + fm.ascent()), s);
+    p->drawText(QPoint(dx, top + ascent), s);
     return TRUE;
 }
 
@@ -170,7 +175,8 @@ int CDC::DrawText(const CString& text, CRect* r, UINT format)
     else
         for (const QString& line : s.split('\n'))
             lines << ((format & DT_WORDBREAK) ? WrapLine(line, fm, r->Width()) : QStringList{line});
-    const int lineH = fm.ascent() + fm.descent();
+    const int lineH = CurrentFont().CellHeight();
+    const int ascent = CurrentFont().CellAscent();
     int width = 0;
     for (const QString& line : lines)
         width = std::max(width, fm.horizontalAdvance(line));
@@ -210,7 +216,7 @@ int CDC::DrawText(const CString& text, CRect* r, UINT format)
         if (m_s.bkMode == OPAQUE)
             p->fillRect(QRect(x, y, w, lineH), ToQColor(m_s.bkColor));
         p->setPen(ToQColor(m_s.textColor));
-        p->drawText(QPoint(x, y + fm.ascent()), line);
+        p->drawText(QPoint(x, y + ascent), line);
         y += lineH;
     }
     return height;

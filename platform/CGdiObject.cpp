@@ -186,24 +186,16 @@ BOOL CFont::CreateFontIndirect(const LOGFONT* lf)
     f.setStrikeOut(m_lf.lfStrikeOut != 0);
     f.setStyleStrategy(Antialiased() ? QFont::PreferAntialias : QFont::NoAntialias);
     f.setHintingPreference(QFont::PreferFullHinting);
+    // Qt sizes fonts in whole pixels; the cell keeps the height the LOGFONT asked for.
     const int h = m_lf.lfHeight;
-    if (h < 0)
-        f.setPixelSize(-h);
-    else if (h > 0)
-    {
-        // The cell (ascent plus descent) is h: the largest pixel size whose cell fits.
-        int px = h;
-        for (; px > 1; --px)
-        {
-            f.setPixelSize(px);
-            const QFontMetrics fm(f);
-            if (fm.ascent() + fm.descent() <= h)
-                break;
-        }
-        f.setPixelSize(px);
-    }
-    else
-        f.setPixelSize(13);
+    QFont probe = f;
+    probe.setPixelSize(1000);
+    const QFontMetricsF big(probe);
+    const double cellPerEm = std::max(0.5, (big.ascent() + big.descent()) / 1000.0);
+    const double em = h < 0 ? -h : (h > 0 ? h / cellPerEm : 13.0);
+    f.setPixelSize(std::max(1, static_cast<int>(std::lround(em))));
+    m_font = f;
+    SetCell(h > 0 ? h : static_cast<int>(std::lround(em * cellPerEm)));
     if (m_lf.lfWidth > 0)
     {
         const int natural = QFontMetrics(f).averageCharWidth();
@@ -213,6 +205,16 @@ BOOL CFont::CreateFontIndirect(const LOGFONT* lf)
     m_font = f;
     m_valid = true;
     return TRUE;
+}
+
+void CFont::SetCell(int cell)
+{
+    QFont probe = m_font;
+    probe.setPixelSize(1000);
+    const QFontMetricsF big(probe);
+    const double total = std::max(1.0, big.ascent() + big.descent());
+    m_cell = std::max(1, cell);
+    m_ascent = static_cast<int>(std::lround(m_cell * big.ascent() / total));
 }
 
 BOOL CFont::CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic,
@@ -254,6 +256,12 @@ BOOL CFont::FromQFont(const QFont& font)
         m_font.setPixelSize(std::max(1, qRound(m_font.pointSizeF() * 96.0 / 72.0)));
     m_lf = LOGFONT();
     m_lf.lfHeight = -m_font.pixelSize();
+    {
+        QFont probe = m_font;
+        probe.setPixelSize(1000);
+        const QFontMetricsF big(probe);
+        SetCell(static_cast<int>(std::lround(m_font.pixelSize() * (big.ascent() + big.descent()) / 1000.0)));
+    }
     m_lf.lfWeight = m_font.weight();
     m_lf.lfItalic = m_font.italic();
     std::strncpy(m_lf.lfFaceName, m_font.family().toUtf8().constData(), LF_FACESIZE - 1);
@@ -459,4 +467,13 @@ int CRgn::GetRgnBox(CRect* r) const
         return ERROR;
     *r = FromQRect(m_region.boundingRect());
     return m_region.isEmpty() ? NULLREGION : (m_region.rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION);
+}
+
+BOOL CRgn::DeleteObject()
+{
+    if (!m_valid)
+        return FALSE;
+    m_region = QRegion();
+    m_valid = false;
+    return TRUE;
 }

@@ -104,9 +104,16 @@ public:
     // Counter-clockwise rotation in degrees.
     double Rotation() const { return m_lf.lfEscapement / 10.0; }
     bool Antialiased() const;
+    // The character cell as the drawing code counts it: a positive LOGFONT height is the cell
+    // height exactly, a negative one the em; ascent plus descent is the height.
+    int CellHeight() const { return m_cell; }
+    int CellAscent() const { return m_ascent; }
 
 private:
+    void SetCell(int cell);
     LOGFONT m_lf;
+    int m_cell = 0;
+    int m_ascent = 0;
     QFont m_font;
     bool m_valid = false;
 };
