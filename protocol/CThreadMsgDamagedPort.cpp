@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -164,6 +165,9 @@ void CThreadMsgDamagedPort::PauseForReady()
 
 void CThreadMsgDamagedPort::Run()
 {
+    // The lowest priority: the thread only waits, and must not compete with the GUI thread.
+    if (setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19) != 0)
+        Trace(TraceLevel::Info, "Port watchdog keeps its priority: %s", std::strerror(errno));
     std::unique_lock<std::mutex> lock(m_mutex);
     m_bWndCreated = 1;
     while (!m_bQuit)

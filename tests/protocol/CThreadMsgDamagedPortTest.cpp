@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <thread>
@@ -160,7 +161,21 @@ TEST(CThreadMsgDamagedPort, HangingOpenIsReportedFromTheWatchdogThread)
         const CString file = CString(dir.Path().c_str()) + "/Tormeda.cmd";
         OpenDelayMs() = delay;
         CSlowPort::seenDuringOpen = false;
-        CSlowPort::probe = [&] { return Exists(file) && launches == 1; };
+        // A longer file left from before is overwritten whole.
+        {
+            FILE* f = std::fopen(file.GetString(), "wb");
+            ASSERT_NE(f, nullptr);
+            std::fputs(std::string(5000, 'x').c_str(), f);
+            std::fclose(f);
+        }
+        const size_t expectedSize = static_cast<size_t>(
+            CThreadMsgDamagedPort::BuildCommandFile("COM4   Damaged adapter", 0).GetLength());
+        CSlowPort::probe = [&]
+        {
+            struct stat st;
+            return stat(file.GetString(), &st) == 0 && static_cast<size_t>(st.st_size) == expectedSize &&
+                   launches == 1;
+        };
 
         EXPECT_TRUE(port.COM_TestOpenComPort("COM4   Damaged adapter")) << delay;
         EXPECT_EQ(CSlowPort::seenDuringOpen, delay > 3000) << delay;
