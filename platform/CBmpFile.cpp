@@ -1,5 +1,6 @@
 #include "CBmpFile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 
@@ -28,18 +29,19 @@ uint32_t Get32(const uint8_t* p)
 }
 } // namespace
 
-bool CBmpFile::Encode(const CBmpImage& image, std::vector<uint8_t>& out)
+bool CBmpFile::Encode(const CBmpImage& image, std::vector<uint8_t>& out, int pixelOffset)
 {
     const int w = image.width, h = image.height;
-    if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide ||
+    if ((pixelOffset != kPixelOffset && pixelOffset != kPlainPixelOffset) || w <= 0 || h <= 0 ||
+        w > kMaxSide || h > kMaxSide ||
         image.pixels.size() != static_cast<size_t>(w) * static_cast<size_t>(h))
         return false;
     const uint32_t imageSize = static_cast<uint32_t>(w) * static_cast<uint32_t>(h) * 4;
-    out.assign(kPixelOffset + static_cast<size_t>(imageSize), 0);
+    out.assign(static_cast<size_t>(pixelOffset) + imageSize, 0);
     out[0] = 'B';
     out[1] = 'M';
     Put32(out, 2, static_cast<uint32_t>(out.size()));
-    Put32(out, 10, kPixelOffset);
+    Put32(out, 10, static_cast<uint32_t>(pixelOffset));
     Put32(out, 14, 40);
     Put32(out, 18, static_cast<uint32_t>(w));
     Put32(out, 22, static_cast<uint32_t>(h)); // positive: the rows run bottom-up
@@ -48,7 +50,7 @@ bool CBmpFile::Encode(const CBmpImage& image, std::vector<uint8_t>& out)
     Put32(out, 30, 0);
     Put32(out, 34, imageSize);
     // Resolution, colour counts and the unused colour slot stay zero.
-    size_t at = kPixelOffset;
+    size_t at = static_cast<size_t>(pixelOffset);
     for (int y = h - 1; y >= 0; --y)
         for (int x = 0; x < w; ++x)
         {
@@ -63,42 +65,114 @@ bool CBmpFile::Encode(const CBmpImage& image, std::vector<uint8_t>& out)
 
 bool CBmpFile::Decode(const uint8_t* data, size_t size, CBmpImage& out)
 {
-    if (!data || size < 54 || data[0] != 'B' || data[1] != 'M')
+    if (!data || size < 18 || data[0] != 'B' || data[1] != 'M')
         return false;
     const uint32_t pixelOffset = Get32(data + 10);
     const uint32_t headerSize = Get32(data + 14);
-    const int32_t width = static_cast<int32_t>(Get32(data + 18));
-    const int32_t rawHeight = static_cast<int32_t>(Get32(data + 22));
-    const uint32_t planes = Get16(data + 26);
-    const uint32_t bits = Get16(data + 28);
-    const uint32_t compression = Get32(data + 30);
-    if (headerSize < 40 || planes != 1 || (bits != 24 && bits != 32) || compression != 0)
+    const bool core = headerSize == 12;
+    if ((!core && headerSize < 40) || headerSize > size - 14)
+        return false;
+    int32_t width, rawHeight;
+    uint32_t planes, bits, compression = 0, colorsUsed = 0;
+    if (core)
+    {
+        width = static_cast<int32_t>(Get16(data + 18));
+        rawHeight = static_cast<int16_t>(Get16(data + 20));
+        planes = Get16(data + 22);
+        bits = Get16(data + 24);
+    }
+    else
+    {
+        width = static_cast<int32_t>(Get32(data + 18));
+        rawHeight = static_cast<int32_t>(Get32(data + 22));
+        planes = Get16(data + 26);
+        bits = Get16(data + 28);
+        compression = Get32(data + 30);
+        colorsUsed = Get32(data + 46);
+    }
+    if (planes != 1 || compression != 0 ||
+        (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32))
         return false;
     if (width <= 0 || width > kMaxSide || rawHeight == 0 || rawHeight < -kMaxSide || rawHeight > kMaxSide)
         return false;
+    if (pixelOffset < 14 + headerSize || pixelOffset > size)
+        return false;
+
+    // The palette: its size comes from the header's colour count, never from a guess, so a
+    // file with fewer colours is not read shifted. Old files give it by the pixel offset.
+    const size_t paletteStart = 14 + headerSize;
+    const size_t entrySize = core ? 3 : 4;
+    size_t colors = 0;
+    if (bits <= 8)
+    {
+        const size_t most = size_t{1} << bits;
+        if (core)
+            colors = std::min<size_t>((pixelOffset - paletteStart) / 3, most);
+        else
+            colors = colorsUsed != 0 ? std::min<size_t>(colorsUsed, most) : most;
+        if (colors == 0)
+            return false;
+    }
+    if (colors > (size - paletteStart) / entrySize)
+        return false;
+    std::vector<uint32_t> palette(colors);
+    for (size_t i = 0; i < colors; ++i)
+    {
+        const uint8_t* p = data + paletteStart + i * entrySize;
+        palette[i] = 0xFF000000u | (static_cast<uint32_t>(p[2]) << 16) | (p[1] << 8) | p[0];
+    }
+
     const bool topDown = rawHeight < 0;
     const int height = topDown ? -rawHeight : rawHeight;
-    const size_t bytesPerPixel = bits / 8;
-    const size_t stride = (static_cast<size_t>(width) * bytesPerPixel + 3) & ~static_cast<size_t>(3);
-    if (pixelOffset < 14 + headerSize || pixelOffset > size ||
-        (size - pixelOffset) / stride < static_cast<size_t>(height))
+    const size_t stride = ((static_cast<size_t>(width) * bits + 31) / 32) * 4;
+    if ((size - pixelOffset) / stride < static_cast<size_t>(height))
         return false;
     CBmpImage image(width, height);
     for (int row = 0; row < height; ++row)
     {
-        const uint8_t* p = data + pixelOffset + static_cast<size_t>(row) * stride;
+        const uint8_t* line = data + pixelOffset + static_cast<size_t>(row) * stride;
         const int y = topDown ? row : height - 1 - row;
-        for (int x = 0; x < width; ++x, p += bytesPerPixel)
-            image.At(x, y) = 0xFF000000u | (static_cast<uint32_t>(p[2]) << 16) | (p[1] << 8) | p[0];
+        for (int x = 0; x < width; ++x)
+        {
+            uint32_t px = 0xFF000000u;
+            switch (bits)
+            {
+            case 1:
+            case 4:
+            case 8:
+            {
+                const size_t bit = static_cast<size_t>(x) * bits;
+                const uint32_t index = (line[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
+                // An index past the palette shows black.
+                if (index < palette.size())
+                    px = palette[index];
+                break;
+            }
+            case 16:
+            {
+                const uint32_t v = Get16(line + 2 * x);
+                const uint32_t r = (v >> 10) & 31, g = (v >> 5) & 31, b = v & 31;
+                px |= ((r * 255 / 31) << 16) | ((g * 255 / 31) << 8) | (b * 255 / 31);
+                break;
+            }
+            default:
+            {
+                const uint8_t* p = line + static_cast<size_t>(x) * (bits / 8);
+                px |= (static_cast<uint32_t>(p[2]) << 16) | (p[1] << 8) | p[0];
+                break;
+            }
+            }
+            image.At(x, y) = px;
+        }
     }
     out = std::move(image);
     return true;
 }
 
-bool CBmpFile::Write(const CString& path, const CBmpImage& image)
+bool CBmpFile::Write(const CString& path, const CBmpImage& image, int pixelOffset)
 {
     std::vector<uint8_t> bytes;
-    if (!Encode(image, bytes))
+    if (!Encode(image, bytes, pixelOffset))
         return false;
     FILE* f = std::fopen(path.GetString(), "wb");
     if (!f)

@@ -1,7 +1,11 @@
 #pragma once
-// Uncompressed Windows bitmap files (.bmp): the diagram and the print temporaries are stored in
-// this format, and other programs open them. Written files are always 32 bits per pixel with
-// rows bottom-up; reading also takes 24-bit and top-down files.
+// Uncompressed Windows bitmap files (.bmp), the program's only writer and reader of them: the
+// diagram and the print temporaries are stored in this format, and other programs open them.
+// Written files are always 32 bits per pixel with rows bottom-up, the pixels at offset 54 (the
+// plain layout) or 58 (after one unused colour slot). Reading takes 1, 4, 8, 16, 24 and 32 bits
+// per pixel, palettes, top-down rows and the 12-byte header of old files; every header value
+// is checked against the file's length first, so a damaged file is refused rather than read
+// past its end.
 
 #include "CString.h"
 
@@ -31,16 +35,20 @@ class CBmpFile
 public:
     // File header 14 bytes, info header 40, then one unused colour slot of 4 bytes.
     static constexpr int kPixelOffset = 58;
+    // File header and info header only.
+    static constexpr int kPlainPixelOffset = 54;
     // Larger images are refused, so sizes always fit the format's 32-bit fields.
     static constexpr int kMaxSide = 32768;
 
-    // False when the image is empty, too large or its pixel count does not match its size.
-    static bool Encode(const CBmpImage& image, std::vector<uint8_t>& out);
-    // False for anything but an uncompressed 24- or 32-bit bitmap that fits in the data.
+    // False when the image is empty, too large or its pixel count does not match its size, or
+    // pixelOffset is neither 54 nor 58.
+    static bool Encode(const CBmpImage& image, std::vector<uint8_t>& out, int pixelOffset = kPixelOffset);
+    // False for anything but an uncompressed bitmap whose header, palette and rows fit in the
+    // data.
     static bool Decode(const uint8_t* data, size_t size, CBmpImage& out);
 
     // Creates or replaces the file. False when the image cannot be encoded or the file cannot be
     // created or completely written; a partly written file is removed.
-    static bool Write(const CString& path, const CBmpImage& image);
+    static bool Write(const CString& path, const CBmpImage& image, int pixelOffset = kPixelOffset);
     static bool Read(const CString& path, CBmpImage& out);
 };

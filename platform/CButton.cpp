@@ -1,5 +1,9 @@
 #include "CButton.h"
 
+#include "CDC.h"
+
+#include <QPainter>
+
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -20,7 +24,50 @@ QString WithoutMnemonics(const QString& s)
     }
     return out;
 }
+// A push button that hands its painting to the attached object when that draws its own face;
+// the object is looked up at every paint, so a subclass attached later takes over.
+class CButtonHost : public CHost<QPushButton>
+{
+public:
+    using CHost<QPushButton>::CHost;
+
+protected:
+    void paintEvent(QPaintEvent* e) override
+    {
+        auto* b = dynamic_cast<CButton*>(CWnd::FromWidget(this));
+        if (!b || b->GetButtonStyle() != BS_OWNERDRAW)
+        {
+            QPushButton::paintEvent(e);
+            return;
+        }
+        QPainter painter(this);
+        CDC dc(&painter);
+        DRAWITEMSTRUCT dis;
+        dis.CtlType = ODT_BUTTON;
+        dis.CtlID = b->GetDlgCtrlID();
+        dis.itemAction = ODA_DRAWENTIRE;
+        if (isDown())
+            dis.itemState |= ODS_SELECTED;
+        if (!b->IsWindowEnabled())
+            dis.itemState |= ODS_DISABLED;
+        if (hasFocus())
+            dis.itemState |= ODS_FOCUS;
+        dis.hwndItem = b->GetSafeHwnd();
+        dis.hDC = &dc;
+        dis.rcItem = CRect(0, 0, width(), height());
+        b->DrawItem(&dis);
+    }
+};
 } // namespace
+
+void CButton::SetButtonStyle(UINT style, BOOL redraw)
+{
+    m_dwStyle = (m_dwStyle & ~BS_TYPEMASK) | (style & BS_TYPEMASK);
+    if (redraw && m_host)
+        m_host->update();
+}
+
+void CButton::DrawItem(DRAWITEMSTRUCT*) {}
 
 QWidget* CButton::CreateHost(QWidget* parent, DWORD style)
 {
@@ -47,7 +94,7 @@ QWidget* CButton::CreateHost(QWidget* parent, DWORD style)
         break;
     default:
     {
-        auto* push = new CHost<QPushButton>(parent);
+        auto* push = new CButtonHost(parent);
         // The dialog manager decides what Enter does, not Qt's default-button logic.
         push->setAutoDefault(false);
         push->setDefault(false);

@@ -5,6 +5,11 @@
 
 #include "CWnd.h"
 
+struct DRAWITEMSTRUCT;
+
+// A push button whose face the object draws in DrawItem.
+constexpr DWORD BS_OWNERDRAW = 0xB;
+
 class CButton : public CWnd
 {
 public:
@@ -25,6 +30,10 @@ public:
     // BM_CLICK: as if the user clicked, so BN_CLICKED follows.
     void Click();
     UINT GetButtonStyle() const { return m_dwStyle & BS_TYPEMASK; }
+    void SetButtonStyle(UINT style, BOOL redraw = TRUE);
+    // Paints an owner-drawn button (BS_OWNERDRAW) with the button's state: ODS_SELECTED while
+    // pressed, ODS_DISABLED while its own window is disabled, ODS_FOCUS with the focus.
+    virtual void DrawItem(DRAWITEMSTRUCT* dis);
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 

@@ -1,6 +1,9 @@
 #include "CControlBar.h"
 
+#include "CBarTitle.h"
+#include "CDC.h"
 #include "CFrameWnd.h"
+#include "CSysInfo.h"
 #include "CStringTable.h"
 
 #include <QDockWidget>
@@ -47,7 +50,41 @@ BOOL CControlBar::Create(const char* caption, CFrameWnd* parent, UINT id, DWORD 
     dock->setObjectName(QString("bar%1").arg(id));
     m_frameHost = parent->Host();
     parent->m_bars.push_back(this);
+    // Docked, the bar draws its own title; floating, it has no gripper and Qt's title.
+    auto* title = new CBarTitle(this, dock);
+    dock->setTitleBarWidget(title);
+    QObject::connect(dock, &QDockWidget::topLevelChanged, dock,
+                     [dock, title](bool floating) { dock->setTitleBarWidget(floating ? nullptr : title); });
+    QObject::connect(dock, &QDockWidget::dockLocationChanged, dock,
+                     [dock](Qt::DockWidgetArea area)
+                     {
+                         const bool across = area == Qt::TopDockWidgetArea || area == Qt::BottomDockWidgetArea;
+                         dock->setFeatures(across ? dock->features() | QDockWidget::DockWidgetVerticalTitleBar
+                                                  : dock->features() & ~QDockWidget::DockWidgetVerticalTitleBar);
+                     });
     return TRUE;
+}
+
+void CControlBar::NcPaintGripper(CDC* dc, const CRect& rc)
+{
+    dc->FillSolidRect(rc, GetSysColor(COLOR_3DFACE));
+    dc->SetBkMode(TRANSPARENT);
+    dc->SetTextColor(GetSysColor(COLOR_BTNTEXT));
+    CRect text(rc.left + 3, rc.top, rc.right, rc.bottom);
+    dc->DrawText(GetWindowText(), &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+}
+
+UINT CControlBar::OnNcHitTest(CPoint)
+{
+    return HTCLIENT;
+}
+
+void CControlBar::OnNcLButtonDown(UINT, CPoint) {}
+
+void CControlBar::OnNcLButtonUp(UINT hitTest, CPoint)
+{
+    if (hitTest == HTCLOSE)
+        ShowWindow(SW_HIDE);
 }
 
 void CControlBar::SetWindowText(const CString& text)

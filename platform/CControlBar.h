@@ -6,10 +6,12 @@
 // button is off; programmatic hides notify nobody.
 
 #include "CWnd.h"
+#include "GdiDefs.h"
 
 #include <vector>
 
 class CFrameWnd;
+class CDC;
 
 class CControlBar : public CWnd
 {
@@ -41,6 +43,15 @@ public:
     // The user's resizes flow back into the size of the bar's current placement.
     void OnSize(UINT type, int cx, int cy) override;
     DWORD GetBarStyle() const { return m_barStyle; }
+    // The title widget of a docked bar: painted by NcPaintGripper in the widget's coordinates
+    // (the caption runs along the left when docked top or bottom), clicks hit-tested in
+    // screen coordinates. By default a plain caption; HTCLOSE on release hides the bar.
+    virtual void NcPaintGripper(CDC* dc, const CRect& rcClient);
+    virtual UINT OnNcHitTest(CPoint screen);
+    virtual void OnNcLButtonDown(UINT hitTest, CPoint screen);
+    virtual void OnNcLButtonUp(UINT hitTest, CPoint screen);
+    int m_cyGripper = 16;
+
     // The bar's own size when docked (the frame applies it with resizeDocks).
     CSize m_sizeHorz{200, 100};
     CSize m_sizeVert{200, 100};

@@ -1,12 +1,29 @@
 #include "CDialog.h"
 
 #include "CButton.h"
+#include "CComboBox.h"
+#include "CDateTimeCtrl.h"
 #include "CEdit.h"
+#include "CListCtrl.h"
+#include "CProgressCtrl.h"
 #include "CRichEditCtrl.h"
 #include "CTreeCtrl.h"
+#include "CWinApp.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QEvent>
+#include <QEventLoop>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QWidget>
+#include <algorithm>
 
 void ApplyDialogFont(QWidget* host)
 {
@@ -28,6 +45,14 @@ CWnd* NewTemplateControl(const DlgControl& c)
         return new CRichEditCtrl;
     if (k == "TREECTRL")
         return new CTreeCtrl;
+    if (k == "COMBO")
+        return new CComboBox;
+    if (k == "DATETIME")
+        return new CDateTimeCtrl;
+    if (k == "PROGRESS")
+        return new CProgressCtrl;
+    if (k == "LISTCTRL")
+        return new CListCtrl;
     // Kinds whose controls come later are plain windows for now, so the page still has a
     // window at every id.
     return new CWnd;
@@ -56,10 +81,42 @@ bool CreateTemplateControls(CWnd& parent, const DlgTemplate& t, UINT& defId)
     return true;
 }
 
+bool IsStandardControl(const CWnd& w)
+{
+    return dynamic_cast<const CButton*>(&w) || dynamic_cast<const CStatic*>(&w) ||
+           dynamic_cast<const CEdit*>(&w) || dynamic_cast<const CComboBox*>(&w) ||
+           dynamic_cast<const CListCtrl*>(&w) || dynamic_cast<const CTreeCtrl*>(&w) ||
+           dynamic_cast<const CRichEditCtrl*>(&w) || dynamic_cast<const CDateTimeCtrl*>(&w) ||
+           dynamic_cast<const CProgressCtrl*>(&w);
+}
+
 void DDX_Control(CDataExchange* pDX, UINT id, CWnd& member)
 {
-    if (!member.IsCreated())
+    if (member.IsCreated())
+        return;
+    if (IsStandardControl(member))
+    {
         member.SubclassDlgItem(id, pDX->m_pDlgWnd);
+        return;
+    }
+    CWnd* placeholder = pDX->m_pDlgWnd->GetDlgItem(id);
+    if (!placeholder || !placeholder->Host())
+        return;
+    QWidget* old = placeholder->Host();
+    const QRect g = old->geometry();
+    const bool visible = !old->isHidden();
+    const bool enabled = placeholder->IsWindowEnabled();
+    const DWORD style = (placeholder->GetStyle() & 0xFFFF0000u & ~(WS_VISIBLE | WS_DISABLED)) | WS_CHILD;
+    if (!member.Create("", "", style, CRect(g.left(), g.top(), g.left() + g.width(), g.top() + g.height()),
+                       pDX->m_pDlgWnd, id))
+        return;
+    // Directly under the old control, which then goes: the new window takes its place in the
+    // z-order and in the tab order, both of which follow the order of the children.
+    member.Host()->stackUnder(old);
+    member.Host()->setVisible(visible);
+    if (!enabled)
+        member.EnableWindow(FALSE);
+    placeholder->DestroyWindow();
 }
 
 void DDX_Text(CDataExchange* pDX, UINT id, CString& value)
@@ -129,6 +186,15 @@ void StepFocusIn(CWnd& dialog, bool forward)
         }
     }
 }
+void FocusFirstTabStop(CWnd& dialog)
+{
+    for (CWnd* c : Children(dialog))
+        if (IsTabStop(c))
+        {
+            c->SetFocus();
+            return;
+        }
+}
 } // namespace
 
 BOOL RunDialogManager(CWnd& dialog, UINT defId, MSG* msg)
@@ -166,8 +232,13 @@ BOOL RunDialogManager(CWnd& dialog, UINT defId, MSG* msg)
         return TRUE;
     }
     case VK_ESCAPE:
-        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    {
+        // A disabled Cancel button disables Esc as well, as on Windows.
+        CWnd* cancel = dialog.GetDlgItem(IDCANCEL);
+        if (!cancel || cancel->IsWindowEnabled())
+            dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
         return TRUE;
+    }
     case VK_TAB:
         StepFocusIn(dialog, !(msg->modifiers & Qt::ShiftModifier));
         return TRUE;
@@ -194,30 +265,132 @@ BOOL CDialog::Create(UINT templateId, CWnd* parent)
     m_templateId = templateId;
     if (parent)
         m_pParentWnd = parent;
+    return CreateFromTemplate(false);
+}
+
+bool CDialog::CreateFromTemplate(bool modal)
+{
     DlgTemplate t;
-    if (!LoadDialogTemplate(templateId, t))
-        return FALSE;
+    if (!LoadDialogTemplate(m_templateId, t))
+        return false;
     const DWORD style = t.style & ~WS_VISIBLE;
     const CRect r(0, 0, DluToPixelX(t.cx), DluToPixelY(t.cy));
     if (!CWnd::Create("#32770", t.caption, style, r, m_pParentWnd, 0))
-        return FALSE;
+        return false;
     if (!t.child)
         m_host->resize(r.Width(), r.Height());
+    // A modal dialog's owner is disabled already; the dialog itself takes input.
+    if (modal)
+        m_host->setEnabled(true);
     UINT defId = 0;
     if (!CreateTemplateControls(*this, t, defId))
     {
         DestroyWindow();
-        return FALSE;
+        return false;
     }
     m_defId = defId;
     const BOOL focusFirst = OnInitDialog();
     if (!m_host)
-        return FALSE;
-    if (t.style & WS_VISIBLE)
+        return false;
+    ApplyCtlColors();
+    if (modal || (t.style & WS_VISIBLE))
         ShowWindow(SW_SHOW);
+    // A modal dialog takes the activation, so its first tab stop can take the focus.
+    if (modal && m_host)
+    {
+        m_host->raise();
+        m_host->activateWindow();
+        QApplication::setActiveWindow(m_host);
+    }
     if (focusFirst && IsWindowVisible())
-        StepFocus(true);
-    return TRUE;
+        FocusFirstTabStop(*this);
+    return true;
+}
+
+namespace
+{
+std::vector<CDialog*> s_modalStack;
+std::function<void(CDialog&)> s_modalStartHook;
+} // namespace
+
+const std::vector<CDialog*>& CDialog::ModalStack()
+{
+    return s_modalStack;
+}
+
+void CDialog::SetModalStartHook(std::function<void(CDialog&)> hook)
+{
+    s_modalStartHook = std::move(hook);
+}
+
+int CDialog::DoModal()
+{
+    ASSERT_GUI_THREAD();
+    if (m_host)
+        return -1;
+    // The owner: the top level of the parent; without a parent the innermost running modal
+    // dialog, else the main window.
+    CWnd* owner = m_pParentWnd            ? m_pParentWnd->GetTopLevelParent()
+                  : !s_modalStack.empty() ? static_cast<CWnd*>(s_modalStack.back())
+                                          : AfxGetMainWnd();
+    CWnd* const savedParent = m_pParentWnd;
+    if (!m_pParentWnd)
+        m_pParentWnd = owner;
+    QPointer<QWidget> ownerHost = owner ? owner->Host() : nullptr;
+    const bool disableOwner = ownerHost && owner->IsWindowEnabled();
+    if (disableOwner)
+        ownerHost->setEnabled(false);
+    m_bModal = true;
+    m_bEnded = false;
+    m_nModalResult = -1;
+    s_modalStack.push_back(this);
+    if (CreateFromTemplate(true) && !m_bEnded)
+    {
+        QEventLoop loop;
+        m_pLoop = &loop;
+        // The window system's activation may move the focus to Qt's first choice; the dialog's
+        // own choice (first tab stop or OnInitDialog's) stands.
+        const QPointer<QWidget> focus = QApplication::focusWidget();
+        QTimer::singleShot(0, &loop,
+                           [this, focus]
+                           {
+                               if (focus && m_host && focus->window() == m_host && !m_bEnded)
+                                   focus->setFocus(Qt::OtherFocusReason);
+                               if (s_modalStartHook && !m_bEnded)
+                                   s_modalStartHook(*this);
+                           });
+        if (!m_bEnded)
+            loop.exec(QEventLoop::DialogExec);
+        m_pLoop = nullptr;
+    }
+    s_modalStack.erase(std::remove(s_modalStack.begin(), s_modalStack.end(), this), s_modalStack.end());
+    // The owner comes back before the dialog goes, so the activation returns to it.
+    if (disableOwner && ownerHost)
+        ownerHost->setEnabled(true);
+    if (m_host)
+    {
+        m_host->hide();
+        DestroyWindow();
+    }
+    if (ownerHost && ownerHost->isVisible())
+        ownerHost->window()->activateWindow();
+    m_bModal = false;
+    m_pParentWnd = savedParent;
+    return m_nModalResult;
+}
+
+void CDialog::EndDialog(int result)
+{
+    ASSERT_GUI_THREAD();
+    if (!m_bModal)
+    {
+        ShowWindow(SW_HIDE);
+        return;
+    }
+    m_nModalResult = result;
+    m_bEnded = true;
+    if (m_pLoop)
+        m_pLoop->quit();
 }
 
 BOOL CDialog::OnInitDialog()
@@ -228,14 +401,112 @@ BOOL CDialog::OnInitDialog()
 
 void CDialog::OnOK()
 {
-    if (UpdateData(TRUE))
+    if (!UpdateData(TRUE))
+        return;
+    if (m_bModal)
+        EndDialog(IDOK);
+    else
         ShowWindow(SW_HIDE);
 }
 
 // Modeless: Esc hides the dialog; the owner decides when it goes.
 void CDialog::OnCancel()
 {
-    ShowWindow(SW_HIDE);
+    if (m_bModal)
+        EndDialog(IDCANCEL);
+    else
+        ShowWindow(SW_HIDE);
+}
+
+// The close box means Cancel, unless a disabled Cancel button says the dialog must stay.
+void CDialog::OnClose()
+{
+    CWnd* cancel = GetDlgItem(IDCANCEL);
+    if (!cancel || cancel->IsWindowEnabled())
+        SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+}
+
+HBRUSH CDialog::OnCtlColor(CDC*, CWnd*, UINT)
+{
+    return nullptr;
+}
+
+namespace
+{
+// The kind of colour request a control makes, as the Windows controls do; 0 for none.
+UINT CtlColorKind(CWnd* w)
+{
+    QWidget* h = w->Host();
+    if (qobject_cast<QLabel*>(h) || qobject_cast<QGroupBox*>(h))
+        return CTLCOLOR_STATIC;
+    if (auto* b = qobject_cast<QAbstractButton*>(h))
+        return qobject_cast<QPushButton*>(b) ? CTLCOLOR_BTN : CTLCOLOR_STATIC;
+    if (auto* le = qobject_cast<QLineEdit*>(h))
+        return (le->isReadOnly() || !w->IsWindowEnabled()) ? CTLCOLOR_STATIC : CTLCOLOR_EDIT;
+    if (auto* pe = qobject_cast<QPlainTextEdit*>(h))
+        return (pe->isReadOnly() || !w->IsWindowEnabled()) ? CTLCOLOR_STATIC : CTLCOLOR_EDIT;
+    if (qobject_cast<QComboBox*>(h))
+        return CTLCOLOR_LISTBOX;
+    return 0;
+}
+
+void ApplyColours(QWidget* h, const CDC& dc, HBRUSH brush)
+{
+    QPalette pal = h->palette();
+    if (brush && brush->IsValid())
+    {
+        const QColor bg = ToQColor(brush->GetColor());
+        pal.setColor(QPalette::Window, bg);
+        pal.setColor(QPalette::Button, bg);
+        h->setAutoFillBackground(true);
+    }
+    else
+        h->setAutoFillBackground(false);
+    if (dc.TextColorSet())
+    {
+        pal.setColor(QPalette::WindowText, ToQColor(dc.GetTextColor()));
+        pal.setColor(QPalette::ButtonText, ToQColor(dc.GetTextColor()));
+        pal.setColor(QPalette::Text, ToQColor(dc.GetTextColor()));
+    }
+    if (dc.BkColorSet() && dc.GetBkMode() == OPAQUE)
+        pal.setColor(QPalette::Base, ToQColor(dc.GetBkColor()));
+    h->setPalette(pal);
+}
+} // namespace
+
+void CDialog::ApplyCtlColors()
+{
+    if (!m_host)
+        return;
+    {
+        CDC dc;
+        const HBRUSH brush = OnCtlColor(&dc, this, CTLCOLOR_DLG);
+        if (m_host)
+            ApplyColours(m_host, dc, brush);
+    }
+    for (QObject* o : m_host ? m_host->children() : QObjectList())
+    {
+        auto* w = qobject_cast<QWidget*>(o);
+        CWnd* c = w ? CWnd::FromWidget(w) : nullptr;
+        const UINT kind = c ? CtlColorKind(c) : 0;
+        if (!kind)
+            continue;
+        CDC dc;
+        const HBRUSH brush = OnCtlColor(&dc, c, kind);
+        // A control keeps its own look unless the handler gave it a brush or a colour.
+        if (brush || dc.TextColorSet() || w->property("tormedaCtlColor").toBool())
+        {
+            ApplyColours(w, dc, brush);
+            w->setProperty("tormedaCtlColor", brush || dc.TextColorSet());
+        }
+    }
+}
+
+bool CDialog::FilterHostEvent(QEvent* e)
+{
+    if (e->type() == QEvent::Show)
+        ApplyCtlColors();
+    return false;
 }
 
 void CDialog::DoDataExchange(CDataExchange*) {}

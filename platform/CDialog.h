@@ -4,13 +4,30 @@
 // which is also their z-order and tab order; each host owns a default object of its class, so
 // GetDlgItem always has something to return, and DDX_Control attaches a member in its place.
 //
+// Modal dialogs run in DoModal's nested loop with their owner disabled, so the owner takes no
+// input until EndDialog; modal dialogs nest (a wizard opens the next step from a handler) and
+// ModalStack lists the running ones, innermost last.
+//
 // The dialog manager is ours, not Qt's: Enter clicks the default button when it is enabled,
 // visible or not (pages keep hidden default buttons that swallow Enter); a focused push button
 // takes Enter itself; Esc goes to OnCancel; Tab walks the tab stops in template order.
 
+#include "CDC.h"
 #include "CDialogTemplate.h"
 #include "CPrompt.h"
 #include "CWnd.h"
+
+#include <functional>
+#include <vector>
+
+class QEventLoop;
+
+// Which control asks OnCtlColor.
+constexpr UINT CTLCOLOR_EDIT = 1;
+constexpr UINT CTLCOLOR_LISTBOX = 2;
+constexpr UINT CTLCOLOR_BTN = 3;
+constexpr UINT CTLCOLOR_DLG = 4;
+constexpr UINT CTLCOLOR_STATIC = 6;
 
 class CDataExchange
 {
@@ -20,8 +37,13 @@ public:
     BOOL m_bSaveAndValidate;
 };
 
-// Binds member to the control id once.
+// Binds member to the control id once. A control class attaches to the template's host (a
+// subclass with its own drawing takes over the host's painting); any other window is created in
+// the place of the template's control, keeping its id, rectangle, z-order, tab place, visibility
+// and enable state, and the template's control goes.
 void DDX_Control(CDataExchange* pDX, UINT id, CWnd& member);
+// Whether w is one of the standard control classes (their hosts can be attached to).
+bool IsStandardControl(const CWnd& w);
 // Exchanges a text; setting it reports EN_CHANGE like any set.
 void DDX_Text(CDataExchange* pDX, UINT id, CString& value);
 
@@ -41,6 +63,25 @@ public:
     BOOL Create(UINT templateId, CWnd* parent = nullptr);
     UINT GetTemplateId() const { return m_templateId; }
 
+    // Creates the dialog, disables its owner and runs until EndDialog; returns EndDialog's
+    // code, or -1 when the dialog could not be made. The window is gone on return.
+    virtual int DoModal();
+    // Modal: ends the loop with result. Modeless: hides the dialog.
+    void EndDialog(int result);
+    bool IsModal() const { return m_bModal; }
+    // EndDialog has run and the loop is about to return.
+    bool IsEnding() const { return m_bModal && m_bEnded; }
+    static const std::vector<CDialog*>& ModalStack();
+    // Called once each modal loop has started (a test drives the dialog from here).
+    static void SetModalStartHook(std::function<void(CDialog&)> hook);
+
+    // The colours of the dialog (CTLCOLOR_DLG) and its controls: a handler sets text and
+    // background colours on dc and returns a brush, or nullptr for the default. Asked after
+    // OnInitDialog and on every show of the dialog.
+    virtual HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
+    void ApplyCtlColors();
+    void OnClose() override;
+
     virtual BOOL OnInitDialog();
     virtual void OnOK();
     virtual void OnCancel();
@@ -59,11 +100,17 @@ public:
 
 protected:
     QWidget* CreateHost(QWidget* parent, DWORD style) override;
+    bool FilterHostEvent(QEvent* e) override;
     UINT m_templateId;
     CWnd* m_pParentWnd;
     UINT m_defId = 0;
 
 private:
+    bool CreateFromTemplate(bool modal);
+    bool m_bModal = false;
+    bool m_bEnded = false;
+    int m_nModalResult = -1;
+    QEventLoop* m_pLoop = nullptr;
     void OnIdOk() { OnOK(); }
     void OnIdCancel() { OnCancel(); }
     void StepFocus(bool forward);

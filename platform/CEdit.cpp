@@ -102,6 +102,9 @@ void CEdit::SetWindowText(const CString& text)
     if (auto* le = qobject_cast<QLineEdit*>(m_host.data()))
     {
         le->setText(text.ToQString());
+        // Qt leaves the caret at the end; Windows at the start with nothing selected. Input
+        // filters judge the character before the caret, so the handler must see (0, 0).
+        le->setCursorPosition(0);
         // As on Windows: a single-line edit reports the set even when the text is the same.
         NotifyParent(EN_CHANGE);
     }
@@ -112,6 +115,7 @@ void CEdit::SetWindowText(const CString& text)
         QString t = text.ToQString();
         t.replace("\r\n", "\n");
         pe->setPlainText(t);
+        pe->moveCursor(QTextCursor::Start);
         m_settingText = false;
     }
 }
@@ -205,28 +209,43 @@ void CEdit::OnKillFocus(CWnd*)
 
 bool CEdit::FilterHostEvent(QEvent* e)
 {
-    if (m_limit <= 0 || e->type() != QEvent::KeyPress)
+    const bool lower = m_dwStyle & ES_LOWERCASE;
+    if ((m_limit <= 0 && !lower) || e->type() != QEvent::KeyPress)
         return false;
     auto* ke = static_cast<QKeyEvent*>(e);
+    const bool paste = ke->matches(QKeySequence::Paste);
     QString incoming;
-    if (ke->matches(QKeySequence::Paste))
+    if (paste)
         incoming = QApplication::clipboard()->text();
     else if (!ke->text().isEmpty() && ke->text().at(0).unicode() >= 0x20 &&
              !(ke->modifiers() & Qt::ControlModifier))
         incoming = ke->text();
     else
         return false;
-    // The limit counts characters, as the user sees them.
-    int selected = 0;
-    if (auto* le = qobject_cast<QLineEdit*>(m_host.data()))
-        selected = static_cast<int>(le->selectedText().size());
-    else if (auto* pe = qobject_cast<QPlainTextEdit*>(m_host.data()))
-        selected = static_cast<int>(pe->textCursor().selectedText().size());
-    const int room = m_limit - (static_cast<int>(HostText().size()) - selected);
-    if (incoming.size() <= room)
-        return false;
-    if (room > 0 && ke->matches(QKeySequence::Paste))
-        ReplaceSel(CString::FromQString(incoming.left(room)));
-    QApplication::beep();
-    return true;
+    if (m_limit > 0)
+    {
+        // The limit counts characters, as the user sees them.
+        int selected = 0;
+        if (auto* le = qobject_cast<QLineEdit*>(m_host.data()))
+            selected = static_cast<int>(le->selectedText().size());
+        else if (auto* pe = qobject_cast<QPlainTextEdit*>(m_host.data()))
+            selected = static_cast<int>(pe->textCursor().selectedText().size());
+        const int room = m_limit - (static_cast<int>(HostText().size()) - selected);
+        if (incoming.size() > room)
+        {
+            if (room > 0 && paste)
+                ReplaceSel(CString::FromQString(lower ? incoming.left(room).toLower() : incoming.left(room)));
+            QApplication::beep();
+            return true;
+        }
+    }
+    // LOWERCASE: what the user types or pastes goes in lower case, and the change is reported
+    // with the text already lowered.
+    if (lower && incoming != incoming.toLower())
+    {
+        if (!(GetStyle() & ES_READONLY))
+            ReplaceSel(CString::FromQString(incoming.toLower()));
+        return true;
+    }
+    return false;
 }

@@ -1,5 +1,6 @@
 #include "CMenu.h"
 
+#include "CMenuRunner.h"
 #include "CWnd.h"
 
 #include <QMenu>
@@ -419,6 +420,8 @@ void CMenu::RealizePopup(QMenu* menu, CWnd* owner)
             menu->addSeparator();
             continue;
         }
+        if ((it.flags & MF_OWNERDRAW) && !it.popup)
+            InstallOwnerDraw(menu, this);
         // Text after '\t' shows as the shortcut label; no key sequence is registered, since
         // the frame's own key filter does the shortcuts.
         if (it.popup)
@@ -438,7 +441,9 @@ void CMenu::RealizePopup(QMenu* menu, CWnd* owner)
             subModel->m_realized = sub;
             continue;
         }
-        QAction* a = menu->addAction(it.text.ToQString());
+        QAction* a = menu->addAction((it.flags & MF_OWNERDRAW) ? OwnerDrawTag(static_cast<int>(i))
+                                                               : it.text.ToQString());
+        a->setData(it.id);
         a->setEnabled(!(it.flags & (MF_GRAYED | MF_DISABLED)));
         a->setCheckable((it.flags & MF_CHECKED) != 0);
         a->setChecked((it.flags & MF_CHECKED) != 0);

@@ -9,6 +9,7 @@
 // text; 0x10 popup, 0x80 last of its level) and reads that, as other menu loaders can.
 
 #include "CString.h"
+#include "GdiDefs.h"
 #include "WinDefs.h"
 
 #include <QMenu>
@@ -38,7 +39,7 @@ public:
     };
 
     CMenu() = default;
-    ~CMenu();
+    virtual ~CMenu();
     CMenu(const CMenu&) = delete;
     CMenu& operator=(const CMenu&) = delete;
 
@@ -80,6 +81,16 @@ public:
     void RealizeMenuBar(QMenuBar* bar, CWnd* owner);
     void RealizePopup(QMenu* menu, CWnd* owner);
     QMenu* RealizedMenu() const { return m_realized.data(); }
+
+    // Owner-drawn items (MF_OWNERDRAW) of a realised popup: measured and drawn by these, with
+    // a DC that has the menu's font selected in both.
+    virtual void MeasureItem(LPMEASUREITEMSTRUCT mis);
+    virtual void DrawItem(LPDRAWITEMSTRUCT dis);
+
+    // Shows the menu at (x, y) through the installed menu runner. With TPM_RETURNCMD returns
+    // the picked id (0 for none) and posts nothing; otherwise the pick reaches owner as one
+    // posted WM_COMMAND and the result is TRUE.
+    BOOL TrackPopupMenu(UINT flags, int x, int y, CWnd* owner, const CRect* rect = nullptr);
 
 private:
     Item* ItemAt(UINT idOrPos, UINT flags, CMenu** owner = nullptr, int* pos = nullptr);

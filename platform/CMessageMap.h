@@ -132,10 +132,12 @@ template <class T> struct MapOf
                 0,
                 code,
                 nullptr,
-                [fn](CWnd& w, UINT, WPARAM, LPARAM lParam) -> LRESULT
+                [fn](CWnd& w, UINT, WPARAM wParam, LPARAM lParam) -> LRESULT
                 {
-                    LRESULT result = 0;
-                    return (static_cast<T&>(w).*fn)(reinterpret_cast<NMHDR*>(lParam), &result);
+                    // wParam carries where the handler's answer goes (custom draw needs it).
+                    LRESULT local = 0;
+                    auto* result = wParam ? reinterpret_cast<LRESULT*>(wParam) : &local;
+                    return (static_cast<T&>(w).*fn)(reinterpret_cast<NMHDR*>(lParam), result);
                 }};
     }
 };

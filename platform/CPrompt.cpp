@@ -47,12 +47,23 @@ bool CRecordingPromptService::NextPath(Record::Kind kind, const CString& title, 
 
 bool CRecordingPromptService::ChooseOpenFile(CFileChoice& choice)
 {
-    return NextPath(Record::OpenFile, choice.title, choice.fileName);
+    m_fileRequests.push_back(choice);
+    if (!NextPath(Record::OpenFile, choice.title, choice.fileName))
+        return false;
+    choice.fileNames = {choice.fileName};
+    return true;
 }
 
 bool CRecordingPromptService::ChooseSaveFile(CFileChoice& choice)
 {
+    m_fileRequests.push_back(choice);
     return NextPath(Record::SaveFile, choice.title, choice.fileName);
+}
+
+bool CRecordingPromptService::BrowseForFolder(CFolderChoice& choice)
+{
+    m_folderRequests.push_back(choice);
+    return NextPath(Record::Folder, choice.title, choice.folder);
 }
 
 bool CRecordingPromptService::ChooseFolder(const CString& title, CString& folder)

@@ -30,6 +30,13 @@ constexpr int IDCANCEL = 2;
 constexpr int IDYES = 6;
 constexpr int IDNO = 7;
 
+// One entry of a chooser's type list: "Executables (*.bat,*.exe)" with *.bat and *.exe.
+struct CFileNameFilter
+{
+    CString label;
+    std::vector<CString> patterns;
+};
+
 // A file chooser's request and, on success, its answer.
 struct CFileChoice
 {
@@ -39,6 +46,20 @@ struct CFileChoice
     CString filter;     // "Text (*.txt)|*.txt|All files (*.*)|*.*||"
     CString defaultExt; // appended when the chosen name has none
     bool overwritePrompt = true;
+    // The type list parsed from filter (CFileDialog fills it); used instead when not empty.
+    std::vector<CFileNameFilter> nameFilters;
+    UINT flags = 0; // the OFN_ flags the caller gave
+    bool multiSelect = false;
+    std::vector<CString> fileNames; // out, with multiSelect: every chosen path
+};
+
+// A folder chooser's request and, on success, its answer.
+struct CFolderChoice
+{
+    CString title;
+    CString banner; // the line above the folder tree
+    UINT flags = 0; // the BIF_ flags the caller gave
+    CString folder; // in: the folder to preselect; out: the chosen one
 };
 
 class IPromptService
@@ -52,6 +73,8 @@ public:
     virtual bool ChooseSaveFile(CFileChoice& choice) = 0;
     // True with folder set to the chosen folder; in: the folder to start from.
     virtual bool ChooseFolder(const CString& title, CString& folder) = 0;
+    // The folder chooser with banner and flags; by default the plain one above.
+    virtual bool BrowseForFolder(CFolderChoice& choice) { return ChooseFolder(choice.title, choice.folder); }
 };
 
 // The answer a button set gives when its default button is taken.
@@ -81,6 +104,11 @@ public:
     bool ChooseOpenFile(CFileChoice& choice) override;
     bool ChooseSaveFile(CFileChoice& choice) override;
     bool ChooseFolder(const CString& title, CString& folder) override;
+    bool BrowseForFolder(CFolderChoice& choice) override;
+
+    // Every chooser request as the service received it (before the answer was filled in).
+    std::vector<CFileChoice> m_fileRequests;
+    std::vector<CFolderChoice> m_folderRequests;
 
     void QueueAnswer(int answer) { m_answers.push_back(answer); }
     // An empty path answers "cancelled".

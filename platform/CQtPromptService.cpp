@@ -73,8 +73,28 @@ QString CQtPromptService::QtFilter(const CString& filter)
     return out.join(";;");
 }
 
+QString CQtPromptService::QtFilter(const std::vector<CFileNameFilter>& filters)
+{
+    QStringList out;
+    for (const CFileNameFilter& f : filters)
+    {
+        QStringList patterns;
+        for (const CString& p : f.patterns)
+            patterns << p.ToQString();
+        // Qt reads the patterns from the parentheses at the end of each entry.
+        out << f.label.ToQString() + " (" + patterns.join(' ') + ")";
+    }
+    return out.join(";;");
+}
+
 namespace
 {
+QString FilterOf(const CFileChoice& choice)
+{
+    return choice.nameFilters.empty() ? CQtPromptService::QtFilter(choice.filter)
+                                      : CQtPromptService::QtFilter(choice.nameFilters);
+}
+
 void AddDefaultExt(CFileChoice& choice, const QString& path)
 {
     QString p = path;
@@ -89,11 +109,23 @@ bool CQtPromptService::ChooseOpenFile(CFileChoice& choice)
     QString start = choice.initialDir.ToQString();
     if (!choice.fileName.IsEmpty())
         start = start.isEmpty() ? choice.fileName.ToQString() : start + "/" + choice.fileName.ToQString();
-    QString path =
-        QFileDialog::getOpenFileName(m_pParent, choice.title.ToQString(), start, QtFilter(choice.filter));
+    if (choice.multiSelect)
+    {
+        const QStringList paths =
+            QFileDialog::getOpenFileNames(m_pParent, choice.title.ToQString(), start, FilterOf(choice));
+        if (paths.isEmpty())
+            return false;
+        choice.fileNames.clear();
+        for (const QString& p : paths)
+            choice.fileNames.push_back(CString::FromQString(p));
+        choice.fileName = choice.fileNames.front();
+        return true;
+    }
+    QString path = QFileDialog::getOpenFileName(m_pParent, choice.title.ToQString(), start, FilterOf(choice));
     if (path.isEmpty())
         return false;
     choice.fileName = CString::FromQString(path);
+    choice.fileNames = {choice.fileName};
     return true;
 }
 
@@ -105,8 +137,8 @@ bool CQtPromptService::ChooseSaveFile(CFileChoice& choice)
     QFileDialog::Options options;
     if (!choice.overwritePrompt)
         options |= QFileDialog::DontConfirmOverwrite;
-    QString path = QFileDialog::getSaveFileName(m_pParent, choice.title.ToQString(), start,
-                                                QtFilter(choice.filter), nullptr, options);
+    QString path = QFileDialog::getSaveFileName(m_pParent, choice.title.ToQString(), start, FilterOf(choice),
+                                                nullptr, options);
     if (path.isEmpty())
         return false;
     AddDefaultExt(choice, path);
@@ -119,5 +151,21 @@ bool CQtPromptService::ChooseFolder(const CString& title, CString& folder)
     if (path.isEmpty())
         return false;
     folder = CString::FromQString(path);
+    return true;
+}
+
+bool CQtPromptService::BrowseForFolder(CFolderChoice& choice)
+{
+    QFileDialog dlg(m_pParent, choice.title.IsEmpty() ? choice.banner.ToQString() : choice.title.ToQString(),
+                    choice.folder.ToQString());
+    dlg.setFileMode(QFileDialog::Directory);
+    dlg.setOption(QFileDialog::ShowDirsOnly);
+    if (!choice.banner.IsEmpty())
+        dlg.setLabelText(QFileDialog::LookIn, choice.banner.ToQString());
+    if (!choice.folder.IsEmpty())
+        dlg.selectFile(choice.folder.ToQString());
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return false;
+    choice.folder = CString::FromQString(dlg.selectedFiles().front());
     return true;
 }

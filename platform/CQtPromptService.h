@@ -15,9 +15,11 @@ public:
     bool ChooseOpenFile(CFileChoice& choice) override;
     bool ChooseSaveFile(CFileChoice& choice) override;
     bool ChooseFolder(const CString& title, CString& folder) override;
+    bool BrowseForFolder(CFolderChoice& choice) override;
 
     // "Text (*.txt)|*.txt|All (*.*)|*.*||" to Qt's "Text (*.txt);;All (*.*)".
     static QString QtFilter(const CString& filter);
+    static QString QtFilter(const std::vector<CFileNameFilter>& filters);
 
 private:
     QWidget* m_pParent;

@@ -1,5 +1,9 @@
 #include "CWnd.h"
 
+#include "CDC.h"
+#include "CSurface.h"
+#include "CWndClass.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -200,6 +204,7 @@ CWnd::CWnd() : CMsgTarget(Queue(), DeferHandle{}) {}
 
 CWnd::~CWnd()
 {
+    ForgetCapture(this, false);
     if (QWidget* h = m_host.data())
     {
         if (auto* link = dynamic_cast<CHostLink*>(h); link && link->m_pWnd == this)
@@ -231,7 +236,8 @@ CWnd* CWnd::FromWidgetOrAncestor(const QWidget* w)
 
 QWidget* CWnd::CreateHost(QWidget* parent, DWORD style)
 {
-    auto* host = new CHost<QWidget>(parent);
+    auto* host = new CSurfaceHost(parent);
+    ApplyClassCursor(host, m_className.GetString());
     if (!parent || (style & WS_POPUP))
         host->setWindowFlags(Qt::Window);
     return host;
@@ -243,6 +249,7 @@ BOOL CWnd::Create(const char* className, const char* text, DWORD style, const CR
     ASSERT_GUI_THREAD();
     if (m_host)
         return FALSE;
+    InstallInputFilter();
     m_className = className ? className : "";
     m_dwStyle = style;
     m_nID = id;
@@ -287,6 +294,9 @@ bool CWnd::Attach(QWidget* host)
     link->m_pWnd = this;
     m_host = host;
     TakeHandle();
+    PreSubclassWindow();
+    if (m_host)
+        m_host->update();
     return true;
 }
 
@@ -313,6 +323,7 @@ void CWnd::HostGone(CHostLink* link)
     // The host may outlive this object (its deletion is deferred): it must not point here.
     if (link && link->m_pWnd == this)
         link->m_pWnd = nullptr;
+    ForgetCapture(this, true);
     if (!m_destroying)
         OnDestroy();
     m_host = nullptr;
@@ -327,6 +338,7 @@ BOOL CWnd::DestroyWindow()
     QWidget* h = m_host.data();
     if (!h)
         return FALSE;
+    ForgetCapture(this, true);
     m_destroying = true;
     OnDestroy();
     // Children go with their parent at once, as on Windows, though Qt deletes their hosts later.
@@ -380,6 +392,12 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_CLOSE:
         OnClose();
+        return 0;
+    case WM_HSCROLL:
+        OnHScroll(LOWORD(wParam), HIWORD(wParam), FromHandle(reinterpret_cast<HWND>(lParam)));
+        return 0;
+    case WM_VSCROLL:
+        OnVScroll(LOWORD(wParam), HIWORD(wParam), FromHandle(reinterpret_cast<HWND>(lParam)));
         return 0;
     case WM_SETTEXT:
         SetWindowText(CString(reinterpret_cast<const char*>(lParam)));
@@ -448,9 +466,11 @@ BOOL CWnd::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* re
         for (const MsgMapEntry& e : map->entries)
             if (e.kind == kind && e.code == code)
             {
-                const LRESULT r = e.call(*this, 0, wParam, lParam);
+                LRESULT answer = 0;
+                const WPARAM w = kind == MsgKind::ReflectNotify ? reinterpret_cast<WPARAM>(&answer) : wParam;
+                const LRESULT r = e.call(*this, 0, w, lParam);
                 if (result)
-                    *result = 0;
+                    *result = answer;
                 return r != 0;
             }
     return FALSE;
@@ -499,6 +519,36 @@ void CWnd::OnKeyUp(UINT, UINT, UINT) {}
 void CWnd::OnChar(UINT, UINT, UINT) {}
 void CWnd::OnInitMenuPopup(CMenu*, UINT, BOOL) {}
 void CWnd::OnMenuSelect(UINT, UINT, CMenu*) {}
+void CWnd::OnCaptureChanged(CWnd*) {}
+BOOL CWnd::OnSetCursor(CWnd*, UINT, UINT)
+{
+    return FALSE;
+}
+void CWnd::OnHScroll(UINT, UINT, CWnd*) {}
+void CWnd::OnVScroll(UINT, UINT, CWnd*) {}
+
+void CWnd::OnPaint()
+{
+    CPaintDC dc(this);
+}
+
+BOOL CWnd::OnEraseBkgnd(CDC* dc)
+{
+    if (!dc || !m_host)
+        return FALSE;
+    CRect box;
+    dc->GetClipBox(&box);
+    const WNDCLASS* wc = FindWndClass(m_className.GetString());
+    if (wc && wc->hbrBackground)
+        dc->FillRect(box, wc->hbrBackground);
+    else
+    {
+        const COLORREF bk = dc->GetBkColor();
+        dc->FillSolidRect(box, FromQColor(m_host->palette().color(QPalette::Window)));
+        dc->SetBkColor(bk);
+    }
+    return TRUE;
+}
 
 DWORD CWnd::GetStyle() const
 {
@@ -638,10 +688,39 @@ void CWnd::ScreenToClient(CRect* r) const
     r->OffsetRect(o.x() - r->left, o.y() - r->top);
 }
 
-void CWnd::Invalidate(BOOL)
+void CWnd::Invalidate(BOOL erase)
 {
-    if (m_host)
+    if (auto* s = dynamic_cast<CSurfaceHost*>(m_host.data()))
+        s->InvalidateAll(erase != FALSE);
+    else if (m_host)
         m_host->update();
+}
+
+void CWnd::InvalidateRect(const CRect* r, BOOL erase)
+{
+    if (!r)
+        Invalidate(erase);
+    else if (auto* s = dynamic_cast<CSurfaceHost*>(m_host.data()))
+        s->InvalidateRegion(QRegion(ToQRect(*r)), erase != FALSE);
+    else if (m_host)
+        m_host->update(ToQRect(*r));
+}
+
+void CWnd::ValidateRect(const CRect* r)
+{
+    if (auto* s = dynamic_cast<CSurfaceHost*>(m_host.data()))
+        s->ValidateRegion(r ? QRegion(ToQRect(*r)) : QRegion(s->rect()));
+}
+
+const QImage* CWnd::RenderSurface()
+{
+    auto* s = dynamic_cast<CSurfaceHost*>(m_host.data());
+    if (!s)
+        return nullptr;
+    s->Surface();
+    s->InvalidateAll();
+    s->RenderPending();
+    return &s->Surface();
 }
 
 void CWnd::UpdateWindow()

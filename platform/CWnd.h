@@ -21,7 +21,9 @@
 
 class CWnd;
 class CMenu;
+class CDC;
 class QEvent;
+class QImage;
 
 // What a host widget knows of its window object. The host owns the default object made for
 // it (so GetDlgItem always finds one) but never an object attached later.
@@ -124,6 +126,16 @@ public:
     virtual void OnChar(UINT ch, UINT repeat, UINT flags);
     virtual void OnInitMenuPopup(CMenu* popup, UINT index, BOOL sysMenu);
     virtual void OnMenuSelect(UINT id, UINT flags, CMenu* menu);
+    // Custom windows paint into their retained surface (a CPaintDC inside OnPaint); the erase
+    // fills with the class brush, else the palette's window colour.
+    virtual void OnPaint();
+    virtual BOOL OnEraseBkgnd(CDC* dc);
+    virtual void OnCaptureChanged(CWnd* newCapture);
+    // On every mouse move over the window; FALSE leaves the class cursor.
+    virtual BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message);
+    // A trackbar child's WM_HSCROLL / WM_VSCROLL.
+    virtual void OnHScroll(UINT code, UINT pos, CWnd* bar);
+    virtual void OnVScroll(UINT code, UINT pos, CWnd* bar);
 
     // ---- state ----
     UINT GetDlgCtrlID() const { return m_nID; }
@@ -155,7 +167,15 @@ public:
     void GetClientRect(CRect* r) const;
     void ScreenToClient(CRect* r) const;
     void Invalidate(BOOL erase = TRUE);
+    void InvalidateRect(const CRect* r, BOOL erase = TRUE);
+    void ValidateRect(const CRect* r);
     void UpdateWindow();
+    // Runs the window's paint into its retained surface now, even while hidden, and returns
+    // the surface (null for a window without one).
+    const QImage* RenderSurface();
+    // Mouse capture: every mouse event goes to this window until ReleaseCapture.
+    CWnd* SetCapture();
+    static CWnd* GetCapture();
     CString GetClassName() const { return m_className; }
 
 protected:
@@ -164,6 +184,9 @@ protected:
     // Called once the host exists and is attached, before OnCreate: controls connect their
     // signals here.
     virtual void OnHostAttached() {}
+    // Called by Attach before this object takes over an existing host (subclassing): a control
+    // class sets its own styles here.
+    virtual void PreSubclassWindow() {}
     // A chance to take a host event before anything else sees it (true eats it).
     virtual bool FilterHostEvent(QEvent*) { return false; }
     // The window is gone (DestroyWindow, or Qt deleted the host): drop everything at once.

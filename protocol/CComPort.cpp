@@ -2,10 +2,12 @@
 
 #include "CComPort.h"
 #include "CComPortTimer.h"
+#include "CThreadMsgDamagedPort.h"
 
 #include "CPrompt.h"
 #include "CTrace.h"
 #include "ports/CPortManGui.h"
+#include "ports/IPortComboBox.h"
 #include "ports/PortDefs.h"
 
 #include <cmath>
@@ -68,6 +70,7 @@ CComPort::CComPort(IComPortHost* host, const CComPortServices& services)
       m_sComPortPrev(*m_pComPortPrev), m_services(services),
       m_pDeferTimer(std::make_unique<CDeferTimer>(services.queue, *this))
 {
+    m_pSearch = this;
     m_pWatchdog = std::make_unique<CComPortTimer>(services.queue, [this](UINT_PTR id) { OnDriverTimer(id); });
     m_sConfigBlocks = MakeConfigBlockTable();
     COM_SetReplyAnalyser(VARN_CMD_RAW, 0, &CComPort::ZMCOMConfg_AnalyseRawValues);
@@ -80,6 +83,7 @@ CComPort::CComPort(IComPortHost* host, const CComPortServices& services)
     COM_SetReplyAnalyser(VARN_CMD_READ_BLOCK, 0x81, &CComPort::ZMCOMConfg_AnalyseReadConfigRtFactCalib);
     COM_SetReplyAnalyser(VARN_CMD_READ_BLOCK, 0x82, &CComPort::ZMCOMConfg_AnalyseReadConfigRtUserCalib);
     COM_SetReplyAnalyser(VARN_CMD_READ_BLOCK, 0x83, &CComPort::ZMCOMConfg_AnalyseReadConfigRtOperation);
+    COM_SetReplyAnalyser(VARN_CMD_STREAM, 0, &CComPort::ZMCOMConfg_AnalyseStream);
 
     m_strUsbAdapterName = "varnholt usb";
     m_strUsbAdapterName.Trim();
@@ -106,6 +110,9 @@ CComPort::CComPort(IComPortHost* host, const CComPortServices& services)
 
 CComPort::~CComPort()
 {
+    // The watchdog goes first: a report still pending must not outlive the port it names.
+    if (m_pDamagedPortThread)
+        m_pDamagedPortThread->ExitInstance();
     delete m_pPortMan;
     m_pPortMan = nullptr;
 }

@@ -20,16 +20,27 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class CComPortTimer;
 class CPortManGui;
+class CThreadMsgDamagedPort;
+class IPortComboBox;
+class CPortComboModel;
+class ISleeper;
 struct CPortServices;
+struct DamagedPortSettings;
 
 struct CComPortServices
 {
     CMessageQueue& queue;
     // What the port manager is created with; required by COM_CreatePortManager only.
     const CPortServices* pPortServices = nullptr;
+    // The prescribed pauses of the search; null: they are skipped.
+    ISleeper* pSleeper = nullptr;
+    // Where the hanging-open watchdog writes its message and how it shows it; null: the
+    // temporary folder and the message viewer in a terminal.
+    const DamagedPortSettings* pDamagedPort = nullptr;
 };
 
 // The most bytes the receive chain holds: more than a burst of stream records between two GUI
@@ -45,13 +56,13 @@ struct ComPortRxStats
     uint64_t bytesOverflow = 0;
 };
 
-class CComPort : public CVarnholt_Send
+class CComPort : public CVarnholt_Send, public ISensorSearch
 {
 public:
     using Analyser = void (CComPort::*)();
 
     CComPort(IComPortHost* host, const CComPortServices& services);
-    ~CComPort();
+    ~CComPort() override;
     CComPort(const CComPort&) = delete;
     CComPort& operator=(const CComPort&) = delete;
 
@@ -140,6 +151,32 @@ public:
     void COM_OnModeSwitchAcknowledged();
     void COM_ConnectionLost();
 
+    // --- Port tables and the search -----------------------------------------------------------
+    void COM_UpdatePortTables(int reason);
+    void COM_BuildPortTable(int mode);
+    void COM_SearchSensorStep() override;
+    void COM_ActivatePortStep(int step);
+    CString ZM_GetStatusLong(const CString& portName, bool skip);
+    void COM_PortFailedContinueSearch() override;
+    void ZMKV4600_CheckIfItIsKv4600() override;
+    void COM_SearchFinished();
+    bool COM_ActivatePort(int index);
+    int COM_ActivateComPort(const CString& name, int index, int state);
+    bool COM_TestOpenComPort(const CString& name);
+    static bool COM_IsSupportedBaudrate(int baud, int* out);
+    int COM_SetPortListState(const CString& name, int mode) override;
+    static CString COM_FormatPortNameFirst(const CString& text);
+    static CString COM_FormatFriendlyNameFirst(const CString& text);
+    // The rates still to try on the record being searched, in order.
+    const std::vector<int>& COM_GetSearchRates() const { return m_aiSearchRates; }
+    CThreadMsgDamagedPort* COM_GetDamagedPortThread() const { return m_pDamagedPortThread.get(); }
+
+    // --- Stream and sampling rates ------------------------------------------------------------
+    void ZMCOMConfg_AnalyseStream();
+    bool COM_IsSensorAckAtHead(const CString& bytes) const;
+    void COM_ApplySampleRate();
+    void COM_CalcRetryInterval();
+
     // --- Resets and scaling -------------------------------------------------------------------
     void COM_ResetSensorInfo();
     void COM_ResetCalibChannels();
@@ -224,7 +261,10 @@ public:
     BYTE m_bPortsToSearch = 0;
     int m_iPollIntervalMs = 0;
     int m_iRetryIntervalMs = 500;
-    void* m_pDamagedPortThread = nullptr;
+    int m_iValuesPerBlock = 1;
+    int m_iDisplayCountdown = 1;
+    BYTE m_ucStreamCounter = 0;
+    std::unique_ptr<CThreadMsgDamagedPort> m_pDamagedPortThread;
 
 private:
     class CDeferTimer;
@@ -256,6 +296,23 @@ private:
     bool SendBlockWrite(const CString& frame, BYTE blockNr, const char* caller);
     void UpdateModeCopies(BYTE mode);
     void FinishCalibStage();
+    // False, and back to idle, when the measurement was stopped meanwhile.
+    bool IsMeasurementRunning();
+    // The stream before and after the sensor acknowledged its start.
+    void AnalyseStreamStart();
+    void AnalyseStreamRecords();
+    // Handles the ACK of a request sent while streaming; false when none is at the head.
+    bool TakeStreamAck();
+    void EndStreamOutOfSequence();
+    // The search's pauses.
+    void SleepMs(unsigned ms);
+    IPortComboBox& PortCombo();
+    bool IsPortOpen();
+    void ClosePort();
+    void StartRecordRates(const ComPortRecord& rec, bool forced);
+    int FirstRecordInState(int state) const;
+    int RecordByName(const CString& name, int state) const;
+    void ActivateRecord(int index);
 
     ISensorSearch* m_pSearch = nullptr;
     std::unique_ptr<CComPortTimer> m_pWatchdog;
@@ -301,4 +358,10 @@ private:
     Analyser m_pfnStatusLong = nullptr;
     std::array<Analyser, 7> m_apfnBlock = {};
     Analyser m_pfnStream = nullptr;
+    // The search: the rates left for the current record and whether that record is done.
+    std::vector<int> m_aiSearchRates;
+    int m_iSearchMarker = -2;
+    bool m_bProbeSendFailed = false;
+    int m_iBuildRow = -1;
+    std::unique_ptr<CPortComboModel> m_pOwnCombo;
 };

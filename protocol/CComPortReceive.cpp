@@ -8,6 +8,7 @@
 #include "CComPort.h"
 
 #include "CTrace.h"
+#include "pages/settings/MeasureDgrmStruct.h"
 
 namespace
 {
@@ -365,6 +366,20 @@ void CComPort::ZMCOMConfg_AnalyseNack()
     }
 }
 
+bool CComPort::IsMeasurementRunning()
+{
+    const MeasureDgrmRunState* run = m_pHost ? m_pHost->GetMeasureRunState() : nullptr;
+    if (run && run->bMeasuring == 1)
+        return true;
+    // Stopped while the request was on its way: a new 'Z' would start a stream that nothing
+    // ends. The stop's ten STX bytes have ended the old one.
+    m_iZMCOMConfgFlow = ZM_STOP_MEASURE;
+    m_bStreamRunning = 0;
+    m_strReceiveCOM.Empty();
+    m_pfnAnalyse = nullptr;
+    return false;
+}
+
 void CComPort::ZMCOMConfg_AnalyseAck()
 {
     if (!FrameAtHead(m_strReceiveCOM, VARN_ACK, VARN_LEN_ACK))
@@ -411,6 +426,8 @@ void CComPort::ZMCOMConfg_AnalyseAck()
         m_pfnAnalyse = nullptr;
         break;
     case ZM_ANGLE_ZERO_BEFORE_STREAM:
+        if (!IsMeasurementRunning())
+            break;
         m_iZMCOMConfgFlow = ZM_START_MEASURE_SOSM;
         if (m_pHost)
             m_pHost->ResetAverageFilters(7);
@@ -422,6 +439,8 @@ void CComPort::ZMCOMConfg_AnalyseAck()
         {
             m_pHost->SetControlMode(m_iZMCOMConfgFlow == ZM_CTRL_ON_IN_STREAM ? 1 : 0);
         }
+        if (!IsMeasurementRunning())
+            break;
         m_iZMCOMConfgFlow = ZM_START_MEASURE_SOSM;
         if (m_pHost)
         {

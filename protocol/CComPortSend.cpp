@@ -104,10 +104,15 @@ int CComPort::COM_ZMCOMConfgStopMeasure()
         }
         m_bPolledRunning = 0;
     }
-    else if (m_pPortMan)
+    else
     {
-        for (int i = 0; i < kStreamStopBytes; ++i)
-            m_pPortMan->WriteByte(VARN_STX);
+        if (m_pPortMan)
+            for (int i = 0; i < kStreamStopBytes; ++i)
+                m_pPortMan->WriteByte(VARN_STX);
+        // A stream that was never acknowledged re-arms no watch by its records: the watch ends
+        // the measurement all the same. Records still coming re-arm it as before.
+        if (m_pHost)
+            m_pHost->SetMeasurePageTimer(5, static_cast<UINT>(m_iRetryIntervalMs));
     }
     return 1;
 }
@@ -213,7 +218,8 @@ bool CComPort::COM_ZMCOMConfgCtrlONSOSM()
     m_iZMCOMConfgFlowNext = ZM_CTRL_ON_IN_STREAM;
     CString frame;
     VarnSend_BuildCtrlOn(frame);
-    return COM_SendCommand(frame, "CComPort::COM_ZMCOMConfgCtrlONSOSM");
+    // Sent from inside the record loop: the chain keeps the records and the part of the next.
+    return WriteRequest(frame, false);
 }
 
 bool CComPort::COM_ZMCOMConfgCtrlOFFSOSM()
@@ -221,7 +227,7 @@ bool CComPort::COM_ZMCOMConfgCtrlOFFSOSM()
     m_iZMCOMConfgFlowNext = ZM_CTRL_OFF_IN_STREAM;
     CString frame;
     VarnSend_BuildCtrlOff(frame);
-    return COM_SendCommand(frame, "CComPort::COM_ZMCOMConfgCtrlOFFSOSM");
+    return WriteRequest(frame, false);
 }
 
 bool CComPort::COM_ZMCOMConfgSetAngleToZero()

@@ -10,6 +10,9 @@
 #include "SensorInfoRecord.h"
 #include "WinTypes.h"
 
+#include <cstdint>
+
+class IPortComboBox;
 struct MeasureAdjustStruct;
 struct MeasureDgrmRunState;
 struct MeasureDgrmStruct;
@@ -111,4 +114,40 @@ public:
     // The adjustment page computes the new calibration into the driver's channel records.
     virtual bool ComputeAdjustment(int* /*errorBits*/) { return false; }
     virtual void EndWaitAndCloseEndReading() {}
+
+    // --- Stream -------------------------------------------------------------------------------
+    // The run state asked for a control switch while streaming: the page sends it (1 = through
+    // the streaming senders).
+    virtual void SendControlOnOff(int /*streaming*/) {}
+    // The documentation page's stop time, seconds since 1970, when the driver ends a stream.
+    virtual void SetMeasurementStopTime(int64_t /*seconds*/) {}
+
+    // --- Port tables and the search -----------------------------------------------------------
+    virtual void BeginBusyCursor() {}
+    // The diagnostic page's port combobox that the table build walks; null: the driver's own.
+    virtual IPortComboBox* GetDiagnosticPortCombo() { return nullptr; }
+    virtual void RemoveNonPortComboEntries() {}
+    // The connection page: its filter mode (2 = only ports that had a sensor), its list.
+    virtual int GetConnectionFilterMode() { return 0; }
+    virtual void MarkAllPortRecords(int /*value*/) {}
+    virtual void FillConnectionPortList(int /*mode*/) {}
+    virtual int GetConnectionListRowCount() { return 0; }
+    virtual CString GetConnectionListText(int /*row*/, int /*column*/) { return CString(); }
+    virtual void SetConnectionListText(int /*row*/, int /*column*/, const CString& /*text*/) {}
+    virtual void DeleteAllConnectionRows() {}
+    virtual void AddConnectionPortRow(int /*row*/, int /*state*/, DWORD /*statorSerial*/,
+                                      const CString& /*portText*/)
+    {
+    }
+    virtual void OnConnectionSearchFinished() {}
+    // The start-up dialog.
+    virtual bool IsOnlyUsbSearch() { return false; }
+    virtual void StartupProgressBegin(int /*ports*/) {}
+    virtual void StartupProgressPortDone(int /*recordIndex*/) {}
+    virtual void ShowStartupSummary(const CString& /*text*/) {}
+    virtual void HideStartupDialog() {}
+    virtual void RestoreWindowAndBars() {}
+    virtual BYTE GetStartUpFlag() { return 1; }
+    // The measurement page before a search or connection.
+    virtual void ResetToDisconnected() {}
 };

@@ -17,6 +17,7 @@ public:
     virtual void COM_SearchSensorStep() = 0;
     // The probed port stopped answering: go on with the next port.
     virtual void COM_PortFailedContinueSearch() = 0;
-    // Marks a port's record and list row (0 available, 1 active, 2 available with the address).
-    virtual void COM_SetPortListState(const CString& portName, int mode) = 0;
+    // Marks a port's record and list row (0 available, 1 active, 2 available with the address);
+    // 0 for an unknown mode, else 1.
+    virtual int COM_SetPortListState(const CString& portName, int mode) = 0;
 };

@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev libgl-dev
   libudev-dev libusb-1.0-0-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-dejavu-core locales
+  fonts-dejavu-core fonts-liberation2 locales
 )
 
 sudo_cmd=()

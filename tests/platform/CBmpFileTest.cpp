@@ -132,3 +132,144 @@ TEST(CBmpFile, WriteFailsIntoMissingFolderAndLeavesNothing)
     CBmpImage image;
     EXPECT_FALSE(CBmpFile::Read(path.c_str(), image));
 }
+
+namespace
+{
+void Put(std::vector<uint8_t>& b, size_t at, uint32_t v, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// An old-style file: 12-byte header, a 3-byte palette of `colors` entries, 8 bits per pixel,
+// 2 x 2 pixels (rows padded to 4 bytes).
+std::vector<uint8_t> Core8Bit(int colors)
+{
+    const size_t offset = 26 + 3 * static_cast<size_t>(colors);
+    std::vector<uint8_t> b(offset + 8, 0);
+    b[0] = 'B';
+    b[1] = 'M';
+    Put(b, 2, static_cast<uint32_t>(b.size()), 4);
+    Put(b, 10, static_cast<uint32_t>(offset), 4);
+    Put(b, 14, 12, 4);
+    Put(b, 18, 2, 2);
+    Put(b, 20, 2, 2);
+    Put(b, 22, 1, 2);
+    Put(b, 24, 8, 2);
+    for (int i = 0; i < colors; ++i) // colour i: blue i, green 2i, red 3i
+    {
+        b[26 + 3 * i] = static_cast<uint8_t>(i);
+        b[27 + 3 * i] = static_cast<uint8_t>(2 * i);
+        b[28 + 3 * i] = static_cast<uint8_t>(3 * i);
+    }
+    b[offset] = 19; // bottom row: colours 19 and 1
+    b[offset + 1] = 1;
+    b[offset + 4] = 7; // top row: colours 7 and 0
+    return b;
+}
+
+// A current file: 40-byte header, `colors` palette entries of 4 bytes (0 in the header means
+// all 2^bits), then one row of 8 pixels.
+std::vector<uint8_t> Info(int bits, uint32_t headerColors, int paletteEntries, std::vector<uint8_t> row)
+{
+    const size_t offset = 54 + 4 * static_cast<size_t>(paletteEntries);
+    std::vector<uint8_t> b(offset, 0);
+    b[0] = 'B';
+    b[1] = 'M';
+    Put(b, 10, static_cast<uint32_t>(offset), 4);
+    Put(b, 14, 40, 4);
+    Put(b, 18, 8, 4);
+    Put(b, 22, 1, 4);
+    Put(b, 26, 1, 2);
+    Put(b, 28, static_cast<uint32_t>(bits), 2);
+    Put(b, 46, headerColors, 4);
+    for (int i = 0; i < paletteEntries; ++i)
+        b[54 + 4 * i + 2] = static_cast<uint8_t>(100 + i); // red 100 + i
+    b.insert(b.end(), row.begin(), row.end());
+    Put(b, 2, static_cast<uint32_t>(b.size()), 4);
+    return b;
+}
+} // namespace
+
+TEST(CBmpFile, PlainLayoutOfA400By300Surface)
+{
+    CBmpImage image(400, 300, 0xFF000000u);
+    image.At(0, 299) = 0xFF102030; // bottom-left, the first pixel stored
+    std::vector<uint8_t> b;
+    ASSERT_TRUE(CBmpFile::Encode(image, b, CBmpFile::kPlainPixelOffset));
+    ASSERT_EQ(b.size(), 480054u);
+    const std::vector<uint8_t> head = {0x42, 0x4D, 0x36, 0x53, 0x07, 0x00, 0,    0,    0, 0, 0x36, 0,
+                                       0,    0,    0x28, 0,    0,    0,    0x90, 0x01, 0, 0, 0x2C, 0x01,
+                                       0,    0,    1,    0,    32,   0,    0,    0,    0, 0};
+    EXPECT_EQ(std::vector<uint8_t>(b.begin(), b.begin() + 34), head);
+    EXPECT_EQ(std::vector<uint8_t>(b.begin() + 54, b.begin() + 58),
+              (std::vector<uint8_t>{0x30, 0x20, 0x10, 0}));
+    EXPECT_FALSE(CBmpFile::Encode(image, b, 56));
+    CBmpImage back;
+    ASSERT_TRUE(CBmpFile::Decode(b.data(), b.size(), back));
+    EXPECT_EQ(back.pixels, image.pixels);
+}
+
+TEST(CBmpFile, ReadsPalettesByTheirHeaderCount)
+{
+    // 20 colours behind a 12-byte header: a reader guessing 256 would read the pixels shifted.
+    const auto core = Core8Bit(20);
+    CBmpImage image;
+    ASSERT_TRUE(CBmpFile::Decode(core.data(), core.size(), image));
+    EXPECT_EQ(image.At(0, 1), 0xFF392613u); // colour 19
+    EXPECT_EQ(image.At(1, 1), 0xFF030201u); // colour 1
+    EXPECT_EQ(image.At(0, 0), 0xFF150E07u); // colour 7
+    EXPECT_EQ(image.At(1, 0), 0xFF000000u);
+
+    struct Row
+    {
+        const char* what;
+        std::vector<uint8_t> file;
+        std::vector<uint32_t> reds; // of the 8 pixels
+    };
+    const Row rows[] = {
+        {"1 bpp, count 0 means 2", Info(1, 0, 2, {0xA0, 0, 0, 0}), {101, 100, 101, 100, 100, 100, 100, 100}},
+        {"4 bpp, 3 colours",
+         Info(4, 3, 3, {0x12, 0x00, 0x21, 0x00}),
+         {101, 102, 100, 100, 102, 101, 100, 100}},
+        {"8 bpp, count above 256 is 256",
+         Info(8, 999, 256, {0, 1, 2, 3, 4, 5, 255, 7}),
+         {100, 101, 102, 103, 104, 105, 355 & 0xFF, 107}},
+    };
+    for (const Row& r : rows)
+    {
+        CBmpImage img;
+        ASSERT_TRUE(CBmpFile::Decode(r.file.data(), r.file.size(), img)) << r.what;
+        for (int x = 0; x < 8; ++x)
+            EXPECT_EQ((img.At(x, 0) >> 16) & 0xFF, r.reds[x]) << r.what << " x " << x;
+    }
+}
+
+TEST(CBmpFile, RefusesDamagedHeaders)
+{
+    auto truncatedPalette = Info(8, 200, 0, {0, 0, 0, 0, 0, 0, 0, 0});
+    auto offsetPastEnd = Core8Bit(20);
+    Put(offsetPastEnd, 10, static_cast<uint32_t>(offsetPastEnd.size() + 1), 4);
+    auto heightPastEnd = Core8Bit(20);
+    Put(heightPastEnd, 20, 3, 2);
+    auto threeBits = Info(4, 2, 2, {0, 0, 0, 0});
+    Put(threeBits, 28, 3, 2);
+    auto hugeHeader = Info(8, 2, 2, {0, 0, 0, 0, 0, 0, 0, 0});
+    Put(hugeHeader, 14, 0x7FFFFFF0u, 4);
+    auto corePaletteOnly = Core8Bit(0);
+    const struct
+    {
+        const char* what;
+        std::vector<uint8_t> file;
+    } rows[] = {{"palette beyond the end", truncatedPalette}, {"offset beyond the end", offsetPastEnd},
+                {"height beyond the end", heightPastEnd},     {"3 bits per pixel", threeBits},
+                {"header beyond the end", hugeHeader},        {"8 bits without a palette", corePaletteOnly}};
+    for (const auto& r : rows)
+    {
+        CBmpImage image;
+        EXPECT_FALSE(CBmpFile::Decode(r.file.data(), r.file.size(), image)) << r.what;
+        // Every prefix of a damaged file is refused as well, without reading past its end.
+        for (size_t n = 0; n < r.file.size(); ++n)
+            EXPECT_FALSE(CBmpFile::Decode(r.file.data(), n, image)) << r.what << " cut at " << n;
+    }
+}

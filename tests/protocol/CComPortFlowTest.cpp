@@ -161,6 +161,11 @@ struct CalibWriteCase
     CSensorSim::RestartAnswer answer;
 };
 
+void PrintTo(const CalibWriteCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class CalibWrite : public ::testing::TestWithParam<CalibWriteCase>
 {
 };

@@ -4,13 +4,17 @@
 // ThreadSanitizer by `make tsan`.
 
 #include "ComPortTestSupport.h"
+#include "SearchTestHost.h"
 #include "TempDir.h"
 
 #include "CMultimediaTimer.h"
+#include "CThreadMsgDamagedPort.h"
+#include "app/SharedUtilities.h"
 #include "ports/CComNumberStore.h"
 #include "ports/CSerialDiscovery.h"
 
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -28,7 +32,7 @@ constexpr UINT WM_POLL_TICK = WM_USER + 40;
 class SimProcess
 {
 public:
-    SimProcess()
+    explicit SimProcess(std::vector<std::string> args = {})
     {
         int out[2];
         if (pipe(out) != 0)
@@ -38,8 +42,11 @@ public:
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
         posix_spawn_file_actions_addclose(&actions, out[0]);
         std::string path = TORMEDA_SENSOR_SIM;
-        char* argv[] = {path.data(), nullptr};
-        if (posix_spawn(&m_pid, path.c_str(), &actions, nullptr, argv, environ) != 0)
+        std::vector<char*> argv = {path.data()};
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&m_pid, path.c_str(), &actions, nullptr, argv.data(), environ) != 0)
             m_pid = -1;
         posix_spawn_file_actions_destroy(&actions);
         close(out[1]);
@@ -221,4 +228,146 @@ TEST(CComPortPty, ConnectionEndsInitialised)
     EXPECT_EQ(blocks[6].iReadCheck, VARN_BLOCK_EMPTY);
     EXPECT_EQ(blocks[3].iReadCheck, CONFIG_BLOCK_READ_NONE);
     EXPECT_EQ(port.COM_GetRxStats().framesBadChecksum, 0u);
+}
+
+namespace
+{
+// The frame as the search needs it: received blocks to the driver; the values that the value
+// entry receives, checked as they come.
+class CStreamHost : public CSearchHost
+{
+public:
+    using CSearchHost::CSearchHost;
+    void UpdateMeasuredValues(int event) override
+    {
+        if (event != 0 || !port)
+            return;
+        const double torque = port->m_dRawValue[0];
+        // The simulated shaft turns smoothly: a record cut in the wrong place jumps.
+        if (records > 0 && std::abs(torque - lastTorque) > 200.0)
+            ++jumps;
+        lastTorque = torque;
+        ++records;
+    }
+    CComPort* port = nullptr;
+    long records = 0;
+    long jumps = 0;
+    double lastTorque = 0.0;
+};
+
+class CDataFrame : public CMsgTarget
+{
+public:
+    using CMsgTarget::CMsgTarget;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_PORT_DATA_RECEIVED)
+            return port->COM_OnDataReceived(wParam, lParam);
+        return CMsgTarget::WindowProc(message, wParam, lParam);
+    }
+    CComPort* port = nullptr;
+};
+
+// The simulator program at a rate, the only port there is (given as an extra port, udev's ports
+// left out), and the driver searching it with the real port manager.
+struct PtySearch
+{
+    explicit PtySearch(const char* baud, int remembered = -3)
+        : sim({"--baud", baud, "--restart-delay", "100"}), tty(sim.FirstLine(5000)),
+          queue(CSystemClock::Instance()), frame(queue), host(queue)
+    {
+        setenv("TORMEDA_EXTRA_PORTS", (tty + "=Sensor Sim").c_str(), 1);
+        list.AddSource(std::make_unique<CExtraPortsSource>(numbers));
+        port = std::make_unique<CComPort>(
+            &host, CComPortServices{queue, &portServices, &CSystemClock::Instance(), &damaged});
+        frame.port = port.get();
+        host.port = port.get();
+        host.Attach(port.get());
+        port->COM_CreatePortManager(frame.GetSafeHwnd());
+        list.Refresh();
+        const CString number = GetPortIndexFromName(list.GetDisplayName(CString(tty.c_str())), false);
+        long n = -1;
+        if (ParseLongC(number.str(), n) && n >= 0 && n < 255)
+            port->m_iLastBaudByPortNo[static_cast<size_t>(n)] = remembered;
+    }
+    ~PtySearch() { unsetenv("TORMEDA_EXTRA_PORTS"); }
+    bool Search()
+    {
+        host.SetFrameTimer(44, 200);
+        return PumpUntil(
+            queue, [&] { return host.Calls("ShowSensorNotFound") + host.Calls("OnConnectionResult") > 0; },
+            30000);
+    }
+
+    SimProcess sim;
+    std::string tty;
+    CMessageQueue queue;
+    CDataFrame frame;
+    CComNumberStore numbers{nullptr};
+    CPortList list;
+    CPortServices portServices{list, CSystemClock::Instance(), nullptr, {}, {}, 64};
+    CTempDir dir;
+    DamagedPortSettings damaged{CString(dir.Path().c_str()), "Tormeda", [](const CString&) { return true; }};
+    CStreamHost host;
+    std::unique_ptr<CComPort> port;
+};
+} // namespace
+
+TEST(CComPortPty, SearchFindsTheSensorAt921600AndStreams5000ValuesASecond)
+{
+    PtySearch p("921600");
+    ASSERT_FALSE(p.tty.empty());
+    ASSERT_TRUE(p.Search());
+    ASSERT_EQ(p.host.Calls("SetSensorInitialised"), 1);
+    EXPECT_EQ(p.port->m_iBaudrate, 921600);
+    EXPECT_EQ(p.port->m_sComPortAkt[0].iState, PORT_REC_ACTIVE);
+    // Two rates went unanswered before the sensor's own.
+    int prepared = 0;
+    for (const auto& call : p.host.calls["SetFrameTimer"])
+        prepared += call[0] == 38 ? 1 : 0;
+    EXPECT_EQ(prepared, 2);
+    PumpUntil(
+        p.queue, [&] { return p.port->ZM_GetFlow() == ZM_STOP_MEASURE; }, 3000);
+
+    p.host.adjust.iMeasureRate = 0; // 5000/s
+    p.host.adjust.dSamplePeriod = 0.0002;
+    p.port->COM_ApplySampleRate();
+    p.port->COM_CalcRetryInterval();
+    p.host.run.bMeasuring = 1;
+    ASSERT_EQ(p.port->COM_ZMCOMConfgStartMeasure(-1, true), 1);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    PumpUntil(
+        p.queue, [&] { return std::chrono::steady_clock::now() >= end; }, 11000);
+    p.port->COM_ZMCOMConfgStopMeasure();
+    PumpUntil(
+        p.queue, [&] { return false; }, 300);
+    const long records = p.host.records;
+    PumpUntil(
+        p.queue, [&] { return false; }, 300);
+
+    EXPECT_EQ(p.port->m_bStreamRunning, 1);
+    EXPECT_EQ(p.port->m_bStreamStart, 1) << "a record was lost or repeated";
+    EXPECT_GE(records, 48000);
+    EXPECT_LE(records, 50500);
+    EXPECT_EQ(p.host.jumps, 0);
+    EXPECT_EQ(p.host.records, records) << "the sensor streamed on after the stop";
+    EXPECT_EQ(p.host.streamWatchFired, 1); // the watch ends the measurement after the stop
+    EXPECT_EQ(p.port->COM_GetRxStats().bytesOverflow, 0u);
+}
+
+TEST(CComPortPty, SearchFindsTheSensorAtTheFirstRateOr9600OnlyWhenRemembered)
+{
+    {
+        PtySearch p("115200");
+        ASSERT_TRUE(p.Search());
+        EXPECT_EQ(p.host.Calls("SetSensorInitialised"), 1);
+        for (const auto& call : p.host.calls["SetFrameTimer"])
+            EXPECT_NE(call[0], 38); // no second rate
+    }
+    for (int remembered : {-3, 9600})
+    {
+        PtySearch p("9600", remembered);
+        ASSERT_TRUE(p.Search());
+        EXPECT_EQ(p.host.Calls("SetSensorInitialised"), remembered == 9600 ? 1 : 0) << remembered;
+    }
 }

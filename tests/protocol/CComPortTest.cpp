@@ -143,6 +143,12 @@ struct ReplyCase
     bool joinWithCopy;                           // a second copy right after it is analysed too
 };
 
+// Shown by name in test listings rather than as a dump of its bytes.
+void PrintTo(const ReplyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class ReplyDelivery : public ::testing::TestWithParam<ReplyCase>
 {
 };
@@ -313,6 +319,11 @@ struct RestartCase
     CSensorSim::RestartAnswer answer;
     bool bytewise; // one byte per block: the short chain waits out the restart pause
 };
+
+void PrintTo(const RestartCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class RestartDelivery : public ::testing::TestWithParam<RestartCase>
 {

@@ -87,6 +87,17 @@ public:
         return computeSucceeds;
     }
     CMovingAverageRing* GetAdjustmentRing(int channel) override { return channel == 0 ? &ring0 : &ring1; }
+    void SetMeasurementStopTime(int64_t seconds) override
+    {
+        Count("SetMeasurementStopTime");
+        stopTime = seconds;
+    }
+    void SendControlOnOff(int streaming) override
+    {
+        Count("SendControlOnOff", streaming);
+        if (onSendControl)
+            onSendControl(streaming);
+    }
 
     int Calls(const std::string& name) const
     {
@@ -108,8 +119,10 @@ public:
     bool adjustmentMode = false;
     bool uncertaintyMode = false;
     bool computeSucceeds = true;
+    int64_t stopTime = -1;
+    std::function<void(int)> onSendControl;
 
-private:
+protected:
     void Count(const std::string& name, int a = 0, int b = 0) { calls[name].push_back({a, b}); }
 };
 
@@ -125,11 +138,11 @@ public:
         static CSimWire* wire = nullptr;
         return wire;
     }
-    void Write(const unsigned char* buf, unsigned len)
+    void Write(const unsigned char* buf, unsigned len, DWORD baud = 0)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         writes.push_back(CString(reinterpret_cast<const char*>(buf), static_cast<int>(len)));
-        if (m_sim && toSim)
+        if (m_sim && toSim && (!matchBaud || baud == m_sim->BaudRate()))
             m_sim->Receive(buf, static_cast<int>(len));
     }
     std::vector<std::string> HexWrites()
@@ -142,6 +155,11 @@ public:
     }
     std::vector<CString> writes;
     bool toSim = true;
+    // Bytes reach the sensor only when the port runs at the sensor's rate, as on a real line.
+    bool matchBaud = false;
+    DWORD SimBaud() const { return m_sim ? m_sim->BaudRate() : 0; }
+    // The rate of every open, in order.
+    std::vector<DWORD> openBauds;
 
 private:
     std::mutex m_mutex;
@@ -153,9 +171,13 @@ class CSimPort : public CPort
 public:
     using CPort::CPort;
     static CPort* Create(CPortMan* owner, bool flag) { return new CSimPort(owner, flag); }
-    bool Open(const CString&, const DCB*, CPortDataSink*, unsigned, CPortEventSink*, unsigned long) override
+    bool Open(const CString&, const DCB* dcb, CPortDataSink*, unsigned, CPortEventSink*,
+              unsigned long) override
     {
         m_bOpen = true;
+        m_baud = dcb ? dcb->BaudRate : 0;
+        if (CSimWire::Current())
+            CSimWire::Current()->openBauds.push_back(m_baud);
         return true;
     }
     bool Close(bool) override
@@ -168,13 +190,14 @@ public:
     {
         if (!m_bOpen || !CSimWire::Current())
             return false;
-        CSimWire::Current()->Write(buf, len);
+        CSimWire::Current()->Write(buf, len, m_baud);
         return true;
     }
     bool WriteByte(unsigned char b) override { return Write(&b, 1); }
 
 private:
     bool m_bOpen = false;
+    DWORD m_baud = 0;
 };
 
 class CSimPortSource : public IPortDiscoverySource

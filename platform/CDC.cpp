@@ -1,0 +1,948 @@
+#include "CDC.h"
+
+#include "CImageList.h"
+#include <QPixmap>
+#include <map>
+#include <memory>
+
+#include "CSysInfo.h"
+
+#include <QGuiApplication>
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QScreen>
+#include <cassert>
+#include <cmath>
+
+namespace
+{
+QPainter::CompositionMode Rop2Mode(int rop2)
+{
+    switch (rop2)
+    {
+    case R2_NOTXORPEN:
+        return QPainter::RasterOp_NotSourceXorDestination;
+    case R2_XORPEN:
+        return QPainter::RasterOp_SourceXorDestination;
+    case R2_NOT:
+        return QPainter::RasterOp_NotDestination;
+    default:
+        return QPainter::CompositionMode_SourceOver;
+    }
+}
+
+// The dash patterns of 1-px pens, in pixels.
+QList<qreal> DashPattern(int style)
+{
+    switch (style)
+    {
+    case PS_DASH:
+        return {18, 6};
+    case PS_DOT:
+        return {3, 3};
+    case PS_DASHDOT:
+        return {9, 6, 3, 6};
+    case PS_DASHDOTDOT:
+        return {9, 3, 3, 3, 3, 3};
+    default:
+        return {};
+    }
+}
+
+// One pixel of a ternary raster operation: each bit of the result is the bit of the ROP's
+// code byte indexed by the pattern, source and destination bits.
+uint32_t Rop3(uint8_t code, uint32_t p, uint32_t s, uint32_t d)
+{
+    uint32_t out = 0;
+    for (int i = 0; i < 8; ++i)
+        if (code & (1u << i))
+            out |= ((i & 4) ? p : ~p) & ((i & 2) ? s : ~s) & ((i & 1) ? d : ~d);
+    return out;
+}
+
+uint32_t ToPixel(COLORREF c)
+{
+    return 0xFF000000u | (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+}
+} // namespace
+
+// ---- painting one primitive ----
+
+CDC::Paint::Paint(const CDC& dc, bool applyRop)
+{
+    if (dc.m_painter)
+    {
+        m_p = dc.m_painter;
+        m_p->save();
+        m_saved = true;
+        m_p->setTransform(dc.m_base);
+    }
+    else if (QImage* img = dc.Image(); img && !img->isNull())
+    {
+        m_own.begin(img);
+        m_p = &m_own;
+    }
+    else
+        return;
+    m_p->setRenderHint(QPainter::Antialiasing, false);
+    m_p->setRenderHint(QPainter::TextAntialiasing, false);
+    m_p->setClipRegion(dc.EffectiveClip(), dc.m_painter ? Qt::IntersectClip : Qt::ReplaceClip);
+    m_p->setTransform(dc.Mapping() * dc.m_base);
+    m_p->setBackgroundMode(dc.m_s.bkMode == OPAQUE ? Qt::OpaqueMode : Qt::TransparentMode);
+    m_p->setBackground(ToQColor(dc.m_s.bkColor));
+    if (applyRop && dc.m_s.rop2 != R2_COPYPEN)
+    {
+        // Raster operations exist on raster images only; a printer draws a plain copy.
+        if (m_p->paintEngine() && m_p->paintEngine()->type() == QPaintEngine::Raster)
+            m_p->setCompositionMode(Rop2Mode(dc.m_s.rop2));
+    }
+}
+
+CDC::Paint::~Paint()
+{
+    if (m_saved)
+        m_p->restore();
+    else if (m_p)
+        m_own.end();
+}
+
+// ---- construction and devices ----
+
+CDC::CDC()
+{
+    ResetState();
+}
+
+CDC::~CDC() = default;
+
+void CDC::ResetState()
+{
+    m_s = State();
+    m_s.pen = static_cast<CPen*>(CGdiObject::GetStockObject(BLACK_PEN));
+    m_s.brush = static_cast<CBrush*>(CGdiObject::GetStockObject(WHITE_BRUSH));
+    m_s.font = static_cast<CFont*>(CGdiObject::GetStockObject(DEFAULT_GUI_FONT));
+    m_saved.clear();
+    m_textSet = false;
+    m_bkSet = false;
+}
+
+BOOL CDC::CreateCompatibleDC(CDC*)
+{
+    if (m_image || m_painter || m_memory)
+        return FALSE;
+    m_memory = true;
+    ResetState();
+    return TRUE;
+}
+
+BOOL CDC::DeleteDC()
+{
+    if (!m_image && !m_painter && !m_memory)
+        return FALSE;
+    m_image = nullptr;
+    m_painter = nullptr;
+    m_memory = false;
+    ResetState();
+    return TRUE;
+}
+
+void CDC::AttachImage(QImage* image, bool screen)
+{
+    m_image = image;
+    m_painter = nullptr;
+    m_memory = false;
+    m_screen = screen;
+    ResetState();
+}
+
+void CDC::AttachPainter(QPainter* painter)
+{
+    m_painter = painter;
+    m_image = nullptr;
+    m_memory = false;
+    m_base = painter ? painter->transform() : QTransform();
+    m_hasBaseClip = painter && painter->hasClipping();
+    ResetState();
+    m_printing = painter && painter->device() && painter->device()->devType() == QInternal::Printer;
+}
+
+QImage* CDC::Image() const
+{
+    if (m_memory)
+        return m_s.bitmap && m_s.bitmap->IsValid() ? &m_s.bitmap->Image() : nullptr;
+    if (m_image)
+        return m_image;
+    if (m_painter && m_painter->device() && m_painter->device()->devType() == QInternal::Image)
+        return static_cast<QImage*>(m_painter->device());
+    return nullptr;
+}
+
+QRect CDC::DeviceBounds() const
+{
+    if (m_painter)
+    {
+        QPaintDevice* d = m_painter->device();
+        const QRect r = d ? QRect(0, 0, d->width(), d->height()) : QRect();
+        return m_base.inverted().mapRect(r);
+    }
+    if (const QImage* img = Image())
+        return img->rect();
+    return {};
+}
+
+QRegion CDC::EffectiveClip() const
+{
+    QRegion r(DeviceBounds());
+    if (m_hasSystemClip)
+        r &= m_systemClip;
+    if (m_s.hasClip)
+        r &= m_s.clip;
+    return r;
+}
+
+QTransform CDC::Mapping() const
+{
+    QTransform t;
+    t.translate(m_s.viewportOrg.x, m_s.viewportOrg.y);
+    if (m_s.mapMode == MM_ANISOTROPIC && m_s.windowExt.cx != 0 && m_s.windowExt.cy != 0)
+        t.scale(static_cast<double>(m_s.viewportExt.cx) / m_s.windowExt.cx,
+                static_cast<double>(m_s.viewportExt.cy) / m_s.windowExt.cy);
+    t.translate(-m_s.windowOrg.x, -m_s.windowOrg.y);
+    return t;
+}
+
+// ---- objects ----
+
+CPen* CDC::SelectObject(CPen* pen)
+{
+    CPen* old = m_s.pen;
+    m_s.pen = pen ? pen : static_cast<CPen*>(CGdiObject::GetStockObject(BLACK_PEN));
+    return old;
+}
+
+CBrush* CDC::SelectObject(CBrush* brush)
+{
+    CBrush* old = m_s.brush;
+    m_s.brush = brush ? brush : static_cast<CBrush*>(CGdiObject::GetStockObject(WHITE_BRUSH));
+    return old;
+}
+
+CFont* CDC::SelectObject(CFont* font)
+{
+    CFont* old = m_s.font;
+    m_s.font = font ? font : static_cast<CFont*>(CGdiObject::GetStockObject(DEFAULT_GUI_FONT));
+    return old;
+}
+
+CBitmap* CDC::SelectObject(CBitmap* bitmap)
+{
+    CBitmap* old = m_s.bitmap;
+    if (m_memory)
+        m_s.bitmap = bitmap;
+    return old;
+}
+
+CGdiObject* CDC::SelectGdiObject(CGdiObject* object)
+{
+    if (!object)
+        return nullptr;
+    switch (object->GetKind())
+    {
+    case CGdiObject::Kind::Pen:
+        return SelectObject(static_cast<CPen*>(object));
+    case CGdiObject::Kind::Brush:
+        return SelectObject(static_cast<CBrush*>(object));
+    case CGdiObject::Kind::Font:
+        return SelectObject(static_cast<CFont*>(object));
+    case CGdiObject::Kind::Bitmap:
+        return SelectObject(static_cast<CBitmap*>(object));
+    default:
+        return nullptr;
+    }
+}
+
+CGdiObject* CDC::SelectStockObject(int index)
+{
+    return SelectGdiObject(CGdiObject::GetStockObject(index));
+}
+
+// ---- attributes ----
+
+COLORREF CDC::SetTextColor(COLORREF c)
+{
+    m_textSet = true;
+    return std::exchange(m_s.textColor, c);
+}
+COLORREF CDC::SetBkColor(COLORREF c)
+{
+    m_bkSet = true;
+    return std::exchange(m_s.bkColor, c);
+}
+int CDC::SetBkMode(int mode)
+{
+    return mode == OPAQUE || mode == TRANSPARENT ? std::exchange(m_s.bkMode, mode) : 0;
+}
+int CDC::SetROP2(int mode)
+{
+    return mode >= R2_BLACK && mode <= R2_WHITE ? std::exchange(m_s.rop2, mode) : 0;
+}
+UINT CDC::SetTextAlign(UINT align)
+{
+    return std::exchange(m_s.textAlign, align);
+}
+int CDC::SetStretchBltMode(int mode)
+{
+    return std::exchange(m_s.stretchMode, mode);
+}
+
+// ---- mapping ----
+
+int CDC::SetMapMode(int mode)
+{
+    if (mode != MM_TEXT && mode != MM_ANISOTROPIC)
+        return 0;
+    const int old = m_s.mapMode;
+    m_s.mapMode = mode;
+    if (mode == MM_TEXT)
+        m_s.windowExt = m_s.viewportExt = {1, 1};
+    return old;
+}
+
+CPoint CDC::SetWindowOrg(int x, int y)
+{
+    return std::exchange(m_s.windowOrg, CPoint{x, y});
+}
+
+CSize CDC::SetWindowExt(int cx, int cy)
+{
+    const CSize old = m_s.windowExt;
+    if (m_s.mapMode == MM_ANISOTROPIC && cx != 0 && cy != 0)
+        m_s.windowExt = {cx, cy};
+    return old;
+}
+
+CSize CDC::SetViewportExt(int cx, int cy)
+{
+    const CSize old = m_s.viewportExt;
+    if (m_s.mapMode == MM_ANISOTROPIC && cx != 0 && cy != 0)
+        m_s.viewportExt = {cx, cy};
+    return old;
+}
+
+CPoint CDC::SetViewportOrg(int x, int y)
+{
+    return std::exchange(m_s.viewportOrg, CPoint{x, y});
+}
+
+CPoint CDC::OffsetViewportOrg(int dx, int dy)
+{
+    return SetViewportOrg(m_s.viewportOrg.x + dx, m_s.viewportOrg.y + dy);
+}
+
+void CDC::DPtoLP(CPoint* pts, int count) const
+{
+    const QTransform inv = Mapping().inverted();
+    for (int i = 0; i < count; ++i)
+    {
+        const QPointF p = inv.map(QPointF(pts[i].x, pts[i].y));
+        pts[i] = {static_cast<int>(std::lround(p.x())), static_cast<int>(std::lround(p.y()))};
+    }
+}
+
+void CDC::DPtoLP(CRect* r) const
+{
+    CPoint p[2] = {{r->left, r->top}, {r->right, r->bottom}};
+    DPtoLP(p, 2);
+    *r = CRect(p[0].x, p[0].y, p[1].x, p[1].y);
+}
+
+void CDC::LPtoDP(CPoint* pts, int count) const
+{
+    const QTransform t = Mapping();
+    for (int i = 0; i < count; ++i)
+    {
+        const QPointF p = t.map(QPointF(pts[i].x, pts[i].y));
+        pts[i] = {static_cast<int>(std::lround(p.x())), static_cast<int>(std::lround(p.y()))};
+    }
+}
+
+void CDC::LPtoDP(CRect* r) const
+{
+    CPoint p[2] = {{r->left, r->top}, {r->right, r->bottom}};
+    LPtoDP(p, 2);
+    *r = CRect(p[0].x, p[0].y, p[1].x, p[1].y);
+}
+
+// ---- state stack ----
+
+int CDC::SaveDC()
+{
+    m_saved.push_back(m_s);
+    return static_cast<int>(m_saved.size());
+}
+
+BOOL CDC::RestoreDC(int level)
+{
+    const int n = static_cast<int>(m_saved.size());
+    const int target = level < 0 ? n + level + 1 : level;
+    if (target < 1 || target > n)
+        return FALSE;
+    m_s = m_saved[static_cast<size_t>(target - 1)];
+    m_saved.resize(static_cast<size_t>(target - 1));
+    return TRUE;
+}
+
+// ---- clipping ----
+
+namespace
+{
+int RegionKind(const QRegion& r)
+{
+    return r.isEmpty() ? NULLREGION : (r.rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION);
+}
+} // namespace
+
+int CDC::IntersectClipRect(int l, int t, int r, int b)
+{
+    const QRect dev = Mapping().mapRect(QRect(l, t, r - l, b - t));
+    m_s.clip = m_s.hasClip ? m_s.clip.intersected(dev) : QRegion(dev);
+    m_s.hasClip = true;
+    return RegionKind(EffectiveClip());
+}
+
+int CDC::ExcludeClipRect(int l, int t, int r, int b)
+{
+    const QRect dev = Mapping().mapRect(QRect(l, t, r - l, b - t));
+    m_s.clip = (m_s.hasClip ? m_s.clip : QRegion(DeviceBounds())).subtracted(dev);
+    m_s.hasClip = true;
+    return RegionKind(EffectiveClip());
+}
+
+int CDC::SelectClipRgn(CRgn* rgn)
+{
+    if (rgn && rgn->IsValid())
+    {
+        m_s.clip = rgn->Region();
+        m_s.hasClip = true;
+    }
+    else
+    {
+        m_s.clip = QRegion();
+        m_s.hasClip = false;
+    }
+    return RegionKind(EffectiveClip());
+}
+
+int CDC::GetClipBox(CRect* r) const
+{
+    const QRegion clip = EffectiveClip();
+    if (r)
+    {
+        *r = FromQRect(clip.boundingRect());
+        DPtoLP(r);
+    }
+    return RegionKind(clip);
+}
+
+BOOL CDC::PtVisible(int x, int y) const
+{
+    const QPointF p = Mapping().map(QPointF(x, y));
+    return EffectiveClip().contains(p.toPoint());
+}
+
+// ---- pens ----
+
+bool CDC::PenIsNull() const
+{
+    return !m_s.pen || !m_s.pen->IsValid() || m_s.pen->m_style == PS_NULL;
+}
+
+int CDC::PenWidth() const
+{
+    return PenIsNull() ? 0 : std::max(1, m_s.pen->m_width);
+}
+
+COLORREF CDC::PenColor() const
+{
+    return m_s.pen ? m_s.pen->m_color : 0;
+}
+
+QPen CDC::MakePen() const
+{
+    if (PenIsNull())
+        return Qt::NoPen;
+    const CPen& p = *m_s.pen;
+    // Styles apply to pens of at most one pixel only; wider pens draw solid.
+    if (p.m_width <= 1)
+    {
+        QPen pen(ToQColor(p.m_color), 0);
+        const QList<qreal> dashes = DashPattern(p.m_style);
+        if (!dashes.isEmpty())
+            pen.setDashPattern(dashes);
+        return pen;
+    }
+    QPen pen(ToQColor(p.m_color), p.m_width);
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setJoinStyle(Qt::MiterJoin);
+    return pen;
+}
+
+// ---- lines ----
+
+CPoint CDC::MoveTo(int x, int y)
+{
+    return std::exchange(m_s.pos, CPoint{x, y});
+}
+
+void CDC::DrawLinePixels(CPoint a, CPoint b)
+{
+    if (PenIsNull() || a == b)
+        return;
+    Paint p(*this);
+    if (!p)
+        return;
+    p->setPen(MakePen());
+    if (m_s.pen->m_width > 1)
+    {
+        p->drawLine(QPoint(a.x, a.y), QPoint(b.x, b.y));
+        return;
+    }
+    // The last pixel stays out: stop one step short along the major axis.
+    const int dx = b.x - a.x, dy = b.y - a.y;
+    QPoint last;
+    if (std::abs(dx) >= std::abs(dy))
+    {
+        const int sx = dx > 0 ? 1 : -1;
+        const int x = b.x - sx;
+        last = QPoint(x, a.y + static_cast<int>(std::lround(static_cast<double>(x - a.x) * dy / dx)));
+    }
+    else
+    {
+        const int sy = dy > 0 ? 1 : -1;
+        const int y = b.y - sy;
+        last = QPoint(a.x + static_cast<int>(std::lround(static_cast<double>(y - a.y) * dx / dy)), y);
+    }
+    if (last == QPoint(a.x, a.y))
+        p->drawPoint(last);
+    else
+        p->drawLine(QPoint(a.x, a.y), last);
+}
+
+BOOL CDC::LineTo(int x, int y)
+{
+    DrawLinePixels(m_s.pos, {x, y});
+    m_s.pos = {x, y};
+    return TRUE;
+}
+
+BOOL CDC::Polyline(const CPoint* pts, int count)
+{
+    if (!pts || count < 2)
+        return FALSE;
+    for (int i = 1; i < count; ++i)
+        DrawLinePixels(pts[i - 1], pts[i]);
+    return TRUE;
+}
+
+BOOL CDC::Polygon(const CPoint* pts, int count)
+{
+    if (!pts || count < 2)
+        return FALSE;
+    QPolygon poly;
+    for (int i = 0; i < count; ++i)
+        poly << QPoint(pts[i].x, pts[i].y);
+    Paint p(*this);
+    if (!p)
+        return FALSE;
+    p->setPen(MakePen());
+    p->setBrush(m_s.brush ? m_s.brush->ToQBrush() : QBrush());
+    p->drawPolygon(poly, Qt::OddEvenFill);
+    return TRUE;
+}
+
+// ---- shapes ----
+
+BOOL CDC::Rectangle(int l, int t, int r, int b)
+{
+    if (l > r)
+        std::swap(l, r);
+    if (t > b)
+        std::swap(t, b);
+    Paint p(*this);
+    if (!p || r <= l || b <= t)
+        return FALSE;
+    const int pw = PenWidth();
+    const QBrush brush = m_s.brush ? m_s.brush->ToQBrush() : QBrush();
+    // Without a pen the filled area is a pixel smaller, as the program's drawing expects.
+    const QRect inner =
+        pw == 0 ? QRect(l, t, r - l - 1, b - t - 1) : QRect(l + pw, t + pw, r - l - 2 * pw, b - t - 2 * pw);
+    if (brush.style() != Qt::NoBrush && inner.isValid())
+        p->fillRect(inner, brush);
+    if (pw == 0)
+        return TRUE;
+    if (pw == 1 && m_s.pen->m_style != PS_SOLID && m_s.pen->m_style != PS_INSIDEFRAME)
+    {
+        p->setPen(MakePen());
+        p->setBrush(Qt::NoBrush);
+        p->drawRect(QRect(l, t, r - l - 1, b - t - 1));
+        return TRUE;
+    }
+    // The outline lies inside, as four bands that never overlap (raster operations apply once).
+    const QColor c = ToQColor(PenColor());
+    const int w = r - l, h = b - t;
+    const int bw = std::min(pw, w), bh = std::min(pw, h);
+    p->fillRect(QRect(l, t, w, bh), c);
+    if (h > bh)
+        p->fillRect(QRect(l, b - std::min(bh, h - bh), w, std::min(bh, h - bh)), c);
+    const int midTop = t + bh, midH = h - 2 * bh;
+    if (midH > 0)
+    {
+        p->fillRect(QRect(l, midTop, bw, midH), c);
+        if (w > bw)
+            p->fillRect(QRect(r - std::min(bw, w - bw), midTop, std::min(bw, w - bw), midH), c);
+    }
+    return TRUE;
+}
+
+BOOL CDC::Ellipse(int l, int t, int r, int b)
+{
+    if (l > r)
+        std::swap(l, r);
+    if (t > b)
+        std::swap(t, b);
+    Paint p(*this);
+    if (!p || r <= l || b <= t)
+        return FALSE;
+    p->setPen(MakePen());
+    p->setBrush(m_s.brush ? m_s.brush->ToQBrush() : QBrush());
+    // Through the pixel centres, so the outline covers exactly l to r - 1.
+    p->drawEllipse(QRectF(l + 0.5, t + 0.5, r - l - 1, b - t - 1));
+    return TRUE;
+}
+
+BOOL CDC::RoundRect(int l, int t, int r, int b, int w, int h)
+{
+    Paint p(*this);
+    if (!p || r <= l || b <= t)
+        return FALSE;
+    p->setPen(MakePen());
+    p->setBrush(m_s.brush ? m_s.brush->ToQBrush() : QBrush());
+    p->drawRoundedRect(QRect(l, t, r - l - 1, b - t - 1), w / 2.0, h / 2.0);
+    return TRUE;
+}
+
+void CDC::FillRect(const CRect& r, CBrush* brush)
+{
+    if (!brush || r.IsRectEmpty())
+        return;
+    Paint p(*this, false);
+    if (p)
+        p->fillRect(ToQRect(r), brush->ToQBrush());
+}
+
+void CDC::FillSolidRect(const CRect& r, COLORREF c)
+{
+    // Leaves the background colour set, as the drawing code has always relied on.
+    m_s.bkColor = c;
+    CRect n(std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
+            std::max(r.top, r.bottom));
+    if (n.IsRectEmpty())
+        return;
+    Paint p(*this, false);
+    if (p)
+        p->fillRect(ToQRect(n), ToQColor(c));
+}
+
+void CDC::FrameRect(const CRect& r, CBrush* brush)
+{
+    if (!brush || r.IsRectEmpty())
+        return;
+    Paint p(*this, false);
+    if (!p)
+        return;
+    const QBrush b = brush->ToQBrush();
+    p->fillRect(QRect(r.left, r.top, r.Width(), 1), b);
+    if (r.Height() > 1)
+        p->fillRect(QRect(r.left, r.bottom - 1, r.Width(), 1), b);
+    if (r.Height() > 2)
+    {
+        p->fillRect(QRect(r.left, r.top + 1, 1, r.Height() - 2), b);
+        if (r.Width() > 1)
+            p->fillRect(QRect(r.right - 1, r.top + 1, 1, r.Height() - 2), b);
+    }
+}
+
+BOOL CDC::FillRgn(CRgn* rgn, CBrush* brush)
+{
+    if (!rgn || !brush)
+        return FALSE;
+    Paint p(*this, false);
+    if (!p)
+        return FALSE;
+    p->setTransform(m_base);
+    for (const QRect& r : rgn->Region())
+        p->fillRect(r, brush->ToQBrush());
+    return TRUE;
+}
+
+void CDC::Draw3dRect(const CRect& r, COLORREF topLeft, COLORREF bottomRight)
+{
+    const int x = r.left, y = r.top, cx = r.Width(), cy = r.Height();
+    FillSolidRect(x, y, cx - 1, 1, topLeft);
+    FillSolidRect(x, y, 1, cy - 1, topLeft);
+    FillSolidRect(x + cx - 1, y, 1, cy, bottomRight);
+    FillSolidRect(x, y + cy - 1, cx, 1, bottomRight);
+}
+
+void CDC::DrawFocusRect(const CRect& r)
+{
+    QImage* img = Image();
+    if (!img || r.IsRectEmpty())
+        return;
+    const QRect dev = Mapping().mapRect(ToQRect(r));
+    const QRegion clip = EffectiveClip();
+    auto flip = [&](int x, int y)
+    {
+        if (((x + y) & 1) == 0 && clip.contains(QPoint(x, y)))
+        {
+            auto* line = reinterpret_cast<uint32_t*>(img->scanLine(y));
+            line[x] ^= 0x00FFFFFFu;
+        }
+    };
+    const int l = dev.left(), t = dev.top(), rr = dev.right(), bb = dev.bottom();
+    for (int x = l; x <= rr; ++x)
+    {
+        flip(x, t);
+        if (bb > t)
+            flip(x, bb);
+    }
+    for (int y = t + 1; y < bb; ++y)
+    {
+        flip(l, y);
+        if (rr > l)
+            flip(rr, y);
+    }
+}
+
+BOOL CDC::DrawEdge(CRect* r, UINT edge, UINT flags)
+{
+    if (!r)
+        return FALSE;
+    auto band = [&](CRect& rc, COLORREF tl, COLORREF br)
+    {
+        if (flags & BF_TOP)
+            FillSolidRect(rc.left, rc.top, rc.Width(), 1, tl);
+        if (flags & BF_LEFT)
+            FillSolidRect(rc.left, rc.top, 1, rc.Height(), tl);
+        if (flags & BF_BOTTOM)
+            FillSolidRect(rc.left, rc.bottom - 1, rc.Width(), 1, br);
+        if (flags & BF_RIGHT)
+            FillSolidRect(rc.right - 1, rc.top, 1, rc.Height(), br);
+        rc = CRect(rc.left + ((flags & BF_LEFT) ? 1 : 0), rc.top + ((flags & BF_TOP) ? 1 : 0),
+                   rc.right - ((flags & BF_RIGHT) ? 1 : 0), rc.bottom - ((flags & BF_BOTTOM) ? 1 : 0));
+    };
+    const COLORREF bk = m_s.bkColor;
+    CRect rc = *r;
+    if (edge & BDR_RAISEDOUTER)
+        band(rc, GetSysColor(COLOR_3DLIGHT), GetSysColor(COLOR_3DDKSHADOW));
+    else if (edge & BDR_SUNKENOUTER)
+        band(rc, GetSysColor(COLOR_3DSHADOW), GetSysColor(COLOR_3DHILIGHT));
+    if (edge & BDR_RAISEDINNER)
+        band(rc, GetSysColor(COLOR_3DHILIGHT), GetSysColor(COLOR_3DSHADOW));
+    else if (edge & BDR_SUNKENINNER)
+        band(rc, GetSysColor(COLOR_3DDKSHADOW), GetSysColor(COLOR_3DLIGHT));
+    m_s.bkColor = bk;
+    return TRUE;
+}
+
+COLORREF CDC::SetPixel(int x, int y, COLORREF c)
+{
+    QImage* img = Image();
+    const QPoint p = Mapping().map(QPointF(x, y)).toPoint();
+    if (!img || !img->valid(p) || !EffectiveClip().contains(p))
+        return CLR_INVALID;
+    reinterpret_cast<uint32_t*>(img->scanLine(p.y()))[p.x()] = ToPixel(c);
+    return c;
+}
+
+COLORREF CDC::GetPixel(int x, int y) const
+{
+    const QImage* img = Image();
+    const QPoint p = Mapping().map(QPointF(x, y)).toPoint();
+    if (!img || !img->valid(p))
+        return CLR_INVALID;
+    return FromQColor(QColor(img->pixel(p)));
+}
+
+// ---- bits ----
+
+bool CDC::RasterOp(const QRect& dst, const QImage* src, QPoint srcAt, DWORD rop)
+{
+    QImage* img = Image();
+    if (!img)
+    {
+        // A foreign device (a printer) takes plain copies only.
+        if (!m_painter || !src || rop != SRCCOPY)
+            return false;
+        Paint p(*this, false);
+        p->setTransform(m_base);
+        p->drawImage(dst.topLeft(), *src, QRect(srcAt, dst.size()));
+        return true;
+    }
+    const uint8_t code = static_cast<uint8_t>(rop >> 16);
+    const bool needsSource = ((code >> 2) & 0x33) != (code & 0x33);
+    if (needsSource && !src)
+        return false;
+    const uint32_t pattern = ToPixel(
+        m_s.brush && m_s.brush->IsValid() && !m_s.brush->IsNull() ? m_s.brush->m_color : RGB(255, 255, 255));
+    const QRegion region = EffectiveClip() & dst & img->rect();
+    for (const QRect& r : region)
+        for (int y = r.top(); y <= r.bottom(); ++y)
+        {
+            auto* d = reinterpret_cast<uint32_t*>(img->scanLine(y));
+            const int sy = y - dst.top() + srcAt.y();
+            if (needsSource && (sy < 0 || sy >= src->height()))
+                continue;
+            const uint32_t* s =
+                needsSource ? reinterpret_cast<const uint32_t*>(src->constScanLine(sy)) : nullptr;
+            for (int x = r.left(); x <= r.right(); ++x)
+            {
+                const int sx = x - dst.left() + srcAt.x();
+                if (needsSource && (sx < 0 || sx >= src->width()))
+                    continue;
+                d[x] = 0xFF000000u | Rop3(code, pattern, s ? s[sx] : 0, d[x]);
+            }
+        }
+    return true;
+}
+
+namespace
+{
+// The source as this destination sees it: a monochrome source becomes the destination's text
+// (black bits) and background (white bits) colours; a colour source going into a monochrome
+// bitmap becomes white where it has the source's background colour, else black.
+QImage ConvertForBlt(const QImage& src, const QRect& srcRect, bool srcMono, COLORREF srcBk, bool dstMono,
+                     COLORREF dstText, COLORREF dstBk)
+{
+    QImage part = src.copy(srcRect).convertToFormat(QImage::Format_RGB32);
+    if (srcMono == dstMono)
+        return part;
+    const uint32_t bk = ToPixel(srcBk) & 0xFFFFFFu;
+    for (int y = 0; y < part.height(); ++y)
+    {
+        auto* line = reinterpret_cast<uint32_t*>(part.scanLine(y));
+        for (int x = 0; x < part.width(); ++x)
+        {
+            const uint32_t px = line[x] & 0xFFFFFFu;
+            if (srcMono)
+                line[x] = ToPixel(px ? dstBk : dstText);
+            else
+                line[x] = px == bk ? 0xFFFFFFFFu : 0xFF000000u;
+        }
+    }
+    return part;
+}
+} // namespace
+
+BOOL CDC::BitBlt(int x, int y, int cx, int cy, CDC* src, int sx, int sy, DWORD rop)
+{
+    return StretchBlt(x, y, cx, cy, src, sx, sy, cx, cy, rop);
+}
+
+BOOL CDC::StretchBlt(int x, int y, int cx, int cy, CDC* src, int sx, int sy, int scx, int scy, DWORD rop)
+{
+    const QRect dst = Mapping().mapRect(QRect(x, y, cx, cy)).normalized();
+    const uint8_t code = static_cast<uint8_t>(rop >> 16);
+    const bool needsSource = ((code >> 2) & 0x33) != (code & 0x33);
+    if (!needsSource)
+        return RasterOp(dst, nullptr, {}, rop);
+    const QImage* srcImg = src ? src->Image() : nullptr;
+    if (!srcImg || srcImg->isNull() || scx == 0 || scy == 0)
+        return FALSE;
+    const QRect sr = src->Mapping().mapRect(QRect(sx, sy, scx, scy)).normalized();
+    const bool srcMono = src->m_s.bitmap && src->m_memory && src->m_s.bitmap->IsMono();
+    const bool dstMono = m_memory && m_s.bitmap && m_s.bitmap->IsMono();
+    QImage part = ConvertForBlt(*srcImg, sr, srcMono, src->m_s.bkColor, dstMono, m_s.textColor, m_s.bkColor);
+    if (part.size() != dst.size())
+        part = part.scaled(dst.size(), Qt::IgnoreAspectRatio,
+                           m_s.stretchMode == HALFTONE && !srcMono ? Qt::SmoothTransformation
+                                                                   : Qt::FastTransformation);
+    // A source rectangle reaching outside its bitmap keeps the clipped part in place.
+    const QPoint shift(sr.left() < 0 ? sr.left() : 0, sr.top() < 0 ? sr.top() : 0);
+    return RasterOp(dst, &part, shift, rop) ? TRUE : FALSE;
+}
+
+BOOL CDC::PatBlt(int x, int y, int cx, int cy, DWORD rop)
+{
+    return RasterOp(Mapping().mapRect(QRect(x, y, cx, cy)).normalized(), nullptr, {}, rop);
+}
+
+// ---- device ----
+
+int CDC::GetDeviceCaps(int index) const
+{
+    const QImage* img = Image();
+    const QPaintDevice* dev = m_painter ? m_painter->device() : img;
+    auto dpi = [&](bool x) -> int
+    {
+        // A screen always reports 96, so sizes derived from it stay the same on every display.
+        if (m_screen || !dev)
+            return 96;
+        if (img && !m_painter)
+            return static_cast<int>(std::lround((x ? img->dotsPerMeterX() : img->dotsPerMeterY()) * 0.0254));
+        return x ? dev->logicalDpiX() : dev->logicalDpiY();
+    };
+    QSize size = dev ? QSize(dev->width(), dev->height()) : QSize();
+    if (m_screen && QGuiApplication::primaryScreen())
+        size = QGuiApplication::primaryScreen()->geometry().size();
+    switch (index)
+    {
+    case LOGPIXELSX:
+        return dpi(true);
+    case LOGPIXELSY:
+        return dpi(false);
+    case NUMCOLORS:
+        return -1;
+    case RASTERCAPS:
+        return RC_BITBLT | RC_STRETCHBLT;
+    case BITSPIXEL:
+        return 32;
+    case PLANES:
+        return 1;
+    case HORZRES:
+        return size.width();
+    case VERTRES:
+        return size.height();
+    case HORZSIZE:
+        return MulDiv(size.width(), 254, dpi(true) * 10);
+    case VERTSIZE:
+        return MulDiv(size.height(), 254, dpi(false) * 10);
+    default:
+        return 0;
+    }
+}
+
+HICON LoadIcon(UINT id)
+{
+    static std::map<UINT, std::unique_ptr<QPixmap>> icons;
+    auto it = icons.find(id);
+    if (it == icons.end())
+    {
+        QPixmap p = LoadImageResource(id, 16);
+        if (p.isNull())
+            return nullptr;
+        it = icons.emplace(id, std::make_unique<QPixmap>(p)).first;
+    }
+    return it->second.get();
+}
+
+BOOL CDC::DrawIcon(int x, int y, HICON icon)
+{
+    if (!icon)
+        return FALSE;
+    Paint p(*this, false);
+    if (!p)
+        return FALSE;
+    p->drawPixmap(x, y, *icon);
+    return TRUE;
+}

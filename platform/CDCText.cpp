@@ -1,0 +1,274 @@
+// Text and the frame controls of CDC.
+
+#include "CDC.h"
+
+#include <QApplication>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QStyle>
+#include <QStyleOption>
+
+namespace
+{
+// "&&" shows one '&'; a single '&' marks the next letter and is not shown.
+QString StripPrefix(const QString& s)
+{
+    QString out;
+    out.reserve(s.size());
+    for (qsizetype i = 0; i < s.size(); ++i)
+    {
+        if (s[i] == '&' && i + 1 < s.size())
+            ++i;
+        else if (s[i] == '&')
+            continue;
+        out += s[i];
+    }
+    return out;
+}
+
+QString ExpandTabs(const QString& s)
+{
+    QString out;
+    for (QChar c : s)
+    {
+        if (c == '\t')
+            do
+                out += ' ';
+            while (out.size() % 8 != 0);
+        else
+            out += c;
+    }
+    return out;
+}
+
+// Breaks line into lines no wider than width, at spaces; a word wider than width stands alone.
+QStringList WrapLine(const QString& line, const QFontMetrics& fm, int width)
+{
+    QStringList out;
+    QString current;
+    for (const QString& word : line.split(' '))
+    {
+        const QString candidate = current.isEmpty() ? word : current + ' ' + word;
+        if (!current.isEmpty() && fm.horizontalAdvance(candidate) > width)
+        {
+            out << current;
+            current = word;
+        }
+        else
+            current = candidate;
+    }
+    out << current;
+    return out;
+}
+
+// The face a missing symbol font stands for: its glyphs are drawn by hand.
+bool IsMissingMarlett(const QFont& f)
+{
+    return f.family().compare("Marlett", Qt::CaseInsensitive) == 0 &&
+           QFontInfo(f).family().compare("Marlett", Qt::CaseInsensitive) != 0;
+}
+} // namespace
+
+const CFont& CDC::CurrentFont() const
+{
+    return m_s.font && m_s.font->IsValid()
+               ? *m_s.font
+               : *static_cast<const CFont*>(CGdiObject::GetStockObject(DEFAULT_GUI_FONT));
+}
+
+QFont CDC::CurrentQFont() const
+{
+    return CurrentFont().QtFont();
+}
+
+CSize CDC::GetTextExtent(const CString& text) const
+{
+    const QFontMetrics fm(CurrentQFont());
+    return {fm.horizontalAdvance(text.ToQString()), CurrentFont().CellHeight()};
+}
+
+BOOL CDC::GetTextMetrics(TEXTMETRIC* tm) const
+{
+    if (!tm)
+        return FALSE;
+    const QFont f = CurrentQFont();
+    const QFontMetrics fm(f);
+    tm->tmAscent = CurrentFont().CellAscent();
+    tm->tmHeight = CurrentFont().CellHeight();
+    tm->tmDescent = tm->tmHeight - tm->tmAscent;
+    tm->tmInternalLeading = std::max(0, tm->tmHeight - f.pixelSize());
+    tm->tmExternalLeading = std::max(0, fm.leading());
+    tm->tmAveCharWidth = fm.averageCharWidth();
+    tm->tmMaxCharWidth = fm.maxWidth();
+    tm->tmWeight = f.weight();
+    return TRUE;
+}
+
+BOOL CDC::TextOut(int x, int y, const CString& text)
+{
+    return ExtTextOut(x, y, 0, nullptr, text);
+}
+
+BOOL CDC::ExtTextOut(int x, int y, UINT options, const CRect* rect, const CString& text, const int*)
+{
+    Paint p(*this, false);
+    if (!p)
+        return FALSE;
+    const QFont font = CurrentQFont();
+    const bool aa = m_s.font && m_s.font->Antialiased();
+    p->setRenderHint(QPainter::TextAntialiasing, aa);
+    p->setRenderHint(QPainter::Antialiasing, aa);
+    if (rect && (options & ETO_OPAQUE))
+        p->fillRect(ToQRect(*rect), ToQColor(m_s.bkColor));
+    if (rect && (options & ETO_CLIPPED))
+        p->setClipRect(ToQRect(*rect), Qt::IntersectClip);
+    const QString s = text.ToQString();
+    const QFontMetrics fm(font);
+    const int w = fm.horizontalAdvance(s);
+    const int h = CurrentFont().CellHeight();
+    const int ascent = CurrentFont().CellAscent();
+    int dx = 0;
+    if ((m_s.textAlign & TA_CENTER) == TA_CENTER)
+        dx = -w / 2;
+    else if (m_s.textAlign & TA_RIGHT)
+        dx = -w;
+    int top = 0;
+    if ((m_s.textAlign & TA_BASELINE) == TA_BASELINE)
+        top = -ascent;
+    else if (m_s.textAlign & TA_BOTTOM)
+        top = -h;
+    p->translate(x, y);
+    if (m_s.font && m_s.font->Rotation() != 0)
+        p->rotate(-m_s.font->Rotation());
+    if (m_s.bkMode == OPAQUE && !(options & ETO_OPAQUE))
+        p->fillRect(QRect(dx, top, w, h), ToQColor(m_s.bkColor));
+    if (IsMissingMarlett(font) && s == "r")
+    {
+        // The close glyph of the symbol font, which this system lacks: a cross of 1-px lines.
+        const int size = std::max(3, font.pixelSize());
+        p->setPen(QPen(ToQColor(m_s.textColor), 0));
+        p->drawLine(dx + 1, top + 1, dx + size - 2, top + size - 2);
+        p->drawLine(dx + size - 2, top + 1, dx + 1, top + size - 2);
+        return TRUE;
+    }
+    p->setFont(font);
+    p->setPen(ToQColor(m_s.textColor));
+    p->drawText(QPoint(dx, top + ascent), s);
+    return TRUE;
+}
+
+int CDC::DrawText(const CString& text, CRect* r, UINT format)
+{
+    if (!r)
+        return 0;
+    const QFont font = CurrentQFont();
+    const QFontMetrics fm(font);
+    QString s = text.ToQString();
+    if (!(format & DT_NOPREFIX))
+        s = StripPrefix(s);
+    if (format & DT_EXPANDTABS)
+        s = ExpandTabs(s);
+    s.remove('\r');
+    QStringList lines;
+    if (format & DT_SINGLELINE)
+        lines << QString(s).replace('\n', ' ');
+    else
+        for (const QString& line : s.split('\n'))
+            lines << ((format & DT_WORDBREAK) ? WrapLine(line, fm, r->Width()) : QStringList{line});
+    const int lineH = CurrentFont().CellHeight();
+    const int ascent = CurrentFont().CellAscent();
+    int width = 0;
+    for (const QString& line : lines)
+        width = std::max(width, fm.horizontalAdvance(line));
+    const int height = lineH * static_cast<int>(lines.size());
+    if (format & DT_CALCRECT)
+    {
+        r->right = r->left + width;
+        r->bottom = r->top + height;
+        return height;
+    }
+    Paint p(*this, false);
+    if (!p)
+        return 0;
+    const bool aa = m_s.font && m_s.font->Antialiased();
+    p->setRenderHint(QPainter::TextAntialiasing, aa);
+    if (!(format & DT_NOCLIP))
+        p->setClipRect(ToQRect(*r), Qt::IntersectClip);
+    p->setFont(font);
+    int y = r->top;
+    if (format & DT_SINGLELINE)
+    {
+        if (format & DT_VCENTER)
+            y = r->top + (r->Height() - lineH) / 2;
+        else if (format & DT_BOTTOM)
+            y = r->bottom - lineH;
+    }
+    for (QString line : lines)
+    {
+        if (format & DT_END_ELLIPSIS)
+            line = fm.elidedText(line, Qt::ElideRight, r->Width());
+        const int w = fm.horizontalAdvance(line);
+        int x = r->left;
+        if (format & DT_CENTER)
+            x = r->left + (r->Width() - w) / 2;
+        else if (format & DT_RIGHT)
+            x = r->right - w;
+        if (m_s.bkMode == OPAQUE)
+            p->fillRect(QRect(x, y, w, lineH), ToQColor(m_s.bkColor));
+        p->setPen(ToQColor(m_s.textColor));
+        p->drawText(QPoint(x, y + ascent), line);
+        y += lineH;
+    }
+    return height;
+}
+
+BOOL CDC::DrawFrameControl(CRect* r, UINT type, UINT state)
+{
+    if (!r)
+        return FALSE;
+    Paint p(*this, false);
+    if (!p)
+        return FALSE;
+    QStyle* style = QApplication::style();
+    QStyleOptionButton opt;
+    opt.rect = ToQRect(*r);
+    opt.state = QStyle::State_Enabled;
+    if (state & DFCS_INACTIVE)
+        opt.state &= ~QStyle::State_Enabled;
+    if (state & DFCS_PUSHED)
+        opt.state |= QStyle::State_Sunken;
+    else
+        opt.state |= QStyle::State_Raised;
+    if (state & DFCS_CHECKED)
+        opt.state |= QStyle::State_On;
+    else
+        opt.state |= QStyle::State_Off;
+    switch (type)
+    {
+    case DFC_BUTTON:
+        if (state & DFCS_BUTTONPUSH)
+            style->drawPrimitive(QStyle::PE_PanelButtonCommand, &opt, p.get());
+        else
+            style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &opt, p.get());
+        return TRUE;
+    case DFC_SCROLL:
+        style->drawPrimitive(QStyle::PE_PanelButtonCommand, &opt, p.get());
+        style->drawPrimitive((state & 0xF) == 0 ? QStyle::PE_IndicatorArrowUp : QStyle::PE_IndicatorArrowDown,
+                             &opt, p.get());
+        return TRUE;
+    case DFC_MENU:
+        style->drawPrimitive(QStyle::PE_IndicatorMenuCheckMark, &opt, p.get());
+        return TRUE;
+    case DFC_CAPTION:
+    {
+        style->drawPrimitive(QStyle::PE_PanelButtonTool, &opt, p.get());
+        const QRect in = opt.rect.adjusted(3, 3, -4, -4);
+        p->setPen(QPen(opt.palette.buttonText().color(), 0));
+        p->drawLine(in.topLeft(), in.bottomRight());
+        p->drawLine(in.topRight(), in.bottomLeft());
+        return TRUE;
+    }
+    default:
+        return FALSE;
+    }
+}

@@ -1,0 +1,115 @@
+#include "CSurface.h"
+
+#include "CDC.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+
+CSurfaceHost::CSurfaceHost(QWidget* parent) : CHost<QWidget>(parent)
+{
+    // The surface covers every pixel; Qt need not clear underneath.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    // Moves arrive without a button held, as the drawing code's cursors need.
+    setMouseTracking(true);
+}
+
+QImage& CSurfaceHost::Surface()
+{
+    const QSize size(std::max(1, width()), std::max(1, height()));
+    if (m_surface.size() != size)
+    {
+        m_surface = QImage(size, QImage::Format_RGB32);
+        m_surface.setDevicePixelRatio(1.0);
+        m_surface.fill(palette().color(QPalette::Window));
+        // A resize invalidates everything.
+        m_invalid = QRegion(0, 0, size.width(), size.height());
+        m_erase = true;
+    }
+    return m_surface;
+}
+
+void CSurfaceHost::InvalidateRegion(const QRegion& r, bool erase)
+{
+    Surface();
+    m_invalid |= r & QRect(QPoint(0, 0), m_surface.size());
+    m_erase = m_erase || erase;
+    update();
+}
+
+bool CSurfaceHost::RenderPending()
+{
+    Surface();
+    CWnd* w = m_pWnd;
+    if (m_invalid.isEmpty() || !w || m_inPaint)
+        return false;
+    m_paintRegion = m_invalid;
+    m_paintErase = m_erase;
+    m_invalid = QRegion();
+    m_erase = false;
+    m_inPaint = true;
+    w->OnPaint();
+    m_inPaint = false;
+    return true;
+}
+
+QRegion CSurfaceHost::TakePaintRegion(bool& erase)
+{
+    erase = m_paintErase;
+    m_paintErase = false;
+    return std::exchange(m_paintRegion, QRegion());
+}
+
+void CSurfaceHost::paintEvent(QPaintEvent* e)
+{
+    RenderPending();
+    QPainter p(this);
+    for (const QRect& r : e->region())
+        p.drawImage(r.topLeft(), m_surface, r);
+}
+
+// ---- CPaintDC ----
+
+CPaintDC::CPaintDC(CWnd* wnd) : m_wnd(wnd)
+{
+    auto* host = wnd ? dynamic_cast<CSurfaceHost*>(wnd->Host()) : nullptr;
+    m_ps.hdc = this;
+    if (!host || !host->InPaint())
+    {
+        // Outside a paint nothing needs painting: a DC that draws nowhere.
+        m_hasSystemClip = true;
+        return;
+    }
+    bool erase = false;
+    const QRegion region = host->TakePaintRegion(erase);
+    AttachImage(&host->Surface(), true);
+    m_systemClip = region;
+    m_hasSystemClip = true;
+    m_ps.rcPaint = FromQRect(region.boundingRect());
+    m_ps.fErase = erase;
+    if (erase)
+        m_ps.fErase = !wnd->OnEraseBkgnd(this);
+}
+
+CPaintDC::~CPaintDC() = default;
+
+// ---- CClientDC ----
+
+CClientDC::CClientDC(CWnd* wnd) : m_wnd(wnd)
+{
+    if (auto* host = wnd ? dynamic_cast<CSurfaceHost*>(wnd->Host()) : nullptr)
+    {
+        AttachImage(&host->Surface(), true);
+        return;
+    }
+    // The screen, or a window without a surface: measuring works, drawing goes nowhere seen.
+    const QSize size = wnd && wnd->Host() ? wnd->Host()->size().expandedTo(QSize(1, 1)) : QSize(1, 1);
+    m_scratch = QImage(size, QImage::Format_RGB32);
+    m_scratch.fill(Qt::white);
+    AttachImage(&m_scratch, true);
+}
+
+CClientDC::~CClientDC()
+{
+    if (m_wnd && m_wnd->Host())
+        m_wnd->Host()->update();
+}

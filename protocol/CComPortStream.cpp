@@ -1,0 +1,271 @@
+// The stream of the fast sampling rates: the sensor's acknowledgement of 'Z', then 5-byte records
+// (counter, torque, angle or speed) until the program writes ten single STX bytes. Also the
+// table of the sampling rates and the stream watch's interval.
+//
+// The record loop runs up to 5000 times a second: no allocation and no trace per record, one
+// host call per record (the value entry), and the stream watch re-armed once per block.
+
+#include "CComPort.h"
+
+#include "CTrace.h"
+#include "pages/settings/MeasureAdjustStruct.h"
+#include "pages/settings/MeasureDgrmStruct.h"
+#include "ports/CPortManGui.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+constexpr int kRecordLength = 5;
+constexpr int kStreamStopBytes = 10;
+constexpr UINT kStreamWatchTimer = 5;
+constexpr UINT kFirstWatchMs = 800;
+
+struct SampleRateRow
+{
+    BYTE sosm;
+    int valuesPerBlock;
+    int pollIntervalMs; // 0: unchanged
+};
+
+// By the sampling-rate index of the measurement settings. The displays take a new value about
+// 20 times a second: the block is the rate divided by 20 (62 for 1250/s, 10 for 185/s).
+constexpr SampleRateRow kSampleRates[20] = {
+    {1, 250, 0},  {1, 125, 0},  {1, 62, 0},   {1, 50, 0},   {1, 25, 0},    {1, 12, 0},     {1, 10, 0},
+    {1, 10, 0},   {1, 5, 0},    {1, 2, 0},    {1, 1, 0},    {1, 1, 0},     {1, 1, 0},      {0, 1, 100},
+    {0, 1, 1000}, {0, 1, 1200}, {0, 1, 3000}, {0, 1, 6000}, {0, 1, 60000}, {0, 1, 3600000}};
+
+// The sensor's ACK to the program: STX, 0x06, the program's address, the sensor's, no data and
+// the two checksum bytes, with an STX among them doubled.
+int SensorAckFrame(BYTE sensorAddress, BYTE out[VARN_LEN_ACK * 2])
+{
+    BYTE f[VARN_LEN_ACK] = {VARN_STX, VARN_ACK, VARN_PROGRAM_ADDRESS, sensorAddress, 0, 0, 0};
+    CVarnholt_Send::VarnSend_CalcChecksum(f + 1, f + 5, 3);
+    int n = 0;
+    out[n++] = f[0];
+    for (int i = 1; i < VARN_LEN_ACK; ++i)
+    {
+        out[n++] = f[i];
+        if (f[i] == VARN_STX)
+            out[n++] = VARN_STX;
+    }
+    return n;
+}
+} // namespace
+
+bool CComPort::COM_IsSensorAckAtHead(const CString& bytes) const
+{
+    BYTE ack[VARN_LEN_ACK * 2];
+    const int n = SensorAckFrame(VarnSend_GetAddress1(), ack);
+    return bytes.GetLength() >= n && std::memcmp(bytes.bytes(), ack, static_cast<size_t>(n)) == 0;
+}
+
+void CComPort::COM_ApplySampleRate()
+{
+    const MeasureAdjustStruct* adjust = m_pHost ? m_pHost->GetMeasureAdjust() : nullptr;
+    if (adjust && adjust->iMeasureRate < 20)
+    {
+        const SampleRateRow& row = kSampleRates[adjust->iMeasureRate];
+        m_bSOSM = row.sosm;
+        m_iValuesPerBlock = row.valuesPerBlock;
+        if (row.pollIntervalMs != 0)
+            m_iPollIntervalMs = row.pollIntervalMs;
+        if (row.sosm)
+            VarnSend_SetRateCode(static_cast<int>(adjust->iMeasureRate));
+    }
+    m_iDisplayCountdown = m_iValuesPerBlock;
+}
+
+void CComPort::COM_CalcRetryInterval()
+{
+    const MeasureAdjustStruct* adjust = m_pHost ? m_pHost->GetMeasureAdjust() : nullptr;
+    if (!adjust)
+        return;
+    // Two sampling periods and a little more, within 250 ms and 800 ms. A negative or absurd
+    // period counts as a very long one.
+    const double ms = 2100.0 * adjust->dSamplePeriod;
+    unsigned value = 800;
+    if (ms >= 0.0 && ms < 4294967296.0)
+        value = static_cast<unsigned>(ms);
+    if (value < 250)
+        value = 250;
+    if (value > 800)
+        value = 800;
+    m_iRetryIntervalMs = static_cast<int>(value);
+}
+
+void CComPort::ZMCOMConfg_AnalyseStream()
+{
+    ++m_iStreamCallCount;
+    if (!m_bStreamRunning)
+    {
+        AnalyseStreamStart();
+        // The start's acknowledgement may come in one block with the first records.
+        if (!m_bStreamRunning)
+            return;
+    }
+    AnalyseStreamRecords();
+}
+
+void CComPort::AnalyseStreamStart()
+{
+    // Bounded: every pass removes bytes or returns.
+    while (!m_strReceiveCOM.IsEmpty())
+    {
+        const BYTE* p = m_strReceiveCOM.bytes();
+        const int length = m_strReceiveCOM.GetLength();
+        // Skip to the first STX that an ACK or NACK follows; a lone STX at the end may be one.
+        int head = 0;
+        while (head < length && !(p[head] == VARN_STX && head + 1 < length &&
+                                  (p[head + 1] == VARN_ACK || p[head + 1] == VARN_NACK)))
+        {
+            if (p[head] == VARN_STX && head + 1 == length)
+                break;
+            ++head;
+        }
+        if (head > 0)
+        {
+            m_sRxStats.bytesSkipped += static_cast<uint64_t>(head);
+            RemoveHead(head);
+            continue;
+        }
+        if (length < 2)
+            return; // a lone STX waits for its next byte
+        if (p[1] == VARN_ACK)
+        {
+            if (length < VARN_LEN_ACK)
+                return; // the rest of the ACK is on its way
+            if (!COM_IsSensorAckAtHead(m_strReceiveCOM))
+            {
+                // Not the sensor's ACK to us: look for the next head.
+                ++m_sRxStats.bytesSkipped;
+                RemoveHead(1);
+                continue;
+            }
+            BYTE ack[VARN_LEN_ACK * 2];
+            RemoveHead(SensorAckFrame(VarnSend_GetAddress1(), ack));
+            m_ucStreamCounter = 0;
+            const MeasureDgrmStruct* options = m_pHost ? m_pHost->GetMeasureDgrmOptions() : nullptr;
+            if (options && options->bSetAngleZeroAtStart)
+                m_iRawReplyCount = 0;
+            m_bStreamRunning = 1;
+            if (m_pHost)
+                m_pHost->SetMeasurePageTimer(kStreamWatchTimer, kFirstWatchMs);
+            return;
+        }
+        // A NACK: the sensor refuses the stream. The page's stream watch then ends the
+        // measurement; an angle overflow is also handed to the NACK analyser.
+        if (length < VARN_LEN_NACK)
+            return;
+        if (m_pHost)
+            m_pHost->SetMeasurePageTimer(kStreamWatchTimer, kFirstWatchMs);
+        if (p[5] == ERROR_ANGLE_OVERFLOW)
+            ZMCOMConfg_AnalyseNack();
+        else
+        {
+            m_sSensorInfo.ucNackCode = p[5];
+            Trace(TraceLevel::Warning, "Stream start refused by the sensor, code %d", p[5]);
+            RemoveHead(VARN_LEN_NACK);
+        }
+        return;
+    }
+}
+
+bool CComPort::TakeStreamAck()
+{
+    // Only a request sent while streaming is acknowledged inside the stream.
+    const int next = m_iZMCOMConfgFlowNext;
+    RemoveHead(VARN_LEN_ACK);
+    if (next != ZM_ANGLE_ZERO_BEFORE_STREAM && next != ZM_CTRL_ON_IN_STREAM && next != ZM_CTRL_OFF_IN_STREAM)
+        return false;
+    m_iZMCOMConfgFlowNext = -1;
+    m_iZMCOMConfgFlow = next;
+    // The ACK analyser reads the frame at the head of the chain.
+    BYTE ack[VARN_LEN_ACK * 2];
+    const int n = SensorAckFrame(VarnSend_GetAddress1(), ack);
+    CString rest = m_strReceiveCOM;
+    m_strReceiveCOM = CString(reinterpret_cast<const char*>(ack), n);
+    m_strReceiveCOM += rest;
+    ZMCOMConfg_AnalyseAck();
+    return true;
+}
+
+void CComPort::EndStreamOutOfSequence()
+{
+    if (m_pPortMan)
+        for (int i = 0; i < kStreamStopBytes; ++i)
+            m_pPortMan->WriteByte(VARN_STX);
+    if (m_pHost)
+        m_pHost->SetMeasurementStopTime(m_services.queue.Clock().Now());
+    m_bStreamStart = 0;
+    Trace(TraceLevel::Warning, "Stream record out of sequence (expected counter %d): stream ended",
+          m_ucStreamCounter);
+}
+
+void CComPort::AnalyseStreamRecords()
+{
+    MeasureDgrmRunState* run = m_pHost ? m_pHost->GetMeasureRunState() : nullptr;
+    BYTE ack[VARN_LEN_ACK * 2];
+    const int ackLength = SensorAckFrame(VarnSend_GetAddress1(), ack);
+    int pos = 0;
+    int records = 0;
+    // Each pass consumes a record or leaves the loop.
+    while (m_strReceiveCOM.GetLength() - pos >= kRecordLength)
+    {
+        if (run)
+        {
+            if (run->bCtrlStepPending == 1)
+            {
+                run->bCtrlStepPending = 0;
+                m_pHost->SendControlOnOff(1);
+            }
+            else if (run->bAngleZeroPending == 1 && run->bAngleVariant == 1)
+                run->bAngleZeroPending = 0;
+        }
+        const BYTE* p = m_strReceiveCOM.bytes() + pos;
+        const int left = m_strReceiveCOM.GetLength() - pos;
+        const bool inSequence = p[0] == m_ucStreamCounter && m_bStreamStart == 1;
+        // The acknowledgement of a request sent while streaming starts at a record boundary. Its
+        // first five bytes read as a record with counter 2, so it is told from one only by its
+        // last two bytes (a record that follows would begin with counter 3).
+        const bool ackPrefix = std::memcmp(p, ack, kRecordLength) == 0;
+        if (ackPrefix && (!inSequence || m_ucStreamCounter == 2))
+        {
+            if (left < ackLength)
+                break; // decide when the whole frame is there
+            if (std::memcmp(p, ack, static_cast<size_t>(ackLength)) == 0)
+            {
+                RemoveHead(pos);
+                if (records > 0 && m_pHost)
+                    m_pHost->SetMeasurePageTimer(kStreamWatchTimer, static_cast<UINT>(m_iRetryIntervalMs));
+                if (TakeStreamAck())
+                    return; // the ACK analyser has taken the chain over
+                pos = 0;
+                records = 0;
+                continue;
+            }
+        }
+        if (inSequence)
+        {
+            m_dRawValue[0] = VarnSend_DecodeS16(p[1], p[2]);
+            m_dRawValue[1] = static_cast<int>(COM_UnwrapAngleCounter(VarnSend_DecodeS16(p[3], p[4])));
+            if (m_pHost)
+            {
+                --m_iDisplayCountdown;
+                m_pHost->UpdateMeasuredValues(0);
+                if (m_iDisplayCountdown <= 0)
+                    m_iDisplayCountdown = m_iValuesPerBlock;
+            }
+        }
+        else if (m_bStreamStart == 1)
+            EndStreamOutOfSequence();
+        pos += kRecordLength;
+        ++records;
+        ++m_ucStreamCounter;
+        ++m_iRawReplyCount;
+    }
+    RemoveHead(pos);
+    if (records > 0 && m_pHost)
+        m_pHost->SetMeasurePageTimer(kStreamWatchTimer, static_cast<UINT>(m_iRetryIntervalMs));
+}

@@ -1,0 +1,339 @@
+// The port tables and the sensor search against the simulated sensor behind in-process ports,
+// under virtual time: the classification of the ports, the order of the baud rates, the probe,
+// the end of the search and the refresh that connects; the list marking and the port texts.
+
+#include "SearchTestHost.h"
+#include "TempDir.h"
+
+#include "CStringTable.h"
+#include "CThreadMsgDamagedPort.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+// Ports that open but have nothing behind them; every open is noted by its device path.
+std::vector<std::string>& DeadOpens()
+{
+    static std::vector<std::string> opens;
+    return opens;
+}
+
+class CDeadPort : public CPort
+{
+public:
+    using CPort::CPort;
+    static CPort* Create(CPortMan* owner, bool flag) { return new CDeadPort(owner, flag); }
+    static CPort* CreateBroken(CPortMan* owner, bool flag)
+    {
+        auto* p = new CDeadPort(owner, flag);
+        p->m_bWriteFails = true;
+        return p;
+    }
+    bool Open(const CString& path, const DCB*, CPortDataSink*, unsigned, CPortEventSink*,
+              unsigned long) override
+    {
+        DeadOpens().push_back(path.str());
+        m_bOpen = true;
+        return true;
+    }
+    bool Close(bool) override
+    {
+        m_bOpen = false;
+        return true;
+    }
+    bool SetTimeouts(const COMMTIMEOUTS*) override { return true; }
+    bool Write(const unsigned char*, unsigned) override { return m_bOpen && !m_bWriteFails; }
+    bool WriteByte(unsigned char) override { return m_bOpen && !m_bWriteFails; }
+
+private:
+    bool m_bOpen = false;
+    bool m_bWriteFails = false;
+};
+
+enum class Behind
+{
+    Sensor,
+    Nothing,
+    BrokenWrites
+};
+
+struct PortSpec
+{
+    const char* com;
+    const char* description;
+    Behind behind;
+    const char* displayName = nullptr; // set: a row that names no port
+};
+
+class CListSource : public IPortDiscoverySource
+{
+public:
+    explicit CListSource(std::vector<PortSpec> ports) : m_ports(std::move(ports)) {}
+    void Discover(CPortList& list) override
+    {
+        for (const PortSpec& p : m_ports)
+        {
+            auto e = std::make_unique<CPortDetailsEx>();
+            e->strPortName = p.com;
+            e->strDescription = p.description;
+            e->strFriendlyName = p.description;
+            if (p.displayName)
+                e->strDisplayName = p.displayName;
+            e->strDevicePath = CString("sim:") + p.com;
+            e->pfnFactory = p.behind == Behind::Sensor    ? &CSimPort::Create
+                            : p.behind == Behind::Nothing ? &CDeadPort::Create
+                                                          : &CDeadPort::CreateBroken;
+            list.Add(std::move(e));
+        }
+    }
+
+private:
+    std::vector<PortSpec> m_ports;
+};
+
+struct SearchBench
+{
+    explicit SearchBench(std::vector<PortSpec> ports, const SensorSimIdentity& id = {})
+        : queue(clock), portServices{list, clock, nullptr, {}, {}, 64}, sim(clock, id), wire(&sim),
+          host(queue), damaged{CString(dir.Path().c_str()), "Tormeda",
+                               [this](const CString&) { return ++launches, true; }},
+          port(&host, CComPortServices{queue, &portServices, &clock, &damaged})
+    {
+        DeadOpens().clear();
+        list.AddSource(std::make_unique<CListSource>(std::move(ports)));
+        wire.matchBaud = true;
+        host.Attach(&port);
+        port.COM_CreatePortManager(frame.GetSafeHwnd());
+        sim.SetRestartDelayMs(50);
+    }
+    bool Run(const std::function<bool()>& done, uint64_t ms)
+    {
+        for (uint64_t t = 0; t < ms; ++t)
+        {
+            if (done())
+                return true;
+            queue.AdvanceTime(clock, 1);
+            sim.Poll();
+            for (const CString& write : sim.TakeOutput())
+                port.COM_OnDataReceived(static_cast<WPARAM>(write.GetLength()),
+                                        reinterpret_cast<LPARAM>(write.bytes()));
+        }
+        return done();
+    }
+    // The start-up search from the start-up dialog's timer to its end (found or not).
+    bool Search()
+    {
+        host.SetFrameTimer(44, 200);
+        return Run(
+            [&]
+            {
+                return host.Calls("SetFrameTimer") > 0 &&
+                       host.Calls("ShowSensorNotFound") + host.Calls("SetSensorInitialised") > 0;
+            },
+            120000);
+    }
+    void RunTimers(uint64_t ms) { queue.AdvanceTime(clock, ms); }
+    std::vector<DWORD> SearchBauds() const
+    {
+        // Every open after the test open.
+        return std::vector<DWORD>(wire.openBauds.begin() + (wire.openBauds.empty() ? 0 : 1),
+                                  wire.openBauds.end());
+    }
+
+    CTempDir dir;
+    CVirtualClock clock;
+    CMessageQueue queue;
+    CMsgTarget frame{queue};
+    CPortList list;
+    CPortServices portServices;
+    CSensorSim sim;
+    CSimWire wire;
+    CSearchHost host;
+    int launches = 0;
+    DamagedPortSettings damaged;
+    CComPort port;
+};
+} // namespace
+
+TEST(CComPortSearch, FindsTheSensorAtItsRateAndConnects)
+{
+    struct Row
+    {
+        DWORD sensorBaud;
+        std::vector<DWORD> opens; // the probes' and the connection's
+    };
+    for (const Row& r : {Row{115200, {115200, 115200}}, Row{230400, {115200, 230400, 230400}},
+                         Row{921600, {115200, 230400, 921600, 921600}}})
+    {
+        SensorSimIdentity id;
+        id.baudRate = r.sensorBaud;
+        SearchBench b({{"COM7", "Simulated sensor", Behind::Sensor}}, id);
+        ASSERT_TRUE(b.Search()) << r.sensorBaud;
+        EXPECT_EQ(b.host.Calls("SetSensorInitialised"), 1) << r.sensorBaud;
+        EXPECT_EQ(b.wire.openBauds.front(), 44444u); // the test open takes no rate
+        EXPECT_EQ(b.SearchBauds(), r.opens) << r.sensorBaud;
+        const ComPortRecord& rec = b.port.m_sComPortAkt[0];
+        EXPECT_EQ(rec.iState, PORT_REC_ACTIVE);
+        EXPECT_EQ(rec.iBaudrate, static_cast<int>(r.sensorBaud));
+        EXPECT_EQ(rec.sSensorInfo.uStatorSerialNr, 210417u);
+        EXPECT_EQ(b.port.m_iSensorsFound, 1);
+        EXPECT_EQ(b.port.m_bStartUpSearch, 0);
+        EXPECT_EQ(b.host.Calls("HideStartupDialog"), 1);
+        EXPECT_EQ(b.port.m_iLastBaudByPortNo[7], static_cast<int>(r.sensorBaud));
+        EXPECT_EQ(b.port.m_strCurrentDspName, "COM7   Simulated sensor");
+        EXPECT_EQ(b.host.rows.size(), 1u);
+        EXPECT_EQ(b.launches, 0);
+    }
+}
+
+TEST(CComPortSearch, RateOrderRemembersTheLastRateAndTriesAForcedRateAlone)
+{
+    struct Row
+    {
+        int remembered;
+        int forced;
+        std::vector<DWORD> tried;
+    };
+    for (const Row& r :
+         {Row{9600, 0, {9600, 115200, 230400, 921600}}, Row{230400, 0, {230400, 115200, 921600}},
+          Row{-3, 0, {115200, 230400, 921600}}, Row{9600, 230400, {230400}}})
+    {
+        SearchBench b({{"COM7", "Simulated sensor", Behind::Sensor}});
+        b.sim.SetSilent(true);
+        b.port.m_iLastBaudByPortNo[7] = r.remembered;
+        if (r.forced)
+        {
+            b.port.m_iUserCustomBaudrate = r.forced;
+            b.port.m_iForcedPortIdx = 0;
+        }
+        ASSERT_TRUE(b.Search()) << r.remembered;
+        EXPECT_EQ(b.SearchBauds(), r.tried) << r.remembered << " " << r.forced;
+        EXPECT_EQ(b.port.m_sComPortAkt[0].iState, PORT_REC_NO_ANSWER);
+        EXPECT_EQ(b.host.summaries, (std::vector<std::string>{"1:0:1:0"}));
+        EXPECT_EQ(b.port.m_iUserCustomBaudrate, -1);
+    }
+    // A sensor at 9600 is found only where 9600 is remembered.
+    for (int remembered : {-3, 9600})
+    {
+        SensorSimIdentity id;
+        id.baudRate = 9600;
+        SearchBench b({{"COM7", "Simulated sensor", Behind::Sensor}}, id);
+        b.port.m_iLastBaudByPortNo[7] = remembered;
+        ASSERT_TRUE(b.Search());
+        EXPECT_EQ(b.host.Calls("SetSensorInitialised"), remembered == 9600 ? 1 : 0);
+    }
+}
+
+TEST(CComPortSearch, PortsAreClassifiedBeforeTheSearch)
+{
+    for (bool onlyUsb : {false, true})
+    {
+        SearchBench b({{"COM5", "LANTRONIX CPR Port", Behind::Nothing},
+                       {"COM6", "USB Serial Port", Behind::Nothing},
+                       {"COM8", "Varnholt USB Adapter", Behind::Nothing},
+                       {"", "", Behind::Nothing, "Bluetooth keyboard"},
+                       {"COM9", "Simulated sensor", Behind::Sensor}});
+        b.host.onlyUsb = onlyUsb;
+        ASSERT_TRUE(b.Search()) << onlyUsb;
+        const ComPortTable& t = b.port.m_sComPortAkt;
+        // The row that names no port has no record and does not end the table.
+        ASSERT_EQ(b.port.m_iPortCount, 4);
+        EXPECT_EQ(t[0].strDspName, "COM5   LANTRONIX CPR Port");
+        EXPECT_EQ(t[0].iState, PORT_REC_REDIRECTOR);
+        EXPECT_EQ(t[1].iState, onlyUsb ? PORT_REC_NOT_AVAILABLE : PORT_REC_NO_ANSWER);
+        EXPECT_EQ(t[2].iState, PORT_REC_NO_ANSWER); // probed, nothing answered
+        EXPECT_EQ(t[3].strDspName, "COM9   Simulated sensor");
+        // Only-USB passes over the sensor behind a port that is not the maker's adapter.
+        EXPECT_EQ(b.host.Calls("SetSensorInitialised"), onlyUsb ? 0 : 1);
+        const auto opens = [&](const char* path)
+        { return std::count(DeadOpens().begin(), DeadOpens().end(), std::string(path)); };
+        EXPECT_EQ(opens("sim:COM5"), 0);
+        EXPECT_EQ(opens("sim:COM6"), onlyUsb ? 0 : 4); // the test open and three rates
+        EXPECT_EQ(opens("sim:COM8"), 4);
+    }
+}
+
+TEST(CComPortSearch, EmptyPortListEndsAtOnce)
+{
+    SearchBench b({});
+    ASSERT_TRUE(b.Search());
+    EXPECT_EQ(b.port.m_bPortsToSearch, 0);
+    EXPECT_EQ(b.host.summaries, (std::vector<std::string>{"0:0:1:0"}));
+    EXPECT_EQ(b.host.Calls("ShowSensorNotFound"), 1);
+    EXPECT_EQ(b.host.Calls("StartupProgressBegin"), 0);
+    EXPECT_TRUE(b.wire.openBauds.empty());
+}
+
+TEST(CComPortSearch, FailedProbeWriteMovesOnOnce)
+{
+    SearchBench b({{"COM3", "Broken adapter", Behind::BrokenWrites}});
+    ASSERT_TRUE(b.Search());
+    EXPECT_EQ(DeadOpens().size(), 4u); // the test open, then one open per rate
+    EXPECT_EQ(b.host.Calls("ShowSensorNotFound"), 1);
+    b.RunTimers(5000);
+    EXPECT_EQ(b.host.Calls("ShowSensorNotFound"), 1);
+    EXPECT_EQ(DeadOpens().size(), 4u);
+}
+
+TEST(CComPortSearch, LateLongStatusAfterTheTimeoutCountsNoSensor)
+{
+    SearchBench b({{"COM7", "Simulated sensor", Behind::Sensor}});
+    b.port.m_pPortMan->m_sDcb.BaudRate = 115200;
+    ASSERT_TRUE(b.port.m_pPortMan->Open("COM7"));
+    b.port.m_iSearchIdx = 0;
+    b.port.m_iPortCount = 0;
+    b.port.ZM_GetStatusLong("COM7", false);
+    b.port.COM_PortFailedContinueSearch(); // the reply timeout
+    EXPECT_NE(b.port.ZM_GetFlow(), ZM_CHECK_OF_THE_LONG_STATUS);
+    b.Run([] { return false; }, 100);
+    EXPECT_EQ(b.port.m_iSensorsFound, 0);
+    for (const auto& call : b.host.calls["SetFrameTimer"])
+        EXPECT_NE(call[0], 39);
+}
+
+TEST(CComPortSearch, RefreshWithoutAChoiceActivatesNothing)
+{
+    SearchBench b({{"COM7", "Simulated sensor", Behind::Sensor}});
+    b.port.m_bStartUpSearch = 0;
+    b.port.m_sComPortAkt[0].strDspName = "COM7   Simulated sensor";
+    b.port.m_sComPortAkt[0].iState = PORT_REC_NO_ANSWER;
+    b.port.m_sComPortAkt[1].strDspName.Empty();
+    // Two sensors counted but none in the table; then a selected name no record carries.
+    b.port.m_iSensorsFound = 2;
+    b.port.COM_UpdatePortTables(3);
+    b.port.m_strCurrentDspName = "COM4   Gone";
+    b.port.m_strSelectedDspName = "COM4   Gone";
+    b.port.m_iSelectedIdx = -1;
+    b.port.COM_UpdatePortTables(3);
+    EXPECT_TRUE(b.wire.openBauds.empty());
+    EXPECT_EQ(b.port.m_sComPortAkt[0].iState, PORT_REC_NO_ANSWER);
+    EXPECT_EQ(b.host.rows.size(), 1u);
+}
+
+TEST(CComPortSearch, PortTextsAndListMarking)
+{
+    EXPECT_EQ(CComPort::COM_FormatPortNameFirst("COM7 USB Serial Port"), "COM7   [USB Serial Port]");
+    EXPECT_EQ(CComPort::COM_FormatFriendlyNameFirst("COM7   [USB Serial Port]"),
+              "COM7    USB Serial Port   ");
+    EXPECT_EQ(CComPort::COM_FormatFriendlyNameFirst("USB Serial Port (COM3)"), "COM3)   USB Serial Port (");
+
+    SearchBench b({});
+    // A display name of the port library, shown in the list through the formatter, is found.
+    const CString name = "COM12   Sensor Sim (/dev/pts/3)";
+    b.host.AddConnectionPortRow(0, 0, 0, CComPort::COM_FormatPortNameFirst("COM3   Other port"));
+    b.host.AddConnectionPortRow(1, 0, 0, CComPort::COM_FormatPortNameFirst(name));
+    b.port.m_sComPortAkt[1].sSensorInfo.uStatorSerialNr = 0;
+    EXPECT_EQ(b.port.COM_SetPortListState(name, 1), 1);
+    EXPECT_EQ(b.host.rows[1][2], "n.a.");
+    EXPECT_EQ(b.host.rows[1][5], LangText(5125, 0));
+    EXPECT_EQ(b.port.m_sComPortAkt[1].iState, PORT_REC_ACTIVE);
+    EXPECT_TRUE(b.host.rows[0][5].IsEmpty());
+
+    b.port.m_sComPortAkt[1].sSensorInfo.uStatorSerialNr = 210417;
+    EXPECT_EQ(b.port.COM_SetPortListState(name, 2), 1);
+    EXPECT_EQ(b.host.rows[1][2], "210417");
+    EXPECT_EQ(b.host.rows[1][5], LangText(5126, 0));
+    EXPECT_EQ(b.port.m_sComPortAkt[1].iState, PORT_REC_AVAILABLE);
+    EXPECT_EQ(b.port.COM_SetPortListState(name, 3), 0);
+}

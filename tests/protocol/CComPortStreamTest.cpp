@@ -1,0 +1,290 @@
+// The stream: the start's acknowledgement however it is cut, records in steps of five bytes with
+// their counter, the end on a record out of sequence, the acknowledgement of a request sent while
+// streaming; the sampling-rate table, the stream watch's interval and the scaling.
+
+#include "ComPortTestSupport.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace
+{
+const CString kAck = HexBytes("02 06 FF 01 00 06 17");
+
+CString Record(BYTE counter, int torque, int second)
+{
+    const BYTE r[5] = {counter, static_cast<BYTE>((torque >> 8) & 0xFF), static_cast<BYTE>(torque & 0xFF),
+                       static_cast<BYTE>((second >> 8) & 0xFF), static_cast<BYTE>(second & 0xFF)};
+    return CString(reinterpret_cast<const char*>(r), 5);
+}
+
+// A driver waiting for the acknowledgement of 'Z', with a measurement running.
+struct Streaming
+{
+    Streaming()
+    {
+        b.port.m_bSOSM = 1;
+        b.host.run.bMeasuring = 1;
+        b.port.m_iRetryIntervalMs = 250;
+        b.port.ZM_SetFlow(ZM_START_MEASURE_SOSM);
+        b.port.m_bStreamRunning = 0;
+        b.port.m_bStreamStart = 1;
+        b.port.m_iValuesPerBlock = 2;
+        b.port.m_iDisplayCountdown = 2;
+        b.wire.writes.clear();
+    }
+    void Acknowledge()
+    {
+        b.Deliver(kAck);
+        b.host.calls.clear();
+    }
+    int Updates() { return b.host.Calls("UpdateMeasuredValues"); }
+    std::vector<int> LastTimer5()
+    {
+        for (auto it = b.host.calls["SetMeasurePageTimer"].rbegin();
+             it != b.host.calls["SetMeasurePageTimer"].rend(); ++it)
+            if ((*it)[0] == 5)
+                return *it;
+        return {};
+    }
+    CComPortBench b{{}, false};
+};
+} // namespace
+
+TEST(CComPortStream, AckCutAnywhereOrJoinedWithRecordsStartsTheStream)
+{
+    const CString records = Record(0, 100, 7) + Record(1, 200, 8);
+    for (bool joined : {false, true})
+        for (int cut = 0; cut <= 7; ++cut)
+        {
+            Streaming s;
+            // Noise before the acknowledgement goes; a lone STX at a block's end may start it.
+            const CString bytes = HexBytes("33 02") + kAck + (joined ? records : CString());
+            s.b.DeliverCut(bytes, {2 + cut});
+            EXPECT_EQ(s.b.port.m_bStreamRunning, 1) << cut << joined;
+            EXPECT_EQ(s.b.host.calls["SetMeasurePageTimer"].front(), (std::vector<int>{5, 800})) << cut;
+            EXPECT_EQ(s.Updates(), joined ? 2 : 0) << cut;
+            EXPECT_EQ(s.b.port.m_ucStreamCounter, joined ? 2 : 0) << cut;
+            EXPECT_TRUE(s.b.port.m_strReceiveCOM.IsEmpty()) << cut;
+            EXPECT_TRUE(s.b.wire.writes.empty()) << cut;
+        }
+}
+
+TEST(CComPortStream, AckOfAnotherAddressOrARefusalDoesNotStart)
+{
+    Streaming s;
+    s.b.Deliver(HexBytes("02 06 FF 05 00 0A 1F")); // from bus address 5, not ours
+    EXPECT_EQ(s.b.port.m_bStreamRunning, 0);
+
+    // The sensor at bus address 5 is ours: its ACK starts the stream.
+    Streaming t;
+    t.b.port.VarnSend_SetAddress(5, VARN_PROGRAM_ADDRESS);
+    t.b.Deliver(HexBytes("02 06 FF 05 00 0A 1F"));
+    EXPECT_EQ(t.b.port.m_bStreamRunning, 1);
+
+    // Any refusal arms the page's stream watch, so that the measurement ends.
+    for (BYTE code : {BYTE(61), BYTE('3')})
+    {
+        Streaming r;
+        CString nack = HexBytes("02 15 FF 01 01");
+        nack += static_cast<char>(code);
+        BYTE sums[2];
+        CVarnholt_Send::VarnSend_CalcChecksum(nack.bytes() + 1, sums, 4);
+        nack += static_cast<char>(sums[0]);
+        nack += static_cast<char>(sums[1]);
+        r.b.Deliver(nack);
+        EXPECT_EQ(r.b.port.m_bStreamRunning, 0);
+        EXPECT_EQ(r.b.host.calls["SetMeasurePageTimer"], (std::vector<std::vector<int>>{{5, 800}}))
+            << int(code);
+        EXPECT_TRUE(r.b.port.m_strReceiveCOM.IsEmpty()) << int(code);
+        EXPECT_EQ(r.b.port.m_sSensorInfo.ucNackCode, code);
+    }
+}
+
+TEST(CComPortStream, StopBeforeAnyAckStillEndsThroughTheStreamWatch)
+{
+    Streaming s;
+    EXPECT_EQ(s.b.port.COM_ZMCOMConfgStopMeasure(), 1);
+    EXPECT_EQ(s.b.wire.writes.size(), 10u);
+    EXPECT_EQ(s.LastTimer5(), (std::vector<int>{5, 250}));
+}
+
+TEST(CComPortStream, RecordsInStepsOfFiveWithTheirCounter)
+{
+    Streaming s;
+    s.Acknowledge();
+    // Twelve bytes: two records, two bytes wait for the rest of the third.
+    const CString bytes = Record(0, -2, 300) + Record(1, 1000, 301) + Record(2, 5, 302);
+    s.b.Deliver(bytes.Left(12));
+    EXPECT_EQ(s.Updates(), 2);
+    EXPECT_EQ(s.b.port.m_strReceiveCOM.GetLength(), 2);
+    EXPECT_EQ(s.b.port.m_dRawValue[0], 1000.0);
+    EXPECT_EQ(s.b.port.m_iDisplayCountdown, 2); // reloaded after the second record
+    EXPECT_EQ(s.LastTimer5(), (std::vector<int>{5, 250}));
+    s.b.Deliver(bytes.Mid(12));
+    EXPECT_EQ(s.Updates(), 3);
+    EXPECT_EQ(s.b.port.m_dRawValue[0], 5.0);
+    EXPECT_TRUE(s.b.port.m_strReceiveCOM.IsEmpty());
+
+    // The counter wraps.
+    s.b.port.m_ucStreamCounter = 254;
+    s.b.Deliver(Record(254, 1, 1) + Record(255, 2, 2) + Record(0, 3, 3) + Record(1, 4, 4));
+    EXPECT_EQ(s.Updates(), 7);
+    EXPECT_EQ(s.b.port.m_dRawValue[0], 4.0);
+    EXPECT_TRUE(s.b.wire.writes.empty());
+}
+
+TEST(CComPortStream, RecordOutOfSequenceEndsTheStreamOnce)
+{
+    Streaming s;
+    s.Acknowledge();
+    s.b.clock.SetNow(1'700'000'000);
+    s.b.Deliver(Record(0, 1, 1) + Record(2, 2, 2) + Record(3, 3, 3));
+    s.b.Deliver(Record(4, 4, 4) + Record(5, 5, 5));
+    EXPECT_EQ(s.Updates(), 1);
+    ASSERT_EQ(s.b.wire.writes.size(), 10u);
+    for (const std::string& w : s.b.wire.HexWrites())
+        EXPECT_EQ(w, "02");
+    EXPECT_EQ(s.b.host.Calls("SetMeasurementStopTime"), 1);
+    EXPECT_EQ(s.b.host.stopTime, 1'700'000'000);
+    EXPECT_EQ(s.b.port.m_bStreamStart, 0);
+    EXPECT_EQ(s.b.port.m_dRawValue[0], 1.0);
+}
+
+TEST(CComPortStream, AckOfARequestWhileStreamingIsNoRecord)
+{
+    // Control switched on while streaming: the ACK comes where record 2 would.
+    for (bool measuring : {true, false})
+    {
+        Streaming s;
+        s.Acknowledge();
+        s.b.port.COM_ZMCOMConfgCtrlONSOSM();
+        s.b.wire.writes.clear();
+        s.b.host.run.bMeasuring = measuring ? 1 : 0;
+        s.b.DeliverCut(Record(0, 1, 1) + Record(1, 2, 2) + kAck, {12});
+        EXPECT_EQ(s.Updates(), 2) << measuring; // 1791 and 256 never reach the displays
+        EXPECT_EQ(s.b.port.m_dRawValue[0], 2.0);
+        EXPECT_EQ(s.b.host.calls["SetControlMode"], (std::vector<std::vector<int>>{{1, 0}}));
+        // The stream starts again only while the measurement runs.
+        EXPECT_EQ(s.b.WrittenCommands(), measuring ? "Z" : "") << measuring;
+        EXPECT_EQ(s.b.port.ZM_GetFlow(), measuring ? ZM_START_MEASURE_SOSM : ZM_STOP_MEASURE);
+        EXPECT_EQ(s.b.port.m_bStreamRunning, 0);
+    }
+}
+
+TEST(CComPortStream, RecordWithCounterTwoThatLooksLikeTheAckIsStillARecord)
+{
+    Streaming s;
+    s.Acknowledge();
+    // Record 2 carries torque 0x06FF and 0x0100, the ACK's first five bytes; record 3 follows.
+    s.b.Deliver(Record(0, 1, 1) + Record(1, 2, 2) + HexBytes("02 06 FF 01 00"));
+    EXPECT_EQ(s.Updates(), 2); // undecided until the next bytes come
+    s.b.Deliver(Record(3, 9, 9));
+    EXPECT_EQ(s.Updates(), 4);
+    EXPECT_EQ(s.b.port.m_dRawValue[0], 9.0);
+    EXPECT_TRUE(s.b.wire.writes.empty());
+}
+
+TEST(CComPortStream, ControlSwitchRequestedWhileStreamingKeepsThePartialRecord)
+{
+    Streaming s;
+    s.Acknowledge();
+    s.b.host.onSendControl = [&](int) { s.b.port.COM_ZMCOMConfgCtrlONSOSM(); };
+    s.b.host.run.bCtrlStepPending = 1;
+    const CString bytes = Record(0, 1, 1) + Record(1, 2, 2);
+    s.b.Deliver(bytes.Left(7));
+    EXPECT_EQ(s.b.host.Calls("SendControlOnOff"), 1);
+    EXPECT_EQ(s.b.host.run.bCtrlStepPending, 0);
+    EXPECT_EQ(s.b.WrittenCommands(), "E");
+    s.b.Deliver(bytes.Mid(7));
+    EXPECT_EQ(s.Updates(), 2);
+    EXPECT_EQ(s.b.port.m_bStreamStart, 1);
+    EXPECT_TRUE(s.b.port.m_strReceiveCOM.IsEmpty());
+}
+
+TEST(CComPortStream, SampleRateTableAndStreamWatch)
+{
+    struct Row
+    {
+        DWORD index;
+        BYTE sosm;
+        int perBlock;
+        int pollMs;
+    };
+    for (const Row& r : {Row{0, 1, 250, 77}, Row{2, 1, 62, 77}, Row{7, 1, 10, 77}, Row{12, 1, 1, 77},
+                         Row{13, 0, 1, 100}, Row{15, 0, 1, 1200}, Row{19, 0, 1, 3600000}, Row{20, 1, 9, 77}})
+    {
+        CComPortBench b({}, false);
+        b.port.m_iPollIntervalMs = 77;
+        b.port.m_iValuesPerBlock = 9;
+        b.port.m_bSOSM = 1;
+        b.host.adjust.iMeasureRate = r.index;
+        b.port.COM_ApplySampleRate();
+        EXPECT_EQ(b.port.m_bSOSM, r.sosm) << r.index;
+        EXPECT_EQ(b.port.m_iValuesPerBlock, r.perBlock) << r.index;
+        EXPECT_EQ(b.port.m_iDisplayCountdown, r.perBlock) << r.index;
+        EXPECT_EQ(b.port.m_iPollIntervalMs, r.pollMs) << r.index;
+    }
+    CComPortBench b({}, false);
+    b.host.adjust.iMeasureRate = 0;
+    b.port.COM_ApplySampleRate();
+    EXPECT_EQ(b.port.VarnSend_GetRateCode(), 1); // 5000 records a second
+
+    const std::pair<double, int> periods[] = {{0.05, 250}, {0.1, 250},  {0.2, 420},   {1.2, 800},
+                                              {1.0, 800},  {-1.0, 800}, {0.0002, 250}};
+    for (const auto& [period, ms] : periods)
+    {
+        b.host.adjust.dSamplePeriod = period;
+        b.port.COM_CalcRetryInterval();
+        EXPECT_EQ(b.port.m_iRetryIntervalMs, ms) << period;
+    }
+}
+
+namespace
+{
+// Unit factors as the measurement settings give them by the unit's index.
+class CUnitHost : public CRecordingHost
+{
+public:
+    double GetTorqueUnitFactor() override
+    {
+        static const double factors[] = {1e-5,      0.01,        1.0,         10.0, 0.11800994,
+                                         1.4161193, 0.007375621, 0.088507458, 1.0};
+        return factors[torqueUnit];
+    }
+    bool IsTorqueUnitAdu() override { return torqueUnit == 8; }
+    double GetPowerUnitFactor() override
+    {
+        static const double factors[] = {1e-6, 0.001, 1.0, 0.001341022};
+        return factors[powerUnit];
+    }
+    int torqueUnit = 1;
+    int powerUnit = 2;
+};
+} // namespace
+
+TEST(CComPortStream, ScalingByTheActiveCalibrationsSpan)
+{
+    CVirtualClock clock;
+    CMessageQueue queue(clock);
+    CUnitHost host;
+    CComPort port(&host, CComPortServices{queue});
+    SensorInfoRecord& s = port.m_sSensorInfo;
+    s.dRangeValue = 500.0; // code 0x2500
+    s.ucCalibState = 3;
+    s.sUserCalib.uWord17 = 20000;
+    s.sFactoryCalib.uWord17 = 1;
+    port.COM_CalcScalingFactors();
+    EXPECT_DOUBLE_EQ(port.m_dUnitFactor[0], 0.00025);
+    EXPECT_NEAR(port.m_dUnitFactor[3], 2.6179939e-5, 1e-12);
+    host.torqueUnit = 8;
+    port.COM_CalcScalingFactors();
+    EXPECT_DOUBLE_EQ(port.m_dUnitFactor[0], 1.0);
+
+    // Without a span the torque factor stays and power cannot be computed.
+    s.sUserCalib.uWord17 = 0;
+    port.m_dUnitFactor[0] = 0.123;
+    port.COM_CalcScalingFactors();
+    EXPECT_DOUBLE_EQ(port.m_dUnitFactor[0], 0.123);
+    EXPECT_DOUBLE_EQ(port.m_dUnitFactor[3], 0.0);
+}

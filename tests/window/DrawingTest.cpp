@@ -1,0 +1,322 @@
+#include "GuiFixture.h"
+#include "platform/CDC.h"
+#include "platform/CSurface.h"
+#include "platform/CSysInfo.h"
+
+#include <QImage>
+#include <cstring>
+#include <functional>
+
+namespace
+{
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr COLORREF kRed = RGB(255, 0, 0);
+
+// A memory DC on a white w x h bitmap.
+struct MemDC
+{
+    CBitmap bmp;
+    CDC dc;
+    MemDC(int w, int h)
+    {
+        dc.CreateCompatibleDC(nullptr);
+        bmp.CreateCompatibleBitmap(&dc, w, h);
+        bmp.Image().fill(Qt::white);
+        dc.SelectObject(&bmp);
+    }
+    // The pixels that are not white, as a bounding rectangle (right and bottom outside).
+    CRect Inked() const
+    {
+        const QImage& img = bmp.Image();
+        CRect r(img.width(), img.height(), 0, 0);
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if ((img.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF)
+                    r = CRect(std::min(r.left, x), std::min(r.top, y), std::max(r.right, x + 1),
+                              std::max(r.bottom, y + 1));
+        return r;
+    }
+    bool Inked(int x, int y) const { return (bmp.Image().pixel(x, y) & 0xFFFFFF) != 0xFFFFFF; }
+};
+
+class DrawingTest : public GuiFixture
+{
+};
+} // namespace
+
+TEST_F(DrawingTest, PrimitivesKeepThePixelRules)
+{
+    struct Row
+    {
+        const char* what;
+        std::function<void(CDC&)> draw;
+        std::vector<CPoint> inked;
+        std::vector<CPoint> clear;
+        CRect bounds;
+    };
+    CBrush red(kRed);
+    const Row rows[] = {
+        {"FillRect(2,2,6,5)",
+         [&](CDC& dc) { dc.FillRect(CRect(2, 2, 6, 5), &red); },
+         {{2, 2}, {5, 4}},
+         {{6, 4}, {5, 5}, {1, 2}},
+         CRect(2, 2, 6, 5)},
+        {"1-px Rectangle(0,0,10,10) with a null brush",
+         [](CDC& dc)
+         {
+             dc.SelectStockObject(NULL_BRUSH);
+             dc.Rectangle(0, 0, 10, 10);
+         },
+         {{0, 0}, {9, 0}, {0, 9}, {9, 9}, {9, 5}, {5, 9}},
+         {{10, 5}, {5, 10}, {5, 5}, {1, 1}},
+         CRect(0, 0, 10, 10)},
+        {"LineTo (0,0)-(10,0)",
+         [](CDC& dc)
+         {
+             dc.MoveTo(0, 0);
+             dc.LineTo(10, 0);
+         },
+         {{0, 0}, {9, 0}},
+         {{10, 0}},
+         CRect(0, 0, 10, 1)},
+        {"Ellipse(7,7,13,13)",
+         [](CDC& dc) { dc.Ellipse(7, 7, 13, 13); },
+         {},
+         {{13, 10}},
+         CRect(7, 7, 13, 13)},
+        {"3-px pen keeps its outline inside",
+         [](CDC& dc)
+         {
+             static CPen wide(PS_SOLID, 3, 0);
+             dc.SelectObject(&wide);
+             dc.SelectStockObject(NULL_BRUSH);
+             dc.Rectangle(4, 4, 14, 14);
+         },
+         {{4, 4}, {6, 6}, {13, 13}, {11, 11}},
+         {{7, 7}, {10, 10}},
+         CRect(4, 4, 14, 14)},
+    };
+    for (const Row& row : rows)
+    {
+        MemDC m(20, 20);
+        row.draw(m.dc);
+        for (CPoint p : row.inked)
+            EXPECT_TRUE(m.Inked(p.x, p.y)) << row.what << " at " << p.x << "," << p.y;
+        for (CPoint p : row.clear)
+            EXPECT_FALSE(m.Inked(p.x, p.y)) << row.what << " at " << p.x << "," << p.y;
+        EXPECT_EQ(m.Inked(), row.bounds) << row.what;
+    }
+}
+
+TEST_F(DrawingTest, StateStackClipAndMapping)
+{
+    MemDC m(40, 40);
+    CPen pen(PS_SOLID, 1, kRed);
+    const int level = m.dc.SaveDC();
+    EXPECT_EQ(level, 1);
+    m.dc.SelectObject(&pen);
+    m.dc.SetTextColor(kRed);
+    m.dc.IntersectClipRect(0, 0, 10, 10);
+    CRect box;
+    m.dc.GetClipBox(&box);
+    EXPECT_EQ(box, CRect(0, 0, 10, 10));
+    m.dc.SaveDC();
+    m.dc.SetWindowOrg(-5, -5);
+    m.dc.GetClipBox(&box);
+    EXPECT_EQ(box, CRect(-5, -5, 5, 5));
+    EXPECT_TRUE(m.dc.RestoreDC(-1));
+    EXPECT_TRUE(m.dc.RestoreDC(level));
+    EXPECT_EQ(m.dc.GetTextColor(), 0u);
+    EXPECT_NE(m.dc.GetCurrentPen(), &pen);
+    EXPECT_FALSE(m.dc.RestoreDC(1));
+
+    // Clipped: a fill over everything lands in the clip only, minus the excluded part.
+    m.dc.IntersectClipRect(10, 10, 30, 30);
+    m.dc.ExcludeClipRect(10, 10, 20, 30);
+    m.dc.FillSolidRect(0, 0, 40, 40, kRed);
+    EXPECT_EQ(m.Inked(), CRect(20, 10, 30, 30));
+
+    // MM_ANISOTROPIC: 100 logical units onto 10 pixels.
+    MemDC a(20, 20);
+    a.dc.SetMapMode(MM_ANISOTROPIC);
+    a.dc.SetWindowExt(100, 100);
+    a.dc.SetViewportExt(10, 10);
+    a.dc.SetViewportOrg(5, 5);
+    a.dc.FillSolidRect(0, 0, 100, 50, kRed);
+    EXPECT_EQ(a.Inked(), CRect(5, 5, 15, 10));
+    CPoint p{15, 10};
+    a.dc.DPtoLP(&p);
+    EXPECT_EQ(p, (CPoint{100, 50}));
+    CRgn r1, r2, both;
+    r1.CreateRectRgn(0, 0, 4, 4);
+    r2.CreateRectRgn(2, 0, 8, 4);
+    EXPECT_EQ(both.CombineRgn(&r1, &r2, RGN_DIFF), SIMPLEREGION);
+    CRect rb;
+    both.GetRgnBox(&rb);
+    EXPECT_EQ(rb, CRect(0, 0, 2, 4));
+}
+
+TEST_F(DrawingTest, HatchGapsFollowTheBackgroundMode)
+{
+    CBrush hatch(HS_CROSS, RGB(0, 0, 255));
+    MemDC opaque(16, 16), clear(16, 16);
+    opaque.dc.SetBkColor(kRed);
+    opaque.dc.FillRect(CRect(0, 0, 16, 16), &hatch);
+    clear.dc.SetBkMode(TRANSPARENT);
+    clear.dc.FillRect(CRect(0, 0, 16, 16), &hatch);
+    int redGaps = 0, whiteGaps = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+        {
+            redGaps += opaque.dc.GetPixel(x, y) == kRed;
+            whiteGaps += clear.dc.GetPixel(x, y) == kWhite;
+        }
+    EXPECT_GT(redGaps, 100);
+    EXPECT_EQ(whiteGaps, redGaps);
+}
+
+TEST_F(DrawingTest, BlitsWithRasterOpsAndMasks)
+{
+    MemDC src(4, 1), dst(4, 1);
+    const COLORREF s[] = {RGB(0xF0, 0x0F, 0x33), RGB(0, 0, 0), RGB(255, 255, 255), RGB(0x12, 0x34, 0x56)};
+    const COLORREF d = RGB(0x55, 0xAA, 0x0F);
+    struct Row
+    {
+        DWORD rop;
+        std::function<COLORREF(COLORREF, COLORREF)> expect;
+    };
+    const Row rows[] = {{SRCCOPY, [](COLORREF a, COLORREF) { return a; }},
+                        {SRCAND, [](COLORREF a, COLORREF b) { return a & b; }},
+                        {SRCPAINT, [](COLORREF a, COLORREF b) { return a | b; }},
+                        {SRCINVERT, [](COLORREF a, COLORREF b) { return a ^ b; }},
+                        {NOTSRCCOPY, [](COLORREF a, COLORREF) { return ~a & 0xFFFFFF; }}};
+    for (int x = 0; x < 4; ++x)
+        src.dc.SetPixel(x, 0, s[x]);
+    for (const Row& row : rows)
+    {
+        for (int x = 0; x < 4; ++x)
+            dst.dc.SetPixel(x, 0, d);
+        ASSERT_TRUE(dst.dc.BitBlt(0, 0, 4, 1, &src.dc, 0, 0, row.rop));
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(dst.dc.GetPixel(x, 0), row.expect(s[x], d)) << std::hex << row.rop << " x " << x;
+    }
+
+    // Colour to mask: the source's background colour becomes white, the rest black. Mask to
+    // colour: black takes the text colour, white the background colour.
+    CBitmap maskBits;
+    ASSERT_TRUE(maskBits.CreateBitmap(4, 1, 1, 1, nullptr));
+    EXPECT_TRUE(maskBits.IsMono());
+    CDC mask;
+    mask.CreateCompatibleDC(nullptr);
+    mask.SelectObject(&maskBits);
+    src.dc.SetBkColor(RGB(0, 0, 0));
+    mask.BitBlt(0, 0, 4, 1, &src.dc, 0, 0, SRCCOPY);
+    EXPECT_EQ(mask.GetPixel(1, 0), kWhite);
+    EXPECT_EQ(mask.GetPixel(0, 0), 0u);
+    dst.dc.SetTextColor(kRed);
+    dst.dc.SetBkColor(RGB(0, 0, 255));
+    dst.dc.BitBlt(0, 0, 4, 1, &mask, 0, 0, SRCCOPY);
+    EXPECT_EQ(dst.dc.GetPixel(0, 0), kRed);
+    EXPECT_EQ(dst.dc.GetPixel(1, 0), RGB(0, 0, 255));
+    // The dithering ROP paints the brush where the mask is black and keeps the rest (its
+    // callers set black text on white first, so the mask stays as it is).
+    dst.dc.SetTextColor(0);
+    dst.dc.SetBkColor(kWhite);
+    CBrush green(RGB(0, 255, 0));
+    dst.dc.SelectObject(&green);
+    for (int x = 0; x < 4; ++x)
+        dst.dc.SetPixel(x, 0, d);
+    dst.dc.BitBlt(0, 0, 4, 1, &mask, 0, 0, 0x00B8074A);
+    EXPECT_EQ(dst.dc.GetPixel(0, 0), RGB(0, 255, 0));
+    EXPECT_EQ(dst.dc.GetPixel(1, 0), d);
+
+    // StretchBlt doubles; GetDIBits gives B, G, R, 0 rows.
+    MemDC big(8, 2);
+    big.dc.StretchBlt(0, 0, 8, 2, &src.dc, 0, 0, 4, 1, SRCCOPY);
+    EXPECT_EQ(big.dc.GetPixel(1, 1), s[0]);
+    EXPECT_EQ(big.dc.GetPixel(7, 0), s[3]);
+    std::vector<uint8_t> rows8;
+    ASSERT_TRUE(big.bmp.GetDIBits(1, 1, rows8));
+    ASSERT_EQ(rows8.size(), 32u);
+    EXPECT_EQ(std::vector<uint8_t>(rows8.end() - 4, rows8.end()),
+              (std::vector<uint8_t>{0x56, 0x34, 0x12, 0}));
+    EXPECT_FALSE(big.bmp.GetDIBits(1, 2, rows8));
+}
+
+TEST_F(DrawingTest, FontsFollowTheirLogfont)
+{
+    CFont chars, cell, up;
+    LOGFONT lf;
+    std::strcpy(lf.lfFaceName, "Arial");
+    lf.lfHeight = -13;
+    chars.CreateFontIndirect(&lf);
+    lf.lfHeight = 13;
+    cell.CreateFontIndirect(&lf);
+    lf.lfHeight = -20;
+    lf.lfEscapement = 900;
+    up.CreateFontIndirect(&lf);
+    EXPECT_EQ(chars.QtFont().pixelSize(), 13);
+    EXPECT_EQ(QFontInfo(chars.QtFont()).family(), "Liberation Sans");
+
+    MemDC m(80, 80);
+    TEXTMETRIC tm;
+    m.dc.SelectObject(&cell);
+    m.dc.GetTextMetrics(&tm);
+    EXPECT_EQ(tm.tmHeight, 13);
+    m.dc.SelectObject(&chars);
+    m.dc.GetTextMetrics(&tm);
+    EXPECT_EQ(tm.tmHeight - tm.tmInternalLeading, 13);
+
+    // Escapement 900: the text runs upward from its origin.
+    m.dc.SelectObject(&up);
+    m.dc.SetBkMode(TRANSPARENT);
+    m.dc.TextOut(30, 70, "Hello");
+    const CRect ink = m.Inked();
+    EXPECT_GT(ink.Height(), 2 * ink.Width());
+    EXPECT_LE(ink.bottom, 71);
+    EXPECT_GE(ink.left, 30);
+
+    // DT_CALCRECT on two lines: the wider line's width and both lines' height.
+    m.dc.SelectObject(&chars);
+    CRect r(5, 5, 6, 6);
+    const int h = m.dc.DrawText("ab\nabcdefgh", &r, DT_CALCRECT | DT_LEFT);
+    EXPECT_EQ(h, 2 * m.dc.GetTextExtent("x").cy);
+    EXPECT_EQ(r, CRect(5, 5, 5 + m.dc.GetTextExtent("abcdefgh").cx, 5 + h));
+}
+
+TEST_F(DrawingTest, DeviceCapsOfScreenAndImages)
+{
+    CClientDC screen(nullptr);
+    EXPECT_EQ(screen.GetDeviceCaps(LOGPIXELSX), 96);
+    EXPECT_EQ(screen.GetDeviceCaps(LOGPIXELSY), 96);
+    EXPECT_EQ(screen.GetDeviceCaps(NUMCOLORS), -1);
+    EXPECT_EQ(screen.GetDeviceCaps(RASTERCAPS) & RC_PALETTE, 0);
+
+    QImage page(100, 50, QImage::Format_RGB32);
+    page.setDotsPerMeterX(qRound(600 / 0.0254));
+    page.setDotsPerMeterY(qRound(600 / 0.0254));
+    CDC dc;
+    dc.AttachImage(&page);
+    EXPECT_EQ(dc.GetDeviceCaps(LOGPIXELSX), 600);
+    EXPECT_EQ(dc.GetDeviceCaps(LOGPIXELSY), 600);
+    EXPECT_EQ(dc.GetDeviceCaps(HORZRES), 100);
+}
+
+TEST_F(DrawingTest, SystemFacadeTakesAnInstalledLook)
+{
+    CSystemLook look = CSystemLook::FromDesktop();
+    look.colors[COLOR_3DFACE] = RGB(1, 2, 3);
+    look.workArea = CRect(0, 0, 800, 570);
+    SetSystemLook(&look);
+    EXPECT_EQ(GetSysColor(COLOR_BTNFACE), RGB(1, 2, 3));
+    EXPECT_EQ(GetSysColorBrush(COLOR_3DFACE)->m_color, RGB(1, 2, 3));
+    EXPECT_EQ(GetSystemMetrics(SM_CXEDGE), 2);
+    CRect work;
+    EXPECT_TRUE(SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0));
+    EXPECT_EQ(work, CRect(0, 0, 800, 570));
+    BOOL drag = FALSE;
+    EXPECT_TRUE(SystemParametersInfo(SPI_GETDRAGFULLWINDOWS, 0, &drag, 0));
+    EXPECT_TRUE(drag);
+    SetSystemLook(nullptr);
+    EXPECT_NE(GetSysColor(COLOR_BTNFACE), RGB(1, 2, 3));
+}
