@@ -4,6 +4,8 @@
 
 #include "CComPort.h"
 
+#include "pages/settings/MeasureAdjustStruct.h"
+
 #include "platform/CClock.h"
 #include "platform/CMessageQueue.h"
 #include "ports/CPort.h"
@@ -49,9 +51,21 @@ public:
     void CloseZeroReadingDialog() override {}
     void CalibProgressTick(int) override {}
     void OnUserDataBlock(const CString&) override {}
-    void UpdateMeasuredValues(int) override { ++values; }
+    MeasureAdjustStruct* GetMeasureAdjust() override { return &adjust; }
+    // The value entry: each value scaled by the driver's factors, as the frame does, and summed
+    // so that nothing of it can be left out.
+    void UpdateMeasuredValues(int) override
+    {
+        ++values;
+        if (port)
+            sum += (port->m_dRawValue[0] - port->m_dRawTare[0]) * port->m_dUnitFactor[0] +
+                   port->m_dRawValue[1] * port->m_dUnitFactor[1];
+    }
 
+    const CComPort* port = nullptr;
+    MeasureAdjustStruct adjust;
     uint64_t values = 0;
+    double sum = 0.0;
 };
 
 // Takes every write and forgets it.
@@ -90,10 +104,12 @@ struct CDriverBench
         : queue(clock), frame(queue), portServices{list, clock, nullptr, {}, {}, 64},
           port(&host, CComPortServices{queue, &portServices})
     {
+        host.port = &port;
         list.AddSource(std::make_unique<CNullPortSource>());
         port.COM_CreatePortManager(frame.GetSafeHwnd());
         port.VarnSend_SetAddress(1, VARN_PROGRAM_ADDRESS);
         opened = port.m_pPortMan->Open("COM9");
+        port.COM_CalcScalingFactors();
     }
     void Deliver(const BYTE* bytes, int count)
     {

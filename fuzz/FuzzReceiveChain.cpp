@@ -11,8 +11,8 @@
 
 namespace
 {
-// Every flow the driver knows, and one it does not. The stream flows reach whatever analyser
-// the driver installs for 'Z'; the seeds stream_* hold the simulated sensor's records.
+// Every flow the driver knows, and one it does not; the seeds stream* hold the simulated
+// sensor's acknowledgement of 'Z' and its records.
 constexpr int kFlows[] = {ZM_START_INIT,
                           ZM_GET_ST_SERIAL_NR,
                           ZM_START_MEASURE_SOSM,
@@ -115,6 +115,12 @@ void FuzzReceiveChain(const uint8_t* data, size_t size)
     bench.host.adjust.bSpeedOn = (data[2] & 4) ? 1 : 0;
     bench.host.logActive = (data[2] & 8) != 0;
     port.m_iSearchIdx = (data[2] & 16) ? 0 : -1;
+    // The stream: started or waiting for its acknowledgement, in or out of sequence, and a
+    // request sent while streaming whose acknowledgement may come among the records.
+    port.m_bStreamRunning = (data[3] & 1) ? 1 : 0;
+    port.m_bStreamStart = (data[3] & 2) ? 0 : 1;
+    port.m_ucStreamCounter = 0;
+    port.m_iZMCOMConfgFlowNext = (data[3] & 4) ? ZM_CTRL_ON_IN_STREAM : -1;
     const int maxBlock = (data[2] & 0x80) ? kMaxBlock : 1 + (data[2] >> 5) % 4 * 7;
 
     uint32_t rng = data[3] * 2654435761u + 1;
