@@ -51,7 +51,11 @@ constexpr int kFlows[] = {ZM_START_INIT,
                           ZM_USERDATA_WRITE,
                           ZM_PARAMETER_SET_APPLY,
                           ZM_PARAMETER_SET_DIRECTIONS,
-                          99};
+                          99,
+                          29,
+                          30,
+                          31,
+                          32};
 constexpr BYTE kBlocks[] = {0x00, 0x01, 0x02, 0x80, 0x81, 0x82, 0x83};
 constexpr size_t kRequests = 5 + std::size(kBlocks);
 constexpr int kMaxBlock = 256; // the most the port hands over at once
