@@ -1,5 +1,7 @@
 #include "CDialogTemplate.h"
 
+#include "CTextLines.h"
+
 #include <cstring>
 #include <map>
 #include <string>
@@ -163,21 +165,15 @@ bool ParseDialogTemplate(std::string_view name, std::string_view text, DlgTempla
 {
     out = DlgTemplate();
     bool haveHeader = false;
-    int lineNo = 0;
-    size_t pos = 0;
+    CTextLines lines(text);
     auto fail = [&](const char* what)
     {
-        error.Format("%.*s:%d: %s", static_cast<int>(name.size()), name.data(), lineNo, what);
+        error.Format("%.*s:%d: %s", static_cast<int>(name.size()), name.data(), lines.Number(), what);
         return false;
     };
-    while (pos < text.size())
+    std::string_view line;
+    while (lines.Next(line))
     {
-        size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos)
-            end = text.size();
-        const std::string_view line = text.substr(pos, end - pos);
-        pos = end + 1;
-        ++lineNo;
         std::vector<std::string> w;
         std::vector<bool> q;
         if (!Tokenize(line, w, q))

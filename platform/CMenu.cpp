@@ -1,5 +1,7 @@
 #include "CMenu.h"
 
+#include "CTextLines.h"
+
 #include "CMenuRunner.h"
 #include "CWnd.h"
 
@@ -83,21 +85,15 @@ bool CompileMenuText(std::string_view name, std::string_view text, std::vector<B
 {
     std::vector<TextItem> root;
     std::vector<std::vector<TextItem>*> stack{&root};
-    int lineNo = 0;
-    size_t pos = 0;
+    CTextLines lines(text);
     auto fail = [&](const char* what)
     {
-        error.Format("%.*s:%d: %s", static_cast<int>(name.size()), name.data(), lineNo, what);
+        error.Format("%.*s:%d: %s", static_cast<int>(name.size()), name.data(), lines.Number(), what);
         return false;
     };
-    while (pos < text.size())
+    std::string_view line;
+    while (lines.Next(line))
     {
-        size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos)
-            end = text.size();
-        std::string_view line = text.substr(pos, end - pos);
-        pos = end + 1;
-        ++lineNo;
         while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
             line.remove_prefix(1);
         while (!line.empty() && (line.back() == '\r' || line.back() == ' '))

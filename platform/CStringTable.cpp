@@ -1,5 +1,7 @@
 #include "CStringTable.h"
 
+#include "CTextLines.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -35,16 +37,11 @@ bool CStringTable::OffsetOfFile(std::string_view fileName, int& offset)
 bool CStringTable::AddFile(std::string_view name, std::string_view text, int offset, CString& error)
 {
     // Line format: <id><tab><text>; "\n", "\t" and "\\" are escapes; '#' starts a comment line.
-    int lineNo = 0;
-    size_t pos = 0;
-    while (pos < text.size())
+    CTextLines lines(text);
+    std::string_view line;
+    while (lines.Next(line))
     {
-        size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos)
-            end = text.size();
-        std::string_view line = text.substr(pos, end - pos);
-        pos = end + 1;
-        ++lineNo;
+        const int lineNo = lines.Number();
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
         if (line.empty() || line[0] == '#')

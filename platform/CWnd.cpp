@@ -18,20 +18,6 @@ namespace
 {
 CMessageQueue* s_queue = nullptr;
 
-UINT MouseFlags(const QMouseEvent* me)
-{
-    UINT f = 0;
-    if (me->buttons() & Qt::LeftButton)
-        f |= MK_LBUTTON;
-    if (me->buttons() & Qt::RightButton)
-        f |= MK_RBUTTON;
-    if (me->modifiers() & Qt::ShiftModifier)
-        f |= MK_SHIFT;
-    if (me->modifiers() & Qt::ControlModifier)
-        f |= MK_CONTROL;
-    return f;
-}
-
 CPoint ClientPoint(const QMouseEvent* me)
 {
     const QPoint p = me->position().toPoint();
@@ -136,7 +122,7 @@ bool CHostLink::ForwardEvent(QWidget* self, QEvent* e, bool& handled)
     case QEvent::MouseMove:
     {
         auto* me = static_cast<QMouseEvent*>(e);
-        const UINT f = MouseFlags(me);
+        const UINT f = MouseKeyFlags(me);
         const CPoint pt = ClientPoint(me);
         const bool left = me->button() == Qt::LeftButton;
         const bool right = me->button() == Qt::RightButton;
@@ -799,4 +785,18 @@ void EndWaitCursor()
 {
     if (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();
+}
+
+UINT MouseKeyFlags(const QMouseEvent* me)
+{
+    UINT f = 0;
+    if (me->buttons() & Qt::LeftButton)
+        f |= MK_LBUTTON;
+    if (me->buttons() & Qt::RightButton)
+        f |= MK_RBUTTON;
+    if (me->modifiers() & Qt::ShiftModifier)
+        f |= MK_SHIFT;
+    if (me->modifiers() & Qt::ControlModifier)
+        f |= MK_CONTROL;
+    return f;
 }

@@ -19,6 +19,10 @@
 #include <QWidget>
 #include <memory>
 
+class QMouseEvent;
+// The MK_ button and key flags of a mouse event, as the mouse handlers receive them.
+UINT MouseKeyFlags(const QMouseEvent* me);
+
 class CWnd;
 class CMenu;
 class CDC;

@@ -22,23 +22,9 @@ CWnd* s_capture = nullptr;
 QPointer<QWidget> s_cursorTarget;
 CPoint s_cursorPos;
 
-UINT Flags(const QMouseEvent* me)
-{
-    UINT f = 0;
-    if (me->buttons() & Qt::LeftButton)
-        f |= MK_LBUTTON;
-    if (me->buttons() & Qt::RightButton)
-        f |= MK_RBUTTON;
-    if (me->modifiers() & Qt::ShiftModifier)
-        f |= MK_SHIFT;
-    if (me->modifiers() & Qt::ControlModifier)
-        f |= MK_CONTROL;
-    return f;
-}
-
 void Dispatch(CWnd* w, QEvent::Type type, const QMouseEvent* me, CPoint pt)
 {
-    const UINT f = Flags(me);
+    const UINT f = MouseKeyFlags(me);
     const bool left = me->button() == Qt::LeftButton;
     const bool right = me->button() == Qt::RightButton;
     switch (type)
