@@ -12,18 +12,6 @@
 
 namespace
 {
-CString SensorReply(BYTE cmd, std::vector<BYTE> data, BYTE sensorAddress = 1)
-{
-    std::vector<BYTE> f = {VARN_STX, cmd, VARN_PROGRAM_ADDRESS, sensorAddress,
-                           static_cast<BYTE>(data.size())};
-    f.insert(f.end(), data.begin(), data.end());
-    f.resize(f.size() + 2);
-    CVarnholt_Send::VarnSend_CalcChecksum(f.data() + 1, f.data() + f.size() - 2,
-                                          static_cast<int>(f.size()) - 4);
-    CString out;
-    CVarnholt_Send::VarnSend_StuffFrame(out, f.data());
-    return out;
-}
 
 // A block reply (undoubled) of 32 block bytes with their sums made right.
 CString BlockReply(BYTE nr, std::vector<BYTE> block)
