@@ -128,15 +128,7 @@ struct CDeviceWorld
     }
     bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (!done())
-        {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            queue.ProcessPending();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
+        return PumpQueueUntil(queue, done, timeoutMs);
     }
     std::unique_ptr<CPortManGui> MakeManager()
     {

@@ -20,6 +20,20 @@
 #include <vector>
 
 // The far end of a pseudo-terminal; the slave side is what the port opens.
+// Runs the GUI thread's messages until done() or the time is up.
+inline bool PumpQueueUntil(CMessageQueue& queue, const std::function<bool()>& done, int timeoutMs = 5000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done())
+    {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        queue.ProcessPending();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 class CPty
 {
 public:
@@ -110,15 +124,7 @@ struct CPortTestWorld
     // Runs the GUI thread's messages until done() or the time is up.
     bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (!done())
-        {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            queue.ProcessPending();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
+        return PumpQueueUntil(queue, done, timeoutMs);
     }
     std::unique_ptr<CPortManGui> MakeManager()
     {
