@@ -15,7 +15,7 @@ if [ -x "$sim" ]; then
   "$sim" --link "$link" &
   sim_pid=$!
   for _ in $(seq 50); do [ -e "$link" ] && break; sleep 0.1; done
-  export TORMEDA_EXTRA_PORTS="$link${TORMEDA_EXTRA_PORTS:+:$TORMEDA_EXTRA_PORTS}"
+  export TORMEDA_EXTRA_PORTS="$link=Simulated sensor${TORMEDA_EXTRA_PORTS:+;$TORMEDA_EXTRA_PORTS}"
   echo "simulated sensor on $link"
 else
   echo "the simulated sensor is not built yet; starting without it"
