@@ -5,6 +5,7 @@
 
 #include "ComPortTestSupport.h"
 #include "SearchTestHost.h"
+#include "SimProcess.h"
 #include "TempDir.h"
 
 #include "CMultimediaTimer.h"
@@ -23,67 +24,9 @@
 #include <thread>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace
 {
 constexpr UINT WM_POLL_TICK = WM_USER + 40;
-
-class SimProcess
-{
-public:
-    explicit SimProcess(std::vector<std::string> args = {})
-    {
-        int out[2];
-        if (pipe(out) != 0)
-            return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        std::string path = TORMEDA_SENSOR_SIM;
-        std::vector<char*> argv = {path.data()};
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&m_pid, path.c_str(), &actions, nullptr, argv.data(), environ) != 0)
-            m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        m_out = out[0];
-    }
-    ~SimProcess()
-    {
-        if (m_pid > 0)
-        {
-            kill(m_pid, SIGTERM);
-            int status = 0;
-            waitpid(m_pid, &status, 0);
-        }
-        if (m_out >= 0)
-            close(m_out);
-    }
-    // The first line the simulator prints: its terminal's path.
-    std::string FirstLine(int timeoutMs)
-    {
-        std::string line;
-        char ch = 0;
-        while (line.find('\n') == std::string::npos)
-        {
-            pollfd p = {m_out, POLLIN, 0};
-            if (poll(&p, 1, timeoutMs) <= 0 || read(m_out, &ch, 1) != 1)
-                break;
-            line += ch;
-        }
-        if (!line.empty() && line.back() == '\n')
-            line.pop_back();
-        return line;
-    }
-
-private:
-    pid_t m_pid = -1;
-    int m_out = -1;
-};
 
 // The frame as far as this test needs it: received blocks and port events to the driver, poll
 // ticks of the running timer to a raw-value request.

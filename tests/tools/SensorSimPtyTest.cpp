@@ -1,6 +1,7 @@
 // The simulator program end to end on a pseudo-terminal, as the program's port will meet it.
 
 #include "CVarnholt_Send.h"
+#include "SimProcess.h"
 #include "TempDir.h"
 
 #include <csignal>
@@ -15,65 +16,8 @@
 #include <termios.h>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace
 {
-class SimProcess
-{
-public:
-    explicit SimProcess(const std::string& link)
-    {
-        int out[2];
-        if (pipe(out) != 0)
-            return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        std::string path = TORMEDA_SENSOR_SIM;
-        std::string opt = "--link";
-        std::string target = link;
-        char* argv[] = {path.data(), opt.data(), target.data(), nullptr};
-        if (posix_spawn(&m_pid, path.c_str(), &actions, nullptr, argv, environ) != 0)
-            m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        m_out = out[0];
-    }
-    ~SimProcess()
-    {
-        if (m_pid > 0)
-        {
-            kill(m_pid, SIGTERM);
-            int status = 0;
-            waitpid(m_pid, &status, 0);
-        }
-        if (m_out >= 0)
-            close(m_out);
-    }
-    // The first line the simulator prints: its terminal's path.
-    std::string FirstLine(int timeoutMs)
-    {
-        std::string line;
-        char ch = 0;
-        while (line.find('\n') == std::string::npos)
-        {
-            pollfd p = {m_out, POLLIN, 0};
-            if (poll(&p, 1, timeoutMs) <= 0 || read(m_out, &ch, 1) != 1)
-                break;
-            line += ch;
-        }
-        if (!line.empty() && line.back() == '\n')
-            line.pop_back();
-        return line;
-    }
-    pid_t Pid() const { return m_pid; }
-
-private:
-    pid_t m_pid = -1;
-    int m_out = -1;
-};
 
 void SetSpeed(int fd, speed_t speed)
 {
@@ -107,7 +51,7 @@ TEST(SensorSimProgram, AnswersOnItsPseudoTerminalOnlyAtItsBaudRate)
 {
     CTempDir dir;
     const std::string link = dir.File("sensor");
-    SimProcess sim(link);
+    SimProcess sim({"--link", link});
     ASSERT_GT(sim.Pid(), 0);
     const std::string path = sim.FirstLine(5000);
     ASSERT_FALSE(path.empty());
