@@ -295,6 +295,7 @@ private:
     // Sends a configuration write and notes it in the block table.
     bool SendBlockWrite(const CString& frame, BYTE blockNr, const char* caller);
     void UpdateModeCopies(BYTE mode);
+    bool SendModeSwitch(int flow, BYTE code, UINT textId, const char* caller);
     void FinishCalibStage();
     // False, and back to idle, when the measurement was stopped meanwhile.
     bool IsMeasurementRunning();

@@ -85,22 +85,7 @@ bool CComPort::COM_ZMCOMConfgSwitchToAngle()
     }
     if (m_pHost)
         m_pHost->WriteSensorLog(s, "SwitchToAngle (Sensor auf Winkel umschalten)", CString());
-    COM_ZMCOMConfgSendBlock(ZM_SET_TO_ANGLE);
-    CString frame = m_strBlockStOperationMode;
-    VarnSend_PrepareBlockFrame(frame, kBlockStOperation);
-    const int64_t now = m_services.queue.Clock().Now();
-    VarnSend_WriteBlockSetContentStatorOperation(frame, &now, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                                 &code, nullptr, nullptr);
-    CString out;
-    VarnSend_FinishBlockFrame(out, frame, false);
-    m_ucPendingMode = code;
-    const bool sent = SendBlockWrite(out, kBlockStOperation, "CComPort::COM_ZMCOMConfgSwitchToAngle");
-    if (sent)
-    {
-        s.uAngleSpeedTextId = 5031;
-        s.ucAngleSpeedMode = code;
-    }
-    return sent;
+    return SendModeSwitch(ZM_SET_TO_ANGLE, code, 5031, "CComPort::COM_ZMCOMConfgSwitchToAngle");
 }
 
 bool CComPort::COM_ZMCOMConfgSwitchToSpeed()
@@ -117,21 +102,27 @@ bool CComPort::COM_ZMCOMConfgSwitchToSpeed()
         return false;
     if (m_pHost)
         m_pHost->WriteSensorLog(s, "SwitchToSpeed (Sensor auf Drehzahl umschalten)", CString());
-    COM_ZMCOMConfgSendBlock(ZM_SET_TO_SPEED);
+    return SendModeSwitch(ZM_SET_TO_SPEED, kModeSpeed, 5032, "CComPort::COM_ZMCOMConfgSwitchToSpeed");
+}
+
+// Writes the stator-operation block with the new mode byte; the sensor information takes the
+// mode at once, the two kept copies only when the sensor acknowledges the write.
+bool CComPort::SendModeSwitch(int flow, BYTE code, UINT textId, const char* caller)
+{
+    COM_ZMCOMConfgSendBlock(flow);
     CString frame = m_strBlockStOperationMode;
     VarnSend_PrepareBlockFrame(frame, kBlockStOperation);
     const int64_t now = m_services.queue.Clock().Now();
-    const BYTE code = kModeSpeed;
     VarnSend_WriteBlockSetContentStatorOperation(frame, &now, nullptr, nullptr, nullptr, nullptr, nullptr,
                                                  &code, nullptr, nullptr);
     CString out;
     VarnSend_FinishBlockFrame(out, frame, false);
     m_ucPendingMode = code;
-    const bool sent = SendBlockWrite(out, kBlockStOperation, "CComPort::COM_ZMCOMConfgSwitchToSpeed");
+    const bool sent = SendBlockWrite(out, kBlockStOperation, caller);
     if (sent)
     {
-        s.uAngleSpeedTextId = 5032;
-        s.ucAngleSpeedMode = code;
+        m_sSensorInfo.uAngleSpeedTextId = textId;
+        m_sSensorInfo.ucAngleSpeedMode = code;
     }
     return sent;
 }

@@ -77,30 +77,48 @@ bool PumpUntil(CMessageQueue& queue, const std::function<bool()>& done, int time
     }
     return true;
 }
+// The driver on the simulator program's terminal, at 115200 baud, with a frame that turns poll
+// ticks into raw-value requests.
+struct CPtyDriver
+{
+    SimProcess sim;
+    const std::string tty = sim.FirstLine(5000);
+    CMessageQueue queue{CSystemClock::Instance()};
+    CComNumberStore numbers{nullptr};
+    CPortList list;
+    CPortServices portServices{list, CSystemClock::Instance(), nullptr, {}, {}, 64};
+    CMultimediaTimer timer{0};
+    CPollingFrame frame{queue, timer};
+    CRecordingHost host;
+    CTestComPort port{&host, CComPortServices{queue, &portServices}};
+
+    CPtyDriver()
+    {
+        list.AddSource(
+            std::make_unique<CExtraPortsSource>(numbers, [this] { return CString(tty + "=Sensor Sim"); }));
+        frame.port = &port;
+        port.m_iBaudrate = 115200;
+    }
+    bool Open()
+    {
+        if (tty.empty())
+            return false;
+        port.COM_CreatePortManager(frame.GetSafeHwnd());
+        port.m_pPortMan->SetFlowControl(0);
+        return port.m_pPortMan->Open(port.m_pPortMan->PortList().GetDisplayName(CString(tty.c_str())));
+    }
+};
 } // namespace
 
 TEST(CComPortPty, PollTicksAndReceivedBlocksUnderTsan)
 {
-    SimProcess sim;
-    const std::string tty = sim.FirstLine(5000);
-    ASSERT_FALSE(tty.empty());
-
-    CMessageQueue queue(CSystemClock::Instance());
-    CComNumberStore numbers(nullptr);
-    CPortList list;
-    list.AddSource(
-        std::make_unique<CExtraPortsSource>(numbers, [&] { return CString(tty + "=Sensor Sim"); }));
-    CPortServices portServices{list, CSystemClock::Instance(), nullptr, {}, {}, 64};
-    CMultimediaTimer timer(0);
-    CPollingFrame frame(queue, timer);
-    CRecordingHost host;
-    CTestComPort port(&host, CComPortServices{queue, &portServices});
+    CPtyDriver d;
+    CMessageQueue& queue = d.queue;
+    CMultimediaTimer& timer = d.timer;
+    CPollingFrame& frame = d.frame;
+    CTestComPort& port = d.port;
     port.InstallRecorders();
-    frame.port = &port;
-    port.m_iBaudrate = 115200;
-    port.COM_CreatePortManager(frame.GetSafeHwnd());
-    port.m_pPortMan->SetFlowControl(0);
-    ASSERT_TRUE(port.m_pPortMan->Open(port.m_pPortMan->PortList().GetDisplayName(CString(tty.c_str()))));
+    ASSERT_TRUE(d.Open());
 
     port.COM_ZMCOMConfgStartInitGetStatusLong();
     ASSERT_TRUE(PumpUntil(
@@ -134,25 +152,11 @@ TEST(CComPortPty, PollTicksAndReceivedBlocksUnderTsan)
 // value, and the end of the initialisation, with the replies as the pseudo-terminal cuts them.
 TEST(CComPortPty, ConnectionEndsInitialised)
 {
-    SimProcess sim;
-    const std::string tty = sim.FirstLine(5000);
-    ASSERT_FALSE(tty.empty());
-
-    CMessageQueue queue(CSystemClock::Instance());
-    CComNumberStore numbers(nullptr);
-    CPortList list;
-    list.AddSource(
-        std::make_unique<CExtraPortsSource>(numbers, [&] { return CString(tty + "=Sensor Sim"); }));
-    CPortServices portServices{list, CSystemClock::Instance(), nullptr, {}, {}, 64};
-    CMultimediaTimer timer(0);
-    CPollingFrame frame(queue, timer);
-    CRecordingHost host;
-    CTestComPort port(&host, CComPortServices{queue, &portServices});
-    frame.port = &port;
-    port.m_iBaudrate = 115200;
-    port.COM_CreatePortManager(frame.GetSafeHwnd());
-    port.m_pPortMan->SetFlowControl(0);
-    ASSERT_TRUE(port.m_pPortMan->Open(port.m_pPortMan->PortList().GetDisplayName(CString(tty.c_str()))));
+    CPtyDriver d;
+    CMessageQueue& queue = d.queue;
+    CRecordingHost& host = d.host;
+    CTestComPort& port = d.port;
+    ASSERT_TRUE(d.Open());
 
     port.COM_ZMCOMConfgStartInit();
     ASSERT_TRUE(PumpUntil(
