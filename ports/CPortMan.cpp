@@ -122,6 +122,17 @@ void CPortMan::DeliverQueuedData()
 {
     if (!m_pDataPump || !m_pDataPump->Queue().IsGuiThread())
         return;
+    // A handler that opens a modal box runs the event loop again, and with it the next wake-up.
+    // The blocks behind the one being handled stay queued for the delivery already under way,
+    // so the owner gets each block once, in order, and never while it still handles one.
+    if (m_bDelivering)
+        return;
+    m_bDelivering = true;
+    struct CDone
+    {
+        bool& flag;
+        ~CDone() { flag = false; }
+    } done{m_bDelivering};
     std::vector<unsigned char> block;
     while (m_dataQueue.Pop(block))
         ::SendMessage(m_hOwner, m_uDataMessage, block.size(), reinterpret_cast<LPARAM>(block.data()));
