@@ -65,7 +65,7 @@ public:
         m_strName.Format("TEST-%d-%d", static_cast<int>(getpid()), s_next.fetch_add(1));
         m_pChannel = std::make_shared<const CInterProcChannel>(m_strName, CString(m_dir.Path()));
     }
-    ~CTestChannel() { shm_unlink(("/MapFile_" + m_strName).GetString()); }
+    ~CTestChannel() { shm_unlink(CInterProcCommPortBorrow::BlockName(m_strName).GetString()); }
     const std::shared_ptr<const CInterProcChannel>& Channel() const { return m_pChannel; }
     const CString& Name() const { return m_strName; }
     const std::string& BaseFolder() const { return m_dir.Path(); }
