@@ -119,22 +119,25 @@ CDeviceChangeThread::Translate(CPortMan& manager, const CDeviceEvent& e)
     if ((!arrival && e.strAction != "remove") || e.strNode.IsEmpty())
         return {};
     const WPARAM event = arrival ? DBT_DEVICEARRIVAL : DBT_DEVICEREMOVECOMPLETE;
-    if (e.strSubsystem == "tty")
+    const bool tty = e.strSubsystem == "tty";
+    if (!tty && e.strSubsystem != "hidraw" && e.strSubsystem != "usb")
+        return {};
+    CPortList& list = manager.PortList();
+    // A node that comes may hold another device than before, and a device may come back on
+    // another node: discovery finds out which entry the node belongs to now.
+    if (arrival)
+        list.Refresh();
+    if (tty)
     {
         // The port is named as the port list numbers it; a tty that is no port of the list
         // (a console, a pseudo-terminal nobody named) is nothing the program shows.
-        CPortList& list = manager.PortList();
-        if (arrival)
-            list.MakeKnown(e.strNode);
         const CPortDetailsEx* entry = list.Find(e.strNode);
         if (!entry || entry->strPortName.IsEmpty())
             return {};
         return {{event, CDeviceBroadcast{DBT_DEVTYP_PORT, entry->strPortName}},
                 {DBT_DEVNODES_CHANGED, std::nullopt}};
     }
-    if (e.strSubsystem == "hidraw" || e.strSubsystem == "usb")
-        return {{event, CDeviceBroadcast{DBT_DEVTYP_DEVICEINTERFACE, e.strNode}}};
-    return {};
+    return {{event, CDeviceBroadcast{DBT_DEVTYP_DEVICEINTERFACE, e.strNode}}};
 }
 
 void CDeviceChangeThread::HandleDeviceEvent(const CDeviceEvent& e)

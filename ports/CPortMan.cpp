@@ -350,7 +350,8 @@ LRESULT CPortMan::OnDeviceChange(WPARAM event, LPARAM header)
     if (arrival)
         list.MakeKnown(name);
     list.SetPresent(name, arrival);
-    if (list.GetDevicePath(CString(name).MakeLower()).CompareNoCase(GetDevicePath()) != 0)
+    // By entry, not by node: another device on the node this port had is not this port.
+    if (!IsOwnPort(name) && !IsOwnPort(CString(name).MakeLower()))
         return 0;
     if (arrival)
     {
@@ -375,7 +376,8 @@ bool CPortMan::IsOwnPort(const CString& name)
     // Two names the list does not know are not one port: a manager that has no port yet must
     // not grant every unknown name.
     CPortList& list = m_services.portList;
-    return !name.IsEmpty() && list.Contains(name) && list.SameEntry(name, GetDevicePath());
+    const CString own = GetDisplayName();
+    return !name.IsEmpty() && !own.IsEmpty() && list.Contains(name) && list.SameEntry(name, own);
 }
 
 LRESULT CPortMan::OnLendQuery(HWND asker, LPARAM param)

@@ -79,7 +79,7 @@ public:
 
 protected:
     bool SelectPortObject();
-    // The name is the manager's port: the list knows it as the entry of the device path.
+    // The name is the manager's port: the list knows it as the entry the manager selected.
     bool IsOwnPort(const CString& name);
 
 private:
