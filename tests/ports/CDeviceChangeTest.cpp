@@ -435,3 +435,60 @@ TEST(DeviceChangeThread, HidDeviceBackOnAnotherNodeIsFoundThere)
     EXPECT_TRUE(world.list.SameEntry("/dev/hidraw5", name));
     EXPECT_FALSE(world.list.Contains("/dev/hidraw3"));
 }
+
+TEST(DeviceChangeThread, LostEventsAreFoundByLookingAgain)
+{
+    CPty pty, other;
+    CDeviceWorld world(pty.SlavePath() + ";" + other.SlavePath());
+    const CDeviceEvent port{"add", "tty", CString(pty.SlavePath())};
+    const CDeviceEvent console{"add", "tty", "/dev/tty1"};
+    world.devices->SetPresent({console, port});
+    auto man = world.MakeManager();
+    SetProtocolSettings(*man, 115200);
+    man->SetEventMask(nullptr, PORT_EVENT_ARRIVED | PORT_EVENT_REMOVED);
+    ASSERT_TRUE(man->Open("COM1"));
+    auto changes = [&](size_t n) { return world.owner.m_changes.size() >= n; };
+
+    // The removal was lost with the overflow: looking again finds it.
+    world.devices->SetPresent({console});
+    world.devices->InjectOverflow();
+    ASSERT_TRUE(world.PumpUntil([&] { return changes(2); }));
+    EXPECT_EQ(man->GetState(), PORT_STATE_REMOVED);
+    EXPECT_EQ(world.owner.m_changes[0].event, static_cast<WPARAM>(DBT_DEVICEREMOVECOMPLETE));
+    EXPECT_EQ(world.owner.m_changes[0].header->strName, "COM1");
+
+    // So is an arrival; a device that is still there is no change.
+    world.devices->SetPresent({console, port});
+    world.devices->InjectOverflow();
+    ASSERT_TRUE(world.PumpUntil([&] { return changes(4); }));
+    EXPECT_EQ(man->GetState(), PORT_STATE_OPEN);
+    EXPECT_EQ(world.owner.m_changes[2].event, static_cast<WPARAM>(DBT_DEVICEARRIVAL));
+
+    // The source is still listened to: an overflow, then a removal that arrives as usual.
+    world.devices->InjectOverflow();
+    world.devices->Inject("remove", "tty", pty.SlavePath());
+    ASSERT_TRUE(world.PumpUntil([&] { return changes(6); }));
+    EXPECT_EQ(man->GetState(), PORT_STATE_REMOVED);
+    world.PumpUntil([] { return false; }, 100);
+    EXPECT_EQ(world.owner.m_changes.size(), 6u);
+    const std::vector<std::pair<WPARAM, LPARAM>> events{
+        {PORT_EVENT_REMOVED, 0}, {PORT_EVENT_ARRIVED, 0}, {PORT_EVENT_REMOVED, 0}};
+    EXPECT_EQ(world.owner.m_events, events);
+}
+
+TEST(DeviceChangeThread, SystemSourceListsTheDevicesThereAre)
+{
+    CUdevDeviceMonitor monitor;
+    const std::vector<CDeviceEvent> devices = monitor.Enumerate();
+    // Every machine has the controlling-terminal node; nothing without a node is listed.
+    EXPECT_TRUE(std::any_of(devices.begin(), devices.end(),
+                            [](const CDeviceEvent& e)
+                            { return e.strNode == "/dev/tty" && e.strSubsystem == "tty"; }));
+    for (const CDeviceEvent& e : devices)
+    {
+        EXPECT_EQ(e.strAction, "add");
+        EXPECT_FALSE(e.strNode.IsEmpty());
+        EXPECT_TRUE(e.strSubsystem == "tty" || e.strSubsystem == "hidraw" || e.strSubsystem == "usb")
+            << e.strSubsystem.GetString();
+    }
+}
