@@ -351,7 +351,7 @@ LRESULT CPortMan::OnDeviceChange(WPARAM event, LPARAM header)
         list.MakeKnown(name);
     list.SetPresent(name, arrival);
     // By entry, not by node: another device on the node this port had is not this port.
-    if (!IsOwnPort(name) && !IsOwnPort(CString(name).MakeLower()))
+    if (!IsOwnPort(name))
         return 0;
     if (arrival)
     {
