@@ -53,6 +53,10 @@ bool CDeviceChangeThread::InitInstance()
         m_pReceiver = std::make_unique<CDeviceChangeReceiver>(m_pManager, m_pHandler->Channel());
         m_pHandler->RegisterOn(m_pReceiver->GetSafeHwnd());
     }
+    // Taken after the source listens, so that nothing falls between the picture and the events.
+    if (IDeviceMonitor* monitor = m_pHandler->Monitor(); monitor && monitor->Fd() >= 0)
+        for (const CDeviceEvent& e : monitor->Enumerate())
+            m_present[e.strNode.str()] = e.strSubsystem;
     m_pHandler->ReadyEvent().Set();
     return true;
 }
@@ -95,9 +99,15 @@ void CDeviceChangeThread::Run()
         {
             bool any = false;
             CDeviceEvent e;
-            while (!Closing() && monitor->Receive(e))
+            for (CDeviceReceive got; !Closing() && (got = monitor->Receive(e)) != CDeviceReceive::None;)
             {
                 any = true;
+                if (got == CDeviceReceive::Overflow)
+                {
+                    CatchUp(*monitor);
+                    continue;
+                }
+                NoteDeviceEvent(e);
                 HandleDeviceEvent(e);
             }
             // A source that fails without giving events would keep the thread spinning.
@@ -119,22 +129,57 @@ CDeviceChangeThread::Translate(CPortMan& manager, const CDeviceEvent& e)
     if ((!arrival && e.strAction != "remove") || e.strNode.IsEmpty())
         return {};
     const WPARAM event = arrival ? DBT_DEVICEARRIVAL : DBT_DEVICEREMOVECOMPLETE;
-    if (e.strSubsystem == "tty")
+    const bool tty = e.strSubsystem == "tty";
+    if (!tty && e.strSubsystem != "hidraw" && e.strSubsystem != "usb")
+        return {};
+    CPortList& list = manager.PortList();
+    // A node that comes may hold another device than before, and a device may come back on
+    // another node: discovery finds out which entry the node belongs to now.
+    if (arrival)
+        list.Refresh();
+    if (tty)
     {
         // The port is named as the port list numbers it; a tty that is no port of the list
         // (a console, a pseudo-terminal nobody named) is nothing the program shows.
-        CPortList& list = manager.PortList();
-        if (arrival)
-            list.MakeKnown(e.strNode);
         const CPortDetailsEx* entry = list.Find(e.strNode);
         if (!entry || entry->strPortName.IsEmpty())
             return {};
         return {{event, CDeviceBroadcast{DBT_DEVTYP_PORT, entry->strPortName}},
                 {DBT_DEVNODES_CHANGED, std::nullopt}};
     }
-    if (e.strSubsystem == "hidraw" || e.strSubsystem == "usb")
-        return {{event, CDeviceBroadcast{DBT_DEVTYP_DEVICEINTERFACE, e.strNode}}};
-    return {};
+    return {{event, CDeviceBroadcast{DBT_DEVTYP_DEVICEINTERFACE, e.strNode}}};
+}
+
+void CDeviceChangeThread::NoteDeviceEvent(const CDeviceEvent& e)
+{
+    if (e.strNode.IsEmpty())
+        return;
+    if (e.strAction == "add")
+        m_present[e.strNode.str()] = e.strSubsystem;
+    else if (e.strAction == "remove")
+        m_present.erase(e.strNode.str());
+}
+
+void CDeviceChangeThread::CatchUp(IDeviceMonitor& monitor)
+{
+    Trace(TraceLevel::Warning, "ports: device events were lost; looking at the devices again");
+    std::map<std::string, CString> now;
+    for (const CDeviceEvent& e : monitor.Enumerate())
+        now[e.strNode.str()] = e.strSubsystem;
+    std::vector<CDeviceEvent> changes;
+    for (const auto& [node, subsystem] : m_present)
+        if (!now.count(node))
+            changes.push_back(CDeviceEvent{"remove", subsystem, CString(node)});
+    for (const auto& [node, subsystem] : now)
+        if (!m_present.count(node))
+            changes.push_back(CDeviceEvent{"add", subsystem, CString(node)});
+    m_present = std::move(now);
+    for (const CDeviceEvent& e : changes)
+    {
+        if (Closing())
+            return;
+        HandleDeviceEvent(e);
+    }
 }
 
 void CDeviceChangeThread::HandleDeviceEvent(const CDeviceEvent& e)

@@ -5,13 +5,17 @@
 //
 // A tty that comes or goes becomes DBT_DEVICEARRIVAL or DBT_DEVICEREMOVECOMPLETE with a port
 // header carrying its "COMn" name, followed by DBT_DEVNODES_CHANGED; a hidraw or USB device node
-// becomes the same events with a device-interface header carrying its path.
+// becomes the same events with a device-interface header carrying its path. When the source
+// reports lost events, the devices there are listed again and what changed meanwhile is
+// delivered as removals and arrivals; the thread goes on listening.
 
 #include "CDeviceMonitor.h"
 #include "PortDefs.h"
 
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -42,10 +46,16 @@ private:
     void Run();
     void ExitInstance();
     void HandleDeviceEvent(const CDeviceEvent& e);
+    // Keeps the picture of the devices that are there up to date.
+    void NoteDeviceEvent(const CDeviceEvent& e);
+    // After lost events: what changed since the picture becomes removals, then arrivals.
+    void CatchUp(IDeviceMonitor& monitor);
     bool Closing() const;
 
     CPortMan* m_pManager;
     CDeviceChangeHandler* m_pHandler;
     std::unique_ptr<CDeviceChangeReceiver> m_pReceiver;
     std::thread m_thread;
+    // Device thread only: the nodes there are, with their subsystems.
+    std::map<std::string, CString> m_present;
 };

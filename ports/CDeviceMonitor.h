@@ -6,6 +6,7 @@
 #include "platform/CString.h"
 
 #include <memory>
+#include <vector>
 
 struct CDeviceEvent
 {
@@ -14,14 +15,24 @@ struct CDeviceEvent
     CString strNode;      // /dev/ttyUSB0; empty for devices without a node (USB interfaces)
 };
 
+enum class CDeviceReceive
+{
+    None,     // nothing waits
+    Event,    // one event was read
+    Overflow, // events were lost (the source's buffer ran over); the source still works
+};
+
 class IDeviceMonitor
 {
 public:
     virtual ~IDeviceMonitor() = default;
     // -1 when the source could not be set up; nothing then arrives.
     virtual int Fd() const = 0;
-    // One waiting event; false when none waits.
-    virtual bool Receive(CDeviceEvent& out) = 0;
+    // One waiting event.
+    virtual CDeviceReceive Receive(CDeviceEvent& out) = 0;
+    // The devices with a node that are there now, as "add" events of the watched subsystems:
+    // what is compared to find out what lost events said.
+    virtual std::vector<CDeviceEvent> Enumerate() = 0;
 };
 
 struct udev;
@@ -36,7 +47,8 @@ public:
     CUdevDeviceMonitor& operator=(const CUdevDeviceMonitor&) = delete;
 
     int Fd() const override { return m_fd; }
-    bool Receive(CDeviceEvent& out) override;
+    CDeviceReceive Receive(CDeviceEvent& out) override;
+    std::vector<CDeviceEvent> Enumerate() override;
 
 private:
     udev* m_pUdev = nullptr;

@@ -21,18 +21,34 @@ CInterProcCommPortBorrow::CInterProcCommPortBorrow(std::shared_ptr<const CInterP
 {
     if (!m_pChannel)
         return;
-    const CString name = "/MapFile_" + m_pChannel->Name();
-    m_hMapping = shm_open(name.GetString(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const CString name = BlockName(m_pChannel->Name());
+    // A block of another user under our name (planted before we came) is never used: through it
+    // that user could read or rewrite the names we lend.
+    bool created = true;
+    m_hMapping = shm_open(name.GetString(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (m_hMapping < 0 && errno == EEXIST)
+    {
+        created = false;
+        m_hMapping = shm_open(name.GetString(), O_RDWR | O_CLOEXEC, 0);
+    }
     if (m_hMapping < 0)
     {
         Trace(TraceLevel::Warning, "ports: no shared block %s: %s", name.GetString(), std::strerror(errno));
         return;
     }
+    struct stat st;
+    if (fstat(m_hMapping, &st) != 0 || st.st_uid != geteuid() || (st.st_mode & 077) != 0 ||
+        (created && fchmod(m_hMapping, 0600) != 0))
+    {
+        Trace(TraceLevel::Warning, "ports: shared block %s is not this user's own; lending is off",
+              name.GetString());
+        close(m_hMapping);
+        m_hMapping = -1;
+        return;
+    }
     // Every process of the channel maps the one block; the first one gives it its size. A block
     // of another size (not made by us) is not used.
-    struct stat st;
-    if (fstat(m_hMapping, &st) != 0 ||
-        (st.st_size == 0 && ftruncate(m_hMapping, static_cast<off_t>(kBlockSize)) != 0) ||
+    if ((st.st_size == 0 && ftruncate(m_hMapping, static_cast<off_t>(kBlockSize)) != 0) ||
         (st.st_size != 0 && st.st_size != static_cast<off_t>(kBlockSize)))
     {
         Trace(TraceLevel::Warning, "ports: shared block %s not usable", name.GetString());
@@ -43,6 +59,11 @@ CInterProcCommPortBorrow::CInterProcCommPortBorrow(std::shared_ptr<const CInterP
         return;
     m_pView = static_cast<unsigned char*>(view);
     m_nViewSize = kBlockSize;
+}
+
+CString CInterProcCommPortBorrow::BlockName(const CString& channel)
+{
+    return CString::Formatted("/MapFile_%s-%u", channel.GetString(), static_cast<unsigned>(geteuid()));
 }
 
 CInterProcCommPortBorrow::~CInterProcCommPortBorrow()

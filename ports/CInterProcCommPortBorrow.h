@@ -1,8 +1,10 @@
 #pragma once
 // Lending the manager's port to another process of the program and borrowing one back. The port
-// name travels in one shared block per channel ("MapFile_" + channel, 1024 bytes, UTF-16LE,
-// zero-terminated) that every process of the channel maps; it is written immediately before the
-// message that announces it and read when that message is handled.
+// name travels in one shared block per channel and user ("MapFile_" + channel + "-" + uid, 1024
+// bytes, UTF-16LE, zero-terminated) that every process of the channel maps; it is written
+// immediately before the message that announces it and read when that message is handled. The
+// block is made with mode 0600; one that is not the user's own, or that others may open, is
+// ignored and lending is off.
 //
 // Built without a channel (as the manager does when it is handed no maker) there is no block and
 // no endpoint folder: names are neither written nor read and nothing is sent.
@@ -24,6 +26,8 @@ public:
     static constexpr size_t kMaxNameUnits = kBlockSize / 2;
 
     CInterProcCommPortBorrow();
+    // The shared block's name for a channel, for the user this process runs as.
+    static CString BlockName(const CString& channel);
     explicit CInterProcCommPortBorrow(std::shared_ptr<const CInterProcChannel> channel);
     ~CInterProcCommPortBorrow() override;
 

@@ -30,6 +30,9 @@ struct CPortType
     CString strPortName;
     CString strDevicePath;
     CString strInterfacePath;
+    // What the device is known by across nodes and runs (serial ports); empty where the display
+    // name says it.
+    CString strIdentity;
     std::atomic<bool> bPresent{false};
     PortFactory pfnFactory;
     DWORD dwKind = 1;

@@ -27,14 +27,42 @@ void CPortList::Add(std::unique_ptr<CPortDetailsEx> entry)
     if (entry->strDisplayName.IsEmpty())
         entry->strDisplayName = entry->strPortName + "   " + entry->strDescription;
     CCritLock lock(m_lock);
-    auto known = m_keys.find(entry->strDisplayName.str());
-    if (known != m_keys.end())
+    CPortDetailsEx* known = nullptr;
+    if (!entry->strIdentity.IsEmpty())
     {
-        known->second->bPresent = true;
+        for (auto& e : m_entries)
+            if (e->strIdentity == entry->strIdentity)
+                known = e.get();
+    }
+    else if (auto it = m_keys.find(entry->strDisplayName.str()); it != m_keys.end())
+        known = it->second;
+    if (known)
+    {
+        if (known->strDevicePath != entry->strDevicePath)
+        {
+            // The device came back on another node: its names lead there now. The names it had
+            // before stay known, so that a caller holding one still finds it.
+            TakePathLocked(known, entry->strDevicePath);
+            if (!entry->strIdentity.IsEmpty())
+            {
+                known->strDescription = entry->strDescription;
+                known->strFriendlyName = entry->strFriendlyName;
+                known->strDisplayName = entry->strDisplayName;
+            }
+            AddKeysLocked(known);
+        }
+        known->bPresent = true;
         return;
     }
     CPortDetailsEx* e = entry.get();
     e->bPresent = true;
+    TakePathLocked(e, e->strDevicePath);
+    AddKeysLocked(e);
+    m_entries.push_back(std::move(entry));
+}
+
+void CPortList::AddKeysLocked(CPortDetailsEx* e)
+{
     AddKey(e->strDisplayName, e);
     AddKey(e->strDevicePath, e);
     AddKey(CString(e->strDevicePath).MakeLower(), e);
@@ -55,7 +83,38 @@ void CPortList::Add(std::unique_ptr<CPortDetailsEx> entry)
         AddKey(e->strInterfacePath, e);
         AddKey(CString(e->strInterfacePath).MakeLower(), e);
     }
-    m_entries.push_back(std::move(entry));
+}
+
+void CPortList::DropPathKeysLocked(CPortDetailsEx* e)
+{
+    if (e->strDevicePath.IsEmpty())
+        return;
+    const std::string path = CString(e->strDevicePath).MakeLower().str();
+    for (auto it = m_keys.begin(); it != m_keys.end();)
+    {
+        if (it->second == e && CString(it->first).MakeLower().str() == path)
+            it = m_keys.erase(it);
+        else
+            ++it;
+    }
+}
+
+void CPortList::TakePathLocked(CPortDetailsEx* e, const CString& path)
+{
+    if (!path.IsEmpty())
+    {
+        for (auto& other : m_entries)
+        {
+            if (other.get() == e || other->strDevicePath.CompareNoCase(path) != 0)
+                continue;
+            // Another device has this node now: the old entry must not open it any more.
+            DropPathKeysLocked(other.get());
+            other->strDevicePath.Empty();
+            other->bPresent = false;
+        }
+    }
+    DropPathKeysLocked(e);
+    e->strDevicePath = path;
 }
 
 CPortDetailsEx* CPortList::FindLocked(const CString& name)

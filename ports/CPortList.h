@@ -35,7 +35,10 @@ public:
 
     void AddSource(std::unique_ptr<IPortDiscoverySource> source);
     bool Refresh();
-    // Takes the entry; an entry whose display name is known already only marks that one present.
+    // Takes the entry when its device is new. A device the list knows already (by its identity,
+    // or by its display name where it has none) keeps its entry, which is marked present and
+    // follows the device to the node it has now. A node that another entry held belongs to the
+    // new device from now on: the old entry is absent and has no node until its device returns.
     void Add(std::unique_ptr<CPortDetailsEx> entry);
 
     // The entry stays valid until Clear (entries are never removed before).
@@ -57,7 +60,16 @@ public:
 
 private:
     CPortDetailsEx* FindLocked(const CString& name);
-    void AddKey(const CString& key, CPortDetailsEx* entry) { m_keys[key.str()] = entry; }
+    void AddKey(const CString& key, CPortDetailsEx* entry)
+    {
+        if (!key.IsEmpty())
+            m_keys[key.str()] = entry;
+    }
+    void AddKeysLocked(CPortDetailsEx* e);
+    // Removes every spelling of the entry's node that leads to it.
+    void DropPathKeysLocked(CPortDetailsEx* e);
+    // Gives the node to the entry; whichever other entry held it loses it.
+    void TakePathLocked(CPortDetailsEx* e, const CString& path);
 
     CCriticalSection m_lock;
     CPortDetailArray m_entries;

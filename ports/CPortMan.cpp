@@ -122,6 +122,17 @@ void CPortMan::DeliverQueuedData()
 {
     if (!m_pDataPump || !m_pDataPump->Queue().IsGuiThread())
         return;
+    // A handler that opens a modal box runs the event loop again, and with it the next wake-up.
+    // The blocks behind the one being handled stay queued for the delivery already under way,
+    // so the owner gets each block once, in order, and never while it still handles one.
+    if (m_bDelivering)
+        return;
+    m_bDelivering = true;
+    struct CDone
+    {
+        bool& flag;
+        ~CDone() { flag = false; }
+    } done{m_bDelivering};
     std::vector<unsigned char> block;
     while (m_dataQueue.Pop(block))
         ::SendMessage(m_hOwner, m_uDataMessage, block.size(), reinterpret_cast<LPARAM>(block.data()));
@@ -339,7 +350,8 @@ LRESULT CPortMan::OnDeviceChange(WPARAM event, LPARAM header)
     if (arrival)
         list.MakeKnown(name);
     list.SetPresent(name, arrival);
-    if (list.GetDevicePath(CString(name).MakeLower()).CompareNoCase(GetDevicePath()) != 0)
+    // By entry, not by node: another device on the node this port had is not this port.
+    if (!IsOwnPort(name))
         return 0;
     if (arrival)
     {
@@ -364,7 +376,8 @@ bool CPortMan::IsOwnPort(const CString& name)
     // Two names the list does not know are not one port: a manager that has no port yet must
     // not grant every unknown name.
     CPortList& list = m_services.portList;
-    return !name.IsEmpty() && list.Contains(name) && list.SameEntry(name, GetDevicePath());
+    const CString own = GetDisplayName();
+    return !name.IsEmpty() && !own.IsEmpty() && list.Contains(name) && list.SameEntry(name, own);
 }
 
 LRESULT CPortMan::OnLendQuery(HWND asker, LPARAM param)

@@ -66,7 +66,9 @@ public:
     CPortList& PortList() const { return m_services.portList; }
     void OnLoopStarting();
     void OnLoopStopping();
-    // GUI thread: hands every queued block to the owner, in order. Elsewhere it does nothing.
+    // GUI thread: hands every queued block to the owner, in order, one at a time; a call from a
+    // nested event loop inside the owner's handler leaves the queue to the outer call. Elsewhere
+    // it does nothing.
     void DeliverQueuedData();
 
     int GetState() const { return m_iState.load(); }
@@ -77,7 +79,7 @@ public:
 
 protected:
     bool SelectPortObject();
-    // The name is the manager's port: the list knows it as the entry of the device path.
+    // The name is the manager's port: the list knows it as the entry the manager selected.
     bool IsOwnPort(const CString& name);
 
 private:
@@ -102,6 +104,8 @@ private:
     std::unique_ptr<CDeviceChangeHandler> m_pDeviceChange;
     CThreadMan* m_pThreadHost = nullptr;
     CPortDataQueue m_dataQueue;
+    // GUI thread only: a delivery is running further up the stack.
+    bool m_bDelivering = false;
     // Receives the wake-ups for queued data on the owner's GUI thread.
     std::unique_ptr<CMsgTarget> m_pDataPump;
 };

@@ -17,15 +17,22 @@ bool IsRealSerialPort(const CTtyDevice& tty)
 
 CString Identity(const CTtyDevice& tty)
 {
-    if (!tty.strIdSerial.IsEmpty())
+    // ID_SERIAL holds vendor and model, and the serial number only when the device has one.
+    // Identical adapters without one (common USB-serial cables) are told apart by the socket
+    // they sit in; ID_PATH also names the interface of a port of a multi-port adapter.
+    if (!tty.strIdSerial.IsEmpty() && !tty.strSerialShort.IsEmpty())
     {
         // One adapter with several ports has one serial number for all of them.
         if (!tty.strInterfaceNum.IsEmpty())
             return tty.strIdSerial + "-if" + tty.strInterfaceNum;
         return tty.strIdSerial;
     }
+    const CString model = tty.strIdSerial.IsEmpty() ? tty.strModel : tty.strIdSerial;
     if (!tty.strIdPath.IsEmpty())
-        return tty.strIdPath;
+        return model.IsEmpty() ? tty.strIdPath : model + "@" + tty.strIdPath;
+    if (!tty.strIdSerial.IsEmpty())
+        return tty.strInterfaceNum.IsEmpty() ? tty.strIdSerial
+                                             : tty.strIdSerial + "-if" + tty.strInterfaceNum;
     return tty.strNode;
 }
 
@@ -62,11 +69,6 @@ DWORD KindOfDriver(const CString& driver)
 void AddSerialPort(CPortList& list, CComNumberStore& numbers, const CString& node, const CString& identity,
                    const CString& description, DWORD kind)
 {
-    if (list.Contains(node))
-    {
-        list.SetPresent(node, true);
-        return;
-    }
     const int n = numbers.NumberFor(identity);
     if (n == 0)
         return;
@@ -76,6 +78,7 @@ void AddSerialPort(CPortList& list, CComNumberStore& numbers, const CString& nod
     e->strDescription = description + " (" + node + ")";
     e->strFriendlyName = e->strDescription;
     e->strDevicePath = node;
+    e->strIdentity = identity;
     e->dwKind = kind;
     e->pfnFactory = &CPortCom::Create;
     list.Add(std::move(e));
@@ -135,6 +138,7 @@ std::vector<CTtyDevice> CUdevSerialSource::Enumerate()
             tty.strDriver = text(driver);
             tty.strSerialType = text(udev_device_get_sysattr_value(dev, "type"));
             tty.strIdSerial = text(udev_device_get_property_value(dev, "ID_SERIAL"));
+            tty.strSerialShort = text(udev_device_get_property_value(dev, "ID_SERIAL_SHORT"));
             tty.strInterfaceNum = text(udev_device_get_property_value(dev, "ID_USB_INTERFACE_NUM"));
             tty.strIdPath = text(udev_device_get_property_value(dev, "ID_PATH"));
             tty.strModel = text(udev_device_get_property_value(dev, "ID_MODEL_FROM_DATABASE"));
@@ -152,9 +156,15 @@ std::vector<CTtyDevice> CUdevSerialSource::Enumerate()
     return out;
 }
 
+CUdevSerialSource::CUdevSerialSource(CComNumberStore& numbers, Enumerator enumerate)
+    : m_numbers(numbers),
+      m_enumerate(enumerate ? std::move(enumerate) : Enumerator(&CUdevSerialSource::Enumerate))
+{
+}
+
 void CUdevSerialSource::Discover(CPortList& list)
 {
-    for (const CTtyDevice& tty : Enumerate())
+    for (const CTtyDevice& tty : m_enumerate())
         if (SerialDiscovery::IsRealSerialPort(tty))
             SerialDiscovery::AddSerialPort(list, m_numbers, tty.strNode, SerialDiscovery::Identity(tty),
                                            SerialDiscovery::Description(tty),
@@ -180,6 +190,12 @@ void CExtraPortsSource::Discover(CPortList& list)
         // A device that is not there now gets no entry; a later refresh finds it.
         if (stat(path.GetString(), &st) != 0)
             continue;
+        // A node that udev lists keeps the entry of its device.
+        if (CPortDetailsEx* known = list.Find(path); known && known->strIdentity != path)
+        {
+            list.SetPresent(path, true);
+            continue;
+        }
         SerialDiscovery::AddSerialPort(list, m_numbers, path, path,
                                        description.IsEmpty() ? CString("Serial Port") : description, 0xA0);
     }

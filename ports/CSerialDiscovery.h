@@ -17,11 +17,12 @@ struct CTtyDevice
     bool bHasDriver = false; // the tty sits on a device with a driver (not a virtual console)
     CString strDriver;       // the driver of that device (ftdi_sio, serial8250, ...)
     CString strSerialType;   // the serial core's "type"; "0" is a ttyS without a UART behind it
-    CString strIdSerial;     // ID_SERIAL
+    CString strIdSerial;     // ID_SERIAL: vendor and model, and the serial number if there is one
     CString strInterfaceNum; // ID_USB_INTERFACE_NUM, tells apart the ports of one adapter
     CString strIdPath;       // ID_PATH
     CString strProduct;      // the USB device's product text
     CString strModel;        // ID_MODEL_FROM_DATABASE or ID_MODEL
+    CString strSerialShort;  // ID_SERIAL_SHORT: the serial number alone; empty without one
 };
 
 namespace SerialDiscovery
@@ -31,7 +32,7 @@ CString Identity(const CTtyDevice& tty);
 CString Description(const CTtyDevice& tty);
 // The kind word by driver name, upper-cased, first match.
 DWORD KindOfDriver(const CString& driver);
-// Adds a "COMn" entry for a serial device unless the list has its node already.
+// Adds the "COMn" entry of a serial device, or finds the one of its identity again.
 void AddSerialPort(CPortList& list, CComNumberStore& numbers, const CString& node, const CString& identity,
                    const CString& description, DWORD kind);
 // Parses TORMEDA_EXTRA_PORTS; entries without a path are skipped.
@@ -41,12 +42,15 @@ std::vector<std::pair<CString, CString>> ParseExtraPorts(const CString& text);
 class CUdevSerialSource : public IPortDiscoverySource
 {
 public:
-    explicit CUdevSerialSource(CComNumberStore& numbers) : m_numbers(numbers) {}
+    using Enumerator = std::function<std::vector<CTtyDevice>()>;
+    // Default: the ttys udev lists; tests hand in theirs.
+    explicit CUdevSerialSource(CComNumberStore& numbers, Enumerator enumerate = {});
     void Discover(CPortList& list) override;
     static std::vector<CTtyDevice> Enumerate();
 
 private:
     CComNumberStore& m_numbers;
+    Enumerator m_enumerate;
 };
 
 class CExtraPortsSource : public IPortDiscoverySource

@@ -2,9 +2,11 @@
 // which the owner sees a tty come and go, what a udev event stands for, and the thread's end.
 
 #include "DeviceChangeTestSupport.h"
+#include "FakeUsbTransport.h"
 
 #include "ports/CDeviceChangeReceiver.h"
 #include "ports/CDeviceChangeThread.h"
+#include "ports/CUsbDiscovery.h"
 
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -284,4 +286,209 @@ TEST(DeviceChangeThread, DeletingTheManagerEndsIt)
     EXPECT_EQ(CountThreads(), before);
     // Its endpoint is gone with it.
     EXPECT_EQ(world.channel.Channel()->Broadcast("Query_" + world.channel.Name(), 0, 0), 0);
+}
+
+namespace
+{
+// The ttys udev would list, as the test plugs them in and out.
+class CFakeTtys
+{
+public:
+    void Plug(const std::string& node, const char* idSerial, const char* idPath)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        CTtyDevice tty;
+        tty.strNode = node;
+        tty.bHasDriver = true;
+        tty.strDriver = "ch341";
+        tty.strIdSerial = idSerial;
+        tty.strInterfaceNum = "00";
+        tty.strIdPath = idPath;
+        tty.strModel = "USB_Serial";
+        m_ttys.push_back(tty);
+    }
+    void Unplug(const std::string& node)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::erase_if(m_ttys, [&](const CTtyDevice& t) { return t.strNode == CString(node); });
+    }
+    std::vector<CTtyDevice> List()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_ttys;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<CTtyDevice> m_ttys;
+};
+
+constexpr const char* kCable = "1a86_USB_Serial"; // no serial number
+constexpr const char* kSocket1 = "pci-0000:00:14.0-usb-0:1:1.0";
+constexpr const char* kSocket2 = "pci-0000:00:14.0-usb-0:2:1.0";
+} // namespace
+
+TEST(DeviceChangeThread, SerialLessAdaptersAndReusedNodesKeepTheirOwnEntries)
+{
+    CPty a, b, c;
+    CFakeTtys ttys;
+    ttys.Plug(a.SlavePath(), kCable, kSocket1);
+    ttys.Plug(b.SlavePath(), kCable, kSocket2);
+    CDeviceWorld world("");
+    world.list.AddSource(std::make_unique<CUdevSerialSource>(world.numbers, [&] { return ttys.List(); }));
+    world.list.Refresh();
+    auto man = world.MakeManager();
+    SetProtocolSettings(*man, 115200);
+    man->SetEventMask(nullptr, PORT_EVENT_ARRIVED | PORT_EVENT_REMOVED);
+
+    // Two identical cables in two sockets: two numbers.
+    EXPECT_EQ(world.list.GetDevicePath("COM1"), CString(a.SlavePath()));
+    EXPECT_EQ(world.list.GetDevicePath("COM2"), CString(b.SlavePath()));
+    ASSERT_TRUE(man->Open("COM1"));
+    auto changesSeen = [&](size_t changes) { return world.owner.m_changes.size() >= changes; };
+
+    // Unplugging the unused one leaves the working port open.
+    ttys.Unplug(b.SlavePath());
+    world.devices->Inject("remove", "tty", b.SlavePath());
+    ASSERT_TRUE(world.PumpUntil([&] { return changesSeen(2); }));
+    EXPECT_EQ(man->GetState(), PORT_STATE_OPEN);
+    EXPECT_FALSE(world.list.IsPresent("COM2"));
+    EXPECT_TRUE(world.owner.m_events.empty());
+
+    // Unplugging the used one closes it.
+    ttys.Unplug(a.SlavePath());
+    world.devices->Inject("remove", "tty", a.SlavePath());
+    ASSERT_TRUE(world.PumpUntil([&] { return changesSeen(4); }));
+    EXPECT_EQ(man->GetState(), PORT_STATE_REMOVED);
+    const std::vector<std::pair<WPARAM, LPARAM>> removed{{PORT_EVENT_REMOVED, 0}};
+    EXPECT_EQ(world.owner.m_events, removed);
+
+    // Another device on the node COM1 had: an entry and a number of its own; COM1 stays closed.
+    ttys.Plug(a.SlavePath(), "Maker_Probe", kSocket1);
+    world.devices->Inject("add", "tty", a.SlavePath());
+    ASSERT_TRUE(world.PumpUntil([&] { return changesSeen(6); }));
+    ASSERT_TRUE(world.owner.m_changes[4].header);
+    EXPECT_EQ(world.owner.m_changes[4].header->strName, "COM3");
+    EXPECT_EQ(man->GetState(), PORT_STATE_REMOVED);
+    EXPECT_FALSE(world.list.IsPresent("COM1"));
+    EXPECT_EQ(world.list.GetDevicePath(CString(a.SlavePath())), CString(a.SlavePath()));
+    EXPECT_TRUE(world.list.SameEntry(CString(a.SlavePath()), "COM3"));
+    EXPECT_EQ(world.owner.m_events, removed);
+
+    // The first cable comes back in its socket, on a node of its own: COM1 follows it there and
+    // the manager opens it, not the device on its old node.
+    ttys.Plug(c.SlavePath(), kCable, kSocket1);
+    world.devices->Inject("add", "tty", c.SlavePath());
+    ASSERT_TRUE(world.PumpUntil([&] { return changesSeen(8); }));
+    EXPECT_EQ(world.owner.m_changes[6].header->strName, "COM1");
+    EXPECT_EQ(man->GetState(), PORT_STATE_OPEN);
+    EXPECT_EQ(man->GetDevicePath(), CString(c.SlavePath()));
+    ASSERT_EQ(world.owner.m_events.size(), 2u);
+    EXPECT_EQ(world.owner.m_events[1].first, static_cast<WPARAM>(PORT_EVENT_ARRIVED));
+    ASSERT_TRUE(c.WriteAll("K", 1));
+    ASSERT_TRUE(world.PumpUntil([&] { return !world.owner.m_received.empty(); }));
+    EXPECT_EQ(world.owner.m_received, std::vector<unsigned char>{'K'});
+
+    // Each name once: three devices, three entries, each present one in the box once.
+    EXPECT_EQ(world.list.GetCount(), 3u);
+    EXPECT_NE(world.list.GetDisplayName("COM1"), world.list.GetDisplayName("COM3"));
+    EXPECT_TRUE(world.list.IsPresent("COM1"));
+    EXPECT_TRUE(world.list.IsPresent("COM3"));
+}
+
+TEST(DeviceChangeThread, HidDeviceBackOnAnotherNodeIsFoundThere)
+{
+    CFakeUsbBus bus;
+    bus.Add("/dev/hidraw3")->descriptor = VendorDescriptor(64, 64);
+    bus.Add("/dev/hidraw5")->descriptor = VendorDescriptor(64, 64);
+    std::mutex mutex;
+    std::string node = "/dev/hidraw3";
+    CDeviceWorld world("");
+    world.services.makeDeviceChangeHandler = {};
+    world.list.AddSource(std::make_unique<CHidDiscoverySource>(
+        [&]
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            CHidNode n;
+            n.strNode = node;
+            n.strProduct = "Scanner";
+            n.bHasSerial = true;
+            n.strSerial = "A1";
+            return std::vector<CHidNode>{n};
+        },
+        bus.Opener()));
+    world.list.Refresh();
+    const CString name = "Scanner HidCom - A1";
+    ASSERT_EQ(world.list.GetDevicePath(name), "/dev/hidraw3");
+    auto man = world.MakeManager();
+
+    // Gone, and back on another node while something else may hold the old one.
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        node = "/dev/hidraw5";
+    }
+    auto changes = CDeviceChangeThread::Translate(*man, {"add", "hidraw", "/dev/hidraw5"});
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].second->strName, "/dev/hidraw5");
+    EXPECT_EQ(world.list.GetCount(), 1u);
+    EXPECT_EQ(world.list.GetDevicePath(name), "/dev/hidraw5");
+    EXPECT_TRUE(world.list.SameEntry("/dev/hidraw5", name));
+    EXPECT_FALSE(world.list.Contains("/dev/hidraw3"));
+}
+
+TEST(DeviceChangeThread, LostEventsAreFoundByLookingAgain)
+{
+    CPty pty, other;
+    CDeviceWorld world(pty.SlavePath() + ";" + other.SlavePath());
+    const CDeviceEvent port{"add", "tty", CString(pty.SlavePath())};
+    const CDeviceEvent console{"add", "tty", "/dev/tty1"};
+    world.devices->SetPresent({console, port});
+    auto man = world.MakeManager();
+    SetProtocolSettings(*man, 115200);
+    man->SetEventMask(nullptr, PORT_EVENT_ARRIVED | PORT_EVENT_REMOVED);
+    ASSERT_TRUE(man->Open("COM1"));
+    auto changes = [&](size_t n) { return world.owner.m_changes.size() >= n; };
+
+    // The removal was lost with the overflow: looking again finds it.
+    world.devices->SetPresent({console});
+    world.devices->InjectOverflow();
+    ASSERT_TRUE(world.PumpUntil([&] { return changes(2); }));
+    EXPECT_EQ(man->GetState(), PORT_STATE_REMOVED);
+    EXPECT_EQ(world.owner.m_changes[0].event, static_cast<WPARAM>(DBT_DEVICEREMOVECOMPLETE));
+    EXPECT_EQ(world.owner.m_changes[0].header->strName, "COM1");
+
+    // So is an arrival; a device that is still there is no change.
+    world.devices->SetPresent({console, port});
+    world.devices->InjectOverflow();
+    ASSERT_TRUE(world.PumpUntil([&] { return changes(4); }));
+    EXPECT_EQ(man->GetState(), PORT_STATE_OPEN);
+    EXPECT_EQ(world.owner.m_changes[2].event, static_cast<WPARAM>(DBT_DEVICEARRIVAL));
+
+    // The source is still listened to: an overflow, then a removal that arrives as usual.
+    world.devices->InjectOverflow();
+    world.devices->Inject("remove", "tty", pty.SlavePath());
+    ASSERT_TRUE(world.PumpUntil([&] { return changes(6); }));
+    EXPECT_EQ(man->GetState(), PORT_STATE_REMOVED);
+    world.PumpUntil([] { return false; }, 100);
+    EXPECT_EQ(world.owner.m_changes.size(), 6u);
+    const std::vector<std::pair<WPARAM, LPARAM>> events{
+        {PORT_EVENT_REMOVED, 0}, {PORT_EVENT_ARRIVED, 0}, {PORT_EVENT_REMOVED, 0}};
+    EXPECT_EQ(world.owner.m_events, events);
+}
+
+TEST(DeviceChangeThread, SystemSourceListsTheDevicesThereAre)
+{
+    CUdevDeviceMonitor monitor;
+    const std::vector<CDeviceEvent> devices = monitor.Enumerate();
+    // Every machine has the controlling-terminal node; nothing without a node is listed.
+    EXPECT_TRUE(std::any_of(devices.begin(), devices.end(),
+                            [](const CDeviceEvent& e)
+                            { return e.strNode == "/dev/tty" && e.strSubsystem == "tty"; }));
+    for (const CDeviceEvent& e : devices)
+    {
+        EXPECT_EQ(e.strAction, "add");
+        EXPECT_FALSE(e.strNode.IsEmpty());
+        EXPECT_TRUE(e.strSubsystem == "tty" || e.strSubsystem == "hidraw" || e.strSubsystem == "usb")
+            << e.strSubsystem.GetString();
+    }
 }

@@ -37,7 +37,7 @@ class CRawBlock
 public:
     explicit CRawBlock(const CString& channel)
     {
-        m_fd = shm_open(("/MapFile_" + channel).GetString(), O_RDWR, 0);
+        m_fd = shm_open(CInterProcCommPortBorrow::BlockName(channel).GetString(), O_RDWR, 0);
         if (m_fd >= 0)
             m_p =
                 static_cast<unsigned char*>(mmap(nullptr, 1024, PROT_READ | PROT_WRITE, MAP_SHARED, m_fd, 0));
@@ -177,6 +177,86 @@ TEST(LendingBlock, HoldsOneTerminatedName)
     ASSERT_TRUE(other.WriteName("COM7"));
     ASSERT_TRUE(lending.ReadName(out));
     EXPECT_EQ(out, "COM7");
+}
+
+// Makes the block under a channel's name as the given user, with the given mode and a name in
+// it, from a child that switches to that user.
+bool PlantBlock(const CString& blockName, uid_t uid, mode_t mode)
+{
+    const pid_t pid = fork();
+    if (pid < 0)
+        return false;
+    if (pid == 0)
+    {
+        if (setresgid(uid, uid, uid) != 0 || setresuid(uid, uid, uid) != 0)
+            _exit(2);
+        umask(0);
+        const int fd = shm_open(blockName.GetString(), O_RDWR | O_CREAT | O_EXCL, mode);
+        if (fd < 0 || ftruncate(fd, 1024) != 0)
+            _exit(3);
+        const unsigned char name[] = {'C', 0, 'O', 0, 'M', 0, '9', 0, 0, 0};
+        _exit(pwrite(fd, name, sizeof name, 0) == static_cast<ssize_t>(sizeof name) ? 0 : 4);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST(LendingBlock, OnlyTheUsersOwnPrivateBlockIsUsed)
+{
+    const uid_t me = geteuid();
+    constexpr uid_t kNobody = 65534;
+    const struct
+    {
+        const char* name;
+        bool plant;
+        uid_t owner;
+        mode_t mode;
+        bool used;
+    } rows[] = {
+        {"MadeByUs", false, me, 0, true},
+        {"OursAlreadyAndPrivate", true, me, 0600, true},
+        {"OursButOpenToOthers", true, me, 0644, false},
+        {"PlantedByAnotherUser", true, kNobody, 0666, false},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        if (row.owner != me && me != 0)
+            GTEST_SKIP() << "switching to another user needs root";
+        CTestChannel channel;
+        const CString blockName = CInterProcCommPortBorrow::BlockName(channel.Name());
+        // Each user has a block of their own.
+        EXPECT_NE(blockName.Find(CString::Formatted("-%u", static_cast<unsigned>(me))), -1);
+        if (row.plant)
+            ASSERT_TRUE(PlantBlock(blockName, row.owner, row.mode));
+        const mode_t oldMask = umask(0);
+        CInterProcCommPortBorrow lending(channel.Channel());
+        umask(oldMask);
+        EXPECT_EQ(lending.HasBlock(), row.used);
+        CString out;
+        EXPECT_EQ(lending.ReadName(out), row.used);
+        EXPECT_EQ(lending.WriteName("COM3"), row.used);
+        struct stat st;
+        const int fd = shm_open(blockName.GetString(), O_RDONLY, 0);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(fstat(fd, &st), 0);
+        unsigned char bytes[8] = {};
+        ASSERT_EQ(pread(fd, bytes, sizeof bytes, 0), static_cast<ssize_t>(sizeof bytes));
+        close(fd);
+        EXPECT_EQ(st.st_uid, row.owner);
+        if (row.used)
+        {
+            EXPECT_EQ(st.st_mode & 0777, 0600u);
+            EXPECT_EQ(bytes[6], '3');
+        }
+        else
+        {
+            // Another's block is left as it was: nothing read from it, nothing written to it.
+            EXPECT_TRUE(out.IsEmpty());
+            EXPECT_EQ(bytes[6], '9');
+        }
+    }
 }
 
 TEST(LendingBlock, WithoutAChannelNothingIsWrittenOrRead)

@@ -49,12 +49,26 @@ TEST(CPortList, FindsAnEntryByEveryNameItHas)
     EXPECT_EQ(list.GetFactory("COM7"), &CPortCom::Create);
     EXPECT_EQ(list.GetFactory("COM70"), &CPort::Create);
 
-    // The same display name again only marks the known entry present.
+    // The same display name again is the known device: marked present, on the node it has now.
     list.SetPresent("COM7", false);
     list.Add(Entry("COM7", "USB Serial Port", "/dev/other"));
     EXPECT_EQ(list.GetCount(), 2u);
     EXPECT_TRUE(list.IsPresent("COM7"));
-    EXPECT_EQ(list.GetDevicePath("COM7"), "/dev/ttyUSB7");
+    EXPECT_EQ(list.GetDevicePath("COM7"), "/dev/other");
+    EXPECT_EQ(list.Find("/dev/other"), e);
+    EXPECT_EQ(list.Find("/dev/ttyUSB7"), nullptr);
+    EXPECT_EQ(list.Find("/DEV/TTYUSB7"), nullptr) << "a spelling looked up before is gone too";
+
+    // Another device on COM8's node: COM8 loses the node and is absent until it comes back.
+    list.Add(Entry("COM9", "Third", "/dev/ttyS8"));
+    EXPECT_EQ(list.GetCount(), 3u);
+    EXPECT_EQ(list.Find("/dev/ttyS8"), list.Find("COM9"));
+    EXPECT_FALSE(list.IsPresent("COM8"));
+    EXPECT_EQ(list.GetDevicePath("COM8"), "");
+    list.Add(Entry("COM8", "Other", "/dev/ttyS9"));
+    EXPECT_TRUE(list.IsPresent("COM8"));
+    EXPECT_EQ(list.GetDevicePath("COM8"), "/dev/ttyS9");
+    EXPECT_TRUE(list.IsPresent("COM9"));
 }
 
 TEST(CPortComboModel, KeepsTheFrameworkRules)
@@ -116,14 +130,29 @@ TEST(SerialDiscovery, KeepsRealPortsAndDescribesThem)
         const char* description;
     } rows[] = {
         {{"/dev/ttyUSB0", true, "ftdi_sio", "", "FTDI_FT232R_A1", "00", "pci-0:1", "FT232R USB UART",
-          "FT232R_USB_UART"},
+          "FT232R_USB_UART", "A1"},
          true,
          "FTDI_FT232R_A1-if00",
          "FT232R USB UART"},
+        // Without a serial number: model and socket, so that two identical cables differ.
+        {{"/dev/ttyUSB1", true, "ch341", "", "1a86_USB_Serial", "00", "pci-0:14.0-usb-0:1:1.0", "",
+          "USB_Serial"},
+         true,
+         "1a86_USB_Serial@pci-0:14.0-usb-0:1:1.0",
+         "USB Serial"},
+        {{"/dev/ttyUSB2", true, "ch341", "", "1a86_USB_Serial", "00", "pci-0:14.0-usb-0:2:1.0", "",
+          "USB_Serial"},
+         true,
+         "1a86_USB_Serial@pci-0:14.0-usb-0:2:1.0",
+         "USB Serial"},
         {{"/dev/ttyACM0", true, "cdc_acm", "", "", "", "pci-0:2", "", "Sensor_Port"},
          true,
-         "pci-0:2",
+         "Sensor_Port@pci-0:2",
          "Sensor Port"},
+        {{"/dev/ttyACM1", true, "cdc_acm", "", "Maker_Probe", "01", "", "", ""},
+         true,
+         "Maker_Probe-if01",
+         "Serial Port"},
         {{"/dev/ttyS0", true, "serial8250", "4", "", "", "", "", ""}, true, "/dev/ttyS0", "Serial Port"},
         {{"/dev/ttyS3", true, "serial8250", "0", "", "", "", "", ""}, false, "", ""},
         {{"/dev/tty1", false, "", "", "", "", "", "", ""}, false, "", ""},

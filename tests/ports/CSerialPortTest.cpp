@@ -5,6 +5,8 @@
 
 #include "ports/CPortDataQueue.h"
 
+#include "platform/CPrompt.h"
+
 #include <atomic>
 #include <gtest/gtest.h>
 #include <map>
@@ -150,6 +152,107 @@ TEST(SerialPort, CloseWhileTheQueueIsFullEndsAndDeliversInOrder)
     EXPECT_TRUE(std::equal(world.owner.m_received.begin(), world.owner.m_received.end(), data.begin()));
     world.queue.ProcessPending();
     EXPECT_EQ(world.owner.m_received.size(), got); // nothing later: the sinks are gone
+}
+
+// The owner that opens a message box while it handles the first block: the box runs the event
+// loop, as a modal one does. Its handler may first close the port, as a page does on a fault.
+class CModalOwner : public CRecordingOwner
+{
+public:
+    using CRecordingOwner::CRecordingOwner;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message != WM_PORT_DATA_RECEIVED)
+            return CRecordingOwner::WindowProc(message, wParam, lParam);
+        if (m_nDepth > 0)
+            ++m_nReentries;
+        ++m_nDepth;
+        CRecordingOwner::WindowProc(message, wParam, lParam);
+        if (m_blocks.size() == 1)
+        {
+            if (m_closeFirst)
+                m_closeFirst();
+            m_prompts.MessageBox("Sensor says", "Tormeda", MB_OK);
+        }
+        --m_nDepth;
+        return 0;
+    }
+    CRecordingPromptService m_prompts;
+    std::function<void()> m_closeFirst;
+    int m_nDepth = 0;
+    int m_nReentries = 0;
+};
+
+TEST(SerialPort, ModalBoxInTheDataHandlerKeepsTheBlocksInOrder)
+{
+    const struct
+    {
+        const char* name;
+        // The GUI thread closes the port while blocks wait and their wake-up is queued; the
+        // first block's box then runs that wake-up.
+        bool closeWhileQueued;
+        // The first block's handler closes the port before its box, which hands the queued
+        // blocks on from inside the handler.
+        bool handlerCloses;
+    } rows[] = {{"BoxWhileTheGuiClosesThePort", true, false}, {"HandlerClosesThePortThenBox", false, true}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        CPty pty;
+        CPortTestWorld world(pty.SlavePath(), 64);
+        CModalOwner owner(world.queue);
+        auto man = std::make_unique<CPortManGui>(owner.GetSafeHwnd(), WM_PORT_EVENT, WM_PORT_DATA_RECEIVED,
+                                                 true, false, world.services);
+        SetProtocolSettings(*man, 115200);
+        ASSERT_TRUE(man->Open("COM1"));
+        if (row.handlerCloses)
+            owner.m_closeFirst = [&]
+            {
+                // Let more blocks come in first.
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                man->Close(false);
+            };
+        size_t seenInBox = 0;
+        owner.m_prompts.m_responder = [&](const CRecordingPromptService::Record&)
+        {
+            // The box stays open a while; wake-ups and later blocks are run meanwhile.
+            PumpQueueUntil(
+                world.queue, [] { return false; }, 300);
+            seenInBox = owner.m_blocks.size();
+            return IDOK;
+        };
+        const auto data = Pattern(6 * 1024);
+        std::atomic<bool> stop{false};
+        std::thread writer(
+            [&]
+            {
+                for (size_t at = 0; at < data.size() && !stop; at += 300)
+                {
+                    pty.WriteAll(data.data() + at, std::min<size_t>(300, data.size() - at));
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                }
+            });
+        if (row.closeWhileQueued)
+        {
+            // The GUI thread is busy while blocks come in; then the user closes the port.
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            ASSERT_TRUE(world.queue.HasPosted());
+            man->Close(false);
+        }
+        ASSERT_TRUE(
+            world.PumpUntil([&] { return owner.m_prompts.CountMessages() == 1 && owner.m_nDepth == 0; }));
+        stop = true;
+        writer.join();
+        world.PumpUntil([] { return false; }, 100);
+
+        EXPECT_EQ(seenInBox, 1u);
+        EXPECT_EQ(owner.m_nReentries, 0);
+        EXPECT_EQ(owner.m_prompts.CountMessages(), 1);
+        // Each block once, in order: what arrived is the start of what was sent.
+        ASSERT_GT(owner.m_blocks.size(), 1u);
+        ASSERT_LE(owner.m_received.size(), data.size());
+        EXPECT_TRUE(std::equal(owner.m_received.begin(), owner.m_received.end(), data.begin()));
+    }
 }
 
 TEST(SerialPort, ReplacingThePortWhileAnotherThreadWrites)

@@ -14,7 +14,8 @@
 #include <optional>
 #include <sys/mman.h>
 
-// Events a test hands to the device-change thread as the udev monitor would.
+// Events a test hands to the device-change thread as the udev monitor would, and the devices
+// that are there when the thread looks.
 class CInjectedDevices
 {
 public:
@@ -24,23 +25,44 @@ public:
         m_events.push_back(CDeviceEvent{action, subsystem, CString(node)});
         m_ready.Set();
     }
-    bool Take(CDeviceEvent& out)
+    // The source's buffer ran over: the events before were lost.
+    void InjectOverflow()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_events.push_back(std::nullopt);
+        m_ready.Set();
+    }
+    void SetPresent(std::vector<CDeviceEvent> devices)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_present = std::move(devices);
+    }
+    CDeviceReceive Take(CDeviceEvent& out)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_events.empty())
         {
             m_ready.Reset();
-            return false;
+            return CDeviceReceive::None;
         }
-        out = m_events.front();
+        const std::optional<CDeviceEvent> e = m_events.front();
         m_events.pop_front();
-        return true;
+        if (!e)
+            return CDeviceReceive::Overflow;
+        out = *e;
+        return CDeviceReceive::Event;
+    }
+    std::vector<CDeviceEvent> Present()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_present;
     }
     int Fd() const { return m_ready.Fd(); }
 
 private:
     std::mutex m_mutex;
-    std::deque<CDeviceEvent> m_events;
+    std::deque<std::optional<CDeviceEvent>> m_events;
+    std::vector<CDeviceEvent> m_present;
     CEvent m_ready{true, false};
 };
 
@@ -49,7 +71,14 @@ class CInjectedMonitor : public IDeviceMonitor
 public:
     explicit CInjectedMonitor(std::shared_ptr<CInjectedDevices> devices) : m_pDevices(std::move(devices)) {}
     int Fd() const override { return m_pDevices ? m_pDevices->Fd() : -1; }
-    bool Receive(CDeviceEvent& out) override { return m_pDevices && m_pDevices->Take(out); }
+    CDeviceReceive Receive(CDeviceEvent& out) override
+    {
+        return m_pDevices ? m_pDevices->Take(out) : CDeviceReceive::None;
+    }
+    std::vector<CDeviceEvent> Enumerate() override
+    {
+        return m_pDevices ? m_pDevices->Present() : std::vector<CDeviceEvent>{};
+    }
 
 private:
     std::shared_ptr<CInjectedDevices> m_pDevices;
@@ -65,7 +94,7 @@ public:
         m_strName.Format("TEST-%d-%d", static_cast<int>(getpid()), s_next.fetch_add(1));
         m_pChannel = std::make_shared<const CInterProcChannel>(m_strName, CString(m_dir.Path()));
     }
-    ~CTestChannel() { shm_unlink(("/MapFile_" + m_strName).GetString()); }
+    ~CTestChannel() { shm_unlink(CInterProcCommPortBorrow::BlockName(m_strName).GetString()); }
     const std::shared_ptr<const CInterProcChannel>& Channel() const { return m_pChannel; }
     const CString& Name() const { return m_strName; }
     const std::string& BaseFolder() const { return m_dir.Path(); }

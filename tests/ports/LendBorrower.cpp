@@ -19,7 +19,8 @@ class CNoDevices : public IDeviceMonitor
 {
 public:
     int Fd() const override { return -1; }
-    bool Receive(CDeviceEvent&) override { return false; }
+    CDeviceReceive Receive(CDeviceEvent&) override { return CDeviceReceive::None; }
+    std::vector<CDeviceEvent> Enumerate() override { return {}; }
 };
 
 struct CGoAhead
