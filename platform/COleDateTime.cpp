@@ -7,8 +7,8 @@
 
 namespace
 {
-constexpr double kMinDate = -657434.0; // 1 January 100
-constexpr double kMaxDate = 2958466.0; // just past 31 December 9999
+constexpr double kMinDate = -657434.0;    // 1 January 100
+constexpr double kMaxDate = 2958466.0;    // just past 31 December 9999
 constexpr int64_t kUnixEpochDays = 25569; // 1970-01-01 in days since 1899-12-30
 constexpr int64_t kSecondsPerDay = 86400;
 
@@ -76,7 +76,8 @@ COleDateTime::COleDateTime(int year, int month, int day, int hour, int minute, i
         m_status = invalid;
         return;
     }
-    const double linear = static_cast<double>(days + kUnixEpochDays) + (hour * 3600 + minute * 60 + second) / 86400.0;
+    const double linear =
+        static_cast<double>(days + kUnixEpochDays) + (hour * 3600 + minute * 60 + second) / 86400.0;
     m_dt = FromLinearDays(linear);
 }
 
@@ -96,8 +97,9 @@ bool COleDateTime::GetAsUnixSeconds(int64_t* seconds) const
 
 COleDateTime COleDateTime::FromUnixSeconds(int64_t seconds)
 {
-    const double linear = (static_cast<double>(seconds) + static_cast<double>(kUnixEpochDays * kSecondsPerDay)) /
-                          static_cast<double>(kSecondsPerDay);
+    const double linear =
+        (static_cast<double>(seconds) + static_cast<double>(kUnixEpochDays * kSecondsPerDay)) /
+        static_cast<double>(kSecondsPerDay);
     return COleDateTime(FromLinearDays(linear));
 }
 

@@ -168,8 +168,9 @@ void CDCEx::AlphaFillRect(const CRect& r, COLORREF colour, int alpha)
         {
             const QColor under = img->pixelColor(x, y);
             auto mix = [a](int o, int u) { return (o * a + u * (255 - a) + 127) / 255; };
-            img->setPixelColor(x, y, QColor(mix(over.red(), under.red()), mix(over.green(), under.green()),
-                                            mix(over.blue(), under.blue())));
+            img->setPixelColor(x, y,
+                               QColor(mix(over.red(), under.red()), mix(over.green(), under.green()),
+                                      mix(over.blue(), under.blue())));
         }
 }
 

@@ -299,10 +299,10 @@ void CXGraphAxis::AlignRangeToStep(double* min, double* max, double step)
 void CXGraphAxis::GetTimeStep(double* step, int n, double min, double max)
 {
     static const double table[] = {
-        0,        1,        2,        5,         10,        15,        20,         30,         60,
-        120,      300,      600,      900,       1800,      3600,      7200,       14400,      28800,
-        36000,    43200,    86400,    172800,    345600,    604800,    1209600,    2419200,    4838400,
-        7257600,  15724800, 31449600, 62899200,  157248000, 314496000, 628992000,  1572480000,
+        0,       1,        2,        5,        10,        15,        20,        30,         60,
+        120,     300,      600,      900,      1800,      3600,      7200,      14400,      28800,
+        36000,   43200,    86400,    172800,   345600,    604800,    1209600,   2419200,    4838400,
+        7257600, 15724800, 31449600, 62899200, 157248000, 314496000, 628992000, 1572480000,
     };
     const double seconds = COleDateTime(max).GetTotalSeconds() - COleDateTime(min).GetTotalSeconds();
     double raw = n <= 0 ? 0.0 : seconds / n;
@@ -362,13 +362,15 @@ void CXGraphAxis::AutoScale(CDCEx* dc)
     {
         m_dEndSpace = 2.0 * m_nArrowSize;
         m_dMarkerSpace = DrawCurveMarkers(dc, FALSE);
-        n = (P.bottom - ChartPixel(P.top + m_dEndSpace + m_dMarkerSpace)) / static_cast<double>(GetMaxLabelHeight(dc));
+        n = (P.bottom - ChartPixel(P.top + m_dEndSpace + m_dMarkerSpace)) /
+            static_cast<double>(GetMaxLabelHeight(dc));
     }
     else
     {
         m_dEndSpace = 4.0 * m_nArrowSize;
         m_dMarkerSpace = DrawCurveMarkers(dc, FALSE);
-        n = (ChartPixel(P.right - m_dEndSpace - m_dMarkerSpace) - P.left) / static_cast<double>(GetMaxLabelWidth(dc));
+        n = (ChartPixel(P.right - m_dEndSpace - m_dMarkerSpace) - P.left) /
+            static_cast<double>(GetMaxLabelWidth(dc));
     }
     int ticks = ChartPixel(n);
     if (ticks < 2)
@@ -401,7 +403,8 @@ void CXGraphAxis::ScaleRange(double factor)
         SetCurrentRange(m_dMin / factor, m_dMax / factor, 0.0);
         return;
     }
-    const double shift = (COleDateTime(m_dMax).GetTotalSeconds() - COleDateTime(m_dMin).GetTotalSeconds()) / factor;
+    const double shift =
+        (COleDateTime(m_dMax).GetTotalSeconds() - COleDateTime(m_dMin).GetTotalSeconds()) / factor;
     if (!std::isfinite(shift))
         return;
     const double s = std::trunc(shift) / kSecondsPerDay;
@@ -491,8 +494,9 @@ double CXGraphAxis::PixelToValue(int pixel)
 void CXGraphAxis::FindPointIndex(int* index, double value, int curveIndex)
 {
     *index = 0;
-    CXGraphDataSerie* curve =
-        (m_pGraph && curveIndex >= 0 && curveIndex < m_pGraph->GetCurveCount()) ? m_pGraph->GetCurve(curveIndex) : nullptr;
+    CXGraphDataSerie* curve = (m_pGraph && curveIndex >= 0 && curveIndex < m_pGraph->GetCurveCount())
+                                  ? m_pGraph->GetCurve(curveIndex)
+                                  : nullptr;
     if (!curve)
         return;
     const int count = curve->GetCount();

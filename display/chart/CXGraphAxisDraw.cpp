@@ -85,7 +85,8 @@ void CXGraphAxis::Draw(CDCEx* pDC)
     DrawAxisMarkers(dc);
     m_dMarkerSpace = DrawCurveMarkers(dc, TRUE);
 
-    const COLORREF background = dc->m_bMonochrome ? RGB(255, 255, 255) : (m_pGraph ? m_pGraph->GetGraphColor() : RGB(255, 255, 255));
+    const COLORREF background =
+        dc->m_bMonochrome ? RGB(255, 255, 255) : (m_pGraph ? m_pGraph->GetGraphColor() : RGB(255, 255, 255));
     dc->SetBkColor(background);
     dc->SetBkMode(OPAQUE);
 
@@ -104,7 +105,8 @@ void CXGraphAxis::Draw(CDCEx* pDC)
         else if (IsY())
             r = CRect(m_nOriginX + m_nTickLength, top, m_nOriginX + m_nTickLength + title.cx, top + title.cy);
         else
-            r = CRect(right - title.cx, m_nOriginY + m_nTickLength, right, m_nOriginY + m_nTickLength + title.cy);
+            r = CRect(right - title.cx, m_nOriginY + m_nTickLength, right,
+                      m_nOriginY + m_nTickLength + title.cy);
         dc->DrawText(m_strTitle, &r, format);
     }
 
@@ -216,7 +218,8 @@ void CXGraphAxis::DrawLogarithmic(CDCEx* dc)
     DrawAxisMarkers(dc);
     m_dMarkerSpace = DrawCurveMarkers(dc, TRUE);
 
-    const COLORREF background = dc->m_bMonochrome ? RGB(255, 255, 255) : (m_pGraph ? m_pGraph->GetGraphColor() : RGB(255, 255, 255));
+    const COLORREF background =
+        dc->m_bMonochrome ? RGB(255, 255, 255) : (m_pGraph ? m_pGraph->GetGraphColor() : RGB(255, 255, 255));
     dc->SetBkColor(background);
     dc->SetBkMode(OPAQUE);
     if (!m_strTitle.IsEmpty())
@@ -234,7 +237,8 @@ void CXGraphAxis::DrawLogarithmic(CDCEx* dc)
         else if (IsY())
             r = CRect(m_nOriginX + m_nTickLength, top, m_nOriginX + m_nTickLength + title.cx, top + title.cy);
         else
-            r = CRect(right - title.cx, m_nOriginY + m_nTickLength, right, m_nOriginY + m_nTickLength + title.cy);
+            r = CRect(right - title.cx, m_nOriginY + m_nTickLength, right,
+                      m_nOriginY + m_nTickLength + title.cy);
         dc->DrawText(m_strTitle, &r, format);
     }
 
@@ -244,7 +248,8 @@ void CXGraphAxis::DrawLogarithmic(CDCEx* dc)
         CPenSelector pen(m_crGridColor, 1, dc, m_nGridStyle);
         CFontSelector font(&m_LabelFont, dc, true);
         const double last = std::pow(10.0, std::ceil(std::log10(m_dMax)));
-        for (double d = std::pow(10.0, std::floor(std::log10(m_dMin))); d < last && std::isfinite(d); d *= 10.0)
+        for (double d = std::pow(10.0, std::floor(std::log10(m_dMin))); d < last && std::isfinite(d);
+             d *= 10.0)
             for (int k = 1; k < 10; ++k)
             {
                 const double v = k * d;
@@ -264,7 +269,8 @@ void CXGraphAxis::DrawLogarithmic(CDCEx* dc)
                 if (IsY())
                 {
                     const bool grid = m_bShowGrid && at != m_nOriginY;
-                    const int from = m_nPlacement == 0 ? m_nOriginX - m_nTickLength : m_nOriginX + m_nTickLength;
+                    const int from =
+                        m_nPlacement == 0 ? m_nOriginX - m_nTickLength : m_nOriginX + m_nTickLength;
                     dc->MoveTo(from, at);
                     dc->LineTo(grid ? (m_nPlacement == 0 ? P.right : P.left) : m_nOriginX, at);
                 }
@@ -493,8 +499,9 @@ void CXGraphAxis::DrawCurveMarker(CDCEx* dc, int x, int y, int index, int size, 
     if (symbol)
     {
         // A symbol the table does not have draws nothing rather than calling through a stray slot.
-        MarkerFunc shape = m_pGraph ? m_pGraph->GetMarker(index)
-                                    : (index >= 0 && index < kMarkerShapeCount ? kMarkerShapes[index] : nullptr);
+        MarkerFunc shape = m_pGraph
+                               ? m_pGraph->GetMarker(index)
+                               : (index >= 0 && index < kMarkerShapeCount ? kMarkerShapes[index] : nullptr);
         if (shape)
             shape(x, y, size, colour, 0, dc);
         return;

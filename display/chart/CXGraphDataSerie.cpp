@@ -106,13 +106,13 @@ double CXGraphDataSerie::GetY(int i) const
 CXGraphAxis* CXGraphDataSerie::XAxis() const
 {
     return (m_pGraph && m_nXAxis >= 0 && m_nXAxis < m_pGraph->GetXAxisCount()) ? m_pGraph->GetXAxis(m_nXAxis)
-                                                                                : nullptr;
+                                                                               : nullptr;
 }
 
 CXGraphAxis* CXGraphDataSerie::YAxis() const
 {
     return (m_pGraph && m_nYAxis >= 0 && m_nYAxis < m_pGraph->GetYAxisCount()) ? m_pGraph->GetYAxis(m_nYAxis)
-                                                                                : nullptr;
+                                                                               : nullptr;
 }
 
 CXGraphDataSerie* CXGraphDataSerie::FillTarget() const
@@ -243,9 +243,9 @@ void CXGraphDataSerie::Draw(CDCEx* dc)
     {
         CPenSelector nullPen(0, 0, dc, PS_NULL);
         const COLORREF fill = dc->m_bMonochrome ? RGB(0, 0, 0) : m_crFillColor;
-        std::unique_ptr<CBrushSelector> brush = m_nFillStyle == 6
-                                                    ? std::make_unique<CBrushSelector>(fill, dc)
-                                                    : std::make_unique<CBrushSelector>(fill, m_nFillStyle, dc);
+        std::unique_ptr<CBrushSelector> brush =
+            m_nFillStyle == 6 ? std::make_unique<CBrushSelector>(fill, dc)
+                              : std::make_unique<CBrushSelector>(fill, m_nFillStyle, dc);
         dc->Polygon(polygon.data(), static_cast<int>(polygon.size()));
     }
     dc->SetBkMode(oldMode);
@@ -272,8 +272,8 @@ void CXGraphDataSerie::DrawMarkers(CDCEx* dc)
     for (int i = 0; i < m_nCount; i += step)
     {
         const CPoint p = CurvePointToPixel(*this, i, xAxis, yAxis);
-        yAxis->DrawCurveMarker(dc, p.x - m_nMarkerSize / 2, p.y - m_nMarkerSize / 2, number, m_nMarkerSize, colour,
-                               m_nMarkerType == 1);
+        yAxis->DrawCurveMarker(dc, p.x - m_nMarkerSize / 2, p.y - m_nMarkerSize / 2, number, m_nMarkerSize,
+                               colour, m_nMarkerType == 1);
     }
 }
 

@@ -27,7 +27,8 @@ std::vector<TDataPoint> CXGraphDataSerie::LinearTrend(int extra) const
     std::vector<TDataPoint> out(total);
     for (int i = 0; i < total; ++i)
     {
-        out[i].fXVal = i < m_nCount ? m_pData[i].fXVal : out[i - 1].fXVal + (m_pData[1].fXVal - m_pData[0].fXVal);
+        out[i].fXVal =
+            i < m_nCount ? m_pData[i].fXVal : out[i - 1].fXVal + (m_pData[1].fXVal - m_pData[0].fXVal);
         out[i].fYVal = b * (i + 1) + a;
     }
     return out;
@@ -49,7 +50,8 @@ std::vector<TDataPoint> CXGraphDataSerie::CubicTrend(int extra) const
     std::vector<TDataPoint> out(total);
     for (int i = 0; i < total; ++i)
     {
-        out[i].fXVal = i < m_nCount ? m_pData[i].fXVal : out[i - 1].fXVal + (m_pData[1].fXVal - m_pData[0].fXVal);
+        out[i].fXVal =
+            i < m_nCount ? m_pData[i].fXVal : out[i - 1].fXVal + (m_pData[1].fXVal - m_pData[0].fXVal);
         out[i].fYVal = c * std::pow(i + 1.0, 3);
     }
     return out;
@@ -127,7 +129,8 @@ double CXGraphDataSerie::TriangularWeight(int N, int n, int k)
 std::vector<TDataPoint> CXGraphDataSerie::TriangularMovingAverage(int window) const
 {
     // Term n (from 1) weighs point i - n + 1, so j = n - 1.
-    return Averaged(m_pData, m_nCount, window, [](int j, int k) { return TriangularWeight(k + 1, j + 1, k); });
+    return Averaged(m_pData, m_nCount, window,
+                    [](int j, int k) { return TriangularWeight(k + 1, j + 1, k); });
 }
 
 std::vector<TDataPoint> CXGraphDataSerie::SineMovingAverage(int window) const

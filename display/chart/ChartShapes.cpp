@@ -10,8 +10,7 @@ COLORREF MarkerFill(COLORREF colour, const CDCEx* dc)
 }
 
 // The outlined shapes: a black 1-px outline around a fill of the marker's colour.
-template <typename Body>
-void Outlined(COLORREF colour, CDCEx* dc, Body body)
+template <typename Body> void Outlined(COLORREF colour, CDCEx* dc, Body body)
 {
     CPenSelector pen(RGB(0, 0, 0), 1, dc);
     CBrushSelector brush(MarkerFill(colour, dc), dc);
@@ -69,8 +68,8 @@ void MarkerTriangleDown(int x, int y, int s, COLORREF colour, int, CDCEx* dc)
 }
 
 const MarkerFunc kMarkerShapes[kMarkerShapeCount] = {
-    MarkerSquare,        MarkerCircle,     MarkerCross,         MarkerDiamond,
-    MarkerTriangleLeft,  MarkerTriangleUp, MarkerTriangleRight, MarkerTriangleDown,
+    MarkerSquare,       MarkerCircle,     MarkerCross,         MarkerDiamond,
+    MarkerTriangleLeft, MarkerTriangleUp, MarkerTriangleRight, MarkerTriangleDown,
 };
 
 void GetTextExtentMultiline(CSize* out, CDCEx* dc, const CString& text)

@@ -130,11 +130,8 @@ TEST_F(AxisTest, NiceStepAndAlignment)
     {
         double min, max, step, wantMin, wantMax;
     } align[] = {
-        {3.7, 9.2, 1, 2, 10},
-        {-9.2, -3.7, 1, -10, -2},
-        {2, 10, 1, 2, 10},
-        {0, 100, 10, 0, 100},
-        {-0.5, 0.5, 1, -1, 1},
+        {3.7, 9.2, 1, 2, 10}, {-9.2, -3.7, 1, -10, -2}, {2, 10, 1, 2, 10},
+        {0, 100, 10, 0, 100}, {-0.5, 0.5, 1, -1, 1},
     };
     for (const auto& row : align)
     {
@@ -345,7 +342,8 @@ TEST_F(AxisTest, AutoScaledLabelsAndGrid)
         for (int v = 10; v <= 90; v += 10)
         {
             EXPECT_TRUE(HasGreyInColumn(canvas, column(v), chart.m_inner.top, x.m_nOriginY)) << v;
-            EXPECT_GT(canvas.CountInked(CRect(column(v) - 4, labels.top, column(v) + 5, labels.bottom)), 0) << v;
+            EXPECT_GT(canvas.CountInked(CRect(column(v) - 4, labels.top, column(v) + 5, labels.bottom)), 0)
+                << v;
         }
         EXPECT_FALSE(HasGreyInColumn(canvas, column(100), chart.m_inner.top, x.m_nOriginY));
         EXPECT_EQ(canvas.CountInked(CRect(column(100) - 6, labels.top, column(100) + 7, labels.bottom)), 0);
@@ -394,7 +392,8 @@ TEST_F(AxisTest, AutoScaledLabelsAndGrid)
         };
         const int labelTop = x.m_nOriginY + x.m_nTickLength;
         for (double v : {0.1, 1.0, 10.0, 100.0})
-            EXPECT_GT(canvas.CountInked(CRect(column(v) - 3, labelTop, column(v) + 4, labelTop + 20)), 0) << v;
+            EXPECT_GT(canvas.CountInked(CRect(column(v) - 3, labelTop, column(v) + 4, labelTop + 20)), 0)
+                << v;
         for (double v : {0.2, 0.9, 2.0, 50.0, 900.0})
         {
             EXPECT_TRUE(HasGreyInColumn(canvas, column(v), chart.m_inner.top, x.m_nOriginY)) << v;
@@ -487,7 +486,7 @@ TEST_F(AxisTest, TickFormatsTheUserTypesAreCheckedBeforePrintf)
         const char* text;
     } rows[] = {
         {"%5.3f", "1.500"}, {"%5.2e", "1.50e+00"}, {"%.1f s", "1.5 s"}, {"%%%g", "%1.5"},
-        {"%s", "1.5"},      {"%d", "1.5"},         {"%f%f", "1.5"},    {"%*f", "1.5"},
+        {"%s", "1.5"},      {"%d", "1.5"},         {"%f%f", "1.5"},     {"%*f", "1.5"},
     };
     for (const auto& row : rows)
         EXPECT_EQ(FormatDoubleSafely(row.format, 1.5), row.text) << row.format;
@@ -528,4 +527,3 @@ TEST_F(AxisTest, SecondsAndRounding)
     EXPECT_DOUBLE_EQ(CXGraphAxis::RoundToDecimals(2.345, 2), 2.35);
     EXPECT_DOUBLE_EQ(CXGraphAxis::RoundToDecimals(-2.345, 1), -2.3);
 }
-

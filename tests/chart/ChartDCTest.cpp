@@ -89,10 +89,14 @@ TEST_F(ChartDCTest, WithoutScalingCoordinatesPassUnchanged)
         CRect printed;
     };
     const Row rows[] = {
-        {"FillSolidRect", [](CDCEx& dc) { dc.FillSolidRect(CRect(10, 10, 30, 20), RGB(255, 0, 0)); }, CRect(10, 10, 30, 20), CRect(62, 62, 187, 125)},
-        {"FillSolidRect x,y,cx,cy", [](CDCEx& dc) { dc.FillSolidRect(10, 10, 20, 10, RGB(255, 0, 0)); }, CRect(10, 10, 30, 20), CRect(62, 62, 187, 125)},
-        {"Rectangle", [](CDCEx& dc) { dc.Rectangle(10, 10, 30, 20); }, CRect(10, 10, 30, 20), CRect(62, 62, 187, 125)},
-        {"Ellipse", [](CDCEx& dc) { dc.Ellipse(10, 10, 30, 20); }, CRect(10, 10, 30, 20), CRect(62, 62, 187, 125)},
+        {"FillSolidRect", [](CDCEx& dc) { dc.FillSolidRect(CRect(10, 10, 30, 20), RGB(255, 0, 0)); },
+         CRect(10, 10, 30, 20), CRect(62, 62, 187, 125)},
+        {"FillSolidRect x,y,cx,cy", [](CDCEx& dc) { dc.FillSolidRect(10, 10, 20, 10, RGB(255, 0, 0)); },
+         CRect(10, 10, 30, 20), CRect(62, 62, 187, 125)},
+        {"Rectangle", [](CDCEx& dc) { dc.Rectangle(10, 10, 30, 20); }, CRect(10, 10, 30, 20),
+         CRect(62, 62, 187, 125)},
+        {"Ellipse", [](CDCEx& dc) { dc.Ellipse(10, 10, 30, 20); }, CRect(10, 10, 30, 20),
+         CRect(62, 62, 187, 125)},
         {"Polygon",
          [](CDCEx& dc)
          {
@@ -194,10 +198,8 @@ TEST_F(ChartDCTest, VectorOperations)
         CPoint a, b, p;
         double distance;
     } rows[] = {
-        {{0, 0}, {2, 0}, {0, 1}, 1.0},
-        {{0, 0}, {2, 0}, {5, 1}, 1.0}, // the line runs on past its points
-        {{0, 0}, {0, 4}, {3, 9}, 3.0},
-        {{0, 0}, {4, 4}, {4, 0}, std::sqrt(8.0)},
+        {{0, 0}, {2, 0}, {0, 1}, 1.0}, {{0, 0}, {2, 0}, {5, 1}, 1.0}, // the line runs on past its points
+        {{0, 0}, {0, 4}, {3, 9}, 3.0}, {{0, 0}, {4, 4}, {4, 0}, std::sqrt(8.0)},
         {{3, 3}, {3, 3}, {6, 7}, 5.0}, // one point: its distance
     };
     for (const Row& r : rows)

@@ -268,7 +268,8 @@ TEST_F(DataSerieTest, PointAccessAndCopies)
     curve.SetRect(CRect(5, 6, 50, 60));
     EXPECT_EQ(curve.BeginSize(), CRect(5, 6, 50, 60));
     EXPECT_TRUE(curve.m_bSizing);
-    EXPECT_EQ(curve.m_Tracker.m_nStyle, static_cast<UINT>(CRectTracker::hatchedBorder | CRectTracker::resizeOutside));
+    EXPECT_EQ(curve.m_Tracker.m_nStyle,
+              static_cast<UINT>(CRectTracker::hatchedBorder | CRectTracker::resizeOutside));
     curve.EndSize();
     EXPECT_FALSE(curve.m_bSizing);
 }
