@@ -17,7 +17,7 @@ TEST_F(ChartPictureTest, AxesGridMarkersAndThreeCurves)
 {
     FakeChart chart;
     chart.m_graphColor = RGB(230, 230, 230);
-    chart.m_inner = CRect(70, 20, 560, 350);
+    chart.m_inner = CRect(110, 30, 520, 350);
     Canvas canvas(640, 400);
     canvas.dc.FillSolidRect(CRect(0, 0, 640, 400), chart.m_graphColor);
     canvas.dc.FillSolidRect(chart.m_inner, RGB(255, 255, 255));
