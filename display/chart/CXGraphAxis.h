@@ -166,6 +166,8 @@ private:
     CString FormatLabel(double v, bool printfOnly = false) const;
     CSize LabelExtent(CDCEx* dc, const CString& text);
     void DrawTickLabelAndLine(CDCEx* dc, double v, double pos, const CRect& plot);
+    void ReserveEndSpace(CDCEx* dc);
+    void DrawBackgroundAndTitle(CDCEx* dc, int top, int right);
     void FinishAxisLine(CDCEx* dc, int top, int right);
     void CopyFrom(const CXGraphAxis& other);
 };

@@ -31,6 +31,48 @@ struct HiddenDC
 };
 } // namespace
 
+// The arrow's and the title's room at the far end, and the curve markers' room beside it.
+void CXGraphAxis::ReserveEndSpace(CDCEx* dc)
+{
+    m_dEndSpace = IsY() ? 2.0 * m_nArrowSize : 4.0 * m_nArrowSize;
+    m_dMarkerSpace = DrawCurveMarkers(dc, FALSE);
+    if (!m_strTitle.IsEmpty())
+    {
+        const CSize title = GetTitleSize(dc);
+        m_dEndSpace += IsY() ? title.cy : title.cx;
+    }
+}
+
+// Texts go on the graph's colour. The title's extent counts into the end space a second
+// time here: that is the value later step computations see.
+void CXGraphAxis::DrawBackgroundAndTitle(CDCEx* dc, int top, int right)
+{
+    const COLORREF background =
+        dc->m_bMonochrome ? RGB(255, 255, 255) : (m_pGraph ? m_pGraph->GetGraphColor() : RGB(255, 255, 255));
+    dc->SetBkColor(background);
+    dc->SetBkMode(OPAQUE);
+
+    if (!m_strTitle.IsEmpty())
+    {
+        const CSize title = GetTitleSize(dc);
+        m_dEndSpace += IsY() ? title.cy : title.cx;
+        CFontSelector font(&m_TitleFont, dc, true);
+        CRect r;
+        UINT format = DT_LEFT;
+        if (IsY() && m_nPlacement == 0)
+        {
+            r = CRect(m_nOriginX - title.cx - m_nTickLength, top, m_nOriginX - m_nTickLength, top + title.cy);
+            format = DT_RIGHT;
+        }
+        else if (IsY())
+            r = CRect(m_nOriginX + m_nTickLength, top, m_nOriginX + m_nTickLength + title.cx, top + title.cy);
+        else
+            r = CRect(right - title.cx, m_nOriginY + m_nTickLength, right,
+                      m_nOriginY + m_nTickLength + title.cy);
+        dc->DrawText(m_strTitle, &r, format);
+    }
+}
+
 void CXGraphAxis::Draw(CDCEx* pDC)
 {
     std::unique_ptr<HiddenDC> hidden;
@@ -50,13 +92,7 @@ void CXGraphAxis::Draw(CDCEx* pDC)
     m_dSpan = m_dMax - m_dMin;
 
     const CRect P = PlotRect();
-    m_dEndSpace = IsY() ? 2.0 * m_nArrowSize : 4.0 * m_nArrowSize;
-    m_dMarkerSpace = DrawCurveMarkers(dc, FALSE);
-    if (!m_strTitle.IsEmpty())
-    {
-        const CSize title = GetTitleSize(dc);
-        m_dEndSpace += IsY() ? title.cy : title.cx;
-    }
+    ReserveEndSpace(dc);
 
     // Geometry. An axis draws ticks only for a positive finite span and step that give no more
     // ticks than it has pixels; otherwise its line alone (a negative step would never end).
@@ -85,30 +121,7 @@ void CXGraphAxis::Draw(CDCEx* pDC)
     DrawAxisMarkers(dc);
     m_dMarkerSpace = DrawCurveMarkers(dc, TRUE);
 
-    const COLORREF background =
-        dc->m_bMonochrome ? RGB(255, 255, 255) : (m_pGraph ? m_pGraph->GetGraphColor() : RGB(255, 255, 255));
-    dc->SetBkColor(background);
-    dc->SetBkMode(OPAQUE);
-
-    if (!m_strTitle.IsEmpty())
-    {
-        const CSize title = GetTitleSize(dc);
-        m_dEndSpace += IsY() ? title.cy : title.cx;
-        CFontSelector font(&m_TitleFont, dc, true);
-        CRect r;
-        UINT format = DT_LEFT;
-        if (IsY() && m_nPlacement == 0)
-        {
-            r = CRect(m_nOriginX - title.cx - m_nTickLength, top, m_nOriginX - m_nTickLength, top + title.cy);
-            format = DT_RIGHT;
-        }
-        else if (IsY())
-            r = CRect(m_nOriginX + m_nTickLength, top, m_nOriginX + m_nTickLength + title.cx, top + title.cy);
-        else
-            r = CRect(right - title.cx, m_nOriginY + m_nTickLength, right,
-                      m_nOriginY + m_nTickLength + title.cy);
-        dc->DrawText(m_strTitle, &r, format);
-    }
+    DrawBackgroundAndTitle(dc, top, right);
 
     if (ticks && !(IsY() && m_nPlacement == 2))
     {
@@ -194,13 +207,7 @@ void CXGraphAxis::DrawLogarithmic(CDCEx* dc)
         AutoScale(dc);
     m_dSpan = m_dMax - m_dMin;
     const CRect P = PlotRect();
-    m_dEndSpace = IsY() ? 2.0 * m_nArrowSize : 4.0 * m_nArrowSize;
-    m_dMarkerSpace = DrawCurveMarkers(dc, FALSE);
-    if (!m_strTitle.IsEmpty())
-    {
-        const CSize title = GetTitleSize(dc);
-        m_dEndSpace += IsY() ? title.cy : title.cx;
-    }
+    ReserveEndSpace(dc);
     int top = 0;
     int right = 0;
     if (IsY())
@@ -218,29 +225,7 @@ void CXGraphAxis::DrawLogarithmic(CDCEx* dc)
     DrawAxisMarkers(dc);
     m_dMarkerSpace = DrawCurveMarkers(dc, TRUE);
 
-    const COLORREF background =
-        dc->m_bMonochrome ? RGB(255, 255, 255) : (m_pGraph ? m_pGraph->GetGraphColor() : RGB(255, 255, 255));
-    dc->SetBkColor(background);
-    dc->SetBkMode(OPAQUE);
-    if (!m_strTitle.IsEmpty())
-    {
-        const CSize title = GetTitleSize(dc);
-        m_dEndSpace += IsY() ? title.cy : title.cx;
-        CFontSelector font(&m_TitleFont, dc, true);
-        CRect r;
-        UINT format = DT_LEFT;
-        if (IsY() && m_nPlacement == 0)
-        {
-            r = CRect(m_nOriginX - title.cx - m_nTickLength, top, m_nOriginX - m_nTickLength, top + title.cy);
-            format = DT_RIGHT;
-        }
-        else if (IsY())
-            r = CRect(m_nOriginX + m_nTickLength, top, m_nOriginX + m_nTickLength + title.cx, top + title.cy);
-        else
-            r = CRect(right - title.cx, m_nOriginY + m_nTickLength, right,
-                      m_nOriginY + m_nTickLength + title.cy);
-        dc->DrawText(m_strTitle, &r, format);
-    }
+    DrawBackgroundAndTitle(dc, top, right);
 
     const bool decadesOk = IsPositiveFinite(m_dMin) && IsPositiveFinite(m_dMax) && m_dMin < m_dMax;
     if (decadesOk && !(IsY() && m_nPlacement == 2))
