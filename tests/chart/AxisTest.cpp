@@ -527,3 +527,81 @@ TEST_F(AxisTest, SecondsAndRounding)
     EXPECT_DOUBLE_EQ(CXGraphAxis::RoundToDecimals(2.345, 2), 2.35);
     EXPECT_DOUBLE_EQ(CXGraphAxis::RoundToDecimals(-2.345, 1), -2.3);
 }
+
+TEST_F(AxisTest, HiddenAndUnplacedAxes)
+{
+    struct Row
+    {
+        const char* what;
+        bool visible;
+        int placement;
+        bool anyInk;
+        bool ticks;
+    } rows[] = {
+        {"visible", true, 0, true, true},
+        {"hidden: layout only", false, 0, false, false},
+        {"placement not resolved: line and arrow", true, 2, true, false},
+    };
+    for (const Row& row : rows)
+    {
+        FakeChart chart;
+        Canvas canvas(420, 320);
+        CXGraphAxis& y = chart.AddLaidOutAxis(CXGraphAxis::yAxis, 0, 100);
+        y.m_nOriginX = 60;
+        y.SetVisible(row.visible);
+        y.SetPlacement(row.placement);
+        y.m_nLength = -1;
+        y.Draw(&canvas.dc);
+        EXPECT_GT(y.m_nLength, 200) << row.what;
+        EXPECT_GT(y.m_dEndSpace, 2.0 * y.m_nArrowSize) << row.what << ": arrow and title";
+        EXPECT_EQ(canvas.CountInked(CRect(0, 0, 420, 320)) > 0, row.anyInk) << row.what;
+        // Grid lines, or labels left of the line below its arrow.
+        EXPECT_EQ(canvas.CountColour(CRect(0, 0, 420, 320), kGrid) > 0 ||
+                      canvas.CountInked(CRect(0, 60, y.m_nOriginX - 1, 320)) > 0,
+                  row.ticks)
+            << row.what;
+    }
+}
+
+TEST_F(AxisTest, ColourBandsAndMarkerLines)
+{
+    struct Row
+    {
+        const char* what;
+        int style;
+        COLORREF second;
+        int minFilled;
+        int maxFilled;
+    } bands[] = {
+        {"solid", 6, RGB(255, 200, 0), 400 * 60, 400 * 60},
+        {"two colours: nothing", 6, RGB(0, 0, 255), 0, 0},
+        {"hatched", HS_CROSS, RGB(255, 200, 0), 500, 400 * 60 / 2},
+    };
+    for (const Row& row : bands)
+    {
+        FakeChart chart;
+        Canvas canvas(420, 320);
+        CXGraphAxis& y = chart.AddLaidOutAxis(CXGraphAxis::yAxis, 0, 100);
+        y.m_nLength = 300;
+        y.SetColorRange(0, 40, 60, RGB(255, 200, 0), row.second, "", row.style);
+        y.DrawColorRanges(&canvas.dc);
+        const int filled = canvas.CountColour(CRect(0, 0, 420, 320), RGB(255, 200, 0));
+        EXPECT_GE(filled, row.minFilled) << row.what;
+        EXPECT_LE(filled, row.maxFilled) << row.what;
+        EXPECT_EQ(canvas.CountColour(CRect(0, 0, 420, 129), RGB(255, 200, 0)), 0) << row.what << ": above 60";
+        EXPECT_EQ(canvas.CountColour(CRect(0, 191, 420, 320), RGB(255, 200, 0)), 0)
+            << row.what << ": below 40";
+    }
+
+    FakeChart chart;
+    Canvas canvas(420, 320);
+    CXGraphAxis& y = chart.AddLaidOutAxis(CXGraphAxis::yAxis, 0, 100);
+    y.m_nLength = 300;
+    y.SetAxisMarker(0, 50, RGB(255, 0, 0), 1);
+    y.SetAxisMarker(1, 150, RGB(0, 0, 255), 1); // above the plot: skipped
+    y.DrawAxisMarkers(&canvas.dc);
+    const int row50 = 310 - 150;
+    EXPECT_GT(canvas.CountColour(CRect(10, row50, 410, row50 + 1), RGB(255, 0, 0)), 150) << "a dashed line";
+    EXPECT_EQ(canvas.CountColour(CRect(0, 0, 420, 320), RGB(0, 0, 255)), 0);
+    EXPECT_GT(canvas.CountInked(CRect(10, row50 + 1, 60, row50 + 16)), 0) << "the value under the line";
+}

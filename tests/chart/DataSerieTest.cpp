@@ -273,3 +273,19 @@ TEST_F(DataSerieTest, PointAccessAndCopies)
     curve.EndSize();
     EXPECT_FALSE(curve.m_bSizing);
 }
+
+TEST_F(DataSerieTest, BlackAndWhiteDrawsCurvesAndMarkersBlack)
+{
+    FakeChart& chart = Chart(0, 10, 0, 10);
+    std::vector<TDataPoint> points{{0, 5}, {5, 5}, {10, 5}};
+    CXGraphDataSerie& curve = chart.AddCurve(points);
+    curve.SetColor(kRed);
+    curve.SetShowMarker(true);
+    Canvas canvas(420, 320);
+    canvas.dc.m_bFactorsKnown = true;
+    canvas.dc.m_bMonochrome = true;
+    curve.Draw(&canvas.dc);
+    curve.DrawMarkers(&canvas.dc);
+    EXPECT_EQ(canvas.CountColour(CRect(0, 0, 420, 320), kRed), 0);
+    EXPECT_EQ(canvas.Pixel(100, Pixel(0, 5).y), RGB(0, 0, 0));
+}
