@@ -605,3 +605,19 @@ TEST_F(AxisTest, ColourBandsAndMarkerLines)
     EXPECT_EQ(canvas.CountColour(CRect(0, 0, 420, 320), RGB(0, 0, 255)), 0);
     EXPECT_GT(canvas.CountInked(CRect(10, row50 + 1, 60, row50 + 16)), 0) << "the value under the line";
 }
+
+TEST_F(AxisTest, WithAWindowTheStepFitsTheLabelsIntoTheFreeLength)
+{
+    FakeChart chart;
+    chart.m_inner = CRect(10, 10, 410, 310);
+    CXGraphAxis& y = chart.AddAxis(CXGraphAxis::yAxis);
+    y.SetRange(0, 300);
+    auto screen = chart.CreateScreenDC();
+    const int label = y.GetMaxLabelHeight(screen.get());
+    ASSERT_GT(label, 5);
+    EXPECT_DOUBLE_EQ(y.m_dStep, 300.0 / 300 * label) << "one label height per step";
+    CXGraphAxis& x = chart.AddAxis(CXGraphAxis::xAxis);
+    x.m_dEndSpace = 100;
+    x.SetCurrentRange(0, 600, 0);
+    EXPECT_DOUBLE_EQ(x.m_dStep, 600.0 / 300 * x.GetMaxLabelWidth(screen.get()));
+}
