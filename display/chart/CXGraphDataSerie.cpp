@@ -1,0 +1,284 @@
+#include "CXGraphDataSerie.h"
+
+#include "CXGraphAxis.h"
+#include "ChartShapes.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+bool Inside(const CRect& r, CPoint p)
+{
+    return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+}
+} // namespace
+
+CXGraphDataSerie::CXGraphDataSerie(const CXGraphDataSerie& other) : CXGraphObject(other)
+{
+    CopyFrom(other);
+}
+
+CXGraphDataSerie& CXGraphDataSerie::operator=(const CXGraphDataSerie& other)
+{
+    if (this != &other)
+    {
+        CXGraphObject::operator=(other);
+        FreePoints();
+        CopyFrom(other);
+    }
+    return *this;
+}
+
+CXGraphDataSerie::~CXGraphDataSerie()
+{
+    FreePoints();
+}
+
+void CXGraphDataSerie::FreePoints()
+{
+    if (m_bAutoDelete)
+        delete[] m_pData;
+    m_pData = nullptr;
+    m_bAutoDelete = false;
+}
+
+void CXGraphDataSerie::CopyFrom(const CXGraphDataSerie& o)
+{
+    m_nCount = o.m_nCount;
+    m_bAutoDelete = o.m_bAutoDelete;
+    if (o.m_bAutoDelete && o.m_pData && o.m_nCount > 0)
+    {
+        m_pData = new TDataPoint[o.m_nCount];
+        std::copy(o.m_pData, o.m_pData + o.m_nCount, m_pData);
+    }
+    else
+    {
+        m_pData = o.m_pData;
+        m_bAutoDelete = false;
+    }
+    m_nFirstIndex = o.m_nFirstIndex;
+    m_nLastIndex = o.m_nLastIndex;
+    m_nXAxis = o.m_nXAxis;
+    m_nYAxis = o.m_nYAxis;
+    m_nIndex = o.m_nIndex;
+    m_nLineWidth = o.m_nLineWidth;
+    m_nFillStyle = o.m_nFillStyle;
+    m_nMarkerType = o.m_nMarkerType;
+    m_nMarker = o.m_nMarker;
+    m_nMarkerSize = o.m_nMarkerSize;
+    m_nLineStyle = o.m_nLineStyle;
+    m_bShowMarker = o.m_bShowMarker;
+    m_bFillBeneath = o.m_bFillBeneath;
+    m_bFillTransparent = o.m_bFillTransparent;
+    m_crFillColor = o.m_crFillColor;
+    m_strLabel = o.m_strLabel;
+    m_nLineType = o.m_nLineType;
+    m_nFillCurve = o.m_nFillCurve;
+    m_Segments = o.m_Segments;
+    m_PS = o.m_PS;
+}
+
+void CXGraphDataSerie::SetPoints(TDataPoint* points, int count, bool copy)
+{
+    FreePoints();
+    m_nCount = points ? std::max(count, 0) : 0;
+    if (copy && m_nCount > 0)
+    {
+        m_pData = new TDataPoint[m_nCount];
+        std::copy(points, points + m_nCount, m_pData);
+        m_bAutoDelete = true;
+    }
+    else
+        m_pData = points;
+}
+
+double CXGraphDataSerie::GetX(int i) const
+{
+    return (m_pData && i >= 0 && i < m_nCount) ? m_pData[i].fXVal : 0.0;
+}
+
+double CXGraphDataSerie::GetY(int i) const
+{
+    return (m_pData && i >= 0 && i < m_nCount) ? m_pData[i].fYVal : 0.0;
+}
+
+CXGraphAxis* CXGraphDataSerie::XAxis() const
+{
+    return (m_pGraph && m_nXAxis >= 0 && m_nXAxis < m_pGraph->GetXAxisCount()) ? m_pGraph->GetXAxis(m_nXAxis)
+                                                                               : nullptr;
+}
+
+CXGraphAxis* CXGraphDataSerie::YAxis() const
+{
+    return (m_pGraph && m_nYAxis >= 0 && m_nYAxis < m_pGraph->GetYAxisCount()) ? m_pGraph->GetYAxis(m_nYAxis)
+                                                                               : nullptr;
+}
+
+CXGraphDataSerie* CXGraphDataSerie::FillTarget() const
+{
+    // Only another curve that exists and has points; anything else fills to the bottom edge.
+    if (!m_pGraph || m_nFillCurve < 0 || m_nFillCurve >= m_pGraph->GetCurveCount())
+        return nullptr;
+    CXGraphDataSerie* target = m_pGraph->GetCurve(m_nFillCurve);
+    if (!target || target == this || !target->m_pData || target->m_nCount <= 0)
+        return nullptr;
+    return target;
+}
+
+CPoint CurvePointToPixel(const CXGraphDataSerie& curve, int i, CXGraphAxis* xAxis, CXGraphAxis* yAxis)
+{
+    const double value[2] = {curve.GetX(i), curve.GetY(i)};
+    CPoint px;
+    CPoint py;
+    xAxis->ValueToPoint(&px, value);
+    yAxis->ValueToPoint(&py, value);
+    return CPoint{px.x, py.y};
+}
+
+void CXGraphDataSerie::Draw(CDCEx* dc)
+{
+    CXGraphAxis* xAxis = XAxis();
+    CXGraphAxis* yAxis = YAxis();
+    if (!xAxis || !yAxis || !m_pData || m_nCount <= 0)
+    {
+        m_Segments.clear();
+        return;
+    }
+    COLORREF colour = m_crColor;
+    if (dc->m_bMonochrome)
+        colour = RGB(0, 0, 0);
+    else if (m_bSelected)
+        colour = RGB(255 - GetRValue(m_crColor), 255 - GetGValue(m_crColor), 255 - GetBValue(m_crColor));
+    CPenSelector pen(colour, m_nLineWidth, dc, m_nLineStyle);
+
+    const CRect inner = m_pGraph->GetInnerRect();
+    const CPoint p0 = CurvePointToPixel(*this, 0, xAxis, yAxis);
+    CXGraphDataSerie* target = m_bFillBeneath ? FillTarget() : nullptr;
+    std::vector<CPoint> polygon;
+    if (m_bFillBeneath)
+    {
+        polygon.reserve(static_cast<size_t>(m_nCount) + (target ? target->m_nCount : 2));
+        polygon.push_back(p0);
+    }
+    const int w = m_nLineWidth;
+    auto dot = [&](CPoint p) { dc->Ellipse(p.x - w, p.y - w, p.x + w, p.y + w); };
+
+    CPoint last = p0;
+    if (m_nLineType == 0)
+        dc->MoveTo(p0);
+    else
+        dot(p0);
+    m_Segments.clear();
+
+    // Points in the pixel column of the last drawn one are not drawn, but a run of them keeps
+    // its extent: the column's span from the lowest to the highest pixel, drawn point included,
+    // so a spike among many points in one column still shows.
+    bool skipped = false;
+    int low = last.y;
+    int high = last.y;
+    auto flushSpan = [&]
+    {
+        if (skipped && low != high)
+        {
+            const CPoint a{last.x, low};
+            const CPoint b{last.x, high};
+            if (Inside(inner, a) || Inside(inner, b))
+                AddSegment(a.x, a.y, b.x, b.y);
+            if (m_nLineType == 0)
+            {
+                dc->MoveTo(a);
+                dc->LineTo(b.x, b.y + 1); // both ends drawn
+                dc->MoveTo(last);
+            }
+            else
+            {
+                dot(a);
+                dot(b);
+            }
+        }
+        skipped = false;
+    };
+    for (int i = 1; i < m_nCount; ++i)
+    {
+        const CPoint p = CurvePointToPixel(*this, i, xAxis, yAxis);
+        if (p.x == last.x)
+        {
+            skipped = true;
+            low = std::min(low, p.y);
+            high = std::max(high, p.y);
+            continue;
+        }
+        flushSpan();
+        if (Inside(inner, p) || Inside(inner, last))
+            AddSegment(last.x, last.y, p.x, p.y);
+        if (m_nLineType == 0)
+            dc->LineTo(p);
+        else
+            dot(p);
+        if (m_bFillBeneath)
+            polygon.push_back(p);
+        last = p;
+        low = high = p.y;
+    }
+    flushSpan();
+    if (!m_bFillBeneath)
+        return;
+
+    if (!target)
+    {
+        polygon.push_back(CPoint{last.x, inner.bottom});
+        polygon.push_back(CPoint{p0.x, inner.bottom});
+    }
+    else
+    {
+        CXGraphAxis* tx = target->XAxis();
+        CXGraphAxis* ty = target->YAxis();
+        if (tx && ty)
+            for (int i = target->m_nCount - 1; i >= 0; --i)
+                polygon.push_back(CurvePointToPixel(*target, i, tx, ty));
+    }
+    const int oldMode = dc->SetBkMode(m_bFillTransparent ? TRANSPARENT : OPAQUE);
+    const int oldRop = m_bFillTransparent ? dc->SetROP2(R2_NOTXORPEN) : R2_COPYPEN;
+    {
+        CPenSelector nullPen(0, 0, dc, PS_NULL);
+        const COLORREF fill = dc->m_bMonochrome ? RGB(0, 0, 0) : m_crFillColor;
+        std::unique_ptr<CBrushSelector> brush =
+            m_nFillStyle == 6 ? std::make_unique<CBrushSelector>(fill, dc)
+                              : std::make_unique<CBrushSelector>(fill, m_nFillStyle, dc);
+        dc->Polygon(polygon.data(), static_cast<int>(polygon.size()));
+    }
+    dc->SetBkMode(oldMode);
+    dc->SetROP2(oldRop);
+}
+
+void CXGraphDataSerie::DrawMarkers(CDCEx* dc)
+{
+    CXGraphAxis* xAxis = XAxis();
+    CXGraphAxis* yAxis = YAxis();
+    // A marker size below 1 has no markers to fit (and would divide by zero).
+    if (!xAxis || !yAxis || !m_pData || m_nCount <= 0 || m_nMarkerSize < 1)
+        return;
+    const int fit = m_pGraph->GetInnerRect().Width() / m_nMarkerSize / 4;
+    int step = 2;
+    if (fit > 0)
+        step = m_nCount / fit;
+    if (step < 1)
+        step = 2;
+    if (m_pGraph->IsPickMode())
+        step = 1;
+    const int number = m_nMarkerType != 0 ? m_nMarker : m_nIndex;
+    const COLORREF colour = dc->m_bMonochrome ? RGB(0, 0, 0) : m_crColor;
+    for (int i = 0; i < m_nCount; i += step)
+    {
+        const CPoint p = CurvePointToPixel(*this, i, xAxis, yAxis);
+        yAxis->DrawCurveMarker(dc, p.x - m_nMarkerSize / 2, p.y - m_nMarkerSize / 2, number, m_nMarkerSize,
+                               colour, m_nMarkerType == 1);
+    }
+}
+
+BOOL CXGraphDataSerie::HitTestSegment(int x1, int y1, int x2, int y2, int px, int py, int width) const
+{
+    const int tolerance = std::max(1, width / 2);
+    return DistanceToLine(CPoint{x1, y1}, CPoint{x2, y2}, CPoint{px, py}) <= tolerance;
+}

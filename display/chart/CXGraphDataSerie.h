@@ -1,0 +1,134 @@
+#pragma once
+// One curve of the chart: its points (usually the owner's array, not copied), the axes it is
+// drawn against, its look, and the pixel segments its last painting left for hit testing.
+
+#include "CPolynomialSolver.h"
+#include "CXGraphObject.h"
+#include "TDataPoint.h"
+
+#include <vector>
+
+struct CurveSegment
+{
+    int x1 = 0;
+    int y1 = 0;
+    int x2 = 0;
+    int y2 = 0;
+    friend bool operator==(const CurveSegment&, const CurveSegment&) = default;
+};
+
+class CXGraphDataSerie : public CXGraphObject
+{
+public:
+    CXGraphDataSerie() = default;
+    CXGraphDataSerie(const CXGraphDataSerie& other);
+    CXGraphDataSerie& operator=(const CXGraphDataSerie& other);
+    ~CXGraphDataSerie() override;
+
+    // The curve's points: the caller's array as it is, or a copy the curve keeps and frees.
+    void SetPoints(TDataPoint* points, int count, bool copy);
+    double GetX(int i) const;
+    double GetY(int i) const;
+    int GetCount() const { return m_nCount; }
+    const TDataPoint* GetPoints() const { return m_pData; }
+
+    void Draw(CDCEx* dc) override;
+    void DrawMarkers(CDCEx* dc);
+    // Whether (px, py) lies within the tolerance (half the width, at least 1) of the line
+    // through the segment's ends.
+    BOOL HitTestSegment(int x1, int y1, int x2, int y2, int px, int py, int width) const;
+    void AddSegment(int x1, int y1, int x2, int y2) { m_Segments.push_back({x1, y1, x2, y2}); }
+    const std::vector<CurveSegment>& GetSegments() const { return m_Segments; }
+
+    // ---- accessors ----
+    void SetLabel(const CString& name) { m_strLabel = name; }
+    CString GetLabel() const { return m_strLabel; }
+    void SetLineWidth(int width) { m_nLineWidth = width; }
+    int GetLineWidth() const { return m_nLineWidth; }
+    void SetLineStyle(int style) { m_nLineStyle = style; }
+    int GetLineStyle() const { return m_nLineStyle; }
+    void SetLineType(int type) { m_nLineType = type; }
+    int GetLineType() const { return m_nLineType; }
+    void SetMarkerType(int type) { m_nMarkerType = type; }
+    int GetMarkerType() const { return m_nMarkerType; }
+    void SetMarker(int symbol) { m_nMarker = symbol; }
+    int GetMarker() const { return m_nMarker; }
+    void SetMarkerSize(int size) { m_nMarkerSize = size; }
+    int GetMarkerSize() const { return m_nMarkerSize; }
+    void SetShowMarker(bool show) { m_bShowMarker = show; }
+    bool GetShowMarker() const { return m_bShowMarker; }
+    void SetFillStyle(int style) { m_nFillStyle = style; }
+    int GetFillStyle() const { return m_nFillStyle; }
+    void SetFillCurve(short target) { m_nFillCurve = target; }
+    short GetFillCurve() const { return m_nFillCurve; }
+    void SetFillTransparent(bool on) { m_bFillTransparent = on; }
+    bool GetFillTransparent() const { return m_bFillTransparent; }
+    void SetFill(BOOL fill, short target)
+    {
+        m_bFillBeneath = fill;
+        m_nFillCurve = target;
+    }
+    bool GetFillBeneath() const { return m_bFillBeneath; }
+    int GetIndex() const { return m_nIndex; }
+    void SetIndex(int index) { m_nIndex = index; }
+    int GetXAxis() const { return m_nXAxis; }
+    int GetYAxis() const { return m_nYAxis; }
+    void SetAxes(int xAxis, int yAxis)
+    {
+        m_nXAxis = xAxis;
+        m_nYAxis = yAxis;
+    }
+    void ResetIndexRange()
+    {
+        m_nFirstIndex = 0;
+        m_nLastIndex = m_nCount - 1;
+    }
+
+    // ---- trends and moving averages: new arrays the caller owns; empty when none ----
+    std::vector<TDataPoint> LinearTrend(int extra) const;
+    std::vector<TDataPoint> CubicTrend(int extra) const;
+    std::vector<TDataPoint> PolynomialTrend(int terms, int extra);
+    std::vector<TDataPoint> SimpleMovingAverage(int window) const;
+    std::vector<TDataPoint> ExponentialMovingAverage(int window) const;
+    std::vector<TDataPoint> WeightedMovingAverage(int window) const;
+    std::vector<TDataPoint> TriangularMovingAverage(int window) const;
+    std::vector<TDataPoint> SineMovingAverage(int window) const;
+    static double TriangularWeight(int N, int n, int k);
+
+    TDataPoint* m_pData = nullptr;
+    int m_nCount = 0;
+    int m_nFirstIndex = 0;
+    int m_nLastIndex = 0;
+    int m_nXAxis = 0;
+    int m_nYAxis = 0;
+    int m_nIndex = 0;
+    int m_nLineWidth = 1;
+    int m_nFillStyle = 6;
+    int m_nMarkerType = 0;
+    int m_nMarker = 0;
+    int m_nMarkerSize = 10;
+    int m_nLineStyle = PS_SOLID;
+    bool m_bAutoDelete = false;
+    bool m_bShowMarker = false;
+    bool m_bFillBeneath = false;
+    bool m_bFillTransparent = true;
+    COLORREF m_crFillColor = RGB(255, 255, 255);
+    CString m_strLabel = " ";
+    int m_nLineType = 0;
+    short m_nFillCurve = 1;
+    std::vector<CurveSegment> m_Segments;
+    CPolynomialSolver m_PS;
+
+private:
+    void FreePoints();
+    void CopyFrom(const CXGraphDataSerie& other);
+    // The axes the curve is drawn against; null when the chart lacks one.
+    CXGraphAxis* XAxis() const;
+    CXGraphAxis* YAxis() const;
+    // The curve the fill runs down to, or null for the plot's bottom edge.
+    CXGraphDataSerie* FillTarget() const;
+    int ExtraPoints(int extra) const { return (m_nCount >= 2 && extra > 0) ? extra : 0; }
+};
+
+// Point i of curve in pixels, through the given axes.
+CPoint CurvePointToPixel(const CXGraphDataSerie& curve, int i, CXGraphAxis* xAxis, CXGraphAxis* yAxis);

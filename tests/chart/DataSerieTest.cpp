@@ -1,0 +1,291 @@
+#include "FakeChart.h"
+#include "GuiFixture.h"
+
+namespace
+{
+constexpr COLORREF kRed = RGB(255, 0, 0);
+
+class DataSerieTest : public GuiFixture
+{
+protected:
+    // A chart whose plot is (10,10)-(410,310), its axes laid out over the given ranges.
+    FakeChart& Chart(double xMin, double xMax, double yMin, double yMax)
+    {
+        m_chart.AddLaidOutAxis(CXGraphAxis::xAxis, xMin, xMax).m_nLength = 400;
+        m_chart.AddLaidOutAxis(CXGraphAxis::yAxis, yMin, yMax).m_nLength = 300;
+        return m_chart;
+    }
+    CPoint Pixel(double x, double y)
+    {
+        const double v[2] = {x, y};
+        CPoint px, py;
+        m_chart.m_xAxes[0].ValueToPoint(&px, v);
+        m_chart.m_yAxes[0].ValueToPoint(&py, v);
+        return {px.x, py.y};
+    }
+    FakeChart m_chart;
+};
+} // namespace
+
+TEST_F(DataSerieTest, PointsSharingAPixelColumnKeepTheirSpan)
+{
+    FakeChart& chart = Chart(0, 2, -1, 6);
+    std::vector<TDataPoint> points{{0, 0}, {0.001, 5}, {1, 1}};
+    CXGraphDataSerie& curve = chart.AddCurve(points);
+    curve.SetColor(kRed);
+    Canvas canvas(420, 320);
+    curve.Draw(&canvas.dc);
+
+    const CPoint p0 = Pixel(0, 0), p1 = Pixel(0.001, 5), p2 = Pixel(1, 1);
+    ASSERT_EQ(p0.x, p1.x) << "the first two share a column";
+    const std::vector<CurveSegment> want{{p0.x, p1.y, p0.x, p0.y}, {p0.x, p0.y, p2.x, p2.y}};
+    EXPECT_EQ(curve.GetSegments(), want);
+    for (int y = p1.y; y <= p0.y; ++y)
+        EXPECT_EQ(canvas.Pixel(p0.x, y), kRed) << "span row " << y;
+    // The line runs from the first point to the third, not from the second.
+    const int midX = (p0.x + p2.x) / 2;
+    const int midY = p0.y + (p2.y - p0.y) * (midX - p0.x) / (p2.x - p0.x);
+    EXPECT_GT(canvas.CountColour(CRect(midX, midY - 1, midX + 1, midY + 2), kRed), 0);
+}
+
+TEST_F(DataSerieTest, OnePointPerColumnDrawsPlainLines)
+{
+    FakeChart& chart = Chart(0, 10, 0, 10);
+    std::vector<TDataPoint> points{{0, 0}, {2, 7}, {3, 1}, {7, 9}, {10, 4}};
+    CXGraphDataSerie& curve = chart.AddCurve(points);
+    Canvas drawn(420, 320);
+    curve.Draw(&drawn.dc);
+
+    Canvas plain(420, 320);
+    std::vector<CurveSegment> segments;
+    {
+        CPenSelector pen(0, 1, &plain.dc);
+        plain.dc.MoveTo(Pixel(0, 0));
+        for (size_t i = 1; i < points.size(); ++i)
+        {
+            const CPoint a = Pixel(points[i - 1].fXVal, points[i - 1].fYVal);
+            const CPoint b = Pixel(points[i].fXVal, points[i].fYVal);
+            plain.dc.LineTo(b);
+            segments.push_back({a.x, a.y, b.x, b.y});
+        }
+    }
+    EXPECT_EQ(drawn.bitmap.Image(), plain.bitmap.Image());
+    EXPECT_EQ(curve.GetSegments(), segments);
+}
+
+TEST_F(DataSerieTest, ASpikeAmongMorePointsThanPixelsShows)
+{
+    FakeChart& chart = Chart(0, 10000, 0, 100);
+    std::vector<TDataPoint> points(10000);
+    for (int i = 0; i < 10000; ++i)
+        points[i] = {static_cast<double>(i), i == 5003 ? 100.0 : 0.0};
+    CXGraphDataSerie& curve = chart.AddCurve(points);
+    curve.SetColor(kRed);
+    Canvas canvas(420, 320);
+    curve.Draw(&canvas.dc);
+    const CPoint spike = Pixel(5003, 100);
+    EXPECT_EQ(canvas.Pixel(spike.x, spike.y), kRed);
+    EXPECT_EQ(canvas.Pixel(spike.x, (spike.y + Pixel(0, 0).y) / 2), kRed);
+    EXPECT_LT(curve.GetSegments().size(), 802u) << "a segment or two per column";
+}
+
+TEST_F(DataSerieTest, PenColourDotsAndMarkers)
+{
+    // Selected: the inverted colour.
+    {
+        FakeChart& chart = Chart(0, 10, 0, 10);
+        std::vector<TDataPoint> points{{0, 5}, {10, 5}};
+        CXGraphDataSerie& curve = chart.AddCurve(points);
+        curve.SetColor(0x0000FF);
+        curve.m_bSelected = true;
+        Canvas canvas(420, 320);
+        curve.Draw(&canvas.dc);
+        EXPECT_EQ(canvas.Pixel(200, Pixel(5, 5).y), 0xFFFF00u);
+    }
+    // Line type 1, width 3: 6-px circles, no lines.
+    {
+        m_chart = FakeChart();
+        FakeChart& chart = Chart(0, 10, 0, 10);
+        std::vector<TDataPoint> points{{2, 5}, {8, 5}};
+        CXGraphDataSerie& curve = chart.AddCurve(points);
+        curve.SetLineType(1);
+        curve.SetLineWidth(3);
+        Canvas canvas(420, 320);
+        curve.Draw(&canvas.dc);
+        // Each dot is the circle of 6 px around its point; the 3-px pen straddles its outline.
+        const CRect ink = canvas.InkedBounds();
+        const CPoint first = Pixel(2, 5);
+        EXPECT_EQ(ink.top, first.y - 3 - 1);
+        EXPECT_EQ(ink.bottom, first.y + 3 + 1);
+        EXPECT_EQ(canvas.CountInked(CRect(100, 0, 320, 320)), 0) << "nothing between the dots";
+        EXPECT_EQ(canvas.CountInked(CRect(0, 0, 100, 320)) > 0, true);
+        EXPECT_EQ(canvas.CountInked(CRect(320, 0, 420, 320)) > 0, true);
+        EXPECT_EQ(ink.left, first.x - 3 - 1);
+        EXPECT_EQ(ink.Width(), 240 + 6 + 2) << "the dots' centres are 240 px apart";
+    }
+}
+
+TEST_F(DataSerieTest, FillRunsToTheBottomEdgeUnlessAnotherCurveIsTheTarget)
+{
+    struct Row
+    {
+        const char* what;
+        int curves;
+        short target;
+        bool toBottom;
+    } rows[] = {
+        {"default target in a one-curve chart", 1, 1, true},
+        {"bottom edge", 2, -1, true},
+        {"target 1", 2, 1, false},
+        {"itself", 2, 0, true},
+        {"no such curve", 2, 9, true},
+    };
+    for (const Row& row : rows)
+    {
+        FakeChart chart;
+        chart.AddLaidOutAxis(CXGraphAxis::xAxis, 0, 10).m_nLength = 400;
+        chart.AddLaidOutAxis(CXGraphAxis::yAxis, 0, 10).m_nLength = 300;
+        std::vector<TDataPoint> top{{0, 8}, {10, 8}};
+        std::vector<TDataPoint> below{{0, 4}, {10, 4}};
+        CXGraphDataSerie& curve = chart.AddCurve(top);
+        if (row.curves > 1)
+            chart.AddCurve(below);
+        chart.m_curves[0].SetFill(TRUE, row.target);
+        chart.m_curves[0].m_bFillTransparent = false;
+        chart.m_curves[0].m_crFillColor = kRed;
+        Canvas canvas(420, 320);
+        chart.m_curves[0].Draw(&canvas.dc);
+        (void)curve;
+        EXPECT_EQ(canvas.Pixel(200, 130), kRed) << row.what << ": between the curves";
+        EXPECT_EQ(canvas.Pixel(200, 290) == kRed, row.toBottom) << row.what << ": near the bottom";
+    }
+}
+
+TEST_F(DataSerieTest, MarkersFitTheirWidthIntoThePlot)
+{
+    struct Row
+    {
+        int count;
+        int size;
+        std::vector<int> marked;
+    } rows[] = {
+        {100, 10, {0, 10, 20, 30, 40, 50, 60, 70, 80, 90}},
+        {5, 10, {0, 2, 4}},
+        {5, 0, {}},
+    };
+    for (const Row& row : rows)
+    {
+        FakeChart chart;
+        chart.AddLaidOutAxis(CXGraphAxis::xAxis, 0, row.count - 1).m_nLength = 400;
+        chart.AddLaidOutAxis(CXGraphAxis::yAxis, 0, 10).m_nLength = 300;
+        std::vector<TDataPoint> points(row.count);
+        for (int i = 0; i < row.count; ++i)
+            points[i] = {static_cast<double>(i), 5};
+        CXGraphDataSerie& curve = chart.AddCurve(points);
+        curve.SetColor(kRed);
+        curve.SetMarkerType(1);
+        curve.SetMarker(0);
+        curve.SetMarkerSize(row.size);
+        Canvas canvas(420, 320);
+        curve.DrawMarkers(&canvas.dc);
+        std::vector<int> marked;
+        for (int i = 0; i < row.count; ++i)
+        {
+            const double v[2] = {static_cast<double>(i), 5};
+            CPoint p;
+            chart.m_xAxes[0].ValueToPoint(&p, v);
+            // A point counts as marked where a square is centred on it: red there and at its
+            // left edge, which no neighbour's square reaches once the marks are apart.
+            if (canvas.Pixel(p.x, 160) == kRed && canvas.Pixel(p.x - row.size / 2 + 1, 160) == kRed &&
+                canvas.Pixel(p.x + row.size / 2 - 2, 160) == kRed)
+                marked.push_back(i);
+        }
+        if (row.count == 100)
+        {
+            // Squares 10 px wide every 40 px: the centres of the marked points.
+            std::vector<int> centres;
+            for (int i : marked)
+                if (i % 10 == 0)
+                    centres.push_back(i);
+            EXPECT_EQ(centres, row.marked);
+            for (int i : {5, 15, 45, 95})
+                EXPECT_NE(canvas.Pixel(chart.m_inner.left + i * 400 / 99, 160), kRed) << i;
+        }
+        else
+            EXPECT_EQ(marked, row.marked) << row.count << " points, size " << row.size;
+        if (row.size == 0)
+        {
+            EXPECT_EQ(canvas.CountInked(CRect(0, 0, 420, 320)), 0);
+        }
+    }
+}
+
+TEST_F(DataSerieTest, HitTestToleranceIsHalfTheWidthAtLeastOne)
+{
+    struct Row
+    {
+        int x1, y1, x2, y2, px, py, width;
+        BOOL hit;
+    } rows[] = {
+        {0, 0, 10, 0, 20, 1, 2, TRUE}, // past the end: the line is not cut off
+        {0, 0, 10, 0, 5, 1, 1, TRUE},  {0, 0, 10, 0, 5, 2, 1, FALSE}, {0, 0, 10, 0, 5, 2, 2, FALSE},
+        {0, 0, 10, 0, 5, 2, 5, TRUE},  {0, 0, 10, 0, 5, 3, 5, FALSE}, {0, 0, 0, 0, 1, 0, 1, TRUE},
+    };
+    CXGraphDataSerie curve;
+    for (const Row& r : rows)
+        EXPECT_EQ(curve.HitTestSegment(r.x1, r.y1, r.x2, r.y2, r.px, r.py, r.width), r.hit)
+            << r.px << "," << r.py << " width " << r.width;
+}
+
+TEST_F(DataSerieTest, PointAccessAndCopies)
+{
+    std::vector<TDataPoint> points{{1, 2}, {3, 4}};
+    CXGraphDataSerie curve;
+    curve.SetPoints(points.data(), 2, false);
+    for (int i : {-1, 2})
+    {
+        EXPECT_EQ(curve.GetX(i), 0.0) << i;
+        EXPECT_EQ(curve.GetY(i), 0.0) << i;
+    }
+    EXPECT_EQ(curve.GetY(1), 4.0);
+    EXPECT_EQ(curve.GetPoints(), points.data()) << "not copied";
+
+    CXGraphDataSerie owner;
+    owner.SetPoints(points.data(), 2, true);
+    owner.SetLabel("Torque");
+    CXGraphDataSerie copy(owner);
+    EXPECT_NE(copy.GetPoints(), owner.GetPoints()) << "an owned array is copied";
+    EXPECT_EQ(copy.GetX(1), 3.0);
+    EXPECT_EQ(copy.GetLabel(), "Torque");
+    CXGraphDataSerie assigned;
+    assigned = curve;
+    EXPECT_EQ(assigned.GetPoints(), points.data());
+    assigned = owner;
+    EXPECT_NE(assigned.GetPoints(), owner.GetPoints());
+    EXPECT_EQ(assigned.GetY(0), 2.0);
+
+    // The base: sizing hands the object's rectangle to a hatched tracker with outside handles.
+    curve.SetRect(CRect(5, 6, 50, 60));
+    EXPECT_EQ(curve.BeginSize(), CRect(5, 6, 50, 60));
+    EXPECT_TRUE(curve.m_bSizing);
+    EXPECT_EQ(curve.m_Tracker.m_nStyle,
+              static_cast<UINT>(CRectTracker::hatchedBorder | CRectTracker::resizeOutside));
+    curve.EndSize();
+    EXPECT_FALSE(curve.m_bSizing);
+}
+
+TEST_F(DataSerieTest, BlackAndWhiteDrawsCurvesAndMarkersBlack)
+{
+    FakeChart& chart = Chart(0, 10, 0, 10);
+    std::vector<TDataPoint> points{{0, 5}, {5, 5}, {10, 5}};
+    CXGraphDataSerie& curve = chart.AddCurve(points);
+    curve.SetColor(kRed);
+    curve.SetShowMarker(true);
+    Canvas canvas(420, 320);
+    canvas.dc.m_bFactorsKnown = true;
+    canvas.dc.m_bMonochrome = true;
+    curve.Draw(&canvas.dc);
+    curve.DrawMarkers(&canvas.dc);
+    EXPECT_EQ(canvas.CountColour(CRect(0, 0, 420, 320), kRed), 0);
+    EXPECT_EQ(canvas.Pixel(100, Pixel(0, 5).y), RGB(0, 0, 0));
+}
