@@ -4,7 +4,7 @@
 
 #include "CComPort.h"
 
-#include "pages/settings/MeasureAdjustStruct.h"
+#include "pages/settings/records/MeasureAdjustStruct.h"
 
 #include "platform/CClock.h"
 #include "platform/CMessageQueue.h"

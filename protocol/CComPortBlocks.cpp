@@ -9,8 +9,8 @@
 
 #include "CTrace.h"
 #include "app/SharedUtilities.h"
-#include "pages/settings/MeasureAdjustStruct.h"
-#include "pages/settings/MeasureDgrmStruct.h"
+#include "pages/settings/records/MeasureAdjustStruct.h"
+#include "pages/settings/records/MeasureDgrmStruct.h"
 
 namespace
 {

@@ -7,8 +7,8 @@
 #include "CMovingAverageRing.h"
 #include "CPrompt.h"
 #include "CStringTable.h"
-#include "pages/settings/DocumentationStruct.h"
-#include "pages/settings/MeasureAdjustStruct.h"
+#include "pages/settings/records/DocumentationStruct.h"
+#include "pages/settings/records/MeasureAdjustStruct.h"
 
 #include <algorithm>
 #include <cmath>

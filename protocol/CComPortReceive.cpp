@@ -8,7 +8,7 @@
 #include "CComPort.h"
 
 #include "CTrace.h"
-#include "pages/settings/MeasureDgrmStruct.h"
+#include "pages/settings/records/MeasureDgrmStruct.h"
 
 namespace
 {

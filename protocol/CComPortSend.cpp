@@ -3,8 +3,8 @@
 
 #include "CComPort.h"
 
-#include "pages/settings/MeasureAdjustStruct.h"
-#include "pages/settings/MeasureDgrmStruct.h"
+#include "pages/settings/records/MeasureAdjustStruct.h"
+#include "pages/settings/records/MeasureDgrmStruct.h"
 #include "ports/CPortManGui.h"
 
 namespace

@@ -8,8 +8,8 @@
 #include "CComPort.h"
 
 #include "CTrace.h"
-#include "pages/settings/MeasureAdjustStruct.h"
-#include "pages/settings/MeasureDgrmStruct.h"
+#include "pages/settings/records/MeasureAdjustStruct.h"
+#include "pages/settings/records/MeasureDgrmStruct.h"
 #include "ports/CPortManGui.h"
 
 #include <cmath>

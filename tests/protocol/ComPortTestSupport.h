@@ -8,9 +8,9 @@
 #include "CSensorSim.h"
 #include "HexBytes.h"
 
-#include "pages/settings/DocumentationStruct.h"
-#include "pages/settings/MeasureAdjustStruct.h"
-#include "pages/settings/MeasureDgrmStruct.h"
+#include "pages/settings/records/DocumentationStruct.h"
+#include "pages/settings/records/MeasureAdjustStruct.h"
+#include "pages/settings/records/MeasureDgrmStruct.h"
 
 #include "platform/CClock.h"
 #include "platform/CMessageQueue.h"

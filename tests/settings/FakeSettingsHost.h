@@ -2,7 +2,7 @@
 // A frame stand-in for the measurement settings: fixed sensor facts, recorded trigger levels and
 // a scripted prompt service.
 
-#include "pages/settings/IMeasureSettingsHost.h"
+#include "pages/settings/records/IMeasureSettingsHost.h"
 #include "platform/CPrompt.h"
 
 class CFakeSettingsHost : public IMeasureSettingsHost

@@ -1,7 +1,7 @@
 #include "FakeSettingsHost.h"
 #include "LocaleParam.h"
-#include "pages/settings/CMeasureAdjustSettings.h"
-#include "pages/settings/CValidation_IO_NIO.h"
+#include "pages/settings/records/CMeasureAdjustSettings.h"
+#include "pages/settings/records/CValidation_IO_NIO.h"
 
 namespace
 {

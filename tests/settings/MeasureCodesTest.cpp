@@ -1,5 +1,5 @@
 #include "FakeSettingsHost.h"
-#include "pages/settings/CMeasureAdjustSettings.h"
+#include "pages/settings/records/CMeasureAdjustSettings.h"
 
 #include <gtest/gtest.h>
 

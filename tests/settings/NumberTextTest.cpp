@@ -1,6 +1,6 @@
 #include "FakeSettingsHost.h"
 #include "LocaleParam.h"
-#include "pages/settings/CMeasureAdjustSettings.h"
+#include "pages/settings/records/CMeasureAdjustSettings.h"
 
 using S = CMeasureAdjustSettings;
 

@@ -1,9 +1,9 @@
 #include "FakeSettingsHost.h"
 #include "TempDir.h"
-#include "pages/settings/CDocumentationSettings.h"
-#include "pages/settings/CMeasureAdjustSettings.h"
-#include "pages/settings/CMeasureDiagramRecords.h"
-#include "pages/settings/StoredRecord.h"
+#include "pages/settings/records/CDocumentationSettings.h"
+#include "pages/settings/records/CMeasureAdjustSettings.h"
+#include "pages/settings/records/CMeasureDiagramRecords.h"
+#include "pages/settings/records/StoredRecord.h"
 #include "platform/CSettingsStore.h"
 
 #include <cstring>
