@@ -75,8 +75,14 @@ std::map<ControlKey, PageText> ReadPageTexts()
 {
     std::map<ControlKey, PageText> texts;
     for (const auto& row : ReadRows(DataFile("DialogTextIds.txt"), 3))
-        if (row.size() == 4)
-            texts[{std::stoi(row[0]), std::stoi(row[1])}] = {static_cast<UINT>(std::stoul(row[2])), row[3]};
+    {
+        if (row.size() != 4)
+        {
+            ADD_FAILURE() << "DialogTextIds.txt: a row needs a dialog, a control and a text id";
+            continue;
+        }
+        texts[{std::stoi(row[0]), std::stoi(row[1])}] = {static_cast<UINT>(std::stoul(row[2])), row[3]};
+    }
     return texts;
 }
 
@@ -84,8 +90,15 @@ std::map<MisfitKey, std::string> ReadExceptions()
 {
     std::map<MisfitKey, std::string> exceptions;
     for (const auto& row : ReadRows(DataFile("DialogTextFitExceptions.txt"), 3))
-        if (row.size() == 4)
-            exceptions[{std::stoi(row[0]), std::stoi(row[1]), row[2]}] = row[3];
+    {
+        if (row.size() != 4 || row[3].empty())
+        {
+            ADD_FAILURE()
+                << "DialogTextFitExceptions.txt: a row needs a dialog, a control, a language and a reason";
+            continue;
+        }
+        exceptions[{std::stoi(row[0]), std::stoi(row[1]), row[2]}] = row[3];
+    }
     return exceptions;
 }
 
