@@ -13,7 +13,6 @@
 #include <QStyle>
 #include <QTextLayout>
 
-#include <type_traits>
 #include <vector>
 
 namespace
