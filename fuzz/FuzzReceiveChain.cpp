@@ -4,7 +4,7 @@
 
 #include "FuzzTargets.h"
 
-#include "protocol/ComPortTestSupport.h"
+#include "support/ComPortTestSupport.h"
 
 #include <algorithm>
 #include <iterator>

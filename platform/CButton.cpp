@@ -9,6 +9,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResizeEvent>
+#include <QStyle>
+#include <QTextLayout>
+
+#include <vector>
 
 namespace
 {
@@ -58,7 +63,101 @@ protected:
         b->DrawItem(&dis);
     }
 };
+
+// Breaks text at word boundaries into lines no wider than width, laid out as the button shows it
+// (mnemonic marks take no room); the lines keep their marks and explicit line ends stay.
+QString WrapToWidth(const QString& text, const QFont& font, int width)
+{
+    QString shown;
+    std::vector<int> at; // where each shown character stands in text
+    for (int i = 0; i < text.size(); ++i)
+    {
+        if (text.at(i) == '&' && i + 1 < text.size())
+            ++i;
+        shown += text.at(i) == '\n' ? QChar(QChar::LineSeparator) : text.at(i);
+        at.push_back(i);
+    }
+    QTextLayout layout(shown, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
+        line.setLineWidth(std::max(1, width));
+    layout.endLayout();
+    QStringList lines;
+    for (int n = 0; n < layout.lineCount(); ++n)
+    {
+        const QTextLine line = layout.lineAt(n);
+        const int first = line.textStart();
+        const int end = first + line.textLength();
+        const int from = first == 0 ? 0 : at[static_cast<size_t>(first - 1)] + 1;
+        const int to = end >= static_cast<int>(at.size()) ? static_cast<int>(text.size())
+                                                          : at[static_cast<size_t>(end - 1)] + 1;
+        QString part = text.mid(from, to - from);
+        while (!part.isEmpty() && part.back().isSpace())
+            part.chop(1);
+        lines << part;
+    }
+    return lines.join('\n');
+}
+
+// A button or check box of style BS_MULTILINE: its text wraps within the width its face leaves,
+// again at each resize; GetWindowText still gives the text as set.
+class CWrapText
+{
+public:
+    virtual ~CWrapText() = default;
+    virtual void SetFullText(const QString& text) = 0;
+    virtual QString FullText() const = 0;
+};
+
+template <class Base> class CWrapHost : public Base, public CWrapText
+{
+public:
+    using Base::Base;
+    void SetFullText(const QString& text) override
+    {
+        m_text = text;
+        Rewrap();
+    }
+    QString FullText() const override { return m_text; }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override
+    {
+        Base::resizeEvent(e);
+        Rewrap();
+    }
+    void changeEvent(QEvent* e) override
+    {
+        Base::changeEvent(e);
+        if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange)
+            Rewrap();
+    }
+
+private:
+    void Rewrap()
+    {
+        const QString wrapped = WrapToWidth(m_text, this->font(), ButtonTextWidth(this));
+        if (wrapped != this->text())
+            this->setText(wrapped);
+    }
+    QString m_text;
+};
 } // namespace
+
+int ButtonTextWidth(const QAbstractButton* button)
+{
+    const QStyle* style = button->style();
+    if (qobject_cast<const QCheckBox*>(button))
+        return button->width() - style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, button) -
+               style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, button);
+    if (qobject_cast<const QRadioButton*>(button))
+        return button->width() - style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, button) -
+               style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, button);
+    return button->width() - 2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
+}
 
 void CButton::SetButtonStyle(UINT style, BOOL redraw)
 {
@@ -84,17 +183,20 @@ QWidget* CButton::CreateHost(QWidget* parent, DWORD style)
         return box;
     }
     case BS_AUTOCHECKBOX:
-        button = new CHost<QCheckBox>(parent);
+        button =
+            (style & BS_MULTILINE) ? new CWrapHost<CHost<QCheckBox>>(parent) : new CHost<QCheckBox>(parent);
         if (style & BS_LEFTTEXT)
             button->setLayoutDirection(Qt::RightToLeft);
         break;
     case BS_AUTORADIOBUTTON:
-        button = new CHost<QRadioButton>(parent);
+        button = (style & BS_MULTILINE) ? new CWrapHost<CHost<QRadioButton>>(parent)
+                                        : new CHost<QRadioButton>(parent);
         button->setAutoExclusive(false);
         break;
     default:
     {
-        auto* push = new CButtonHost(parent);
+        CButtonHost* push =
+            (style & BS_MULTILINE) ? new CWrapHost<CButtonHost>(parent) : new CButtonHost(parent);
         // The dialog manager decides what Enter does, not Qt's default-button logic.
         push->setAutoDefault(false);
         push->setDefault(false);
@@ -116,6 +218,8 @@ void CButton::SetWindowText(const CString& text)
     ASSERT_GUI_THREAD();
     if (auto* box = qobject_cast<QGroupBox*>(m_host.data()))
         box->setTitle(WithoutMnemonics(text.ToQString()));
+    else if (auto* wrap = dynamic_cast<CWrapText*>(m_host.data()))
+        wrap->SetFullText(text.ToQString());
     else if (auto* b = qobject_cast<QAbstractButton*>(m_host.data()))
         b->setText(text.ToQString());
 }
@@ -124,6 +228,8 @@ CString CButton::GetWindowText() const
 {
     if (auto* box = qobject_cast<QGroupBox*>(m_host.data()))
         return CString::FromQString(box->title());
+    if (auto* wrap = dynamic_cast<CWrapText*>(m_host.data()))
+        return CString::FromQString(wrap->FullText());
     if (auto* b = qobject_cast<QAbstractButton*>(m_host.data()))
         return CString::FromQString(b->text());
     return {};

@@ -6,6 +6,11 @@
 #include "CWnd.h"
 
 struct DRAWITEMSTRUCT;
+class QAbstractButton;
+
+// The width a push button's frame, or a check box's or radio button's box, leaves for the text.
+// A BS_MULTILINE button wraps its text within it.
+int ButtonTextWidth(const QAbstractButton* button);
 
 // A push button whose face the object draws in DrawItem.
 constexpr DWORD BS_OWNERDRAW = 0xB;

@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QEventLoop>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,12 +25,43 @@
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
+#include <cmath>
+
+QFont DialogFont()
+{
+    // The templates were laid out for a font whose average character width is the horizontal
+    // dialog base unit (6 px, see CDialogTemplate.h). Liberation Sans has Arial's metrics; its
+    // pixel size is the one whose average width over A-Z and a-z comes nearest to that unit.
+    static const QFont font = []
+    {
+        constexpr double kBaseUnitX = 6.0;
+        QFont f("Liberation Sans");
+        f.setStyleHint(QFont::SansSerif);
+        int best = 11;
+        double bestDistance = 1e9;
+        for (int px = 6; px <= 24; ++px)
+        {
+            f.setPixelSize(px);
+            const QFontMetrics fm(f);
+            int sum = 0;
+            for (char c = 'A'; c <= 'Z'; ++c)
+                sum += fm.horizontalAdvance(QChar(c)) + fm.horizontalAdvance(QChar(c - 'A' + 'a'));
+            const double distance = std::abs(sum / 52.0 - kBaseUnitX);
+            if (distance < bestDistance)
+            {
+                bestDistance = distance;
+                best = px;
+            }
+        }
+        f.setPixelSize(best);
+        return f;
+    }();
+    return font;
+}
 
 void ApplyDialogFont(QWidget* host)
 {
-    QFont f("Sans");
-    f.setPixelSize(11);
-    host->setFont(f);
+    host->setFont(DialogFont());
 }
 
 CWnd* NewTemplateControl(const DlgControl& c)

@@ -21,6 +21,7 @@
 #include <vector>
 
 class QEventLoop;
+class QFont;
 
 // Which control asks OnCtlColor.
 constexpr UINT CTLCOLOR_EDIT = 1;
@@ -52,7 +53,9 @@ void DDX_Text(CDataExchange* pDX, UINT id, CString& value);
 bool CreateTemplateControls(CWnd& parent, const DlgTemplate& t, UINT& defId);
 // Creates one control object for a template row (not yet a window).
 CWnd* NewTemplateControl(const DlgControl& c);
-// The dialog font: sans, 11 px.
+// The dialog font: Liberation Sans at the size whose average character width is the dialog base
+// unit, so texts take the room the templates give them.
+QFont DialogFont();
 void ApplyDialogFont(QWidget* host);
 
 class CDialog : public CWnd

@@ -47,8 +47,11 @@ private:
     std::unordered_map<UINT, CString> m_texts;
 };
 
-// Shorthands for the built-in table. The string-table test finds the ids the code uses through
-// these two names, so code names a text id as a literal in one of them.
+// Shorthands for the built-in table. The text-id test finds the ids the code uses through these
+// two names, so code names a text id as a literal in one of them. Ids that come from a code table
+// or are computed cannot be found that way: the table's lookup (a function named ...TextId) or the
+// file that computes them is declared to that test (tests/strings), which then checks every id
+// they can give.
 inline CString LangText(UINT germanId, int languageOffset)
 {
     return CStringTable::Builtin().Lang(germanId, languageOffset);

@@ -1,12 +1,6 @@
 #include "platform/CStringTable.h"
 
-#include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <regex>
-#include <set>
-
-namespace fs = std::filesystem;
 
 TEST(CStringTable, ParsesBlocksWithOffsetsAndReportsMissingIds)
 {
@@ -35,63 +29,6 @@ TEST(CStringTable, BuiltinTableIsWellFormed)
     CString error;
     EXPECT_TRUE(CStringTable::LoadBuiltin(t, error)) << error.GetString();
     EXPECT_EQ(RawText(57344), CString("TORMEDA"));
-}
-
-namespace
-{
-std::set<long> ReadIdList(const fs::path& file)
-{
-    std::set<long> ids;
-    std::ifstream in(file);
-    std::string line;
-    while (std::getline(in, line))
-    {
-        long id = std::strtol(line.c_str(), nullptr, 10);
-        if (id > 0)
-            ids.insert(id);
-    }
-    return ids;
-}
-} // namespace
-
-// Every text id that the code names through LangText or RawText has its German, English and
-// French texts (or, for RawText, its one text), unless it is listed in res/strings/absent.txt.
-TEST(CStringTable, EveryIdUsedInCodeHasItsTexts)
-{
-    const char* root = TORMEDA_SOURCE_DIR;
-    const std::set<long> absent = ReadIdList(fs::path(root) / "res/strings/absent.txt");
-    const std::regex use(R"(\b(LangText|RawText)\s*\(\s*(\d+))");
-    const CStringTable& table = CStringTable::Builtin();
-    int checked = 0;
-    for (const char* dir :
-         {"platform", "ports", "protocol", "app", "pages", "display", "storage", "ui", "tools"})
-    {
-        fs::path base = fs::path(root) / dir;
-        if (!fs::exists(base))
-            continue;
-        for (auto& entry : fs::recursive_directory_iterator(base))
-        {
-            auto ext = entry.path().extension();
-            if (ext != ".cpp" && ext != ".h")
-                continue;
-            std::ifstream in(entry.path());
-            std::string text((std::istreambuf_iterator<char>(in)), {});
-            for (std::sregex_iterator it(text.begin(), text.end(), use), end; it != end; ++it)
-            {
-                long id = std::stol((*it)[2]);
-                if (absent.count(id))
-                    continue;
-                ++checked;
-                if ((*it)[1] == "RawText")
-                    EXPECT_TRUE(table.Has(id)) << entry.path() << ": id " << id;
-                else
-                    for (int offset : {LANG_GERMAN, LANG_ENGLISH, LANG_FRENCH})
-                        EXPECT_TRUE(table.Has(id + offset))
-                            << entry.path() << ": id " << id << " lacks the text at offset " << offset;
-            }
-        }
-    }
-    RecordProperty("ids_checked", checked);
 }
 
 TEST(CStringTable, FileNamesNameTheirBlock)

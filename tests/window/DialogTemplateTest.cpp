@@ -126,5 +126,5 @@ TEST_F(DialogTemplateGui, FormViewPlacesTemplateControlsInPixels)
     ASSERT_NE(tare, nullptr);
     EXPECT_EQ(tare->GetWindowText(), CString("Tara"));
     EXPECT_TRUE(value->GetStyle() & ES_READONLY);
-    EXPECT_EQ(view.Host()->font().pixelSize(), 11);
+    EXPECT_EQ(view.Host()->font(), DialogFont());
 }

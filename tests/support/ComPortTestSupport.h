@@ -133,26 +133,9 @@ class CSimWire
 public:
     explicit CSimWire(CSensorSim* sim) : m_sim(sim) { Current() = this; }
     ~CSimWire() { Current() = nullptr; }
-    static CSimWire*& Current()
-    {
-        static CSimWire* wire = nullptr;
-        return wire;
-    }
-    void Write(const unsigned char* buf, unsigned len, DWORD baud = 0)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        writes.push_back(CString(reinterpret_cast<const char*>(buf), static_cast<int>(len)));
-        if (m_sim && toSim && (!matchBaud || baud == m_sim->BaudRate()))
-            m_sim->Receive(buf, static_cast<int>(len));
-    }
-    std::vector<std::string> HexWrites()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        std::vector<std::string> out;
-        for (const CString& w : writes)
-            out.push_back(ToHex(w));
-        return out;
-    }
+    static CSimWire*& Current();
+    void Write(const unsigned char* buf, unsigned len, DWORD baud = 0);
+    std::vector<std::string> HexWrites();
     std::vector<CString> writes;
     bool toSim = true;
     // Bytes reach the sensor only when the port runs at the sensor's rate, as on a real line.
@@ -172,27 +155,14 @@ public:
     using CPort::CPort;
     static CPort* Create(CPortMan* owner, bool flag) { return new CSimPort(owner, flag); }
     bool Open(const CString&, const DCB* dcb, CPortDataSink*, unsigned, CPortEventSink*,
-              unsigned long) override
-    {
-        m_bOpen = true;
-        m_baud = dcb ? dcb->BaudRate : 0;
-        if (CSimWire::Current())
-            CSimWire::Current()->openBauds.push_back(m_baud);
-        return true;
-    }
+              unsigned long) override;
     bool Close(bool) override
     {
         m_bOpen = false;
         return true;
     }
     bool SetTimeouts(const COMMTIMEOUTS*) override { return true; }
-    bool Write(const unsigned char* buf, unsigned len) override
-    {
-        if (!m_bOpen || !CSimWire::Current())
-            return false;
-        CSimWire::Current()->Write(buf, len, m_baud);
-        return true;
-    }
+    bool Write(const unsigned char* buf, unsigned len) override;
     bool WriteByte(unsigned char b) override { return Write(&b, 1); }
 
 private:
@@ -203,16 +173,7 @@ private:
 class CSimPortSource : public IPortDiscoverySource
 {
 public:
-    void Discover(CPortList& list) override
-    {
-        auto e = std::make_unique<CPortDetailsEx>();
-        e->strPortName = "COM7";
-        e->strDescription = "Simulated sensor (sim)";
-        e->strFriendlyName = e->strDescription;
-        e->strDevicePath = "sim:7";
-        e->pfnFactory = &CSimPort::Create;
-        list.Add(std::move(e));
-    }
+    void Discover(CPortList& list) override;
 };
 
 // The driver with stand-ins in the analyser slots it does not fill itself: each takes the
@@ -221,31 +182,8 @@ class CTestComPort : public CComPort
 {
 public:
     using CComPort::CComPort;
-    void InstallRecorders()
-    {
-        const auto rec = static_cast<Analyser>(&CTestComPort::RecordFrame);
-        COM_SetReplyAnalyser(VARN_CMD_RAW, 0, rec);
-        COM_SetReplyAnalyser(VARN_CMD_RAW, 1, rec);
-        COM_SetReplyAnalyser(VARN_CMD_STATUS_LONG, 0, rec);
-        for (BYTE nr : {0x00, 0x01, 0x02, 0x80, 0x81, 0x82, 0x83})
-            COM_SetReplyAnalyser(VARN_CMD_READ_BLOCK, nr, rec);
-    }
-    void RecordFrame()
-    {
-        if (m_strReceiveCOM.GetLength() < 2)
-            return;
-        const int length = COM_KnownReplyLength(static_cast<BYTE>(m_strReceiveCOM.GetAt(1)));
-        if (length == 0 || m_strReceiveCOM.GetLength() < length)
-            return;
-        recorded.push_back(m_strReceiveCOM.Left(length));
-        m_strReceiveCOM.Delete(0, length);
-        // As the raw-value analyser does: a single shot ends in the idle flow.
-        if (length == VARN_LEN_RAW && m_iZMCOMConfgFlow == ZM_SINGLE_SHOT)
-        {
-            m_iZMCOMConfgFlow = ZM_STOP_MEASURE;
-            m_pfnAnalyse = nullptr;
-        }
-    }
+    void InstallRecorders();
+    void RecordFrame();
     std::vector<CString> recorded;
 };
 
@@ -253,82 +191,24 @@ public:
 // one virtual clock.
 struct CComPortBench
 {
-    explicit CComPortBench(const SensorSimIdentity& id = {}, bool recorders = true)
-        : queue(clock), frame(queue), portServices{list, clock, nullptr, {}, {}, 64}, sim(clock, id),
-          wire(&sim), port(&host, CComPortServices{queue, &portServices})
-    {
-        list.AddSource(std::make_unique<CSimPortSource>());
-        if (recorders)
-            port.InstallRecorders();
-        port.COM_CreatePortManager(frame.GetSafeHwnd());
-        port.VarnSend_SetAddress(id.busAddress, VARN_PROGRAM_ADDRESS);
-        port.m_pPortMan->m_sDcb.BaudRate = id.baudRate;
-        opened = port.m_pPortMan->Open("COM7");
-    }
+    explicit CComPortBench(const SensorSimIdentity& id = {}, bool recorders = true);
     // Lets the sensor answer for ms and returns every byte it sent, as one string.
-    CString SensorOutput(uint64_t ms = 50)
-    {
-        CString out;
-        for (uint64_t t = 0; t < ms; ++t)
-        {
-            clock.Advance(1);
-            sim.Poll();
-        }
-        out += sim.TakeOutputBytes();
-        return out;
-    }
+    CString SensorOutput(uint64_t ms = 50);
     void Deliver(const CString& bytes)
     {
         port.COM_OnDataReceived(static_cast<WPARAM>(bytes.GetLength()),
                                 reinterpret_cast<LPARAM>(bytes.bytes()));
     }
     // Delivers in blocks of the given sizes; the rest in one block.
-    void DeliverCut(const CString& bytes, const std::vector<int>& sizes)
-    {
-        int pos = 0;
-        for (int size : sizes)
-        {
-            Deliver(bytes.Mid(pos, size));
-            pos += size;
-        }
-        if (pos < bytes.GetLength())
-            Deliver(bytes.Mid(pos));
-    }
-    void DeliverBytewise(const CString& bytes)
-    {
-        for (int i = 0; i < bytes.GetLength(); ++i)
-            Deliver(bytes.Mid(i, 1));
-    }
+    void DeliverCut(const CString& bytes, const std::vector<int>& sizes);
+    void DeliverBytewise(const CString& bytes);
     // Runs the driver's timers (the restart pause) for ms of virtual time.
     void RunTimers(uint64_t ms) { queue.AdvanceTime(clock, ms); }
     // The sensor and the driver together, a millisecond at a time, until done() or ms ran out;
     // each write of the sensor reaches the driver as one block, or byte by byte.
-    bool Run(const std::function<bool()>& done, uint64_t ms, bool bytewise = false)
-    {
-        for (uint64_t t = 0; t < ms; ++t)
-        {
-            if (done())
-                return true;
-            queue.AdvanceTime(clock, 1);
-            sim.Poll();
-            for (const CString& write : sim.TakeOutput())
-            {
-                if (bytewise)
-                    DeliverBytewise(write);
-                else
-                    Deliver(write);
-            }
-        }
-        return done();
-    }
+    bool Run(const std::function<bool()>& done, uint64_t ms, bool bytewise = false);
     // The command bytes of the writes so far, in order.
-    std::string WrittenCommands()
-    {
-        std::string out;
-        for (const CString& w : wire.writes)
-            out += w.GetLength() > 1 ? w.GetAt(1) : '?';
-        return out;
-    }
+    std::string WrittenCommands();
 
     CVirtualClock clock;
     CMessageQueue queue;
@@ -343,15 +223,4 @@ struct CComPortBench
 };
 
 // A reply as the sensor sends it: addresses swapped, checksums, every later STX doubled.
-inline CString SensorReply(BYTE cmd, std::vector<BYTE> data, BYTE sensorAddress = 1)
-{
-    std::vector<BYTE> f = {VARN_STX, cmd, VARN_PROGRAM_ADDRESS, sensorAddress,
-                           static_cast<BYTE>(data.size())};
-    f.insert(f.end(), data.begin(), data.end());
-    f.resize(f.size() + 2);
-    CVarnholt_Send::VarnSend_CalcChecksum(f.data() + 1, f.data() + f.size() - 2,
-                                          static_cast<int>(f.size()) - 4);
-    CString out;
-    CVarnholt_Send::VarnSend_StuffFrame(out, f.data());
-    return out;
-}
+CString SensorReply(BYTE cmd, std::vector<BYTE> data, BYTE sensorAddress = 1);

@@ -1,13 +1,9 @@
-#pragma once
-// Byte strings written as hexadecimal pairs ("02 42 01 FF"), as the frames appear in a trace.
-
-#include "CString.h"
+#include "HexBytes.h"
 
 #include <cstdio>
 #include <sstream>
-#include <string>
 
-inline CString HexBytes(const std::string& hex)
+CString HexBytes(const std::string& hex)
 {
     std::istringstream in(hex);
     std::string pair;
@@ -17,7 +13,7 @@ inline CString HexBytes(const std::string& hex)
     return out;
 }
 
-inline std::string ToHex(const CString& bytes)
+std::string ToHex(const CString& bytes)
 {
     std::string out;
     char buf[4];

@@ -1,0 +1,246 @@
+// Every text id the code can reach has its German, English and French texts: the ids named as
+// literals in LangText or RawText, found in the sources, and the ids reached through tables or
+// computed ids, which the code cannot show as literals and which are declared here instead.
+
+#include "pages/settings/CMeasureAdjustSettings.h"
+#include "platform/CStringTable.h"
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+const char* const kCodeDirs[] = {"platform", "ports",   "protocol", "app",  "pages",
+                                 "display",  "storage", "ui",       "tools"};
+
+std::set<long> ReadIdList(const fs::path& file)
+{
+    std::set<long> ids;
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line))
+    {
+        long id = std::strtol(line.c_str(), nullptr, 10);
+        if (id > 0)
+            ids.insert(id);
+    }
+    return ids;
+}
+
+// Calls f with the text of each source file under the code folders and its path from the root.
+void ForEachSource(const std::function<void(const std::string& path, const std::string& text)>& f)
+{
+    const fs::path root(TORMEDA_SOURCE_DIR);
+    for (const char* dir : kCodeDirs)
+    {
+        const fs::path base = root / dir;
+        if (!fs::exists(base))
+            continue;
+        for (auto& entry : fs::recursive_directory_iterator(base))
+        {
+            const auto ext = entry.path().extension();
+            if (ext != ".cpp" && ext != ".h")
+                continue;
+            std::ifstream in(entry.path());
+            const std::string text((std::istreambuf_iterator<char>(in)), {});
+            f(fs::relative(entry.path(), root).generic_string(), text);
+        }
+    }
+}
+
+using IdSet = std::set<int>;
+
+// Every id a lookup by one code returns, over codes well beyond its table on both sides, so the
+// fallback ids are checked too. 0 means "no text" and is left out.
+IdSet Sweep(const std::function<int(int)>& lookup)
+{
+    IdSet ids;
+    for (int code = -2; code < 64; ++code)
+        if (int id = lookup(code); id != 0)
+            ids.insert(id);
+    return ids;
+}
+
+IdSet Range(int first, int last)
+{
+    IdSet ids;
+    for (int id = first; id <= last; ++id)
+        ids.insert(id);
+    return ids;
+}
+
+using S = CMeasureAdjustSettings;
+
+// Lookups that turn a code into a text id. The name is the function's own, so that the check below
+// can tell a lookup that was not declared here.
+struct DeclaredTable
+{
+    const char* name;
+    std::function<IdSet()> ids;
+};
+
+const std::vector<DeclaredTable>& DeclaredTables()
+{
+    static const std::vector<DeclaredTable> tables = {
+        {"GetMeasureRateTextId", [] { return Sweep(&S::GetMeasureRateTextId); }},
+        {"GetMeasureRateTimeUnit", [] { return Sweep(&S::GetMeasureRateTimeUnit); }},
+        {"GetUnitTextId",
+         []
+         {
+             IdSet ids;
+             for (int measurand = MEASURAND_TORQUE - 3; measurand <= MEASURAND_POWER + 3; ++measurand)
+                 ids.merge(Sweep([measurand](int unit) { return S::GetUnitTextId(unit, measurand); }));
+             return ids;
+         }},
+        {"GetSignTextId", [] { return Sweep(&S::GetSignTextId); }},
+        {"GetAxisSourceTextId", [] { return Sweep(&S::GetAxisSourceTextId); }},
+        {"GetTriggerStartSourceTextId", [] { return Sweep(&S::GetTriggerStartSourceTextId); }},
+        {"GetTriggerStopSourceTextId", [] { return Sweep(&S::GetTriggerStopSourceTextId); }},
+        {"GetTriggerDirectionTextId", [] { return Sweep(&S::GetTriggerDirectionTextId); }},
+        // The measured variables' codes are their names' text ids.
+        {"MeasurandId", [] { return Range(MEASURAND_TORQUE, MEASURAND_POWER); }},
+    };
+    return tables;
+}
+
+// Files that hand a computed id to LangText or RawText, with every id they can hand over.
+const std::map<std::string, IdSet>& DeclaredComputedIds()
+{
+    static const std::map<std::string, IdSet> files = {
+        {"protocol/CThreadMsgDamagedPort.cpp", Range(5540, 5548)},
+    };
+    return files;
+}
+
+// "id/offset" for each of German, English and French that the table lacks for the ids.
+std::vector<std::string> MissingTexts(const CStringTable& table, const IdSet& ids)
+{
+    std::vector<std::string> missing;
+    for (int id : ids)
+        for (int offset : {LANG_GERMAN, LANG_ENGLISH, LANG_FRENCH})
+            if (!table.Has(static_cast<UINT>(id + offset)))
+                missing.push_back(std::to_string(id) + "/" + std::to_string(offset));
+    return missing;
+}
+
+void ExpectLanguageTexts(const CStringTable& table, int id, const std::string& where)
+{
+    for (const std::string& m : MissingTexts(table, {id}))
+        ADD_FAILURE() << where << ": no text at id/offset " << m;
+}
+} // namespace
+
+// Every text id that the code names through LangText or RawText has its German, English and
+// French texts (or, for RawText, its one text), unless it is listed in res/strings/absent.txt.
+TEST(TextIds, EveryIdUsedInCodeHasItsTexts)
+{
+    const std::set<long> absent = ReadIdList(fs::path(TORMEDA_SOURCE_DIR) / "res/strings/absent.txt");
+    const std::regex use(R"(\b(LangText|RawText)\s*\(\s*(\d+))");
+    const CStringTable& table = CStringTable::Builtin();
+    int checked = 0;
+    ForEachSource(
+        [&](const std::string& path, const std::string& text)
+        {
+            for (std::sregex_iterator it(text.begin(), text.end(), use), end; it != end; ++it)
+            {
+                long id = std::stol((*it)[2]);
+                if (absent.count(id))
+                    continue;
+                ++checked;
+                if ((*it)[1] == "RawText")
+                    EXPECT_TRUE(table.Has(id)) << path << ": id " << id;
+                else
+                    ExpectLanguageTexts(table, static_cast<int>(id), path);
+            }
+        });
+    RecordProperty("ids_checked", checked);
+}
+
+// Every id a declared table or computed lookup can give has its three texts.
+TEST(TextIds, EveryIdOfADeclaredTableHasItsTexts)
+{
+    const CStringTable& table = CStringTable::Builtin();
+    for (const DeclaredTable& t : DeclaredTables())
+    {
+        const IdSet ids = t.ids();
+        EXPECT_FALSE(ids.empty()) << t.name;
+        for (const std::string& m : MissingTexts(table, ids))
+            ADD_FAILURE() << t.name << ": no text at id/offset " << m;
+    }
+    for (const auto& [file, ids] : DeclaredComputedIds())
+        for (const std::string& m : MissingTexts(table, ids))
+            ADD_FAILURE() << file << ": no text at id/offset " << m;
+}
+
+// The check names each language a table id lacks, the sweep reaches the fallback ids, and an
+// empty text counts as present.
+TEST(TextIds, CheckNamesEachMissingLanguage)
+{
+    CStringTable t;
+    CString error;
+    ASSERT_TRUE(t.AddFile("de.txt", "5162\tüber\n5163\tunter\n5129\tn.v.\n", LANG_GERMAN, error));
+    ASSERT_TRUE(t.AddFile("en.txt", "5162\tover run\n5163\tunder run\n5129\t\n", LANG_ENGLISH, error));
+    ASSERT_TRUE(t.AddFile("fr.txt", "5162\tdépassement\n", LANG_FRENCH, error));
+    const IdSet directions = Sweep(&S::GetTriggerDirectionTextId);
+    EXPECT_EQ(directions, (IdSet{5129, 5162, 5163}));
+    EXPECT_EQ(MissingTexts(t, directions), (std::vector<std::string>{"5129/2000", "5163/2000"}));
+    EXPECT_EQ(MissingTexts(t, {5161}), (std::vector<std::string>{"5161/0", "5161/1000", "5161/2000"}));
+}
+
+// The check above sees only what is declared, so a lookup of text ids by code (a function named
+// ...TextId) and a LangText or RawText of a computed id must be declared, or this test fails.
+TEST(TextIds, EveryTableLookupAndComputedIdIsDeclared)
+{
+    std::set<std::string> declared;
+    for (const DeclaredTable& t : DeclaredTables())
+        declared.insert(t.name);
+    const std::regex lookup(R"(\b(\w+TextId)\s*\(\s*(int|UINT|DWORD|unsigned|BYTE)\b)");
+    const std::regex computed(R"(\b(LangText|RawText)\s*\(\s*([^)\s,]+))");
+    ForEachSource(
+        [&](const std::string& path, const std::string& text)
+        {
+            for (std::sregex_iterator it(text.begin(), text.end(), lookup), end; it != end; ++it)
+                EXPECT_TRUE(declared.count((*it)[1])) << path << ": " << (*it)[1] << " is not declared";
+            if (path == "platform/CStringTable.h")
+                return; // the two names themselves
+            for (std::sregex_iterator it(text.begin(), text.end(), computed), end; it != end; ++it)
+            {
+                const std::string arg = (*it)[2];
+                if (!std::isdigit(static_cast<unsigned char>(arg[0])))
+                {
+                    EXPECT_TRUE(DeclaredComputedIds().count(path))
+                        << path << ": " << (*it)[1] << "(" << arg << ", ...) hands over ids not declared";
+                }
+            }
+        });
+}
+
+// Parameter sets store the rate and unit texts in their English form by turning "sek" into "sec";
+// so the German and French texts may differ from the English only there.
+TEST(TextIds, RateAndUnitTextsDifferFromEnglishOnlyBySek)
+{
+    IdSet ids = Sweep(&S::GetMeasureRateTextId);
+    for (int measurand = MEASURAND_TORQUE; measurand <= MEASURAND_POWER; ++measurand)
+        ids.merge(Sweep([measurand](int unit) { return S::GetUnitTextId(unit, measurand); }));
+    ASSERT_EQ(ids.size(), 20u + 22u); // 20 rates; 9 torque, 3 angle, 6 speed and 4 power units
+    for (int id : ids)
+    {
+        const CString english = LangText(id, LANG_ENGLISH);
+        for (int offset : {LANG_GERMAN, LANG_FRENCH})
+        {
+            CString text = LangText(id, offset);
+            text.Replace(std::string_view("sek"), std::string_view("sec"));
+            EXPECT_EQ(text, english) << "id " << id << " at offset " << offset;
+        }
+    }
+}
