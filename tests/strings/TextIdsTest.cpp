@@ -2,7 +2,7 @@
 // literals in LangText or RawText, found in the sources, and the ids reached through tables or
 // computed ids, which the code cannot show as literals and which are declared here instead.
 
-#include "pages/settings/CMeasureAdjustSettings.h"
+#include "pages/settings/records/CMeasureAdjustSettings.h"
 #include "platform/CStringTable.h"
 
 #include <cctype>
