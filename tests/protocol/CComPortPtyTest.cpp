@@ -318,3 +318,117 @@ TEST(CComPortPty, SearchFindsTheSensorAtTheFirstRateOr9600OnlyWhenRemembered)
         EXPECT_EQ(p.host.Calls("SetSensorInitialised"), remembered == 9600 ? 1 : 0) << remembered;
     }
 }
+
+namespace
+{
+// Measures how late the GUI thread serves a 10 ms timer: a handler that blocks shows as a gap.
+class CLatenessProbe : public CMsgTarget
+{
+public:
+    explicit CLatenessProbe(CMessageQueue& queue) : CMsgTarget(queue) { SetTimer(1, kPeriodMs); }
+    void OnTimer(UINT_PTR) override
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (m_bStarted)
+            worstMs = std::max(worstMs,
+                               std::chrono::duration<double, std::milli>(now - m_last).count() - kPeriodMs);
+        m_bStarted = true;
+        m_last = now;
+    }
+    static constexpr UINT kPeriodMs = 10;
+    double worstMs = 0.0;
+
+private:
+    bool m_bStarted = false;
+    std::chrono::steady_clock::time_point m_last;
+};
+} // namespace
+
+// The search's pauses are timer steps: with the real sleeper the GUI thread is never held, and
+// the sensor is found among ports that do not answer.
+TEST(CComPortPty, SearchOverThreePortsNeverHoldsTheGuiThread)
+{
+    SimProcess silentA({"--silent"});
+    SimProcess silentB({"--silent"});
+    const std::string ttyA = silentA.FirstLine(5000);
+    const std::string ttyB = silentB.FirstLine(5000);
+    ASSERT_FALSE(ttyA.empty());
+    ASSERT_FALSE(ttyB.empty());
+    PtySearch p("115200");
+    ASSERT_FALSE(p.tty.empty());
+    setenv("TORMEDA_EXTRA_PORTS", (ttyA + "=Silent A;" + p.tty + "=Sensor Sim;" + ttyB + "=Silent B").c_str(),
+           1);
+    p.list.Refresh();
+    CLatenessProbe probe(p.queue);
+    ASSERT_TRUE(p.Search());
+    EXPECT_EQ(p.host.Calls("SetSensorInitialised"), 1);
+    EXPECT_EQ(p.port->m_iSensorsFound, 1);
+    int candidates = 0;
+    for (int i = 0; i < 3; ++i)
+        candidates += p.port->m_sComPortAkt[i].iState == PORT_REC_NO_ANSWER ? 1 : 0;
+    EXPECT_EQ(candidates, 2);
+    EXPECT_LT(probe.worstMs, 100.0);
+}
+
+// The ACK of a configuration write whose first block is short: at 9600, where it comes byte by
+// byte, and at 115200 cut by the adapter into 3 + 4 bytes 100 ms apart. Each write ends
+// re-initialised, with no message.
+TEST(CComPortPty, CalibrationWritesEndReinitialisedWhenTheAckComesInPieces)
+{
+    struct Row
+    {
+        const char* name;
+        const char* baud;
+        const char* calib;
+        const char* split;
+        std::function<bool(CComPort&)> write;
+    };
+    const std::vector<Row> rows = {
+        {"on9600", "9600", "2", "0:0:0", [](CComPort& p) { return p.COM_ZMCOMConfgUserCalibActivate(); }},
+        {"off9600", "9600", "3", "0:0:0", [](CComPort& p) { return p.COM_ZMCOMConfgUserCalibDeactivate(); }},
+        {"uncertainty9600", "9600", "3", "0:0:0",
+         [](CComPort& p) { return p.COM_ZMCOMConfgUserCalibSetInaccuracy(0.25); }},
+        {"onSplit", "115200", "2", "6:3:100",
+         [](CComPort& p) { return p.COM_ZMCOMConfgUserCalibActivate(); }},
+        {"offSplit", "115200", "3", "6:3:100",
+         [](CComPort& p) { return p.COM_ZMCOMConfgUserCalibDeactivate(); }},
+        {"uncertaintySplit", "115200", "3", "6:3:100",
+         [](CComPort& p) { return p.COM_ZMCOMConfgUserCalibSetInaccuracy(0.25); }},
+    };
+    for (const Row& r : rows)
+    {
+        SimProcess sim({"--baud", r.baud, "--calib", r.calib, "--split", r.split, "--restart-delay", "100"});
+        const std::string tty = sim.FirstLine(5000);
+        ASSERT_FALSE(tty.empty()) << r.name;
+        CMessageQueue queue{CSystemClock::Instance()};
+        CComNumberStore numbers{nullptr};
+        CPortList list;
+        CPortServices services{list, CSystemClock::Instance(), nullptr, {}, {}, 64};
+        CDataFrame frame(queue);
+        CRecordingHost host;
+        host.uncertaintyMode = true;
+        CTestComPort port(&host, CComPortServices{queue, &services});
+        list.AddSource(
+            std::make_unique<CExtraPortsSource>(numbers, [&] { return CString(tty + "=Sensor Sim"); }));
+        frame.port = &port;
+        port.m_iBaudrate = std::atoi(r.baud);
+        port.COM_CreatePortManager(frame.GetSafeHwnd());
+        port.m_pPortMan->SetFlowControl(0);
+        ASSERT_TRUE(port.m_pPortMan->Open(list.GetDisplayName(CString(tty.c_str())))) << r.name;
+        port.COM_ZMCOMConfgStartInit();
+        ASSERT_TRUE(PumpUntil(
+            queue, [&] { return host.Calls("SetSensorInitialised") == 1; }, 8000))
+            << r.name;
+        PumpUntil(
+            queue, [&] { return port.ZM_GetFlow() == ZM_STOP_MEASURE; }, 2000);
+        ASSERT_TRUE(r.write(port)) << r.name;
+        EXPECT_TRUE(PumpUntil(
+            queue, [&] { return host.Calls("SetSensorInitialised") == 2; }, 8000))
+            << r.name;
+        PumpUntil(
+            queue, [&] { return false; }, 300);
+        EXPECT_EQ(host.Calls("SetSensorInitialised"), 2) << r.name;
+        EXPECT_EQ(port.m_bInitialising, 0) << r.name;
+        EXPECT_TRUE(host.messages.empty()) << r.name << (host.messages.empty() ? "" : host.messages[0]);
+    }
+}
