@@ -432,3 +432,41 @@ TEST(CComPortPty, CalibrationWritesEndReinitialisedWhenTheAckComesInPieces)
         EXPECT_TRUE(host.messages.empty()) << r.name << (host.messages.empty() ? "" : host.messages[0]);
     }
 }
+
+// The sensor's end of the line goes away just before a calibration write: the write fails, the
+// driver is idle and not initialising (so the frame may close), and the user is told once.
+TEST(CComPortPty, CalibrationWriteOnALineThatWentAwayEndsIdleWithOneMessage)
+{
+    auto sim =
+        std::make_unique<SimProcess>(std::vector<std::string>{"--calib", "2", "--restart-delay", "100"});
+    const std::string tty = sim->FirstLine(5000);
+    ASSERT_FALSE(tty.empty());
+    CMessageQueue queue{CSystemClock::Instance()};
+    CComNumberStore numbers{nullptr};
+    CPortList list;
+    CPortServices services{list, CSystemClock::Instance(), nullptr, {}, {}, 64};
+    CDataFrame frame(queue);
+    CRecordingHost host;
+    CTestComPort port(&host, CComPortServices{queue, &services});
+    list.AddSource(
+        std::make_unique<CExtraPortsSource>(numbers, [&] { return CString(tty + "=Sensor Sim"); }));
+    frame.port = &port;
+    port.m_iBaudrate = 115200;
+    port.COM_CreatePortManager(frame.GetSafeHwnd());
+    port.m_pPortMan->SetFlowControl(0);
+    ASSERT_TRUE(port.m_pPortMan->Open(list.GetDisplayName(CString(tty.c_str()))));
+    port.COM_ZMCOMConfgStartInit();
+    ASSERT_TRUE(PumpUntil(
+        queue, [&] { return host.Calls("SetSensorInitialised") == 1; }, 8000));
+    PumpUntil(
+        queue, [&] { return port.ZM_GetFlow() == ZM_STOP_MEASURE; }, 2000);
+
+    sim.reset(); // the simulator ends: its side of the terminal closes under the driver
+    EXPECT_FALSE(port.COM_ZMCOMConfgUserCalibActivate());
+    PumpUntil(
+        queue, [&] { return false; }, 1500);
+    EXPECT_EQ(port.ZM_GetFlow(), ZM_STOP_MEASURE);
+    EXPECT_EQ(port.m_bInitialising, 0);
+    EXPECT_TRUE(port.ZM_IsNotInitialising());
+    EXPECT_EQ(host.messages.size(), 1u);
+}
