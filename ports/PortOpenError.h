@@ -5,7 +5,8 @@
 #include "platform/CString.h"
 #include "platform/WinTypes.h"
 
-// The text of a port the account may not open (German id; the language blocks follow it).
+// The text of a port the account may not open (German id; the language blocks follow it). It has
+// placeholders: PortOpenFailureText fills them in.
 constexpr UINT PORT_TEXT_NO_PERMISSION = 13148;
 
 bool IsPermissionErrno(int openErrno);

@@ -3,6 +3,7 @@
 
 #include "PortTestSupport.h"
 
+#include "ports/CComm2.h"
 #include "ports/CPortDataQueue.h"
 #include "ports/PortOpenError.h"
 
@@ -245,6 +246,10 @@ TEST(SerialPort, FailedOpenKeepsItsReasonAndAPermissionFailureGetsItsOwnText)
         EXPECT_EQ(second->GetLastOpenError(), EBUSY);
         EXPECT_EQ(second->GetLastOpenDevice(), CString(pty.SlavePath().c_str()));
         EXPECT_EQ(PortOpenFailureText(EBUSY, "/dev/ttyUSB0", LANG_ENGLISH), LangText(13136, LANG_ENGLISH));
+        CComm2 busy(nullptr, false);
+        EXPECT_FALSE(busy.Open(CString(pty.SlavePath().c_str()), nullptr, nullptr, 256, nullptr, 0));
+        EXPECT_EQ(busy.LastOpenErrno(), EBUSY);
+        EXPECT_EQ(busy.GetErrorStringId(), 13136u);
     }
 
     CPty pty;
@@ -265,6 +270,10 @@ TEST(SerialPort, FailedOpenKeepsItsReasonAndAPermissionFailureGetsItsOwnText)
             failed |= 1;
         if (manager->GetLastOpenError() != EACCES)
             failed |= 2;
+        CComm2 port(nullptr, false);
+        if (port.Open(CString(node.c_str()), nullptr, nullptr, 256, nullptr, 0) ||
+            port.LastOpenErrno() != EACCES || port.GetErrorStringId() != PORT_TEXT_NO_PERMISSION)
+            failed |= 16;
         const CString group = DeviceGroupName(CString(node.c_str()));
         for (int offset : {LANG_GERMAN, LANG_ENGLISH, LANG_FRENCH})
         {
