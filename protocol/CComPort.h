@@ -164,8 +164,8 @@ public:
     // Ends a running search at once: its waits, the probe's reply watchdog and timers stop, the
     // probed port is closed and the flow is idle, so a new search never meets the old one.
     void COM_CancelSearch();
-    // Why the last port the search or an activation could not open failed: the errno of the open
-    // (0 when it did not fail or the kind of port gives none) and the device it named.
+    // Why the last open of the search or an activation failed: its errno (0 when it succeeded or
+    // the kind of port gives none) and the device it named.
     int COM_GetLastOpenError() const { return m_iLastOpenErrno; }
     const CString& COM_GetLastOpenDevice() const { return m_strLastOpenDevice; }
     void COM_SearchSensorStep() override;

@@ -102,6 +102,8 @@ void CComPort::SearchWait(unsigned ms, void (CComPort::*next)())
 
 void CComPort::NoteOpenResult(bool opened, const CString& name)
 {
+    m_iLastOpenErrno = 0;
+    m_strLastOpenDevice.Empty();
     if (opened || !m_pPortMan)
         return;
     m_iLastOpenErrno = m_pPortMan->GetLastOpenError();

@@ -364,6 +364,8 @@ TEST(CComPortSearch, APortThatMayNotBeOpenedKeepsTheReason)
     EXPECT_EQ(denied.iState, PORT_REC_NOT_AVAILABLE);
     EXPECT_EQ(denied.iOpenErrno, EACCES);
     EXPECT_EQ(b.port.m_sComPortAkt[1].iOpenErrno, 0);
+    EXPECT_EQ(b.port.COM_GetLastOpenError(), 0); // the connection's open
+    EXPECT_FALSE(b.port.COM_TestOpenComPort(denied.strDspName));
     EXPECT_EQ(b.port.COM_GetLastOpenError(), EACCES);
     EXPECT_EQ(b.port.COM_GetLastOpenDevice(), "sim:COM3");
     for (int offset : {LANG_GERMAN, LANG_ENGLISH, LANG_FRENCH})
