@@ -1,6 +1,7 @@
 #include "CComm2.h"
 
 #include "CPortMan.h"
+#include "PortOpenError.h"
 
 #include "platform/CClock.h"
 #include "platform/CTrace.h"
@@ -42,18 +43,19 @@ bool CComm2::Open(const CString& devicePath, const DCB* settings, CPortDataSink*
     if (settings)
         m_sSettings = *settings;
     m_dwLastErrors = 0;
+    m_iOpenErrno = 0;
 
     int fd = ::open(devicePath.GetString(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
     {
-        m_iLastErrno = errno;
+        m_iLastErrno = m_iOpenErrno = errno;
         return false;
     }
     // TIOCEXCL keeps out other openers but not root; the lock keeps out every program that
     // asks for it (and a second open in this process).
     if (flock(fd, LOCK_EX | LOCK_NB) != 0 || !SerialLine::SetExclusive(fd, true))
     {
-        m_iLastErrno = (errno == EWOULDBLOCK) ? EBUSY : errno;
+        m_iLastErrno = m_iOpenErrno = (errno == EWOULDBLOCK) ? EBUSY : errno;
         ::close(fd);
         return false;
     }
@@ -64,6 +66,7 @@ bool CComm2::Open(const CString& devicePath, const DCB* settings, CPortDataSink*
     m_nLineErrors = 0;
     if (!ApplySettings())
     {
+        m_iOpenErrno = m_iLastErrno.load() != 0 ? m_iLastErrno.load() : EINVAL;
         CloseHandle();
         return false;
     }
@@ -325,7 +328,10 @@ UINT CComm2::GetErrorStringId()
     const DWORD f = m_dwLastErrors;
     if (f == 0)
     {
-        if (m_iLastErrno == EBUSY || m_iLastErrno == EACCES || m_iLastErrno == EPERM)
+        // An account that may not use the device is told so, not that the port is busy.
+        if (IsPermissionErrno(m_iLastErrno))
+            return PORT_TEXT_NO_PERMISSION;
+        if (m_iLastErrno == EBUSY)
             return 13136;
         if (m_iLastErrno == EINVAL)
             return 13139;

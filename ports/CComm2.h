@@ -8,6 +8,7 @@
 
 #include "platform/CSync.h"
 
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -33,6 +34,8 @@ public:
     bool PurgeInput() override;
     bool SetTimeouts(const COMMTIMEOUTS* timeouts) override;
     UINT GetErrorStringId() override;
+    int LastOpenErrno() const override { return m_iOpenErrno; }
+    int LastErrno() const override { return m_iLastErrno.load(); }
     bool GetModemStatus(unsigned long* out) override;
     bool SetRts() override;
     bool ClearRts() override;
@@ -55,7 +58,9 @@ protected:
 
     DCB m_sSettings;
     DWORD m_dwLastErrors = 0;
-    int m_iLastErrno = 0;
+    // Written by the I/O thread's reads as well.
+    std::atomic<int> m_iLastErrno{0};
+    int m_iOpenErrno = 0;
     COMMTIMEOUTS m_sTimeouts;
     std::mutex m_timeoutsMutex;
     COMMTIMEOUTS Timeouts();

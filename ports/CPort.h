@@ -43,6 +43,10 @@ public:
     virtual bool PurgeInput();
     virtual bool SetTimeouts(const COMMTIMEOUTS* timeouts);
     virtual UINT GetErrorStringId();
+    // The errno of the last open that failed (0: none, or the kind of port gives none).
+    virtual int LastOpenErrno() const { return 0; }
+    // The errno of the last failed operation of any kind (0: none, or none given).
+    virtual int LastErrno() const { return 0; }
     virtual unsigned GetRateHint(const CString& name);
     virtual int IsDsrOn();
     virtual int IsCtsOn();

@@ -9,6 +9,8 @@
 #include "platform/CClock.h"
 #include "platform/CMessageQueue.h"
 
+#include <cerrno>
+
 namespace
 {
 // The pump target's only message: queued blocks wait.
@@ -190,7 +192,10 @@ bool CPortMan::ApplyAndOpen(bool open)
         }
     }
     if (!SelectPortObject())
+    {
+        m_iLastOpenErrno = ENOENT;
         return false;
+    }
     m_bSettingsValid = 0;
     if (!open)
         return true;
@@ -206,8 +211,11 @@ bool CPortMan::ApplyAndOpen(bool open)
                 m_bSettingsValid = 1;
                 m_pPort->SetTimeouts(&m_sTimeouts);
                 m_bKeepTrying = 0;
+                m_iLastOpenErrno = 0;
                 return true;
             }
+            m_iLastOpenErrno = m_pPort->LastOpenErrno();
+            m_strLastOpenDevice = m_strDevicePath;
             // The open closed whatever was open before; "open" would now be a lie, and a second
             // Open of the same name would return true with nothing open.
             if (m_iState == PORT_STATE_OPEN)
@@ -220,6 +228,18 @@ bool CPortMan::ApplyAndOpen(bool open)
             return false;
         }
     }
+}
+
+CString CPortMan::GetLastOpenDevice()
+{
+    CCritLock lock(m_csPortObject);
+    return m_strLastOpenDevice;
+}
+
+int CPortMan::GetLastPortErrno()
+{
+    CCritLock lock(m_csPortObject);
+    return m_pPort ? m_pPort->LastErrno() : 0;
 }
 
 bool CPortMan::SelectPortObject()

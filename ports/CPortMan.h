@@ -72,6 +72,12 @@ public:
     void DeliverQueuedData();
 
     int GetState() const { return m_iState.load(); }
+    // Why the last open failed: its errno (0 after an open that succeeded, or when the kind of
+    // port gives none) and the device it tried.
+    int GetLastOpenError() const { return m_iLastOpenErrno.load(); }
+    CString GetLastOpenDevice();
+    // The port's errno of its last failed read or write (0: none).
+    int GetLastPortErrno();
     CString GetDevicePath();
     bool IsKeepTrying() const { return m_bKeepTrying.load() != 0; }
 
@@ -88,6 +94,8 @@ private:
     std::unique_ptr<CInterProcCommPortBorrow> m_pLending;
     CPort* m_pPort = nullptr;
     std::atomic<BYTE> m_bKeepTrying{0};
+    std::atomic<int> m_iLastOpenErrno{0};
+    CString m_strLastOpenDevice;
     CDcb m_sPending;
     COMMTIMEOUTS m_sTimeouts;
     unsigned m_nBlockSize = 256;

@@ -64,6 +64,12 @@ void CComPort::ArmDeferTimer(UINT ms)
     m_pDeferTimer->SetTimer(1, ms);
 }
 
+void CComPort::CancelDeferredAnalysis()
+{
+    m_pDeferTimer->KillTimer(1);
+    m_bAnalysisDeferred = false;
+}
+
 CComPort::CComPort(IComPortHost* host, const CComPortServices& services)
     : m_pHost(nullptr), m_pComPortAkt(std::make_unique<ComPortTable>()),
       m_pComPortPrev(std::make_unique<ComPortTable>()), m_sComPortAkt(*m_pComPortAkt),

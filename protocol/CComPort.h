@@ -36,7 +36,8 @@ struct CComPortServices
     CMessageQueue& queue;
     // What the port manager is created with; required by COM_CreatePortManager only.
     const CPortServices* pPortServices = nullptr;
-    // The prescribed pauses of the search; null: they are skipped.
+    // Given: the prescribed pauses of the search are kept, each as a timer step of the search so
+    // that the GUI thread goes on meanwhile; null: they are skipped.
     ISleeper* pSleeper = nullptr;
     // Where the hanging-open watchdog writes its message and how it shows it; null: the
     // temporary folder and the message viewer in a terminal.
@@ -60,6 +61,10 @@ class CComPort : public CVarnholt_Send, public ISensorSearch
 {
 public:
     using Analyser = void (CComPort::*)();
+    // The measurement page's stream watch (its end-of-measurement timer) and its first interval,
+    // which covers the sensor's acknowledgement of the stream start.
+    static constexpr UINT kStreamWatchTimer = 5;
+    static constexpr UINT kFirstStreamWatchMs = 800;
 
     CComPort(IComPortHost* host, const CComPortServices& services);
     ~CComPort() override;
@@ -150,10 +155,19 @@ public:
     // The sensor acknowledged the angle/speed switch: the block templates take the new mode.
     void COM_OnModeSwitchAcknowledged();
     void COM_ConnectionLost();
+    // Set when the last configuration write could not be sent; the user has been told.
+    bool COM_LastConfigWriteFailed() const { return m_bConfigWriteFailed; }
 
     // --- Port tables and the search -----------------------------------------------------------
     void COM_UpdatePortTables(int reason);
     void COM_BuildPortTable(int mode);
+    // Ends a running search at once: its waits, the probe's reply watchdog and timers stop, the
+    // probed port is closed and the flow is idle, so a new search never meets the old one.
+    void COM_CancelSearch();
+    // Why the last open of the search or an activation failed: its errno (0 when it succeeded or
+    // the kind of port gives none) and the device it named.
+    int COM_GetLastOpenError() const { return m_iLastOpenErrno; }
+    const CString& COM_GetLastOpenDevice() const { return m_strLastOpenDevice; }
     void COM_SearchSensorStep() override;
     void COM_ActivatePortStep(int step);
     CString ZM_GetStatusLong(const CString& portName, bool skip);
@@ -281,9 +295,14 @@ private:
 
     static constexpr UINT kWatchdogTimer = 1;
     static constexpr UINT kBaudRestartAckTimer = 2;
+    static constexpr UINT kSearchWaitTimer = 3;
+    // In the restart flows a short chain is analysed only this long after it arrived.
+    static constexpr UINT kRestartPauseMs = 500;
     void OnDriverTimer(UINT_PTR id);
     void OnBaudRestartAckDue();
     void ArmWatchdog(AwaitedReply awaited);
+    // A deferred analysis is running: the watchdog runs no earlier than the reply can be read.
+    void ExtendWatchdogForDeferral();
     void KillWatchdog();
     void OnWatchdogExpired();
     // Milliseconds that bytes take on the line at the port's baud rate.
@@ -294,6 +313,9 @@ private:
     void FinishBlockStep(BYTE nextBlock, const char* caller, bool progressInInit);
     // Sends a configuration write and notes it in the block table.
     bool SendBlockWrite(const CString& frame, BYTE blockNr, const char* caller);
+    // A configuration write that could not be sent: back to idle, the pages enabled again and the
+    // user told once.
+    void OnConfigWriteFailed();
     void UpdateModeCopies(BYTE mode);
     bool SendModeSwitch(int flow, BYTE code, UINT textId, const char* caller);
     void FinishCalibStage();
@@ -305,8 +327,19 @@ private:
     // Handles the ACK of a request sent while streaming; false when none is at the head.
     bool TakeStreamAck();
     void EndStreamOutOfSequence();
-    // The search's pauses.
+    // The search's pauses: SleepMs blocks (outside the search only), SearchWait runs next after
+    // the pause as a timer step.
     void SleepMs(unsigned ms);
+    void SearchWait(unsigned ms, void (CComPort::*next)());
+    void SearchProgressStep();
+    void PrepareProbePort(int index);
+    bool OpenProbePort();
+    void ProbeOpenStep();
+    void ProbeSendStep();
+    void ProbeAwaitReplyStep();
+    void NoteOpenResult(bool opened, const CString& name);
+    // The stream watch of the measurement page, and whether it ran since the measurement began.
+    void ArmStreamWatch(UINT ms);
     IPortComboBox& PortCombo();
     bool IsPortOpen();
     void ClosePort();
@@ -320,6 +353,14 @@ private:
     AwaitedReply m_eAwaited = AwaitedReply::None;
     int m_iAwaitedFlow = 0;
     uint64_t m_uAwaitedSerial = 0;
+    uint64_t m_uWatchdogDueMs = 0;
+    bool m_bConfigWriteFailed = false;
+    // The search's pending wait step and its progress steps still to show.
+    void (CComPort::*m_pfnSearchWaitNext)() = nullptr;
+    int m_iProgressStepsLeft = 0;
+    int m_iLastOpenErrno = 0;
+    CString m_strLastOpenDevice;
+    bool m_bStreamWatchArmed = false;
     BYTE m_ucPendingMode = 0; // the angle/speed mode of a switch not yet acknowledged
     // The angle unwrap: previous raw count, accumulated offset, last result.
     double m_dUnwrapPrev = 0.0;
@@ -336,6 +377,7 @@ private:
     void AnalyseChain();
     void OnDeferredAnalysis();
     void ArmDeferTimer(UINT ms);
+    void CancelDeferredAnalysis();
     void AppendToChain(const BYTE* bytes, int count);
     CString DeStuffUpTo(const CString& raw, int cap) const;
     void RemoveHead(int count);

@@ -10,6 +10,7 @@
 #include "CTrace.h"
 #include "app/CEnvironment.h"
 #include "ports/CPortManGui.h"
+#include "ports/PortOpenError.h"
 
 namespace
 {
@@ -43,10 +44,44 @@ bool CComPort::SendBlockWrite(const CString& frame, BYTE blockNr, const char* ca
         m_sConfigBlocks[static_cast<size_t>(index)].iWriteCheck = VarnSend_CheckBlock(undoubled);
     }
     const bool sent = COM_SendCommand(frame, caller);
+    m_bConfigWriteFailed = !sent;
     // A lost or refused ACK would leave the pages disabled and the flow waiting for ever.
     if (sent)
         ArmWatchdog(AwaitedReply::ConfigAck);
+    else
+        OnConfigWriteFailed();
     return sent;
+}
+
+void CComPort::OnConfigWriteFailed()
+{
+    KillWatchdog();
+    m_bInitialising = 0;
+    m_iZMCOMConfgFlow = ZM_STOP_MEASURE;
+    m_pfnAnalyse = nullptr;
+    m_ucPendingMode = 0;
+    if (m_pHost)
+    {
+        m_pHost->EnableVariantCheckBoxes(true);
+        m_pHost->EnableAdjustButtons(true);
+    }
+    // A port that is gone ends the connection; otherwise the connection stays and only the write
+    // is reported.
+    const bool gone = !m_pPortMan || m_pPortMan->GetState() != PORT_STATE_OPEN ||
+                      IsDeviceGoneErrno(m_pPortMan->GetLastPortErrno());
+    if (gone)
+    {
+        COM_ConnectionLost();
+        return;
+    }
+    if (m_pHost)
+    {
+        CString text;
+        text.Format(LangText(5293, m_pHost->GetLanguageOffset()).GetString(),
+                    m_strCurrentDspName.GetString());
+        m_pHost->EndBusyCursor();
+        m_pHost->ShowMessage(text, MB_OK | MB_ICONERROR);
+    }
 }
 
 void CComPort::UpdateModeCopies(BYTE mode)

@@ -170,14 +170,16 @@ void CComPort::FinishCalibStage()
         if (!m_pHost)
             return;
         int errorBits = 0;
-        if (m_pHost->ComputeAdjustment(&errorBits))
-            COM_ZMCOMConfgSetNewCalib();
-        else
-        {
+        const bool computed = m_pHost->ComputeAdjustment(&errorBits);
+        m_bConfigWriteFailed = false;
+        if (computed && COM_ZMCOMConfgSetNewCalib())
+            break;
+        // Nothing was written: the page's waiting ends. A write that could not be sent has told
+        // the user already; a calibration that could not be computed or stored is told here.
+        if (!m_bConfigWriteFailed)
             m_pHost->ShowMessage(LangText(5269, m_pHost->GetLanguageOffset()), MB_OK);
-            if (!COM_IsCalibChannelIdle())
-                m_pHost->EndWaitAndCloseEndReading();
-        }
+        if (!COM_IsCalibChannelIdle())
+            m_pHost->EndWaitAndCloseEndReading();
         break;
     }
     default:

@@ -15,7 +15,6 @@ namespace
 constexpr int kChainLimit = COM_RECEIVE_CHAIN_LIMIT;
 // In the restart flows a chain shorter than this waits before it is analysed.
 constexpr int kShortChainInRestart = 5;
-constexpr UINT kRestartPauseMs = 500;
 constexpr int kHeadLength = 5; // STX, command, two addresses, data length
 } // namespace
 
@@ -105,6 +104,7 @@ LRESULT CComPort::COM_OnDataReceived(WPARAM count, LPARAM bytes)
         // pause instead of blocking the GUI thread.
         m_bAnalysisDeferred = true;
         ArmDeferTimer(kRestartPauseMs);
+        ExtendWatchdogForDeferral();
         return 0;
     }
     AnalyseChain();
@@ -147,6 +147,9 @@ void CComPort::AnalyseChain()
                     m_pHost->OnUserDataBlock(CString(m_strReceiveCOM));
                 break;
             case ZMDispatch::EmptyChain:
+                // The user-data page tells a refused write (NACK) from a stored one (ACK).
+                if (m_pHost && !m_strReceiveCOM.IsEmpty())
+                    m_pHost->OnUserDataWriteReply(CString(m_strReceiveCOM));
                 m_strReceiveCOM.Empty();
                 break;
             case ZMDispatch::Analyser:

@@ -5,6 +5,7 @@
 // the frame timer that runs the next one, so the GUI stays responsive in between.
 
 #include "CComPort.h"
+#include "CComPortTimer.h"
 #include "CThreadMsgDamagedPort.h"
 
 #include "CClock.h"
@@ -85,6 +86,30 @@ void CComPort::SleepMs(unsigned ms)
 {
     if (m_services.pSleeper && ms > 0)
         m_services.pSleeper->Sleep(ms);
+}
+
+void CComPort::SearchWait(unsigned ms, void (CComPort::*next)())
+{
+    // Without a sleeper the pauses are skipped, as SleepMs skips them.
+    if (!m_services.pSleeper || ms == 0)
+    {
+        (this->*next)();
+        return;
+    }
+    m_pfnSearchWaitNext = next;
+    m_pWatchdog->SetTimer(kSearchWaitTimer, ms);
+}
+
+void CComPort::NoteOpenResult(bool opened, const CString& name)
+{
+    m_iLastOpenErrno = 0;
+    m_strLastOpenDevice.Empty();
+    if (opened || !m_pPortMan)
+        return;
+    m_iLastOpenErrno = m_pPortMan->GetLastOpenError();
+    m_strLastOpenDevice = m_pPortMan->GetLastOpenDevice();
+    if (m_strLastOpenDevice.IsEmpty())
+        m_strLastOpenDevice = name;
 }
 
 IPortComboBox& CComPort::PortCombo()
@@ -169,10 +194,13 @@ void CComPort::COM_BuildPortTable(int mode)
             rec.iState = PORT_REC_UNCLASSIFIED;
             rec.iBaudrate = -1;
             rec.byAddress = 0;
+            rec.iOpenErrno = 0;
             rec.abyAddressAnswered.fill(0);
         }
         m_iSelectedIdx = -1;
         m_strSelectedDspName = m_pPortMan ? m_pPortMan->GetStatusText() : m_strOfflineStatus;
+        // A search still running would act on the new one with its late timers.
+        COM_CancelSearch();
         if (m_strSelectedDspName != m_strOfflineStatus)
             ClosePort();
         if (m_pHost)
@@ -237,7 +265,11 @@ void CComPort::COM_BuildPortTable(int mode)
         ++m_iOpenablePorts;
     }
     else
+    {
+        // The sensor pages tell why this port could not be tested.
         rec.iState = PORT_REC_NOT_AVAILABLE;
+        rec.iOpenErrno = m_iLastOpenErrno;
+    }
     ++m_iSearchIdx;
     if (m_pHost)
         m_pHost->SetFrameTimer(kTimerBuildNextRow, 10);
@@ -263,10 +295,36 @@ bool CComPort::COM_TestOpenComPort(const CString& name)
     if (m_pDamagedPortThread->IsWindowCreated())
         m_pDamagedPortThread->ReportDamagedPort(name, m_pHost ? m_pHost->GetLanguageOffset() : 0);
     bool result = false;
-    if (m_pPortMan->Open(name, nullptr, 256))
+    const bool opened = m_pPortMan->Open(name, nullptr, 256);
+    NoteOpenResult(opened, name);
+    if (opened)
         result = m_pPortMan->Close(false);
     m_pDamagedPortThread->CancelDamagedPort();
     return result;
+}
+
+void CComPort::COM_CancelSearch()
+{
+    // Frame timers of the table build, the probe and the search's end; the driver's own wait,
+    // the probe's reply watchdog and a deferred analysis.
+    if (m_pHost)
+        for (UINT id : {kTimerBuildNextRow, kTimerNextPort, kTimerActivatePrepare, kTimerRequestStatus,
+                        kTimerReplyTimeout, kTimerDoneClosePort})
+            m_pHost->KillFrameTimer(id);
+    m_pWatchdog->KillTimer(kSearchWaitTimer);
+    m_pfnSearchWaitNext = nullptr;
+    m_iProgressStepsLeft = 0;
+    KillWatchdog();
+    CancelDeferredAnalysis();
+    m_iZMCOMConfgFlow = ZM_STOP_MEASURE;
+    m_pfnAnalyse = nullptr;
+    m_pfnAnalyseSaved = nullptr;
+    m_strReceiveCOM.Empty();
+    m_aiSearchRates.clear();
+    m_iSearchMarker = -2;
+    m_bProbeSendFailed = false;
+    if (IsPortOpen())
+        ClosePort();
 }
 
 // --- Search ---------------------------------------------------------------------------------
@@ -323,15 +381,9 @@ void CComPort::COM_SearchSensorStep()
         else
         {
             // The record is done: let the start-up dialog show it before the next one.
-            for (int i = 0; i < kProgressStepsPerPort; ++i)
-            {
-                if (m_pHost)
-                    m_pHost->StartupProgressStep(0);
-                SleepMs(75);
-            }
-            if (m_pHost)
-                m_pHost->SetFrameTimer(kTimerNextPort, 200);
             m_iSearchMarker = -2;
+            m_iProgressStepsLeft = kProgressStepsPerPort;
+            SearchProgressStep();
         }
         return;
     }
@@ -370,6 +422,20 @@ void CComPort::COM_SearchSensorStep()
         m_iUserCustomBaudrate = -1;
 }
 
+void CComPort::SearchProgressStep()
+{
+    if (m_iProgressStepsLeft > 0)
+    {
+        --m_iProgressStepsLeft;
+        if (m_pHost)
+            m_pHost->StartupProgressStep(0);
+        SearchWait(75, &CComPort::SearchProgressStep);
+        return;
+    }
+    if (m_pHost)
+        m_pHost->SetFrameTimer(kTimerNextPort, 200);
+}
+
 void CComPort::COM_ActivatePortStep(int step)
 {
     if (m_iSearchIdx < 0 || m_iSearchIdx >= COM_PORT_TABLE_SIZE)
@@ -380,20 +446,42 @@ void CComPort::COM_ActivatePortStep(int step)
             m_pHost->SetFrameTimer(kTimerRequestStatus, 5);
         return;
     }
-    if (step != 2)
+    if (step != 2 || !m_pPortMan)
         return;
-    const int index = m_iSearchIdx;
-    CString name = m_sComPortAkt[index].strDspName;
-    if (name.IsEmpty())
-        name = m_sComPortPrev[index].strDspName;
-    if (COM_ActivatePort(index))
+    // The probe: the port opened after the adapter's pause, the long status requested after the
+    // sensor's, and the reply awaited. Each pause is a step of its own.
+    PrepareProbePort(m_iSearchIdx);
+    SearchWait(200, &CComPort::ProbeOpenStep);
+}
+
+void CComPort::ProbeOpenStep()
+{
+    if (!OpenProbePort())
     {
-        m_bProbeSendFailed = false;
-        ZM_GetStatusLong(name, false);
-        // A failed write has moved on to the next step already.
-        if (m_bProbeSendFailed)
-            return;
+        ProbeAwaitReplyStep();
+        return;
     }
+    m_iZMCOMConfgFlow = ZM_CHECK_OF_THE_LONG_STATUS;
+    m_strReceiveCOM.Empty();
+    // The sensor ignores a request that follows the open too closely.
+    SearchWait(248, &CComPort::ProbeSendStep);
+}
+
+void CComPort::ProbeSendStep()
+{
+    VarnSend_SetAddress(1, VARN_PROGRAM_ADDRESS);
+    CString frame;
+    VarnSend_BuildGetStatusLong(frame);
+    if (!COM_SendCommand(frame, "CComPort::ZM_GetStatusLong"))
+    {
+        COM_PortFailedContinueSearch();
+        return;
+    }
+    SearchWait(10, &CComPort::ProbeAwaitReplyStep);
+}
+
+void CComPort::ProbeAwaitReplyStep()
+{
     if (m_pHost)
         m_pHost->SetFrameTimer(kTimerReplyTimeout, 200);
 }
@@ -402,6 +490,16 @@ bool CComPort::COM_ActivatePort(int index)
 {
     if (index < 0 || index >= COM_PORT_TABLE_SIZE || !m_pPortMan)
         return false;
+    PrepareProbePort(index);
+    // The adapter needs a moment after the last close before it opens again.
+    SleepMs(200);
+    return OpenProbePort();
+}
+
+void CComPort::PrepareProbePort(int index)
+{
+    if (index < 0 || index >= COM_PORT_TABLE_SIZE || !m_pPortMan)
+        return;
     m_iActivatedIdx = index;
     const ComPortRecord& rec = m_sComPortAkt[index];
     COM_IsSupportedBaudrate(rec.iBaudrate, &m_iBaudrate);
@@ -411,12 +509,19 @@ bool CComPort::COM_ActivatePort(int index)
     m_pPortMan->m_sDcb.Parity = NOPARITY;
     m_pPortMan->m_sDcb.StopBits = ONESTOPBIT;
     m_pPortMan->SetFlowControl(0);
-    CString name = rec.strDspName;
+}
+
+bool CComPort::OpenProbePort()
+{
+    const int index = m_iActivatedIdx;
+    if (index < 0 || index >= COM_PORT_TABLE_SIZE || !m_pPortMan)
+        return false;
+    CString name = m_sComPortAkt[index].strDspName;
     if (name.IsEmpty())
         name = m_sComPortPrev[index].strDspName;
-    // The adapter needs a moment after the last close before it opens again.
-    SleepMs(200);
-    return m_pPortMan->Open(name, nullptr, 256);
+    const bool opened = m_pPortMan->Open(name, nullptr, 256);
+    NoteOpenResult(opened, name);
+    return opened;
 }
 
 CString CComPort::ZM_GetStatusLong(const CString& /*portName*/, bool skip)
@@ -615,7 +720,9 @@ int CComPort::COM_ActivateComPort(const CString& name, int index, int state)
     }
     if (m_pHost)
         m_pHost->AppendTraceLine("COM_ActivateComPort \t\tAfter  Set COM Configs");
-    if (!m_pPortMan || !m_pPortMan->Open(name, nullptr, 256))
+    const bool opened = m_pPortMan && m_pPortMan->Open(name, nullptr, 256);
+    NoteOpenResult(opened, name);
+    if (!opened)
         return PORT_REC_NO_ANSWER;
     m_strCurrentDspName = name;
     if (name == m_strSelectedDspName && valid)

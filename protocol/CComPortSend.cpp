@@ -48,6 +48,7 @@ int CComPort::COM_ZMCOMConfgStartMeasure(int flow, bool prepare)
     m_pHost->ClearTimeoutEndFlags();
     if (run)
         run->bMeasuring = 1;
+    m_bStreamWatchArmed = false;
     m_bStreamStart = 1;
     m_iStreamCallCount = 0;
     const bool angle = !adjust || adjust->bSpeedOn == 0;
@@ -109,10 +110,11 @@ int CComPort::COM_ZMCOMConfgStopMeasure()
         if (m_pPortMan)
             for (int i = 0; i < kStreamStopBytes; ++i)
                 m_pPortMan->WriteByte(VARN_STX);
-        // A stream that was never acknowledged re-arms no watch by its records: the watch ends
-        // the measurement all the same. Records still coming re-arm it as before.
-        if (m_pHost)
-            m_pHost->SetMeasurePageTimer(5, static_cast<UINT>(m_iRetryIntervalMs));
+        // The stream watch, armed since 'Z' went out, ends the measurement after the last record;
+        // arming it here as well would run the end twice. Only a stream never started (its 'Z'
+        // still waiting for an angle reset) has no watch.
+        if (!m_bStreamWatchArmed)
+            ArmStreamWatch(static_cast<UINT>(m_iRetryIntervalMs));
     }
     return 1;
 }
@@ -123,7 +125,12 @@ bool CComPort::StartMeasureSOSM()
     m_bStreamRunning = 0;
     CString frame;
     VarnSend_BuildStartMeasureSOSM(frame);
-    return COM_SendCommand(frame, "CComPort::StartMeasureSOSM");
+    const bool sent = COM_SendCommand(frame, "CComPort::StartMeasureSOSM");
+    // Should the sensor's ACK be lost, no record would ever be taken: the watch then ends the
+    // measurement with the page's message.
+    if (sent)
+        ArmStreamWatch(kFirstStreamWatchMs);
+    return sent;
 }
 
 bool CComPort::COM_ZMCOMConfgRestartSensor(const int* flow)

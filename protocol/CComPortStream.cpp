@@ -19,8 +19,7 @@ namespace
 {
 constexpr int kRecordLength = 5;
 constexpr int kStreamStopBytes = 10;
-constexpr UINT kStreamWatchTimer = 5;
-constexpr UINT kFirstWatchMs = 800;
+constexpr UINT kFirstWatchMs = CComPort::kFirstStreamWatchMs;
 
 struct SampleRateRow
 {
@@ -59,6 +58,14 @@ bool CComPort::COM_IsSensorAckAtHead(const CString& bytes) const
     BYTE ack[VARN_LEN_ACK * 2];
     const int n = SensorAckFrame(VarnSend_GetAddress1(), ack);
     return bytes.GetLength() >= n && std::memcmp(bytes.bytes(), ack, static_cast<size_t>(n)) == 0;
+}
+
+void CComPort::ArmStreamWatch(UINT ms)
+{
+    if (!m_pHost)
+        return;
+    m_bStreamWatchArmed = true;
+    m_pHost->SetMeasurePageTimer(kStreamWatchTimer, ms);
 }
 
 void CComPort::COM_ApplySampleRate()
@@ -151,7 +158,7 @@ void CComPort::AnalyseStreamStart()
                 m_iRawReplyCount = 0;
             m_bStreamRunning = 1;
             if (m_pHost)
-                m_pHost->SetMeasurePageTimer(kStreamWatchTimer, kFirstWatchMs);
+                ArmStreamWatch(kFirstWatchMs);
             return;
         }
         // A NACK: the sensor refuses the stream. The page's stream watch then ends the
@@ -159,7 +166,7 @@ void CComPort::AnalyseStreamStart()
         if (length < VARN_LEN_NACK)
             return;
         if (m_pHost)
-            m_pHost->SetMeasurePageTimer(kStreamWatchTimer, kFirstWatchMs);
+            ArmStreamWatch(kFirstWatchMs);
         if (p[5] == ERROR_ANGLE_OVERFLOW)
             ZMCOMConfg_AnalyseNack();
         else
@@ -238,7 +245,7 @@ void CComPort::AnalyseStreamRecords()
             {
                 RemoveHead(pos);
                 if (records > 0 && m_pHost)
-                    m_pHost->SetMeasurePageTimer(kStreamWatchTimer, static_cast<UINT>(m_iRetryIntervalMs));
+                    ArmStreamWatch(static_cast<UINT>(m_iRetryIntervalMs));
                 if (TakeStreamAck())
                     return; // the ACK analyser has taken the chain over
                 pos = 0;
@@ -267,5 +274,5 @@ void CComPort::AnalyseStreamRecords()
     }
     RemoveHead(pos);
     if (records > 0 && m_pHost)
-        m_pHost->SetMeasurePageTimer(kStreamWatchTimer, static_cast<UINT>(m_iRetryIntervalMs));
+        ArmStreamWatch(static_cast<UINT>(m_iRetryIntervalMs));
 }

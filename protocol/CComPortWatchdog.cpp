@@ -41,6 +41,13 @@ void CComPort::OnDriverTimer(UINT_PTR id)
         OnWatchdogExpired();
     else if (id == kBaudRestartAckTimer)
         OnBaudRestartAckDue();
+    else if (id == kSearchWaitTimer)
+    {
+        const auto next = m_pfnSearchWaitNext;
+        m_pfnSearchWaitNext = nullptr;
+        if (next)
+            (this->*next)();
+    }
 }
 
 void CComPort::ArmWatchdog(AwaitedReply awaited)
@@ -48,9 +55,27 @@ void CComPort::ArmWatchdog(AwaitedReply awaited)
     m_eAwaited = awaited;
     m_iAwaitedFlow = m_iZMCOMConfgFlow;
     m_uAwaitedSerial = m_uRequestSerial;
-    const UINT ms = awaited == AwaitedReply::Restart
-                        ? kRestartMs
-                        : static_cast<UINT>(std::ceil(kReplyMarginMs + 2.0 * LineTimeMs(kLongestExchange)));
+    UINT ms = awaited == AwaitedReply::Restart
+                  ? kRestartMs
+                  : static_cast<UINT>(std::ceil(kReplyMarginMs + 2.0 * LineTimeMs(kLongestExchange)));
+    // In the restart flows an ACK whose first block is short (always at 9600, where bytes come
+    // one by one) is read only after the restart pause: the wait must outlast it.
+    if (awaited == AwaitedReply::ConfigAck && ZM_GetFlowRow(m_iZMCOMConfgFlow).waitsForRestart)
+        ms += kRestartPauseMs;
+    m_uWatchdogDueMs = m_services.queue.Clock().MonotonicMs() + ms;
+    m_pWatchdog->SetTimer(kWatchdogTimer, ms);
+}
+
+void CComPort::ExtendWatchdogForDeferral()
+{
+    if (m_eAwaited == AwaitedReply::None)
+        return;
+    const uint64_t now = m_services.queue.Clock().MonotonicMs();
+    const auto ms =
+        static_cast<UINT>(std::ceil(kRestartPauseMs + kReplyMarginMs + 2.0 * LineTimeMs(kLongestExchange)));
+    if (now + ms <= m_uWatchdogDueMs)
+        return;
+    m_uWatchdogDueMs = now + ms;
     m_pWatchdog->SetTimer(kWatchdogTimer, ms);
 }
 

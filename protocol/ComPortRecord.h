@@ -31,6 +31,8 @@ struct ComPortRecord
     std::array<BYTE, 256> abyAddressAnswered = {};
     std::array<CString, 256> astrStatusLong;
     int iPrevState = PORT_REC_UNCLASSIFIED;
+    // Why a port that could not be tested failed to open (its errno; 0 when it opened).
+    int iOpenErrno = 0;
 };
 
 using ComPortTable = std::array<ComPortRecord, COM_PORT_TABLE_SIZE>;

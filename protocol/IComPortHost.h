@@ -114,6 +114,9 @@ public:
     // The adjustment page computes the new calibration into the driver's channel records.
     virtual bool ComputeAdjustment(int* /*errorBits*/) { return false; }
     virtual void EndWaitAndCloseEndReading() {}
+    // The sensor's reply to a user-data block write (an ACK or a NACK frame, as received), before
+    // the receive chain is emptied.
+    virtual void OnUserDataWriteReply(const CString& /*reply*/) {}
 
     // --- Stream -------------------------------------------------------------------------------
     // The run state asked for a control switch while streaming: the page sends it (1 = through

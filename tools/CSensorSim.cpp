@@ -423,7 +423,10 @@ void CSensorSim::HandleFrame(const std::vector<BYTE>& f)
             return ReplyNack(SIM_NACK_BAD_DATA);
         if (m_bAngleOverflow)
             return ReplyNack(ERROR_ANGLE_OVERFLOW);
-        ReplyAck();
+        if (m_bDropStreamAck)
+            m_bDropStreamAck = false;
+        else
+            ReplyAck();
         m_bStreaming = true;
         m_ucCounter = 0;
         m_uRecordPeriodUs = data[1] * kRateCodeUs;
@@ -552,7 +555,15 @@ void CSensorSim::ReplyAt(BYTE cmd, const BYTE* data, int n, uint64_t atUs)
         --m_iDropReplies;
         return;
     }
-    QueueWrite(MakeFrame(cmd, data, n), atUs, false);
+    const CString frame = MakeFrame(cmd, data, n);
+    if (m_iSplitOffset > 0 && m_iSplitOffset < frame.GetLength() &&
+        (m_ucSplitCmd == 0 || m_ucSplitCmd == cmd))
+    {
+        QueueWrite(frame.Left(m_iSplitOffset), atUs, false);
+        QueueWrite(frame.Mid(m_iSplitOffset), m_uWireFreeUs + uint64_t(m_uSplitDelayMs) * 1000, false);
+        return;
+    }
+    QueueWrite(frame, atUs, false);
 }
 
 void CSensorSim::ReplyAck()
@@ -565,9 +576,20 @@ void CSensorSim::ReplyNack(BYTE code)
     Reply(VARN_NACK, &code, 1);
 }
 
+double CSensorSim::ByteUs() const
+{
+    return 10.0e6 / static_cast<double>(std::max<DWORD>(m_uBaudRate, 300));
+}
+
+uint64_t CSensorSim::NextByteDoneUs() const
+{
+    const Write& w = m_out.front();
+    return std::min(w.doneUs, w.startUs + static_cast<uint64_t>(std::ceil((w.taken + 1) * ByteUs())));
+}
+
 void CSensorSim::QueueWrite(const CString& bytes, uint64_t atUs, bool droppable)
 {
-    const double byteUs = 10.0e6 / static_cast<double>(std::max<DWORD>(m_uBaudRate, 300));
+    const double byteUs = ByteUs();
     const double start = std::max(static_cast<double>(atUs), static_cast<double>(m_uWireFreeUs));
     if (droppable && start - static_cast<double>(atUs) > kTxBufferBytes * byteUs)
     {
@@ -576,7 +598,7 @@ void CSensorSim::QueueWrite(const CString& bytes, uint64_t atUs, bool droppable)
     }
     const double done = start + bytes.GetLength() * byteUs;
     m_uWireFreeUs = static_cast<uint64_t>(std::ceil(done));
-    m_out.push_back({bytes, m_uWireFreeUs});
+    m_out.push_back({bytes, static_cast<uint64_t>(start), m_uWireFreeUs});
 }
 
 std::vector<CString> CSensorSim::TakeOutput()
@@ -586,8 +608,21 @@ std::vector<CString> CSensorSim::TakeOutput()
     const uint64_t now = m_clock.MonotonicMs() * 1000;
     while (!m_out.empty() && m_out.front().doneUs <= now)
     {
-        done.push_back(std::move(m_out.front().bytes));
+        Write& w = m_out.front();
+        done.push_back(w.taken == 0 ? std::move(w.bytes) : w.bytes.Mid(w.taken));
         m_out.pop_front();
+    }
+    if (m_bPaced && !m_out.empty() && m_out.front().startUs < now)
+    {
+        // The head write is on the line: what has crossed so far goes out now.
+        Write& w = m_out.front();
+        const int crossed =
+            std::min(w.bytes.GetLength(), static_cast<int>(static_cast<double>(now - w.startUs) / ByteUs()));
+        if (crossed > w.taken)
+        {
+            done.push_back(w.bytes.Mid(w.taken, crossed - w.taken));
+            w.taken = crossed;
+        }
     }
     return done;
 }
@@ -605,7 +640,7 @@ int64_t CSensorSim::MsUntilDue() const
     const uint64_t now = m_clock.MonotonicMs() * 1000;
     uint64_t due = UINT64_MAX;
     if (!m_out.empty())
-        due = std::min(due, m_out.front().doneUs);
+        due = std::min(due, m_bPaced ? NextByteDoneUs() : m_out.front().doneUs);
     if (m_bStreaming && !m_bSilent && !m_bDisconnected)
         due = std::min(due, m_uNextRecordUs);
     if (m_bRestarting)

@@ -74,6 +74,9 @@ public:
     std::vector<CString> TakeOutput();
     // All of it as one string, for tests that do not care where writes begin.
     CString TakeOutputBytes();
+    // Paced output, as a UART and a USB adapter deliver it: TakeOutput then also hands out the
+    // part of a write that has crossed the line so far, so at 9600 bytes come one by one.
+    void SetPacedOutput(bool on) { m_bPaced = on; }
     // Milliseconds until something is due (a write completes, a record, the end of a restart);
     // -1 when nothing is pending.
     int64_t MsUntilDue() const;
@@ -99,6 +102,16 @@ public:
     bool IsDisconnected() const { return m_bDisconnected; }
     void SetRestartAnswer(RestartAnswer answer) { m_eRestartAnswer = answer; }
     void SetRestartDelayMs(unsigned ms) { m_uRestartDelayMs = ms; }
+    // Replies of a command (0: every reply) go out in two blocks: the bytes from offset on
+    // follow delayMs later, as when an adapter splits a reply. offset 0 switches it off.
+    void SetSplitReplies(BYTE cmd, int offset, unsigned delayMs)
+    {
+        m_ucSplitCmd = cmd;
+        m_iSplitOffset = offset;
+        m_uSplitDelayMs = delayMs;
+    }
+    // The ACK to the next stream start is lost; the records follow as usual.
+    void DropNextStreamAck() { m_bDropStreamAck = true; }
 
     // The baud rate the sensor takes from a stator operation baud code; 0 for an unknown code.
     static DWORD BaudRateOfCode(BYTE code, BYTE statorRev);
@@ -135,8 +148,13 @@ private:
     struct Write
     {
         CString bytes;
+        uint64_t startUs;
         uint64_t doneUs;
+        int taken = 0; // bytes already handed out by the paced output
     };
+    double ByteUs() const;
+    // When the next byte of the head write has crossed the line.
+    uint64_t NextByteDoneUs() const;
 
     IClock& m_clock;
     uint64_t m_startUs;
@@ -189,4 +207,9 @@ private:
     bool m_bDisconnected = false;
     RestartAnswer m_eRestartAnswer = RestartAnswer::AckThenAnnounce;
     unsigned m_uRestartDelayMs = 800;
+    bool m_bPaced = false;
+    BYTE m_ucSplitCmd = 0;
+    int m_iSplitOffset = 0;
+    unsigned m_uSplitDelayMs = 0;
+    bool m_bDropStreamAck = false;
 };

@@ -4,8 +4,10 @@
 // on stdin switch faults while it runs; each is answered with "ok ..." or "error ..." on stdout
 // ("reconnect" prints the new terminal's path first):
 //   silent on|off, checksum on|off, drop N, nack CODE (0 = off), overflow on|off,
-//   restart-answer ack-at|together|at, disconnect, reconnect, quit
-// The sensor hears and answers only while the program's end runs at the sensor's baud rate.
+//   restart-answer ack-at|together|at, split CMD:OFFSET:DELAY, drop-stream-ack, disconnect,
+//   reconnect, quit
+// The sensor hears and answers only while the program's end runs at the sensor's baud rate, and
+// its bytes come out paced by the line time, as from a UART behind a USB adapter.
 
 #include "CClock.h"
 #include "CSensorSim.h"
@@ -40,7 +42,8 @@ void Usage()
                  "         [--rotor-model N] [--range CNM] [--pulses N] [--span COUNTS] [--calib 1|2|3]\n"
                  "         [--mode angle|speed] [--amx] [--digital-input] [--user-data TEXT]\n"
                  "         [--restart-delay MS] [--restart-answer ack-at|together|at]\n"
-                 "         [--silent] [--corrupt-checksum] [--nack CODE] [--angle-overflow]\n");
+                 "         [--silent] [--corrupt-checksum] [--nack CODE] [--angle-overflow]\n"
+                 "         [--split CMD:OFFSET:DELAY] [--drop-stream-ack]\n");
 }
 
 bool ParseUnsigned(const char* text, unsigned long& value)
@@ -59,6 +62,19 @@ bool ParsePair(const char* text, BYTE& a, BYTE& b)
         return false;
     a = static_cast<BYTE>(x);
     b = static_cast<BYTE>(y);
+    return true;
+}
+
+// "CMD:OFFSET:DELAY": replies of command CMD (0 = all) split at OFFSET, the rest DELAY ms later.
+bool ParseSplit(const char* text, CSensorSim& sim)
+{
+    int cmd = 0;
+    unsigned offset = 0;
+    unsigned delay = 0;
+    if (std::sscanf(text, "%i:%u:%u", &cmd, &offset, &delay) != 3 || cmd < 0 || cmd > 255 || offset > 300 ||
+        delay > 60000)
+        return false;
+    sim.SetSplitReplies(static_cast<BYTE>(cmd), static_cast<int>(offset), delay);
     return true;
 }
 
@@ -170,6 +186,11 @@ bool Command(const std::string& line, CSensorSim& sim, Pty& pty, const std::stri
         sim.SetForcedNack(static_cast<BYTE>(value));
     else if (w == "restart-answer" && ParseRestartAnswer(a, answer))
         sim.SetRestartAnswer(answer);
+    else if (w == "split" && ParseSplit(a.c_str(), sim))
+    {
+    }
+    else if (w == "drop-stream-ack")
+        sim.DropNextStreamAck();
     else if (w == "disconnect")
     {
         sim.SetDisconnected(true);
@@ -203,6 +224,8 @@ int main(int argc, char** argv)
     bool corrupt = false;
     bool overflow = false;
     unsigned long nack = 0;
+    bool dropStreamAck = false;
+    std::string split;
 
     for (int i = 1; i < argc; ++i)
     {
@@ -224,6 +247,11 @@ int main(int argc, char** argv)
         else if (opt == "--digital-input")
         {
             id.noDigitalInput = 0;
+            takesValue = false;
+        }
+        else if (opt == "--drop-stream-ack")
+        {
+            dropStreamAck = true;
             takesValue = false;
         }
         else if (opt == "--silent" || opt == "--corrupt-checksum" || opt == "--angle-overflow")
@@ -275,6 +303,12 @@ int main(int argc, char** argv)
             ok = ParseRestartAnswer(val, answer);
         else if (opt == "--nack")
             ok = ParseUnsigned(val, nack) && nack < 256;
+        else if (opt == "--split")
+        {
+            CSensorSim probe(CSystemClock::Instance());
+            ok = ParseSplit(val, probe);
+            split = val;
+        }
         else
             ok = false;
         if (!ok)
@@ -303,6 +337,11 @@ int main(int argc, char** argv)
     sim.SetCorruptChecksum(corrupt);
     sim.SetAngleOverflow(overflow);
     sim.SetForcedNack(static_cast<BYTE>(nack));
+    sim.SetPacedOutput(true);
+    if (!split.empty())
+        ParseSplit(split.c_str(), sim);
+    if (dropStreamAck)
+        sim.DropNextStreamAck();
 
     Pty pty;
     if (!Announce(pty, link))

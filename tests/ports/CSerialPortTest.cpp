@@ -3,14 +3,22 @@
 
 #include "PortTestSupport.h"
 
+#include "ports/CComm2.h"
 #include "ports/CPortDataQueue.h"
+#include "ports/PortOpenError.h"
+
+#include "platform/CStringTable.h"
 
 #include "platform/CPrompt.h"
 
 #include <atomic>
+#include <cerrno>
 #include <gtest/gtest.h>
 #include <map>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
@@ -322,4 +330,68 @@ TEST(CPortDataQueue, PushWaitsForRoomUntilPoppedOrAborted)
     EXPECT_EQ(block[0], 3);
     EXPECT_FALSE(q.Pop(block));
     EXPECT_TRUE(q.Push(a, 1)); // emptied: the next block wakes the GUI thread again
+}
+
+// Why an open failed is kept on the manager: a port in use is busy, a device the account may not
+// open is a permission failure whose text names the device, its group and the fix, never the
+// "already in use" text. The tests run as root, so the second case switches to another user in a
+// child process.
+TEST(SerialPort, FailedOpenKeepsItsReasonAndAPermissionFailureGetsItsOwnText)
+{
+    {
+        CPty pty;
+        CPortTestWorld world(pty.SlavePath());
+        auto first = world.MakeManager();
+        auto second = world.MakeManager();
+        ASSERT_TRUE(first->Open("COM1"));
+        EXPECT_EQ(first->GetLastOpenError(), 0);
+        EXPECT_FALSE(second->Open("COM1"));
+        EXPECT_EQ(second->GetLastOpenError(), EBUSY);
+        EXPECT_EQ(second->GetLastOpenDevice(), CString(pty.SlavePath().c_str()));
+        EXPECT_EQ(PortOpenFailureText(EBUSY, "/dev/ttyUSB0", LANG_ENGLISH), LangText(13136, LANG_ENGLISH));
+        CComm2 busy(nullptr, false);
+        EXPECT_FALSE(busy.Open(CString(pty.SlavePath().c_str()), nullptr, nullptr, 256, nullptr, 0));
+        EXPECT_EQ(busy.LastOpenErrno(), EBUSY);
+        EXPECT_EQ(busy.GetErrorStringId(), 13136u);
+    }
+
+    CPty pty;
+    const std::string node = pty.SlavePath();
+    ASSERT_EQ(chown(node.c_str(), 0, 0), 0);
+    ASSERT_EQ(chmod(node.c_str(), 0600), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        // Each failed check is a bit of the exit code.
+        if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)
+            _exit(64);
+        int failed = 0;
+        CPortTestWorld world(node);
+        auto manager = world.MakeManager();
+        if (manager->Open("COM1"))
+            failed |= 1;
+        if (manager->GetLastOpenError() != EACCES)
+            failed |= 2;
+        CComm2 port(nullptr, false);
+        if (port.Open(CString(node.c_str()), nullptr, nullptr, 256, nullptr, 0) ||
+            port.LastOpenErrno() != EACCES || port.GetErrorStringId() != PORT_TEXT_NO_PERMISSION)
+            failed |= 16;
+        const CString group = DeviceGroupName(CString(node.c_str()));
+        for (int offset : {LANG_GERMAN, LANG_ENGLISH, LANG_FRENCH})
+        {
+            const CString text =
+                PortOpenFailureText(manager->GetLastOpenError(), CString(node.c_str()), offset);
+            if (text.Find(node.c_str()) < 0 ||
+                text.Find("\"" + group + "\"") < 0 && text.Find(group + " \xC2\xBB") < 0)
+                failed |= 4;
+            if (text.Find("sudo usermod -aG " + group + " nobody") < 0 || text == LangText(13136, offset))
+                failed |= 8;
+        }
+        _exit(failed);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }

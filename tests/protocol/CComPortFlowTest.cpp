@@ -147,6 +147,10 @@ struct CalibWriteCase
     BYTE calibState;
     std::function<bool(CComPort&)> write;
     CSensorSim::RestartAnswer answer;
+    // The line: its rate, bytes paced by the line time, the ACK split in two blocks.
+    DWORD baud = 115200;
+    bool paced = false;
+    int splitAckAt = 0;
 };
 
 void PrintTo(const CalibWriteCase& c, std::ostream* os)
@@ -163,11 +167,15 @@ TEST_P(CalibWrite, OneRestartThenANewInitialisation)
     const CalibWriteCase& w = GetParam();
     SensorSimIdentity id;
     id.calibState = w.calibState;
+    id.baudRate = w.baud;
     Connected c(id);
     CComPortBench& b = c.bench;
     b.host.uncertaintyMode = true;
+    b.sim.SetPacedOutput(w.paced);
     ASSERT_TRUE(c.Connect());
     b.sim.SetRestartAnswer(w.answer);
+    // The ACK's first block is short: it is read only after the restart pause.
+    b.sim.SetSplitReplies(VARN_ACK, w.splitAckAt, 100);
     b.wire.writes.clear();
     ASSERT_TRUE(w.write(b.port)) << w.name;
     EXPECT_EQ(b.port.m_bInitialising, 1);
@@ -177,6 +185,7 @@ TEST_P(CalibWrite, OneRestartThenANewInitialisation)
     EXPECT_EQ(b.WrittenCommands(), "FKBDDDDDDDA") << w.name;
     EXPECT_EQ(b.port.m_bInitialising, 0) << w.name;
     EXPECT_EQ(b.host.Calls("SetSensorInitialised"), 2) << w.name;
+    EXPECT_TRUE(b.host.messages.empty()) << w.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -198,7 +207,25 @@ INSTANTIATE_TEST_SUITE_P(
                                      CSensorSim::RestartAnswer::AnnounceOnly},
                       CalibWriteCase{"uncertaintyAckThenAnnounce", 3,
                                      [](CComPort& p) { return p.COM_ZMCOMConfgUserCalibSetInaccuracy(0.25); },
-                                     CSensorSim::RestartAnswer::AckThenAnnounce}),
+                                     CSensorSim::RestartAnswer::AckThenAnnounce},
+                      CalibWriteCase{"offAt9600ByteByByte", 3,
+                                     [](CComPort& p) { return p.COM_ZMCOMConfgUserCalibDeactivate(); },
+                                     CSensorSim::RestartAnswer::AckThenAnnounce, 9600, true},
+                      CalibWriteCase{"onAt9600ByteByByte", 2,
+                                     [](CComPort& p) { return p.COM_ZMCOMConfgUserCalibActivate(); },
+                                     CSensorSim::RestartAnswer::AckThenAnnounce, 9600, true},
+                      CalibWriteCase{"uncertaintyAt9600ByteByByte", 3,
+                                     [](CComPort& p) { return p.COM_ZMCOMConfgUserCalibSetInaccuracy(0.25); },
+                                     CSensorSim::RestartAnswer::AckThenAnnounce, 9600, true},
+                      CalibWriteCase{"offAckSplit3And4", 3,
+                                     [](CComPort& p) { return p.COM_ZMCOMConfgUserCalibDeactivate(); },
+                                     CSensorSim::RestartAnswer::AckThenAnnounce, 115200, true, 3},
+                      CalibWriteCase{"onAckSplit3And4", 2,
+                                     [](CComPort& p) { return p.COM_ZMCOMConfgUserCalibActivate(); },
+                                     CSensorSim::RestartAnswer::AckThenAnnounce, 115200, true, 3},
+                      CalibWriteCase{"uncertaintyAckSplit3And4", 3,
+                                     [](CComPort& p) { return p.COM_ZMCOMConfgUserCalibSetInaccuracy(0.25); },
+                                     CSensorSim::RestartAnswer::AckThenAnnounce, 115200, true, 3}),
     [](const ::testing::TestParamInfo<CalibWriteCase>& info) { return std::string(info.param.name); });
 
 TEST(CComPortFlow, DeactivatedUserCalibrationIsTheLastBlockWithSpoiltSums)
@@ -623,5 +650,106 @@ TEST(CComPortFlow, UnansweredControlGoesBackToIdle)
         EXPECT_EQ(b.port.ZM_GetFlow(), ZM_STOP_MEASURE);
         EXPECT_EQ(b.host.Calls("FinishTriggerMeasurement"), stopFlow ? 1 : 0);
         EXPECT_TRUE(b.host.messages.empty());
+    }
+}
+
+// --- Writes that cannot be sent -------------------------------------------------------------
+
+// A configuration write whose send fails ends at once: idle, not initialising, the pages enabled
+// again, the caller told, and the user told once (the connection lost when the device is gone).
+TEST(CComPortFlow, ConfigurationWriteThatCannotBeSentEndsIdleWithOneMessage)
+{
+    struct Row
+    {
+        const char* name;
+        BYTE calibState;
+        std::function<bool(CComPort&)> write;
+    };
+    const std::vector<Row> rows = {
+        {"off", 3, [](CComPort& p) { return p.COM_ZMCOMConfgUserCalibDeactivate(); }},
+        {"on", 2, [](CComPort& p) { return p.COM_ZMCOMConfgUserCalibActivate(); }},
+        {"uncertainty", 3, [](CComPort& p) { return p.COM_ZMCOMConfgUserCalibSetInaccuracy(0.25); }},
+        {"newCalib", 3, [](CComPort& p) { return p.COM_ZMCOMConfgSetNewCalib(); }},
+        {"speed", 3, [](CComPort& p) { return p.COM_ZMCOMConfgSwitchToSpeed(); }},
+        {"baud", 3, [](CComPort& p) { return p.COM_ZMCOMConfgSetNewBaudrate(0, 4); }},
+    };
+    for (const Row& r : rows)
+        for (bool gone : {false, true})
+        {
+            SensorSimIdentity id;
+            id.calibState = r.calibState;
+            Connected c(id);
+            CComPortBench& b = c.bench;
+            b.host.uncertaintyMode = true;
+            b.host.adjustmentMode = true;
+            ASSERT_TRUE(c.Connect()) << r.name;
+            b.host.calls.clear();
+            b.wire.failWrites = true;
+            b.wire.gone = gone;
+            EXPECT_FALSE(r.write(b.port)) << r.name << gone;
+            EXPECT_EQ(b.port.ZM_GetFlow(), ZM_STOP_MEASURE) << r.name << gone;
+            EXPECT_EQ(b.port.m_bInitialising, 0) << r.name << gone;
+            EXPECT_TRUE(b.port.ZM_IsNotInitialising()) << r.name << gone;
+            EXPECT_TRUE(b.port.COM_LastConfigWriteFailed()) << r.name << gone;
+            ASSERT_FALSE(b.host.calls["EnableAdjustButtons"].empty()) << r.name << gone;
+            EXPECT_EQ(b.host.calls["EnableAdjustButtons"].back()[0], 1) << r.name << gone;
+            // Nothing is left waiting that could speak up later.
+            b.RunTimers(5000);
+            ASSERT_EQ(b.host.messages.size(), 1u) << r.name << gone;
+            const CString lost = LangText(5292, 0);
+            EXPECT_EQ(CString(b.host.messages[0].c_str()).Find(lost) >= 0, gone)
+                << r.name << b.host.messages[0];
+            EXPECT_EQ(b.host.Calls("ShowSensorDisconnected"), gone ? 1 : 0) << r.name;
+        }
+}
+
+// The adjustment's end: a calibration that cannot be written reaches the page, which stops
+// waiting; the write's own message is the only one.
+TEST(CComPortFlow, AdjustmentWriteThatCannotBeSentEndsTheWait)
+{
+    SensorSimIdentity id;
+    id.calibState = 3;
+    Connected c(id);
+    CComPortBench& b = c.bench;
+    b.host.adjustmentMode = true;
+    ASSERT_TRUE(c.Connect());
+    b.port.COM_SetCalibChannelsRunning();
+    for (CalibChannelRecord& ch : b.port.m_sCalibChannel)
+        for (BYTE& done : ch.bDone)
+            done = 1;
+    b.port.m_iRawCalibStage = 1;
+    b.host.ring0.AddValue(30000.0);
+    b.host.ring1.AddValue(30000.0);
+    b.host.calls.clear();
+    b.wire.failWrites = true;
+    b.port.m_iSampleCounter = 1249;
+    b.port.ZM_SetFlow(ZM_READ_RAW_CALIB_INIT);
+    b.port.m_strReceiveCOM = RawReply(30000, 30000, 0, 0);
+    b.port.ZMCOMConfg_AnalyseRawCalib();
+    EXPECT_EQ(b.host.Calls("ComputeAdjustment"), 1);
+    EXPECT_EQ(b.host.Calls("EndWaitAndCloseEndReading"), 1);
+    EXPECT_EQ(b.host.messages.size(), 1u);
+    EXPECT_EQ(b.port.ZM_GetFlow(), ZM_STOP_MEASURE);
+    EXPECT_EQ(b.port.m_bInitialising, 0);
+}
+
+// --- User data ------------------------------------------------------------------------------
+
+TEST(CComPortFlow, ReplyToAUserDataWriteReachesTheHost)
+{
+    for (BYTE reply : {VARN_NACK, VARN_ACK})
+    {
+        CComPortBench b;
+        b.port.ZM_SetFlow(ZM_USERDATA_WRITE);
+        const CString frame =
+            reply == VARN_NACK ? SensorReply(VARN_NACK, {SIM_NACK_READ_ONLY}) : SensorReply(VARN_ACK, {});
+        b.DeliverCut(frame, {3});
+        EXPECT_TRUE(b.port.m_strReceiveCOM.IsEmpty());
+        std::string joined;
+        for (const std::string& part : b.host.userDataWriteReplies)
+            joined += part;
+        EXPECT_EQ(joined, frame.str()) << int(reply);
+        EXPECT_EQ(b.host.userDataWriteReplies.size(), 2u);
+        EXPECT_EQ(b.port.ZM_GetFlow(), ZM_USERDATA_WRITE); // the page ends the flow as before
     }
 }

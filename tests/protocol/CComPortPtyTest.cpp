@@ -8,7 +8,9 @@
 #include "SimProcess.h"
 #include "TempDir.h"
 
+#include "CComPortTimer.h"
 #include "CMultimediaTimer.h"
+#include "CStringTable.h"
 #include "CThreadMsgDamagedPort.h"
 #include "app/SharedUtilities.h"
 #include "ports/CComNumberStore.h"
@@ -317,4 +319,208 @@ TEST(CComPortPty, SearchFindsTheSensorAtTheFirstRateOr9600OnlyWhenRemembered)
         ASSERT_TRUE(p.Search());
         EXPECT_EQ(p.host.Calls("SetSensorInitialised"), remembered == 9600 ? 1 : 0) << remembered;
     }
+}
+
+namespace
+{
+// Measures how late the GUI thread serves a 10 ms timer: a handler that blocks shows as a gap.
+class CLatenessProbe : public CMsgTarget
+{
+public:
+    explicit CLatenessProbe(CMessageQueue& queue) : CMsgTarget(queue) { SetTimer(1, kPeriodMs); }
+    void OnTimer(UINT_PTR) override
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (m_bStarted)
+            worstMs = std::max(worstMs,
+                               std::chrono::duration<double, std::milli>(now - m_last).count() - kPeriodMs);
+        m_bStarted = true;
+        m_last = now;
+    }
+    static constexpr UINT kPeriodMs = 10;
+    double worstMs = 0.0;
+
+private:
+    bool m_bStarted = false;
+    std::chrono::steady_clock::time_point m_last;
+};
+} // namespace
+
+// The search's pauses are timer steps: with the real sleeper the GUI thread is never held, and
+// the sensor is found among ports that do not answer.
+TEST(CComPortPty, SearchOverThreePortsNeverHoldsTheGuiThread)
+{
+    SimProcess silentA({"--silent"});
+    SimProcess silentB({"--silent"});
+    const std::string ttyA = silentA.FirstLine(5000);
+    const std::string ttyB = silentB.FirstLine(5000);
+    ASSERT_FALSE(ttyA.empty());
+    ASSERT_FALSE(ttyB.empty());
+    PtySearch p("115200");
+    ASSERT_FALSE(p.tty.empty());
+    setenv("TORMEDA_EXTRA_PORTS", (ttyA + "=Silent A;" + p.tty + "=Sensor Sim;" + ttyB + "=Silent B").c_str(),
+           1);
+    p.list.Refresh();
+    CLatenessProbe probe(p.queue);
+    ASSERT_TRUE(p.Search());
+    EXPECT_EQ(p.host.Calls("SetSensorInitialised"), 1);
+    EXPECT_EQ(p.port->m_iSensorsFound, 1);
+    int candidates = 0;
+    for (int i = 0; i < 3; ++i)
+        candidates += p.port->m_sComPortAkt[i].iState == PORT_REC_NO_ANSWER ? 1 : 0;
+    EXPECT_EQ(candidates, 2);
+    EXPECT_LT(probe.worstMs, 100.0);
+}
+
+namespace
+{
+// The simulator program started with args and the driver connected to it over the real port
+// manager, initialised and idle.
+struct CPtyConnection
+{
+    explicit CPtyConnection(std::vector<std::string> args, int baud = 115200)
+        : sim(std::make_unique<SimProcess>(std::move(args))), tty(sim->FirstLine(5000))
+    {
+        list.AddSource(
+            std::make_unique<CExtraPortsSource>(numbers, [this] { return CString(tty + "=Sensor Sim"); }));
+        frame.port = &port;
+        port.m_iBaudrate = baud;
+    }
+    bool Connect()
+    {
+        if (tty.empty())
+            return false;
+        port.COM_CreatePortManager(frame.GetSafeHwnd());
+        port.m_pPortMan->SetFlowControl(0);
+        if (!port.m_pPortMan->Open(list.GetDisplayName(CString(tty.c_str()))))
+            return false;
+        port.COM_ZMCOMConfgStartInit();
+        if (!PumpUntil(
+                queue, [&] { return host.Calls("SetSensorInitialised") == 1; }, 8000))
+            return false;
+        return PumpUntil(
+            queue, [&] { return port.ZM_GetFlow() == ZM_STOP_MEASURE; }, 2000);
+    }
+    void Pump(int ms)
+    {
+        PumpUntil(
+            queue, [] { return false; }, ms);
+    }
+
+    std::unique_ptr<SimProcess> sim;
+    std::string tty;
+    CMessageQueue queue{CSystemClock::Instance()};
+    CComNumberStore numbers{nullptr};
+    CPortList list;
+    CPortServices services{list, CSystemClock::Instance(), nullptr, {}, {}, 64};
+    CDataFrame frame{queue};
+    CRecordingHost host;
+    CTestComPort port{&host, CComPortServices{queue, &services}};
+};
+} // namespace
+
+// The ACK of a configuration write whose first block is short: at 9600, where it comes byte by
+// byte, and at 115200 cut by the adapter into 3 + 4 bytes 100 ms apart. Each write ends
+// re-initialised, with no message.
+TEST(CComPortPty, CalibrationWritesEndReinitialisedWhenTheAckComesInPieces)
+{
+    struct Row
+    {
+        const char* name;
+        const char* baud;
+        const char* calib;
+        const char* split;
+        std::function<bool(CComPort&)> write;
+    };
+    const std::vector<Row> rows = {
+        {"on9600", "9600", "2", "0:0:0", [](CComPort& p) { return p.COM_ZMCOMConfgUserCalibActivate(); }},
+        {"off9600", "9600", "3", "0:0:0", [](CComPort& p) { return p.COM_ZMCOMConfgUserCalibDeactivate(); }},
+        {"uncertainty9600", "9600", "3", "0:0:0",
+         [](CComPort& p) { return p.COM_ZMCOMConfgUserCalibSetInaccuracy(0.25); }},
+        {"onSplit", "115200", "2", "6:3:100",
+         [](CComPort& p) { return p.COM_ZMCOMConfgUserCalibActivate(); }},
+        {"offSplit", "115200", "3", "6:3:100",
+         [](CComPort& p) { return p.COM_ZMCOMConfgUserCalibDeactivate(); }},
+        {"uncertaintySplit", "115200", "3", "6:3:100",
+         [](CComPort& p) { return p.COM_ZMCOMConfgUserCalibSetInaccuracy(0.25); }},
+    };
+    for (const Row& r : rows)
+    {
+        CPtyConnection c({"--baud", r.baud, "--calib", r.calib, "--split", r.split, "--restart-delay", "100"},
+                         std::atoi(r.baud));
+        CRecordingHost& host = c.host;
+        CTestComPort& port = c.port;
+        host.uncertaintyMode = true;
+        ASSERT_TRUE(c.Connect()) << r.name;
+        ASSERT_TRUE(r.write(port)) << r.name;
+        EXPECT_TRUE(PumpUntil(
+            c.queue, [&] { return host.Calls("SetSensorInitialised") == 2; }, 8000))
+            << r.name;
+        c.Pump(300);
+        EXPECT_EQ(host.Calls("SetSensorInitialised"), 2) << r.name;
+        EXPECT_EQ(port.m_bInitialising, 0) << r.name;
+        EXPECT_TRUE(host.messages.empty()) << r.name << (host.messages.empty() ? "" : host.messages[0]);
+    }
+}
+
+// The sensor's end of the line goes away just before a calibration write: the write fails, the
+// driver is idle and not initialising (so the frame may close), and the user is told once.
+TEST(CComPortPty, CalibrationWriteOnALineThatWentAwayEndsIdleWithOneMessage)
+{
+    CPtyConnection c({"--calib", "2", "--restart-delay", "100"});
+    ASSERT_TRUE(c.Connect());
+    c.sim.reset(); // the simulator ends: its side of the terminal closes under the driver
+    EXPECT_FALSE(c.port.COM_ZMCOMConfgUserCalibActivate());
+    c.Pump(1500);
+    EXPECT_EQ(c.port.ZM_GetFlow(), ZM_STOP_MEASURE);
+    EXPECT_EQ(c.port.m_bInitialising, 0);
+    EXPECT_TRUE(c.port.ZM_IsNotInitialising());
+    ASSERT_EQ(c.host.messages.size(), 1u);
+    EXPECT_GE(CString(c.host.messages[0].c_str()).Find(LangText(5292, 0)), 0) << c.host.messages[0];
+}
+
+// The sensor's ACK to 'Z' is lost: the stream watch armed with the 'Z' ends the measurement
+// within a second, by the page's time-out (its message), and the stop ends the sensor's stream.
+TEST(CComPortPty, StreamWhoseAckIsLostEndsWithinASecondAndTheSensorStops)
+{
+    CPtyConnection c({"--drop-stream-ack"});
+    ASSERT_TRUE(c.Connect());
+    int ends = 0;
+    int byTimeout = 0;
+    std::chrono::steady_clock::time_point endedAt;
+    CComPortTimer page(c.queue,
+                       [&](UINT_PTR)
+                       {
+                           if (c.host.run.bMeasuring == 1)
+                           {
+                               ++byTimeout;
+                               c.port.COM_ZMCOMConfgStopMeasure();
+                           }
+                           c.port.ZM_SetFlow(ZM_STOP_MEASURE);
+                           ++ends;
+                           endedAt = std::chrono::steady_clock::now();
+                       });
+    c.host.onSetMeasurePageTimer = [&](UINT id, UINT ms)
+    {
+        if (id == CComPort::kStreamWatchTimer)
+            page.SetTimer(id, ms);
+    };
+    c.host.adjust.iMeasureRate = 8;
+    c.host.adjust.dSamplePeriod = 0.004;
+    c.port.COM_ApplySampleRate();
+    c.port.COM_CalcRetryInterval();
+    c.host.calls.clear();
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(c.port.COM_ZMCOMConfgStartMeasure(-1, true), 1);
+    ASSERT_TRUE(PumpUntil(
+        c.queue, [&] { return ends > 0; }, 3000));
+    EXPECT_LE(std::chrono::duration_cast<std::chrono::milliseconds>(endedAt - start).count(), 1000);
+    EXPECT_EQ(byTimeout, 1);
+    c.Pump(300);
+    const uint64_t skipped = c.port.COM_GetRxStats().bytesSkipped;
+    EXPECT_GT(skipped, 0u); // the records came, unacknowledged
+    c.Pump(700);
+    EXPECT_EQ(c.port.COM_GetRxStats().bytesSkipped, skipped) << "the sensor streams on after the stop";
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(c.host.Calls("UpdateMeasuredValues"), 0);
 }

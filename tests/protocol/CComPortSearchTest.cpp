@@ -7,6 +7,9 @@
 
 #include "CStringTable.h"
 #include "CThreadMsgDamagedPort.h"
+#include "ports/PortOpenError.h"
+
+#include <cerrno>
 
 #include <gtest/gtest.h>
 
@@ -30,13 +33,21 @@ public:
         p->m_bWriteFails = true;
         return p;
     }
+    // A device node the account may not open.
+    static CPort* CreateDenied(CPortMan* owner, bool flag)
+    {
+        auto* p = new CDeadPort(owner, flag);
+        p->m_iOpenErrno = EACCES;
+        return p;
+    }
     bool Open(const CString& path, const DCB*, CPortDataSink*, unsigned, CPortEventSink*,
               unsigned long) override
     {
         DeadOpens().push_back(path.str());
-        m_bOpen = true;
-        return true;
+        m_bOpen = m_iOpenErrno == 0;
+        return m_bOpen;
     }
+    int LastOpenErrno() const override { return m_iOpenErrno; }
     bool Close(bool) override
     {
         m_bOpen = false;
@@ -49,13 +60,15 @@ public:
 private:
     bool m_bOpen = false;
     bool m_bWriteFails = false;
+    int m_iOpenErrno = 0;
 };
 
 enum class Behind
 {
     Sensor,
     Nothing,
-    BrokenWrites
+    BrokenWrites,
+    Denied
 };
 
 struct PortSpec
@@ -81,9 +94,10 @@ public:
             if (p.displayName)
                 e->strDisplayName = p.displayName;
             e->strDevicePath = CString("sim:") + p.com;
-            e->pfnFactory = p.behind == Behind::Sensor    ? &CSimPort::Create
-                            : p.behind == Behind::Nothing ? &CDeadPort::Create
-                                                          : &CDeadPort::CreateBroken;
+            e->pfnFactory = p.behind == Behind::Sensor         ? &CSimPort::Create
+                            : p.behind == Behind::Nothing      ? &CDeadPort::Create
+                            : p.behind == Behind::BrokenWrites ? &CDeadPort::CreateBroken
+                                                               : &CDeadPort::CreateDenied;
             list.Add(std::move(e));
         }
     }
@@ -336,4 +350,64 @@ TEST(CComPortSearch, PortTextsAndListMarking)
     EXPECT_EQ(b.host.rows[1][5], LangText(5126, 0));
     EXPECT_EQ(b.port.m_sComPortAkt[1].iState, PORT_REC_AVAILABLE);
     EXPECT_EQ(b.port.COM_SetPortListState(name, 3), 0);
+}
+
+// A port the account may not open keeps the reason in its record, and the text the sensor pages
+// show for it names the device, its group and the fix, never the "already in use" text.
+TEST(CComPortSearch, APortThatMayNotBeOpenedKeepsTheReason)
+{
+    SearchBench b({{"COM3", "Serial port", Behind::Denied}, {"COM7", "Simulated sensor", Behind::Sensor}});
+    ASSERT_TRUE(b.Search());
+    EXPECT_EQ(b.host.Calls("SetSensorInitialised"), 1);
+    const ComPortRecord& denied = b.port.m_sComPortAkt[0];
+    EXPECT_EQ(denied.strDspName.Left(4), "COM3");
+    EXPECT_EQ(denied.iState, PORT_REC_NOT_AVAILABLE);
+    EXPECT_EQ(denied.iOpenErrno, EACCES);
+    EXPECT_EQ(b.port.m_sComPortAkt[1].iOpenErrno, 0);
+    EXPECT_EQ(b.port.COM_GetLastOpenError(), 0); // the connection's open
+    EXPECT_FALSE(b.port.COM_TestOpenComPort(denied.strDspName));
+    EXPECT_EQ(b.port.COM_GetLastOpenError(), EACCES);
+    EXPECT_EQ(b.port.COM_GetLastOpenDevice(), "sim:COM3");
+    for (int offset : {LANG_GERMAN, LANG_ENGLISH, LANG_FRENCH})
+    {
+        const CString text = PortOpenFailureText(denied.iOpenErrno, "/dev/ttyUSB0", offset);
+        EXPECT_NE(text, LangText(13136, offset));
+        EXPECT_GE(text.Find("/dev/ttyUSB0"), 0) << text.str();
+        EXPECT_GE(text.Find("sudo usermod -aG dialout " + CurrentUserName()), 0) << text.str();
+    }
+}
+
+// A cancel in the middle of the probe ends the search at once: the next search meets nothing of
+// it and probes exactly as a search that was never interrupted.
+TEST(CComPortSearch, CancelInTheProbeLeavesNothingForTheNextSearch)
+{
+    const std::vector<PortSpec> ports = {{"COM3", "Serial port", Behind::Nothing},
+                                         {"COM7", "Simulated sensor", Behind::Sensor}};
+    SearchBench clean(ports);
+    ASSERT_TRUE(clean.Search());
+
+    for (int flowAtCancel : {ZM_CHECK_OF_THE_LONG_STATUS, ZM_START_INIT})
+    {
+        SearchBench b(ports);
+        b.host.SetFrameTimer(44, 200);
+        ASSERT_TRUE(b.Run([&] { return b.port.ZM_GetFlow() == flowAtCancel; }, 60000)) << flowAtCancel;
+        b.port.COM_CancelSearch();
+        EXPECT_EQ(b.port.ZM_GetFlow(), ZM_STOP_MEASURE);
+        EXPECT_EQ(b.port.m_pPortMan->GetStatusText(), b.port.m_strOfflineStatus);
+        // Whatever the first search had pending runs out now: nothing of it may act.
+        const auto opensAtCancel = b.wire.openBauds.size();
+        const auto callsAtCancel = b.host.calls;
+        b.RunTimers(5000);
+        EXPECT_EQ(b.wire.openBauds.size(), opensAtCancel) << flowAtCancel;
+        EXPECT_EQ(b.host.calls, callsAtCancel) << flowAtCancel;
+
+        b.wire.openBauds.clear();
+        b.host.calls.clear();
+        ASSERT_TRUE(b.Search()) << flowAtCancel;
+        EXPECT_EQ(b.host.Calls("SetSensorInitialised"), 1) << flowAtCancel;
+        EXPECT_EQ(b.port.m_iSensorsFound, 1) << flowAtCancel;
+        EXPECT_EQ(b.wire.openBauds, clean.wire.openBauds) << flowAtCancel;
+        EXPECT_EQ(b.host.Calls("SetFrameTimer"), clean.host.Calls("SetFrameTimer")) << flowAtCancel;
+        EXPECT_EQ(b.port.m_sComPortAkt[1].iState, PORT_REC_ACTIVE) << flowAtCancel;
+    }
 }

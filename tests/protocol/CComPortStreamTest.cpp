@@ -288,3 +288,117 @@ TEST(CComPortStream, ScalingByTheActiveCalibrationsSpan)
     EXPECT_DOUBLE_EQ(port.m_dUnitFactor[0], 0.123);
     EXPECT_DOUBLE_EQ(port.m_dUnitFactor[3], 0.0);
 }
+
+namespace
+{
+// The measurement page's end of a measurement on its timer 5: a measurement still running is
+// stopped (by time-out), then the flow goes idle and the rows are stored. Counted here.
+class CPageEnd : public CMsgTarget
+{
+public:
+    explicit CPageEnd(CComPortBench& b) : CMsgTarget(b.queue), m_b(b)
+    {
+        b.host.onSetMeasurePageTimer = [this](UINT id, UINT ms)
+        {
+            if (id == CComPort::kStreamWatchTimer)
+                SetTimer(id, ms);
+        };
+        b.host.onKillMeasurePageTimer = [this](UINT id)
+        {
+            if (id == CComPort::kStreamWatchTimer)
+                KillTimer(id);
+        };
+    }
+    void OnTimer(UINT_PTR id) override
+    {
+        KillTimer(id);
+        if (m_b.host.run.bMeasuring == 1)
+        {
+            ++stoppedByTimeout;
+            stopBytesBefore = m_b.wire.writes.size();
+            m_b.port.COM_ZMCOMConfgStopMeasure();
+        }
+        m_b.port.ZM_SetFlow(ZM_STOP_MEASURE);
+        ++ends;
+        endAtMs = m_b.clock.MonotonicMs();
+    }
+    int ends = 0;
+    int stoppedByTimeout = 0;
+    size_t stopBytesBefore = 0;
+    uint64_t endAtMs = 0;
+
+private:
+    CComPortBench& m_b;
+};
+} // namespace
+
+// However a stream ends, the page's end of the measurement runs once; a stream whose start the
+// sensor never acknowledged ends by the watch armed with the 'Z', with the page's message and
+// the sensor stopped.
+TEST(CComPortStream, TheEndOfAMeasurementRunsOnceHoweverTheStreamEnds)
+{
+    enum class End
+    {
+        UserStop,
+        SensorSilent,
+        CounterGap,
+        NackToZ,
+        AckToZLost
+    };
+    struct Row
+    {
+        const char* name;
+        End end;
+        bool byTimeout;
+    };
+    for (const Row& r : {Row{"userStop", End::UserStop, false}, Row{"silent", End::SensorSilent, true},
+                         Row{"counterGap", End::CounterGap, true}, Row{"nack", End::NackToZ, true},
+                         Row{"ackLost", End::AckToZLost, true}})
+    {
+        CComPortBench b({}, false);
+        CPageEnd page(b);
+        b.host.adjust.iMeasureRate = 8; // 250 records a second
+        b.host.adjust.dSamplePeriod = 0.004;
+        b.port.COM_ApplySampleRate();
+        b.port.COM_CalcRetryInterval();
+        if (r.end == End::NackToZ)
+            b.sim.SetForcedNack(SIM_NACK_BAD_DATA);
+        if (r.end == End::AckToZLost)
+            b.sim.DropNextStreamAck();
+        const uint64_t start = b.clock.MonotonicMs();
+        ASSERT_EQ(b.port.COM_ZMCOMConfgStartMeasure(-1, true), 1) << r.name;
+        b.Run([] { return false; }, 500);
+        switch (r.end)
+        {
+        case End::UserStop:
+            b.port.COM_ZMCOMConfgStopMeasure();
+            break;
+        case End::SensorSilent:
+            b.sim.SetSilent(true);
+            break;
+        case End::CounterGap:
+        {
+            ASSERT_EQ(b.port.m_bStreamRunning, 1);
+            const BYTE wrong[5] = {static_cast<BYTE>(b.port.m_ucStreamCounter + 7), 0, 0, 0, 0};
+            b.Deliver(CString(reinterpret_cast<const char*>(wrong), 5));
+            break;
+        }
+        case End::NackToZ:
+        case End::AckToZLost:
+            break;
+        }
+        b.Run([] { return false; }, 3000);
+        EXPECT_EQ(page.ends, 1) << r.name;
+        EXPECT_EQ(page.stoppedByTimeout, r.byTimeout ? 1 : 0) << r.name;
+        EXPECT_FALSE(b.sim.IsStreaming()) << r.name;
+        if (r.end == End::AckToZLost)
+        {
+            EXPECT_LE(page.endAtMs - start, 1000u) << r.name;
+            EXPECT_EQ(b.host.Calls("UpdateMeasuredValues"), 0) << r.name;
+            // The stop's ten single STX bytes went out.
+            ASSERT_GE(b.wire.writes.size(), page.stopBytesBefore + 10) << r.name;
+            for (size_t i = page.stopBytesBefore; i < page.stopBytesBefore + 10; ++i)
+                EXPECT_EQ(ToHex(b.wire.writes[i]), "02") << r.name;
+        }
+    }
+}

@@ -34,7 +34,7 @@ bool CSimPort::Open(const CString&, const DCB* dcb, CPortDataSink*, unsigned, CP
 
 bool CSimPort::Write(const unsigned char* buf, unsigned len)
 {
-    if (!m_bOpen || !CSimWire::Current())
+    if (!m_bOpen || !CSimWire::Current() || CSimWire::Current()->failWrites)
         return false;
     CSimWire::Current()->Write(buf, len, m_baud);
     return true;

@@ -18,6 +18,7 @@
 #include "ports/CPortList.h"
 #include "ports/CPortManGui.h"
 
+#include <cerrno>
 #include <functional>
 #include <map>
 #include <memory>
@@ -42,7 +43,12 @@ public:
     void SetControlMode(int mode) override { Count("SetControlMode", mode); }
     void FinishTriggerMeasurement() override { Count("FinishTriggerMeasurement"); }
     void OnConnectionResult() override { Count("OnConnectionResult"); }
-    void SetMeasurePageTimer(UINT id, UINT ms) override { Count("SetMeasurePageTimer", int(id), int(ms)); }
+    void SetMeasurePageTimer(UINT id, UINT ms) override
+    {
+        Count("SetMeasurePageTimer", int(id), int(ms));
+        if (onSetMeasurePageTimer)
+            onSetMeasurePageTimer(id, ms);
+    }
     bool StartPollTimer(UINT ms) override
     {
         Count("StartPollTimer", int(ms));
@@ -65,6 +71,9 @@ public:
     void CloseZeroReadingDialog() override { Count("CloseZeroReadingDialog"); }
     void CalibProgressTick(int kind) override { Count("CalibProgressTick", kind); }
     void OnUserDataBlock(const CString& chain) override { userData.push_back(chain.str()); }
+    void OnUserDataWriteReply(const CString& reply) override { userDataWriteReplies.push_back(reply.str()); }
+    void EnableAdjustButtons(bool enable) override { Count("EnableAdjustButtons", enable ? 1 : 0); }
+    void EndWaitAndCloseEndReading() override { Count("EndWaitAndCloseEndReading"); }
 
     MeasureAdjustStruct* GetMeasureAdjust() override { return &adjust; }
     MeasureDgrmRunState* GetMeasureRunState() override { return &run; }
@@ -73,7 +82,12 @@ public:
     void KillFrameTimer(UINT id) override { Count("KillFrameTimer", int(id)); }
     void SetSensorInitialised(BYTE value) override { Count("SetSensorInitialised", value); }
     void UpdateMeasuredValues(int event) override { Count("UpdateMeasuredValues", event); }
-    void KillMeasurePageTimer(UINT id) override { Count("KillMeasurePageTimer", int(id)); }
+    void KillMeasurePageTimer(UINT id) override
+    {
+        Count("KillMeasurePageTimer", int(id));
+        if (onKillMeasurePageTimer)
+            onKillMeasurePageTimer(id);
+    }
     void StopPollTimer() override { Count("StopPollTimer"); }
     void ShowSensorDisconnected() override { Count("ShowSensorDisconnected"); }
     void StartupProgressStep(int kind) override { Count("StartupProgressStep", kind); }
@@ -109,6 +123,7 @@ public:
     std::vector<std::string> messages;
     std::vector<std::string> log;
     std::vector<std::string> userData;
+    std::vector<std::string> userDataWriteReplies;
     bool logActive = false;
     MeasureAdjustStruct adjust;
     MeasureDgrmRunState run;
@@ -121,6 +136,9 @@ public:
     bool computeSucceeds = true;
     int64_t stopTime = -1;
     std::function<void(int)> onSendControl;
+    // The measurement page's timers, for a test that plays the page.
+    std::function<void(UINT, UINT)> onSetMeasurePageTimer;
+    std::function<void(UINT)> onKillMeasurePageTimer;
 
 protected:
     void Count(const std::string& name, int a = 0, int b = 0) { calls[name].push_back({a, b}); }
@@ -138,6 +156,9 @@ public:
     std::vector<std::string> HexWrites();
     std::vector<CString> writes;
     bool toSim = true;
+    // The port fails every write; gone: because its device went away (EIO).
+    bool failWrites = false;
+    bool gone = false;
     // Bytes reach the sensor only when the port runs at the sensor's rate, as on a real line.
     bool matchBaud = false;
     DWORD SimBaud() const { return m_sim ? m_sim->BaudRate() : 0; }
@@ -164,6 +185,7 @@ public:
     bool SetTimeouts(const COMMTIMEOUTS*) override { return true; }
     bool Write(const unsigned char* buf, unsigned len) override;
     bool WriteByte(unsigned char b) override { return Write(&b, 1); }
+    int LastErrno() const override { return CSimWire::Current() && CSimWire::Current()->gone ? EIO : 0; }
 
 private:
     bool m_bOpen = false;

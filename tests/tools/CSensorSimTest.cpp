@@ -464,3 +464,65 @@ TEST_F(SensorSimTest, RandomBytesLeaveItAnswering)
     const CString status = Simple(&CVarnholt_Send::VarnSend_BuildGetStatusLong, 21);
     EXPECT_EQ(CVarnholt_Send::VarnSend_CheckReply(status), 0);
 }
+
+// Paced, the bytes of a reply come as the line carries them: one by one at 9600. A split reply
+// comes in two blocks, the second after the given pause; the ACK to a stream start can be lost
+// while the records still come.
+TEST_F(SensorSimTest, PacedOutputSplitRepliesAndALostStreamAck)
+{
+    const BYTE code9600 = 4;
+    WriteBlock(0x02, ReadBlock(0x02), false,
+               [&](CString& f)
+               {
+                   CVarnholt_Send::VarnSend_WriteBlockSetContentStatorOperation(
+                       f, nullptr, nullptr, nullptr, nullptr, &code9600, nullptr, nullptr, nullptr, nullptr);
+               });
+    CString restart;
+    send.VarnSend_BuildRestart(restart);
+    Exchange(restart, 1000);
+    ASSERT_EQ(sim.BaudRate(), 9600u);
+
+    sim.SetPacedOutput(true);
+    CString angleZero;
+    send.VarnSend_BuildSetAngleToZero(angleZero);
+    sim.Receive(angleZero);
+    std::vector<CString> pieces;
+    for (int ms = 0; ms < 20; ++ms)
+    {
+        clock.Advance(1);
+        for (CString& piece : sim.TakeOutput())
+            pieces.push_back(piece);
+    }
+    CString joined;
+    for (const CString& piece : pieces)
+    {
+        EXPECT_EQ(piece.GetLength(), 1);
+        joined += piece;
+    }
+    EXPECT_EQ(ToHex(joined), kAckWire);
+
+    sim.SetPacedOutput(false);
+    sim.SetSplitReplies(0x06, 3, 100);
+    sim.Receive(angleZero);
+    clock.Advance(20);
+    const std::vector<CString> first = sim.TakeOutput();
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(ToHex(first[0]), kAckWire.substr(0, 8));
+    clock.Advance(70); // the first block ended at 4 ms: the second starts at 104 ms
+    EXPECT_TRUE(sim.TakeOutput().empty());
+    clock.Advance(30);
+    const std::vector<CString> second = sim.TakeOutput();
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(ToHex(first[0] + second[0]), kAckWire);
+    sim.SetSplitReplies(0, 0, 0);
+
+    sim.DropNextStreamAck();
+    CString start;
+    send.VarnSend_BuildStartMeasureSOSM(start);
+    sim.Receive(start);
+    clock.Advance(100);
+    const CString out = sim.TakeOutputBytes();
+    EXPECT_TRUE(sim.IsStreaming());
+    EXPECT_GT(out.GetLength(), 0);
+    EXPECT_NE(out.Left(2), HexBytes("02 06"));
+}
