@@ -117,6 +117,8 @@ void CPrintTable::Cell(const char* text, int row, int column, int pointSize, UIN
     m_pPS->m_iTop = top + inset;
     m_pPS->m_iBottom = top + rowHeight - inset;
     m_pPS->m_iPointSize = t.bRowLines && pointSize > t.iPointSize ? t.iPointSize : pointSize;
+    if (textFlags == PTF_KEEP)
+        textFlags = m_pPS->m_uTextFlags;
     if (t.iLinesPerRow == 1)
         textFlags |= PTF_SINGLELINE | PTF_VCENTER;
     m_pPS->m_uTextFlags = textFlags;

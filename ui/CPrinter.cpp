@@ -136,6 +136,10 @@ void CPrinter::Text(CPageState* ps, bool print)
         dc->GetTextMetrics(ps->m_pTextMetrics);
     dc->RestoreDC(saved);
     dc->DPtoLP(&measured);
+    // Back in page coordinates, without the offset, so that the next column continues right
+    // after this text rather than an offset further on.
+    measured.left -= ps->m_iHorzOffset;
+    measured.right -= ps->m_iHorzOffset;
     ps->m_iMeasuredLeft = measured.left;
     ps->m_iMeasuredTop = measured.top;
     ps->m_iMeasuredRight = measured.right;
