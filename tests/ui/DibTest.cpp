@@ -1,8 +1,8 @@
 // The page's bitmap files: what the DIB routines read, and what they print.
 
+#include "GuiFixture.h"
 #include "PrintTestSupport.h"
 #include "TempDir.h"
-#include "GuiFixture.h"
 
 #include "ui/CPage.h"
 #include "ui/Dib.h"
@@ -119,8 +119,8 @@ BmpSpec TwentyFour(int height)
 std::string Write(const CTempDir& dir, const char* name, const std::vector<uint8_t>& bytes)
 {
     const std::string path = dir.File(name);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return path;
 }
 } // namespace
@@ -159,7 +159,11 @@ TEST(Dib, ReadsWhatTheHeadersSay)
         {"12-byte header, 8 bits", Build(EightBit(12, true, 20)), 20, 8, eightBitPixels},
         // Without a file header an old header has all 256 colours.
         {"12-byte header without file header", Build(EightBit(12, false, 256)), 256, 8, eightBitPixels},
-        {"12-byte header, 1 bit, no file header", Build(oldOneBit), 2, 4, {0xFFFFFFFFu, 0xFF000000u, 0xFFFFFFFFu}},
+        {"12-byte header, 1 bit, no file header",
+         Build(oldOneBit),
+         2,
+         4,
+         {0xFFFFFFFFu, 0xFF000000u, 0xFFFFFFFFu}},
         {"negative height: top row first", Build(TwentyFour(-2)), 0, 24, rgbPixels},
         {"124-byte header", Build(v5), 0, 24, rgbPixels},
     };
@@ -225,8 +229,8 @@ TEST(Dib, PrintedStretchedIntoItsRectangleUpright)
     {
         int x, y;
         QRgb colour;
-    } rows[] = {{14, 15, qRgb(255, 255, 255)}, {16, 11, qRgb(255, 0, 0)}, {30, 19, qRgb(0, 255, 0)},
-                {44, 11, qRgb(0, 0, 255)},     {16, 28, qRgb(9, 9, 9)},   {44, 29, qRgb(7, 7, 7)},
+    } rows[] = {{14, 15, qRgb(255, 255, 255)}, {16, 11, qRgb(255, 0, 0)},    {30, 19, qRgb(0, 255, 0)},
+                {44, 11, qRgb(0, 0, 255)},     {16, 28, qRgb(9, 9, 9)},      {44, 29, qRgb(7, 7, 7)},
                 {46, 20, qRgb(255, 255, 255)}, {30, 31, qRgb(255, 255, 255)}};
     for (const auto& r : rows)
         EXPECT_EQ(image.pixel(r.x, r.y), r.colour) << r.x << "," << r.y;

@@ -1,8 +1,8 @@
 // The page's layout arithmetic, seen through a printer that records what it is asked to do.
 
+#include "GuiFixture.h"
 #include "PrintTestSupport.h"
 #include "TempDir.h"
-#include "GuiFixture.h"
 
 #include "platform/CPrinterDC.h"
 #include "ui/CPage.h"
@@ -83,6 +83,8 @@ class PageLayoutTest : public ::testing::Test
 protected:
     PageLayoutTest() : m_image(ImageAtDpi(8, 8, 600)) { m_dc.AttachImage(&m_image); }
 
+    // Fonts and stock objects need the application first.
+    const bool m_app = (GuiFixture::App(), true);
     QImage m_image;
     CDC m_dc;
     CRecordingPrinter m_printer;
@@ -91,7 +93,6 @@ protected:
 
 TEST_F(PageLayoutTest, HorizontalOffsetCentresTheLayoutOnWiderPaper)
 {
-    GuiFixture::App();
     CTempDir dir;
     CPrinterDC portrait(MakePdfPrinter(QString::fromStdString(dir.File("p.pdf")), 600));
     CPrinterDC landscape(MakePdfPrinter(QString::fromStdString(dir.File("l.pdf")), 600, true));
@@ -344,7 +345,6 @@ TEST_F(PageLayoutTest, EleventhNestedSaveIsRefusedAndItsPopRestoresNothing)
 
 TEST_F(PageLayoutTest, WideDashedLinesDrawSolid)
 {
-    GuiFixture::App();
     QImage image = ImageAtDpi(420, 60, 600);
     CDC dc;
     dc.AttachImage(&image);
@@ -367,4 +367,21 @@ TEST_F(PageLayoutTest, WideDashedLinesDrawSolid)
     const int dashed = inkedColumns(38, 42);
     EXPECT_GT(dashed, 200); // 1 px: dashes with gaps
     EXPECT_LT(dashed, 399);
+}
+
+TEST_F(PageLayoutTest, ContinuedTextFollowsThePreviousOneOnOffsetPaper)
+{
+    // The real printer on a page with an offset of 150: what it measures is in page
+    // coordinates, so -1 continues right after the text, not an offset further on.
+    CPage page(CRect(0, 0, 5100, 6600), &m_dc, MM_TEXT);
+    ASSERT_EQ(page.State().m_iHorzOffset, 150);
+    page.Print(600, 1000, "abc");
+    EXPECT_EQ(page.State().m_iMeasuredLeft, 1000);
+    const int next = static_cast<int>(page.GetNextColumn(FALSE, FALSE));
+    EXPECT_GT(next, 1000);
+    EXPECT_LT(next, 1300);
+    page.Print(600, -1, "def");
+    EXPECT_EQ(page.State().m_iLeft, next);
+    EXPECT_EQ(page.State().m_iMeasuredLeft, next);
+    EXPECT_EQ(page.State().m_iMeasuredTop, 600);
 }

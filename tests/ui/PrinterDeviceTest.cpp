@@ -1,9 +1,9 @@
 // The printer as the page sees it: the print chooser, the printer context's capabilities and
 // the document's life.
 
+#include "GuiFixture.h"
 #include "PrintTestSupport.h"
 #include "TempDir.h"
-#include "GuiFixture.h"
 
 #include "platform/CPrintDialog.h"
 #include "platform/CPrinterDC.h"
@@ -19,7 +19,8 @@
 
 namespace
 {
-constexpr DWORD kPrintoutFlags = PD_NOSELECTION | PD_NOPAGENUMS | PD_USEDEVMODECOPIESANDCOLLATE | PD_HIDEPRINTTOFILE;
+constexpr DWORD kPrintoutFlags =
+    PD_NOSELECTION | PD_NOPAGENUMS | PD_USEDEVMODECOPIESANDCOLLATE | PD_HIDEPRINTTOFILE;
 
 class PrinterDeviceTest : public ::testing::Test
 {
@@ -102,7 +103,8 @@ TEST_F(PrinterDeviceTest, CancelledChooserGivesNoPrinterAndWritesNothing)
 
     // Qt's dialog closed with Cancel answers the same.
     CQtPromptService qt;
-    QTimer::singleShot(0, []
+    QTimer::singleShot(0,
+                       []
                        {
                            if (QWidget* modal = QApplication::activeModalWidget())
                                QMetaObject::invokeMethod(modal, "reject");
@@ -125,7 +127,8 @@ TEST_F(PrinterDeviceTest, PagesFollowOneAnotherAndAnAbortedDocumentLeavesNoFile)
         for (int page = 0; page < 2; ++page)
         {
             ASSERT_GT(dc.StartPage(), 0);
-            dc.FillRect(CRect(100, 100, 200, 200), static_cast<CBrush*>(CGdiObject::GetStockObject(BLACK_BRUSH)));
+            dc.FillRect(CRect(100, 100, 200, 200),
+                        static_cast<CBrush*>(CGdiObject::GetStockObject(BLACK_BRUSH)));
             ASSERT_GT(dc.EndPage(), 0);
         }
         ASSERT_GT(dc.EndDoc(), 0);

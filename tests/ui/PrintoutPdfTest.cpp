@@ -1,8 +1,8 @@
 // A page laid out as the diagram printout lays it out, printed to PDF and rendered back.
 
+#include "GuiFixture.h"
 #include "PrintTestSupport.h"
 #include "TempDir.h"
-#include "GuiFixture.h"
 
 #include "platform/CBmpFile.h"
 #include "platform/CPrintDialog.h"
@@ -55,8 +55,8 @@ TEST(PrintoutPdf, PageLandsWhereTheLayoutSays)
 
     CRecordingPromptService prompts;
     prompts.QueuePrinter(MakePdfPrinter(pdf, 600), "my pdf printer");
-    CPrintDialog dialog(prompts, FALSE, PD_NOSELECTION | PD_NOPAGENUMS | PD_USEDEVMODECOPIESANDCOLLATE |
-                                            PD_HIDEPRINTTOFILE);
+    CPrintDialog dialog(prompts, FALSE,
+                        PD_NOSELECTION | PD_NOPAGENUMS | PD_USEDEVMODECOPIESANDCOLLATE | PD_HIDEPRINTTOFILE);
     ASSERT_EQ(dialog.DoModal(), IDOK);
     const int q = dialog.GetDevMode()->dmPrintQuality;
     ASSERT_EQ(q, 600);
@@ -80,8 +80,8 @@ TEST(PrintoutPdf, PageLandsWhereTheLayoutSays)
         {
             double top, left, bottom, right;
             UINT flags;
-        } lines[] = {{0.5, 0.75, 0.5, 7.0, 0},   {0.5, 1.75, 1.5, 1.75, 0},  {0.5, 6.0, 1.5, 6.0, 0},
-                     {1.5, 0.75, 1.5, 7.0, 0},   {0.5, 0.75, 10.5, 0.75, 0}, {0.5, 7.0, 10.5, 7.0, PLF_DASH},
+        } lines[] = {{0.5, 0.75, 0.5, 7.0, 0},  {0.5, 1.75, 1.5, 1.75, 0},  {0.5, 6.0, 1.5, 6.0, 0},
+                     {1.5, 0.75, 1.5, 7.0, 0},  {0.5, 0.75, 10.5, 0.75, 0}, {0.5, 7.0, 10.5, 7.0, PLF_DASH},
                      {10.5, 0.75, 10.5, 7.0, 0}};
         for (const auto& l : lines)
             page.Line(l.top, l.left, l.bottom, l.right, 2, l.flags);
