@@ -4,6 +4,7 @@
 #include "PrintTestSupport.h"
 #include "TempDir.h"
 
+#include "platform/CBmpFile.h"
 #include "platform/CPrinterDC.h"
 #include "ui/CPage.h"
 
@@ -151,6 +152,34 @@ TEST_F(PageLayoutTest, TextLandsWhereRowsAndColumnsSay)
         EXPECT_EQ(texts[i].state.m_iPointSize, r.pointSize) << r.what;
         EXPECT_EQ(texts[i].state.m_strText, r.text) << r.what;
     }
+}
+
+TEST_F(PageLayoutTest, BitmapsStandWhereTheirPixelsSayWithoutTheOffset)
+{
+    // The Letter page at 600 dpi drawn a tenth of its size: a painter scaled by 0.1.
+    CTempDir dir;
+    const std::string file = dir.File("diagram.bmp");
+    ASSERT_TRUE(CBmpFile::Write(file.c_str(), CBmpImage(67, 100, 0xFF0000FFu)));
+    QImage image = ImageAtDpi(510, 660, 600);
+    QPainter painter(&image);
+    painter.scale(0.1, 0.1);
+    CDC dc(&painter);
+    CPage page(CRect(0, 0, 5100, 6600), &dc, MM_TEXT);
+    ASSERT_EQ(page.State().m_iHorzOffset, 150);
+    page.PrintBitmapFile(1100, 750, 6100, 4100, file.c_str());
+    painter.end();
+    int x0 = image.width(), y0 = image.height(), x1 = -1, y1 = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) == qRgb(0, 0, 255))
+            {
+                x0 = std::min(x0, x);
+                y0 = std::min(y0, y);
+                x1 = std::max(x1, x + 1);
+                y1 = std::max(y1, y + 1);
+            }
+    // (750, 1100) with 3350 x 5000 px.
+    EXPECT_EQ(QRect(QPoint(x0, y0), QPoint(x1 - 1, y1 - 1)), QRect(75, 110, 335, 500));
 }
 
 TEST_F(PageLayoutTest, LineSpacingAddsLeadingOfTheTextSize)
