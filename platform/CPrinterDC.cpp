@@ -25,7 +25,10 @@ int CPrinterDC::StartDoc(const char* docName)
     if (!m_docPainter.begin(m_printer.get()))
         return SP_ERROR;
     m_pagesEnded = 0;
+    // What was set up before the document (mapping, objects, colours) stays set.
+    const State kept = m_s;
     AttachPainter(&m_docPainter);
+    m_s = kept;
     return 1;
 }
 

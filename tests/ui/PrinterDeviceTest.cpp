@@ -60,6 +60,8 @@ TEST_F(PrinterDeviceTest, ChosenPdfPrinterReportsItsResolutionNameAndPage)
     EXPECT_EQ(dialog.GetDeviceName(), "my pdf printer");
 
     CPrinterDC dc(dialog.GetPrinter());
+    dc.SetMapMode(MM_ANISOTROPIC);
+    dc.SetTextColor(RGB(1, 2, 3));
     // The same answers before the document starts (the page is laid out from them) and on it.
     for (const bool started : {false, true})
     {
@@ -67,6 +69,9 @@ TEST_F(PrinterDeviceTest, ChosenPdfPrinterReportsItsResolutionNameAndPage)
         {
             ASSERT_GT(dc.StartDoc("Messen"), 0);
             EXPECT_TRUE(dc.IsPrinting());
+            // What was set before the document stays set.
+            EXPECT_EQ(dc.GetMapMode(), MM_ANISOTROPIC);
+            EXPECT_EQ(dc.GetTextColor(), RGB(1, 2, 3));
         }
         EXPECT_EQ(dc.GetDeviceCaps(LOGPIXELSX), 600) << started;
         EXPECT_EQ(dc.GetDeviceCaps(LOGPIXELSY), 600) << started;
