@@ -414,3 +414,22 @@ TEST_F(PageLayoutTest, ContinuedTextFollowsThePreviousOneOnOffsetPaper)
     EXPECT_EQ(page.State().m_iMeasuredLeft, next);
     EXPECT_EQ(page.State().m_iMeasuredTop, 600);
 }
+
+TEST_F(PageLayoutTest, CheckBoxLabelPrintsAsItStands)
+{
+    CTestPage page(CRect(0, 0, 5100, 6600), &m_dc, &m_printer);
+    // A label with format characters is text, never a format.
+    page.PrintCheckBox("100 %s %n %%", TRUE, 600, 1200, 12, 0, 1, 0u, PTF_KEEP);
+    const auto texts = m_printer.Texts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].state.m_strText, "100 %s %n %%");
+    // The box one em square at the column, the text two em widths on; marked: a cross.
+    EXPECT_EQ(texts[0].state.m_iLeft, 1200 + 2 * 100);
+    std::vector<std::string> ops;
+    for (const auto& c : m_printer.m_calls)
+        ops.push_back(c.op);
+    EXPECT_EQ(ops, (std::vector<std::string>{"text", "box", "line", "line"}));
+    const auto& box = m_printer.m_calls[1].state;
+    EXPECT_EQ(CRect(box.m_iLeft, box.m_iTop, box.m_iRight, box.m_iBottom), CRect(1200, 600, 1300, 700));
+    EXPECT_EQ(page.State().m_iTop, 0); // the state is as before
+}
