@@ -433,3 +433,85 @@ TEST_F(PageLayoutTest, CheckBoxLabelPrintsAsItStands)
     EXPECT_EQ(CRect(box.m_iLeft, box.m_iTop, box.m_iRight, box.m_iBottom), CRect(1200, 600, 1300, 700));
     EXPECT_EQ(page.State().m_iTop, 0); // the state is as before
 }
+
+TEST_F(PageLayoutTest, InchesAndUnitsInBothMappingModes)
+{
+    CTestPage text(CRect(0, 0, 5100, 6600), &m_dc, &m_printer, MM_TEXT);
+    CTestPage thousandths(CRect(0, 0, 5100, 6600), &m_dc, &m_printer, MM_ANISOTROPIC);
+    const struct
+    {
+        const char* what;
+        CPage* page;
+        double inches;
+        bool vertical;
+        int units;
+    } rows[] = {
+        {"MM_TEXT 0.75 in", &text, 0.75, true, 450},
+        {"MM_TEXT 0 in", &text, 0.0, false, 0},
+        {"MM_TEXT negative", &text, -2.0, false, 0},
+        {"anisotropic: 8.5 in are 1000", &thousandths, 1.0, false, 117},
+        {"anisotropic: 11 in are 1000", &thousandths, 1.0, true, 90},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(r.page->ToUnits(r.inches, r.vertical), r.units) << r.what;
+    EXPECT_DOUBLE_EQ(text.ToInches(450, true), 0.75);
+    EXPECT_DOUBLE_EQ(text.ToInches(0, true), 0.0);
+    EXPECT_DOUBLE_EQ(thousandths.ToInches(500, false), 4.25);
+    EXPECT_EQ(thousandths.State().m_iPageWidth, 1000);
+    EXPECT_EQ(thousandths.State().m_iRight, 1000);
+}
+
+TEST_F(PageLayoutTest, RegionTitleBandAndTableLines)
+{
+    CTestPage page(CRect(0, 0, 5100, 6600), &m_dc, &m_printer);
+    CPrintRegion* region = page.CreateRegion(600, 600, 3000, 3000, 0u);
+    ASSERT_NE(region, nullptr);
+    // A plain title takes two lines of its size; a boxed one its measured height and 10.
+    region->PrintTitle("Title", 12, PTF_CENTER, PFF_LTGRAY);
+    EXPECT_EQ(region->m_iFirstRow, 600 + 200 + 1);
+    region->PrintTitle("Boxed", 12, PTF_CENTER | PTF_BOXED, 0u);
+    EXPECT_EQ(region->m_iFirstRow, 600 + 100 + 10 + 1);
+    const auto titles = m_printer.Texts();
+    ASSERT_EQ(titles.size(), 2u);
+    EXPECT_EQ(titles[0].state.m_uTextFlags, PTF_CENTER | PTF_SINGLELINE | PTF_VCENTER);
+    EXPECT_EQ(titles[0].state.m_iBottom, 800);
+
+    const struct
+    {
+        const char* what;
+        int interval;
+        int cellForm;
+        size_t lines;
+        size_t boxes;
+    } rows[] = {
+        // Row lines under rows 1 to 3, two column lines; every body cell boxed too.
+        {"line under every row", 0, 0, 3 + 2, 1 + 1 + 12},
+        {"under every second row", 2, 0, 1 + 2, 1 + 1},
+        {"second cell form: no border, no lines", 0, 1, 0, 1 + 12},
+    };
+    for (const auto& r : rows)
+    {
+        CRecordingPrinter printer;
+        CTestPage tablePage(CRect(0, 0, 5100, 6600), &m_dc, &printer);
+        PrintTableStruct table;
+        table.dTop = 100;
+        table.dLeft = 100;
+        table.dRight = 1000;
+        table.iColumns = 3;
+        table.iRows = 4;
+        table.bEqualWidths = TRUE;
+        table.bBorder = table.bRowLines = table.bColumnLines = TRUE;
+        table.iRowLineInterval = r.interval;
+        table.iCellForm = r.cellForm;
+        tablePage.CreateTable(&table);
+        size_t lines = 0, boxes = 0;
+        for (const auto& c : printer.m_calls)
+        {
+            lines += c.op == "line";
+            boxes += c.op == "box";
+        }
+        EXPECT_EQ(lines, r.lines) << r.what;
+        EXPECT_EQ(boxes, r.boxes) << r.what;
+        EXPECT_DOUBLE_EQ(table.columns[0].dWidth, 300.0) << r.what;
+    }
+}
