@@ -63,51 +63,64 @@ bool CBmpFile::Encode(const CBmpImage& image, std::vector<uint8_t>& out, int pix
     return true;
 }
 
-bool CBmpFile::Decode(const uint8_t* data, size_t size, CBmpImage& out)
+bool CBmpFile::DecodeInfo(const uint8_t* data, size_t size, CBmpInfo& info)
 {
-    if (!data || size < 18 || data[0] != 'B' || data[1] != 'M')
+    if (!data || size < 4)
         return false;
-    const uint32_t pixelOffset = Get32(data + 10);
-    const uint32_t headerSize = Get32(data + 14);
+    // A file starts with its 14-byte file header; a bitmap kept in memory or on the clipboard
+    // starts right at its info header, whose size never begins with "BM".
+    const bool fileHeader = data[0] == 'B' && data[1] == 'M';
+    const size_t infoAt = fileHeader ? 14 : 0;
+    if (size < infoAt + 4)
+        return false;
+    const uint8_t* h = data + infoAt;
+    const uint32_t headerSize = Get32(h);
     const bool core = headerSize == 12;
-    if ((!core && headerSize < 40) || headerSize > size - 14)
+    if ((!core && headerSize < 40) || headerSize > size - infoAt)
         return false;
     int32_t width, rawHeight;
-    uint32_t planes, bits, compression = 0, colorsUsed = 0;
+    uint32_t planes, bits, compression = 0, imageSize = 0, colorsUsed = 0;
     if (core)
     {
-        width = static_cast<int32_t>(Get16(data + 18));
-        rawHeight = static_cast<int16_t>(Get16(data + 20));
-        planes = Get16(data + 22);
-        bits = Get16(data + 24);
+        width = static_cast<int32_t>(Get16(h + 4));
+        rawHeight = static_cast<int16_t>(Get16(h + 6));
+        planes = Get16(h + 8);
+        bits = Get16(h + 10);
     }
     else
     {
-        width = static_cast<int32_t>(Get32(data + 18));
-        rawHeight = static_cast<int32_t>(Get32(data + 22));
-        planes = Get16(data + 26);
-        bits = Get16(data + 28);
-        compression = Get32(data + 30);
-        colorsUsed = Get32(data + 46);
+        width = static_cast<int32_t>(Get32(h + 4));
+        rawHeight = static_cast<int32_t>(Get32(h + 8));
+        planes = Get16(h + 12);
+        bits = Get16(h + 14);
+        compression = Get32(h + 16);
+        imageSize = Get32(h + 20);
+        colorsUsed = Get32(h + 32);
     }
     if (planes != 1 || compression != 0 ||
         (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32))
         return false;
     if (width <= 0 || width > kMaxSide || rawHeight == 0 || rawHeight < -kMaxSide || rawHeight > kMaxSide)
         return false;
-    if (pixelOffset < 14 + headerSize || pixelOffset > size)
-        return false;
+    uint32_t pixelOffset = 0;
+    if (fileHeader)
+    {
+        pixelOffset = Get32(data + 10);
+        if (pixelOffset < infoAt + headerSize || pixelOffset > size)
+            return false;
+    }
 
     // The palette: its size comes from the header's colour count, never from a guess, so a
-    // file with fewer colours is not read shifted. Old files give it by the pixel offset.
-    const size_t paletteStart = 14 + headerSize;
+    // file with fewer colours is not read shifted. Old files give it by the pixel offset, or,
+    // without a file header, have the full 2, 16 or 256 entries.
+    const size_t paletteStart = infoAt + headerSize;
     const size_t entrySize = core ? 3 : 4;
     size_t colors = 0;
     if (bits <= 8)
     {
         const size_t most = size_t{1} << bits;
         if (core)
-            colors = std::min<size_t>((pixelOffset - paletteStart) / 3, most);
+            colors = fileHeader ? std::min<size_t>((pixelOffset - paletteStart) / 3, most) : most;
         else
             colors = colorsUsed != 0 ? std::min<size_t>(colorsUsed, most) : most;
         if (colors == 0)
@@ -121,16 +134,47 @@ bool CBmpFile::Decode(const uint8_t* data, size_t size, CBmpImage& out)
         const uint8_t* p = data + paletteStart + i * entrySize;
         palette[i] = 0xFF000000u | (static_cast<uint32_t>(p[2]) << 16) | (p[1] << 8) | p[0];
     }
+    if (!fileHeader)
+    {
+        // Without a file header the rows follow the colour table, which a file of more than 8
+        // bits per pixel may still carry (its colour count says how long it is).
+        const size_t skipped = bits <= 8 ? colors : colorsUsed;
+        if (skipped > (size - paletteStart) / entrySize)
+            return false;
+        pixelOffset = static_cast<uint32_t>(paletteStart + skipped * entrySize);
+    }
 
-    const bool topDown = rawHeight < 0;
-    const int height = topDown ? -rawHeight : rawHeight;
+    const int height = rawHeight < 0 ? -rawHeight : rawHeight;
     const size_t stride = ((static_cast<size_t>(width) * bits + 31) / 32) * 4;
     if ((size - pixelOffset) / stride < static_cast<size_t>(height))
         return false;
+    info.fileHeader = fileHeader;
+    info.headerSize = headerSize;
+    info.width = width;
+    info.height = rawHeight;
+    info.bitCount = static_cast<int>(bits);
+    info.imageSize = imageSize != 0 ? imageSize : stride * static_cast<size_t>(height);
+    info.colorsUsed = colorsUsed != 0 ? colorsUsed : static_cast<uint32_t>(colors);
+    info.palette = std::move(palette);
+    info.bitsOffset = pixelOffset;
+    return true;
+}
+
+bool CBmpFile::Decode(const uint8_t* data, size_t size, CBmpImage& out)
+{
+    CBmpInfo info;
+    if (!DecodeInfo(data, size, info))
+        return false;
+    const uint32_t bits = static_cast<uint32_t>(info.bitCount);
+    const int width = info.width;
+    const bool topDown = info.height < 0;
+    const int height = topDown ? -info.height : info.height;
+    const std::vector<uint32_t>& palette = info.palette;
+    const size_t stride = ((static_cast<size_t>(width) * bits + 31) / 32) * 4;
     CBmpImage image(width, height);
     for (int row = 0; row < height; ++row)
     {
-        const uint8_t* line = data + pixelOffset + static_cast<size_t>(row) * stride;
+        const uint8_t* line = data + info.bitsOffset + static_cast<size_t>(row) * stride;
         const int y = topDown ? row : height - 1 - row;
         for (int x = 0; x < width; ++x)
         {

@@ -3,9 +3,9 @@
 // diagram and the print temporaries are stored in this format, and other programs open them.
 // Written files are always 32 bits per pixel with rows bottom-up, the pixels at offset 54 (the
 // plain layout) or 58 (after one unused colour slot). Reading takes 1, 4, 8, 16, 24 and 32 bits
-// per pixel, palettes, top-down rows and the 12-byte header of old files; every header value
-// is checked against the file's length first, so a damaged file is refused rather than read
-// past its end.
+// per pixel, palettes, top-down rows, the 12-byte header of old files and bitmaps that begin at
+// their info header (no file header); every header value is checked against the file's length
+// first, so a damaged file is refused rather than read past its end.
 
 #include "CString.h"
 
@@ -30,6 +30,21 @@ struct CBmpImage
     uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
 
+// What a bitmap's headers say, as the reader takes them: the fields of the 40-byte info header
+// (a 12-byte header widened to them), the colour table and where the rows begin.
+struct CBmpInfo
+{
+    bool fileHeader = false; // the 14-byte file header came first
+    uint32_t headerSize = 0; // 12, 40 or the size of a later version
+    int width = 0;
+    int height = 0; // negative: the top row comes first
+    int bitCount = 0;
+    size_t imageSize = 0;          // the header's, or the rows' size when the header leaves it 0
+    uint32_t colorsUsed = 0;       // the header's, or the colour table's size when it leaves it 0
+    std::vector<uint32_t> palette; // 0xFFRRGGBB
+    size_t bitsOffset = 0;         // from the first byte
+};
+
 class CBmpFile
 {
 public:
@@ -46,6 +61,8 @@ public:
     // False for anything but an uncompressed bitmap whose header, palette and rows fit in the
     // data.
     static bool Decode(const uint8_t* data, size_t size, CBmpImage& out);
+    // The headers and colour table of what Decode accepts; false exactly where Decode is.
+    static bool DecodeInfo(const uint8_t* data, size_t size, CBmpInfo& info);
 
     // Creates or replaces the file. False when the image cannot be encoded or the file cannot be
     // created or completely written; a partly written file is removed.

@@ -20,6 +20,7 @@
 
 class CWnd;
 class CSurfaceHost;
+struct CBmpImage;
 class CDC;
 class QPixmap;
 
@@ -175,8 +176,23 @@ public:
     BOOL StretchBlt(int x, int y, int cx, int cy, CDC* src, int sx, int sy, int scx, int scy, DWORD rop);
     BOOL PatBlt(int x, int y, int cx, int cy, DWORD rop);
 
+    // ---- device-independent bitmaps ----
+    // Stretches the part (sx, sy, scx, scy) of image, counted from its top row, into the
+    // rectangle (x, y, cx, cy). Copies only (SRCCOPY) of RGB colours; returns the number of
+    // rows drawn, 0 when nothing was.
+    int StretchDIBits(int x, int y, int cx, int cy, int sx, int sy, int scx, int scy, const CBmpImage& image,
+                      UINT usage, DWORD rop);
+
     // ---- device ----
-    int GetDeviceCaps(int index) const;
+    // A printer context answers from its printer.
+    virtual int GetDeviceCaps(int index) const;
+    // Printer escapes: none has anything to do here (SET_BOUNDS collected the drawn area for
+    // old drivers); 0 for every one.
+    int Escape(int escape, int inCount, const void* in, void* out)
+    {
+        (void)escape, (void)inCount, (void)in, (void)out;
+        return 0;
+    }
     // For image devices that are not the screen: the resolution GetDeviceCaps reports.
     bool IsPrinting() const { return m_printing; }
 

@@ -71,6 +71,26 @@ bool CRecordingPromptService::ChooseFolder(const CString& title, CString& folder
     return NextPath(Record::Folder, title, folder);
 }
 
+bool CRecordingPromptService::ChoosePrinter(CPrintChoice& choice)
+{
+    m_printRequests.push_back(choice);
+    CPrintChoice answer;
+    if (!m_printers.empty())
+    {
+        answer = m_printers.front();
+        m_printers.pop_front();
+    }
+    const bool chosen = answer.printer != nullptr;
+    m_records.push_back(
+        Record{Record::Printer, answer.deviceName, CString(), choice.flags, chosen ? IDOK : IDCANCEL});
+    if (chosen)
+    {
+        choice.printer = std::move(answer.printer);
+        choice.deviceName = answer.deviceName;
+    }
+    return chosen;
+}
+
 int CRecordingPromptService::CountMessages() const
 {
     int n = 0;

@@ -7,7 +7,10 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <vector>
+
+class QPrinter;
 
 // Buttons, icons and default button, combined as the framework's message box flags were.
 constexpr UINT MB_OK = 0x00000000;
@@ -62,6 +65,14 @@ struct CFolderChoice
     CString folder; // in: the folder to preselect; out: the chosen one
 };
 
+// A print chooser's request and, on success, its answer.
+struct CPrintChoice
+{
+    DWORD flags = 0;                   // the PD_ flags the caller gave
+    std::shared_ptr<QPrinter> printer; // out: the printer, set up as the user chose
+    CString deviceName;                // out: the printer's name
+};
+
 class IPromptService
 {
 public:
@@ -75,6 +86,8 @@ public:
     virtual bool ChooseFolder(const CString& title, CString& folder) = 0;
     // The folder chooser with banner and flags; by default the plain one above.
     virtual bool BrowseForFolder(CFolderChoice& choice) { return ChooseFolder(choice.title, choice.folder); }
+    // True with a printer in choice; false when the user cancelled (or nothing can print).
+    virtual bool ChoosePrinter(CPrintChoice&) { return false; }
 };
 
 // The answer a button set gives when its default button is taken.
@@ -92,7 +105,8 @@ public:
             Message,
             OpenFile,
             SaveFile,
-            Folder
+            Folder,
+            Printer
         } kind;
         CString text;
         CString caption;
@@ -105,14 +119,24 @@ public:
     bool ChooseSaveFile(CFileChoice& choice) override;
     bool ChooseFolder(const CString& title, CString& folder) override;
     bool BrowseForFolder(CFolderChoice& choice) override;
+    bool ChoosePrinter(CPrintChoice& choice) override;
 
     // Every chooser request as the service received it (before the answer was filled in).
     std::vector<CFileChoice> m_fileRequests;
     std::vector<CFolderChoice> m_folderRequests;
+    std::vector<CPrintChoice> m_printRequests;
 
     void QueueAnswer(int answer) { m_answers.push_back(answer); }
     // An empty path answers "cancelled".
     void QueuePath(const CString& path) { m_paths.push_back(path); }
+    // The print chooser's answers in turn; a null printer, or none queued, answers "cancelled".
+    void QueuePrinter(std::shared_ptr<QPrinter> printer, const CString& deviceName)
+    {
+        CPrintChoice answer;
+        answer.printer = std::move(printer);
+        answer.deviceName = deviceName;
+        m_printers.push_back(std::move(answer));
+    }
     // Called for every message box before the scripted answer is taken; may return 0 to pass.
     std::function<int(const Record&)> m_responder;
 
@@ -126,4 +150,5 @@ private:
     std::vector<Record> m_records;
     std::deque<int> m_answers;
     std::deque<CString> m_paths;
+    std::deque<CPrintChoice> m_printers;
 };

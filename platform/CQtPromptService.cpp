@@ -1,8 +1,13 @@
 #include "CQtPromptService.h"
 
+#include "CPrintDialog.h"
+
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
 #include <QStringList>
 
 int CQtPromptService::MessageBox(const CString& text, const CString& caption, UINT type)
@@ -167,5 +172,26 @@ bool CQtPromptService::BrowseForFolder(CFolderChoice& choice)
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return false;
     choice.folder = CString::FromQString(dlg.selectedFiles().front());
+    return true;
+}
+
+bool CQtPromptService::ChoosePrinter(CPrintChoice& choice)
+{
+    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    QPrintDialog dialog(printer.get(), m_pParent);
+    QAbstractPrintDialog::PrintDialogOptions options = dialog.options();
+    options.setFlag(QAbstractPrintDialog::PrintSelection, !(choice.flags & PD_NOSELECTION));
+    options.setFlag(QAbstractPrintDialog::PrintPageRange, !(choice.flags & PD_NOPAGENUMS));
+    options.setFlag(QAbstractPrintDialog::PrintCollateCopies,
+                    (choice.flags & PD_USEDEVMODECOPIESANDCOLLATE) != 0);
+    // Printing to a file is hidden only where a real printer is there to take its place:
+    // without one it is the only way to print at all.
+    const bool hideFile = (choice.flags & PD_HIDEPRINTTOFILE) && !QPrinterInfo::availablePrinters().isEmpty();
+    options.setFlag(QAbstractPrintDialog::PrintToFile, !hideFile);
+    dialog.setOptions(options);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    choice.deviceName = CString::FromQString(printer->printerName());
+    choice.printer = std::move(printer);
     return true;
 }

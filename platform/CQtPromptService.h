@@ -1,5 +1,5 @@
 #pragma once
-// The program's prompt service: Qt message boxes and file dialogs.
+// The program's prompt service: Qt message boxes, file dialogs and the print dialog.
 
 #include "CPrompt.h"
 
@@ -16,6 +16,8 @@ public:
     bool ChooseSaveFile(CFileChoice& choice) override;
     bool ChooseFolder(const CString& title, CString& folder) override;
     bool BrowseForFolder(CFolderChoice& choice) override;
+    // Qt's print dialog on a printer of the printer's own resolution.
+    bool ChoosePrinter(CPrintChoice& choice) override;
 
     // "Text (*.txt)|*.txt|All (*.*)|*.*||" to Qt's "Text (*.txt);;All (*.*)".
     static QString QtFilter(const CString& filter);

@@ -172,6 +172,10 @@ constexpr int RC_PALETTE = 0x0100;
 constexpr int RC_BITBLT = 0x0001;
 constexpr int RC_STRETCHBLT = 0x0800;
 
+// ---- device-independent bitmaps and printer escapes ----
+constexpr UINT DIB_RGB_COLORS = 0;
+constexpr int SET_BOUNDS = 4109;
+
 // ---- fonts ----
 constexpr int LF_FACESIZE = 32;
 constexpr int FW_DONTCARE = 0;

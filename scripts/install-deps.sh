@@ -9,6 +9,7 @@ packages=(
   libudev-dev libusb-1.0-0-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core fonts-liberation2 locales
+  poppler-utils
 )
 
 sudo_cmd=()

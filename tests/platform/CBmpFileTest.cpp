@@ -273,3 +273,33 @@ TEST(CBmpFile, RefusesDamagedHeaders)
             EXPECT_FALSE(CBmpFile::Decode(r.file.data(), n, image)) << r.what << " cut at " << n;
     }
 }
+
+TEST(CBmpFile, ReadsBitmapsThatBeginAtTheirInfoHeader)
+{
+    // The same pictures without their 14-byte file header: the rows follow the colour table.
+    const struct
+    {
+        const char* what;
+        std::vector<uint8_t> file;
+        size_t colours;
+    } rows[] = {
+        {"40-byte header, 3 of 16 colours", Info(4, 3, 3, {0x12, 0x00, 0x21, 0x00}), 3},
+        {"40-byte header, 24 bits", Info(24, 0, 0, std::vector<uint8_t>(24, 0x5A)), 0},
+        // An old header carries every colour of its bit count.
+        {"12-byte header, 256 colours", Core8Bit(256), 256},
+    };
+    for (const auto& r : rows)
+    {
+        CBmpImage withHeader, without;
+        ASSERT_TRUE(CBmpFile::Decode(r.file.data(), r.file.size(), withHeader)) << r.what;
+        const std::vector<uint8_t> packed(r.file.begin() + 14, r.file.end());
+        CBmpInfo info;
+        ASSERT_TRUE(CBmpFile::DecodeInfo(packed.data(), packed.size(), info)) << r.what;
+        EXPECT_FALSE(info.fileHeader) << r.what;
+        EXPECT_EQ(info.palette.size(), r.colours) << r.what;
+        ASSERT_TRUE(CBmpFile::Decode(packed.data(), packed.size(), without)) << r.what;
+        EXPECT_EQ(without.pixels, withHeader.pixels) << r.what;
+        // Short of its rows it is refused, like a file.
+        EXPECT_FALSE(CBmpFile::Decode(packed.data(), packed.size() - 1, without)) << r.what;
+    }
+}
