@@ -383,7 +383,7 @@ TEST(SerialPort, FailedOpenKeepsItsReasonAndAPermissionFailureGetsItsOwnText)
             const CString text =
                 PortOpenFailureText(manager->GetLastOpenError(), CString(node.c_str()), offset);
             if (text.Find(node.c_str()) < 0 ||
-                text.Find("\"" + group + "\"") < 0 && text.Find(group + " \xC2\xBB") < 0)
+                (text.Find("\"" + group + "\"") < 0 && text.Find(group + " \xC2\xBB") < 0))
                 failed |= 4;
             if (text.Find("sudo usermod -aG " + group + " nobody") < 0 || text == LangText(13136, offset))
                 failed |= 8;

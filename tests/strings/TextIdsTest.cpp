@@ -118,6 +118,7 @@ const std::map<std::string, IdSet>& DeclaredComputedIds()
 {
     static const std::map<std::string, IdSet> files = {
         {"protocol/CThreadMsgDamagedPort.cpp", Range(5540, 5548)},
+        {"ports/PortOpenError.cpp", {13133, 13136}},
     };
     return files;
 }
