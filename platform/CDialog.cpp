@@ -5,6 +5,7 @@
 #include "CDateTimeCtrl.h"
 #include "CEdit.h"
 #include "CListCtrl.h"
+#include "CPageHost.h"
 #include "CProgressCtrl.h"
 #include "CRichEditCtrl.h"
 #include "CTreeCtrl.h"
@@ -206,6 +207,10 @@ BOOL RunDialogManager(CWnd& dialog, UINT defId, MSG* msg)
     if (ctrl || alt)
         return FALSE;
     CWnd* target = CWnd::FromHandle(msg->hwnd);
+    // A popup hosted inside the dialog (an in-place combo) keeps Enter, Esc and Tab for itself.
+    for (CWnd* w = target; w && w != &dialog; w = w->GetParent())
+        if (w->Host() && w->Host()->isWindow())
+            return FALSE;
     switch (msg->wParam)
     {
     case VK_RETURN:
@@ -251,7 +256,7 @@ CDialog::CDialog(UINT templateId, CWnd* parent) : m_templateId(templateId), m_pP
 
 QWidget* CDialog::CreateHost(QWidget* parent, DWORD style)
 {
-    auto* host = new CHost<QWidget>(parent);
+    auto* host = new CPageHost(parent);
     if (!parent || (style & WS_POPUP))
         host->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                              ((style & WS_MAXIMIZEBOX) ? Qt::WindowMinMaxButtonsHint : Qt::Widget) |
