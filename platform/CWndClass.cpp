@@ -74,15 +74,10 @@ protected:
             return OnWheel(obj, static_cast<QWheelEvent*>(e));
         case QEvent::ApplicationStateChange:
             if (obj == qApp)
-            {
-                const bool active = static_cast<QApplicationStateChangeEvent*>(e)->applicationState() ==
-                                    Qt::ApplicationActive;
-                if (active != m_appActive)
-                {
-                    m_appActive = active;
-                    BroadcastActivateApp(active ? TRUE : FALSE);
-                }
-            }
+                BroadcastActivateApp(static_cast<QApplicationStateChangeEvent*>(e)->applicationState() ==
+                                             Qt::ApplicationActive
+                                         ? TRUE
+                                         : FALSE);
             return false;
         case QEvent::ApplicationPaletteChange:
             if (obj == qApp)
@@ -130,7 +125,6 @@ private:
 
     const QEvent* m_lastWheel = nullptr;
     QPointer<QWidget> m_lastWheelTarget;
-    bool m_appActive = QGuiApplication::applicationState() == Qt::ApplicationActive;
 
     static void AskCursor(QWidget* target)
     {
