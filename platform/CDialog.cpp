@@ -4,10 +4,14 @@
 #include "CComboBox.h"
 #include "CDateTimeCtrl.h"
 #include "CEdit.h"
+#include "CListBox.h"
 #include "CListCtrl.h"
 #include "CPageHost.h"
 #include "CProgressCtrl.h"
 #include "CRichEditCtrl.h"
+#include "CSliderCtrl.h"
+#include "CSpinButtonCtrl.h"
+#include "CTabCtrl.h"
 #include "CTreeCtrl.h"
 #include "CWinApp.h"
 
@@ -54,8 +58,15 @@ CWnd* NewTemplateControl(const DlgControl& c)
         return new CProgressCtrl;
     if (k == "LISTCTRL")
         return new CListCtrl;
-    // Kinds whose controls come later are plain windows for now, so the page still has a
-    // window at every id.
+    if (k == "LISTBOX")
+        return new CListBox;
+    if (k == "SPIN")
+        return new CSpinButtonCtrl;
+    if (k == "TAB")
+        return new CTabCtrl;
+    if (k == "SLIDER")
+        return new CSliderCtrl;
+    // A custom class is a plain window until DDX_Control puts the program's window there.
     return new CWnd;
 }
 
@@ -76,6 +87,8 @@ bool CreateTemplateControls(CWnd& parent, const DlgTemplate& t, UINT& defId)
             link->m_ownedDefault.reset(control);
         if (c.kind == "GROUPBOX")
             control->Host()->lower();
+        if (c.kind == "PICTURE" && c.bitmapId != 0)
+            static_cast<CStatic*>(control)->SetImageResource(c.bitmapId);
         if (c.kind == "DEFBUTTON" && defId == 0)
             defId = c.id;
     }
@@ -88,7 +101,9 @@ bool IsStandardControl(const CWnd& w)
            dynamic_cast<const CEdit*>(&w) || dynamic_cast<const CComboBox*>(&w) ||
            dynamic_cast<const CListCtrl*>(&w) || dynamic_cast<const CTreeCtrl*>(&w) ||
            dynamic_cast<const CRichEditCtrl*>(&w) || dynamic_cast<const CDateTimeCtrl*>(&w) ||
-           dynamic_cast<const CProgressCtrl*>(&w);
+           dynamic_cast<const CProgressCtrl*>(&w) || dynamic_cast<const CListBox*>(&w) ||
+           dynamic_cast<const CSpinButtonCtrl*>(&w) || dynamic_cast<const CTabCtrl*>(&w) ||
+           dynamic_cast<const CSliderCtrl*>(&w);
 }
 
 void DDX_Control(CDataExchange* pDX, UINT id, CWnd& member)
@@ -114,6 +129,7 @@ void DDX_Control(CDataExchange* pDX, UINT id, CWnd& member)
     // Directly under the old control, which then goes: the new window takes its place in the
     // z-order and in the tab order, both of which follow the order of the children.
     member.Host()->stackUnder(old);
+    member.Host()->setProperty("tormedaCreationSeq", old->property("tormedaCreationSeq"));
     member.Host()->setVisible(visible);
     if (!enabled)
         member.EnableWindow(FALSE);

@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QResizeEvent>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cassert>
 #include <map>
 #include <mutex>
@@ -18,6 +19,7 @@
 namespace
 {
 CMessageQueue* s_queue = nullptr;
+const char* const kCreationSeq = "tormedaCreationSeq";
 
 CPoint ClientPoint(const QMouseEvent* me)
 {
@@ -286,6 +288,8 @@ BOOL CWnd::Create(const char* className, const char* text, DWORD style, const CR
     link->m_pWnd = this;
     m_host = h;
     TakeHandle();
+    static qulonglong s_creationSeq = 0;
+    h->setProperty(kCreationSeq, ++s_creationSeq);
     if (!rect.IsRectEmpty() || (style & WS_CHILD))
         h->setGeometry(rect.left, rect.top, std::max(rect.Width(), 0), std::max(rect.Height(), 0));
     if (text && *text)
@@ -789,6 +793,23 @@ CWnd* CWnd::GetDlgItem(UINT id) const
             if (CWnd* c = FromWidget(w); c && c->m_nID == id)
                 return c;
     return nullptr;
+}
+
+std::vector<CWnd*> CWnd::ChildWindows(const CWnd* parent)
+{
+    std::vector<std::pair<qulonglong, CWnd*>> kids;
+    if (!parent || !parent->m_host)
+        return {};
+    for (QObject* o : parent->m_host->children())
+        if (auto* w = qobject_cast<QWidget*>(o))
+            if (CWnd* c = FromWidget(w))
+                kids.emplace_back(w->property(kCreationSeq).toULongLong(), c);
+    std::stable_sort(kids.begin(), kids.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<CWnd*> out;
+    for (const auto& k : kids)
+        out.push_back(k.second);
+    return out;
 }
 
 void CWnd::MoveWindow(int x, int y, int cx, int cy, BOOL)

@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <memory>
+#include <vector>
 
 class QMouseEvent;
 class QWheelEvent;
@@ -193,6 +194,9 @@ public:
     CWnd* GetParent() const;
     CWnd* GetTopLevelParent() const;
     CWnd* GetDlgItem(UINT id) const;
+    // The child windows of parent in the order they were made (the dialog's z-order and tab
+    // order, whatever Qt's stacking says).
+    static std::vector<CWnd*> ChildWindows(const CWnd* parent);
     void MoveWindow(int x, int y, int cx, int cy, BOOL repaint = TRUE);
     void MoveWindow(const CRect& r, BOOL repaint = TRUE)
     {
