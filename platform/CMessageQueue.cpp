@@ -32,10 +32,7 @@ CMsgTarget::CMsgTarget(CMessageQueue& queue) : m_queue(queue), m_hWnd(queue.Regi
 
 CMsgTarget::CMsgTarget(CMessageQueue& queue, DeferHandle) : m_queue(queue), m_hWnd(nullptr) {}
 
-CMsgTarget::~CMsgTarget()
-{
-    DropHandle();
-}
+CMsgTarget::~CMsgTarget() { DropHandle(); }
 
 void CMsgTarget::TakeHandle()
 {

@@ -1,6 +1,6 @@
 #pragma once
-// Points, sizes and rectangles in pixels. A rectangle's left and top lie inside it, right and bottom just
-// outside, as the window placement code has always counted them.
+// Points, sizes and rectangles in pixels. A rectangle's left and top lie inside it, right and bottom just outside, as the
+// window placement code has always counted them.
 
 #include <algorithm>
 
