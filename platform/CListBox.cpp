@@ -29,7 +29,8 @@ public:
         auto* list = dynamic_cast<CListBox*>(CWnd::FromWidget(static_cast<QWidget*>(parent())));
         if (!list)
             return QStyledItemDelegate::sizeHint(opt, index);
-        return QSize(opt.rect.width(), list->GetItemHeight(0));
+        auto* view = static_cast<QListWidget*>(parent());
+        return QSize(std::max(opt.rect.width(), view->viewport()->width()), list->GetItemHeight(0));
     }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& opt, const QModelIndex& index) const override
@@ -172,8 +173,6 @@ int CListBox::InsertString(int index, const char* text)
         item->setText(CString(text ? text : "").ToQString());
         item->setData(kDataRole, QVariant::fromValue(quintptr(0)));
     }
-    if (m_dwStyle & LBS_OWNERDRAWFIXED)
-        item->setSizeHint(QSize(0, GetItemHeight(0)));
     CQuiet quiet(list);
     list->insertItem(at, item);
     return at;
@@ -308,8 +307,10 @@ int CListBox::SetItemHeight(int, UINT height)
     if (!list || height == 0 || height > 255)
         return LB_ERR;
     list->setProperty("tormedaItemHeight", static_cast<int>(height));
-    for (int i = 0; i < list->count(); ++i)
-        list->item(i)->setSizeHint(QSize(0, static_cast<int>(height)));
+    if (!(m_dwStyle & LBS_OWNERDRAWFIXED))
+        for (int i = 0; i < list->count(); ++i)
+            list->item(i)->setSizeHint(QSize(list->viewport()->width(), static_cast<int>(height)));
+    list->doItemsLayout();
     return 0;
 }
 
