@@ -80,22 +80,7 @@ void CListBox::OnHostAttached()
     if (!list)
         return;
     if (m_dwStyle & LBS_OWNERDRAWFIXED)
-    {
-        // Measured once, in the list's font, as the fixed owner-drawn list asks its owner.
-        QImage scratch(1, 1, QImage::Format_RGB32);
-        CDC dc;
-        dc.AttachImage(&scratch, true);
-        CFont font;
-        font.FromQFont(list->font());
-        dc.SelectObject(&font);
-        MEASUREITEMSTRUCT mis;
-        mis.CtlType = ODT_LISTBOX;
-        mis.CtlID = m_nID;
-        mis.itemHeight = static_cast<UINT>(list->fontMetrics().height());
-        mis.hDC = &dc;
-        MeasureItem(&mis);
-        list->setProperty("tormedaItemHeight", std::max(1, static_cast<int>(mis.itemHeight)));
-    }
+        MeasureRows();
     // The object is looked up at each signal, so a member attached later hears them.
     auto notify = [list](UINT code)
     {
@@ -110,6 +95,35 @@ void CListBox::OnHostAttached()
                          if (!list->property("tormedaQuiet").toBool())
                              notify(LBN_SELCHANGE);
                      });
+}
+
+void CListBox::MeasureRows()
+{
+    QListWidget* list = ListOf(m_host);
+    if (!list)
+        return;
+    // Measured once, in the list's font, as the fixed owner-drawn list asks its owner.
+    QImage scratch(1, 1, QImage::Format_RGB32);
+    CDC dc;
+    dc.AttachImage(&scratch, true);
+    CFont font;
+    font.FromQFont(list->font());
+    dc.SelectObject(&font);
+    MEASUREITEMSTRUCT mis;
+    mis.CtlType = ODT_LISTBOX;
+    mis.CtlID = m_nID;
+    mis.itemHeight = static_cast<UINT>(list->fontMetrics().height());
+    mis.hDC = &dc;
+    MeasureItem(&mis);
+    list->setProperty("tormedaItemHeight", std::max(1, static_cast<int>(mis.itemHeight)));
+    list->doItemsLayout();
+}
+
+void CListBox::PreSubclassWindow()
+{
+    // A member attached to a template's owner-drawn list measures its rows itself.
+    if (m_dwStyle & LBS_OWNERDRAWFIXED)
+        MeasureRows();
 }
 
 namespace

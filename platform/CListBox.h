@@ -75,7 +75,9 @@ public:
 protected:
     QWidget* CreateHost(QWidget* parent, DWORD style) override;
     void OnHostAttached() override;
+    void PreSubclassWindow() override;
 
 private:
     bool OwnerDrawWithoutStrings() const;
+    void MeasureRows();
 };

@@ -240,22 +240,35 @@ TEST_F(PageMessageTest, PopupsLeaveTheFocusAndInPlaceCombosKeepTheirKeys)
     edit->SetFocus();
     ASSERT_EQ(QApplication::focusWidget(), edit->Host());
 
-    // A drop-down list under the edit: a top-level tool window that leaves the focus where it is.
+    // A drop-down list under the edit: a top-level window of the kind its styles ask for,
+    // which leaves the focus where it is.
     CRect er;
     edit->GetWindowRect(&er);
-    CEar list;
-    ASSERT_TRUE(list.CreateEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, "", "", WS_POPUP | WS_VISIBLE,
-                              CRect(er.left, er.bottom, er.right, er.bottom + 80), edit, 0));
-    Settle();
-    EXPECT_TRUE(list.Host()->isWindow());
-    EXPECT_TRUE(list.IsWindowVisible());
-    EXPECT_EQ(list.Host()->windowType(), Qt::Tool);
-    EXPECT_TRUE(list.Host()->windowFlags() & Qt::WindowStaysOnTopHint);
-    CRect lr;
-    list.GetWindowRect(&lr);
-    EXPECT_EQ(CPoint(lr.left, lr.top), CPoint(er.left, er.bottom)); // screen coordinates
-    EXPECT_EQ(QApplication::focusWidget(), edit->Host());
-    list.DestroyWindow();
+    struct
+    {
+        DWORD exStyle;
+        Qt::WindowType kind;
+        bool onTop, refusesFocus;
+    } kinds[] = {{WS_EX_TOOLWINDOW | WS_EX_TOPMOST, Qt::Tool, true, false},
+                 {WS_EX_NOACTIVATE, Qt::Window, false, true}};
+    for (const auto& k : kinds)
+    {
+        CEar list;
+        ASSERT_TRUE(list.CreateEx(k.exStyle, "", "", WS_POPUP | WS_VISIBLE,
+                                  CRect(er.left, er.bottom, er.right, er.bottom + 80), edit, 0));
+        Settle();
+        EXPECT_TRUE(list.Host()->isWindow());
+        EXPECT_TRUE(list.IsWindowVisible());
+        EXPECT_EQ(list.Host()->windowType(), k.kind);
+        EXPECT_EQ(list.Host()->windowFlags().testFlag(Qt::WindowStaysOnTopHint), k.onTop);
+        EXPECT_EQ(list.Host()->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus), k.refusesFocus);
+        CRect lr;
+        list.GetWindowRect(&lr);
+        EXPECT_EQ(CPoint(lr.left, lr.top), CPoint(er.left, er.bottom)); // screen coordinates
+        EXPECT_EQ(QApplication::focusWidget(), edit->Host()) << k.exStyle;
+        list.DestroyWindow();
+        Settle();
+    }
 
     // An in-place combo: a popup inside the page that takes the focus and its own Enter and Esc.
     CEar combo;
