@@ -327,9 +327,12 @@ void CWnd::ApplyPopupKind()
     if (!h)
         return;
     // Dialog hosts choose their own window kind; a plain popup is a bare top-level window.
-    Qt::WindowFlags f = h->isWindow() ? h->windowFlags() : (Qt::Window | Qt::FramelessWindowHint);
+    Qt::WindowFlags f = h->isWindow() ? h->windowFlags() : Qt::WindowFlags(Qt::Window);
     if (m_dwExStyle & WS_EX_TOOLWINDOW)
         f = (f & ~Qt::WindowType_Mask) | Qt::Tool;
+    const Qt::WindowType kind = Qt::WindowType(int(f & Qt::WindowType_Mask));
+    if ((kind == Qt::Window || kind == Qt::Tool) && !(m_dwStyle & WS_CAPTION))
+        f |= Qt::FramelessWindowHint;
     f.setFlag(Qt::WindowStaysOnTopHint, (m_dwExStyle & WS_EX_TOPMOST) != 0);
     f.setFlag(Qt::WindowDoesNotAcceptFocus, (m_dwExStyle & WS_EX_NOACTIVATE) != 0);
     const bool visible = !h->isHidden();

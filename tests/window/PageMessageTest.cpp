@@ -262,6 +262,7 @@ TEST_F(PageMessageTest, PopupsLeaveTheFocusAndInPlaceCombosKeepTheirKeys)
         EXPECT_EQ(list.Host()->windowType(), k.kind);
         EXPECT_EQ(list.Host()->windowFlags().testFlag(Qt::WindowStaysOnTopHint), k.onTop);
         EXPECT_EQ(list.Host()->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus), k.refusesFocus);
+        EXPECT_TRUE(list.Host()->windowFlags().testFlag(Qt::FramelessWindowHint)); // no caption asked
         CRect lr;
         list.GetWindowRect(&lr);
         EXPECT_EQ(CPoint(lr.left, lr.top), CPoint(er.left, er.bottom)); // screen coordinates
