@@ -271,6 +271,24 @@ TEST_F(PageMessageTest, PopupsLeaveTheFocusAndInPlaceCombosKeepTheirKeys)
         Settle();
     }
 
+    // Made plain and hidden, then turned into a top-most tool window and shown without the
+    // activation, as a drop-down window sets itself up.
+    {
+        CWnd drop;
+        ASSERT_TRUE(drop.CreateEx(0, "", "", WS_POPUP, CRect(0, 0, 10, 10), edit, 0));
+        drop.ModifyStyleEx(0, WS_EX_TOOLWINDOW);
+        drop.SetWindowPos(CWnd::wndTopMost, er.left, er.bottom, er.Width(), 60,
+                          SWP_SHOWWINDOW | SWP_NOACTIVATE);
+        Settle();
+        EXPECT_TRUE(drop.IsWindowVisible());
+        EXPECT_EQ(drop.Host()->windowType(), Qt::Tool);
+        EXPECT_TRUE(drop.Host()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        EXPECT_EQ(drop.Host()->size(), QSize(er.Width(), 60));
+        EXPECT_EQ(QApplication::focusWidget(), edit->Host());
+        drop.DestroyWindow();
+        Settle();
+    }
+
     // An in-place combo: a popup inside the page that takes the focus and its own Enter and Esc.
     CEar combo;
     ASSERT_TRUE(combo.CreateEx(WS_EX_CONTROLPARENT, "", "", WS_POPUP | WS_VISIBLE,
