@@ -223,10 +223,14 @@ BOOL RunDialogManager(CWnd& dialog, UINT defId, MSG* msg)
     if (ctrl || alt)
         return FALSE;
     CWnd* target = CWnd::FromHandle(msg->hwnd);
-    // A popup hosted inside the dialog (an in-place combo) keeps Enter, Esc and Tab for itself.
+    // A popup hosted inside the dialog (an in-place combo, an open drop-down list) keeps Enter,
+    // Esc and Tab for itself.
     for (CWnd* w = target; w && w != &dialog; w = w->GetParent())
         if (w->Host() && w->Host()->isWindow())
             return FALSE;
+    if (QWidget* focus = QApplication::focusWidget();
+        focus && dialog.Host() && focus->window() != dialog.Host()->window())
+        return FALSE;
     switch (msg->wParam)
     {
     case VK_RETURN:

@@ -1,11 +1,14 @@
 // Pages that lay out in OnPaint, the messages later windows handle (wheel, activation,
 // enable, colours, size limits, moves, Enter and Esc as characters) and popup windows.
 #include "GuiFixture.h"
+#include "platform/CComboBox.h"
 #include "platform/CDC.h"
 #include "platform/CDialog.h"
 #include "platform/CFrameWnd.h"
 
+#include <QAbstractItemView>
 #include <QApplicationStateChangeEvent>
+#include <QComboBox>
 #include <QWheelEvent>
 
 namespace
@@ -303,4 +306,32 @@ TEST_F(PageMessageTest, PopupsLeaveTheFocusAndInPlaceCombosKeepTheirKeys)
     EXPECT_EQ(page.cancels, 0);
     EXPECT_EQ(page.oks, 0);
     EXPECT_TRUE(page.IsWindowVisible());
+}
+
+TEST_F(PageMessageTest, AnOpenDropDownListTakesEscAndEnterBeforeThePage)
+{
+    page.ShowWindow(SW_SHOW);
+    Activate(frame);
+    CWnd* combo = page.GetDlgItem(1042);
+    ASSERT_NE(combo, nullptr);
+    combo->SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("COM1"));
+    combo->SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("COM2"));
+    combo->SetFocus();
+    auto* cb = qobject_cast<QComboBox*>(combo->Host());
+    ASSERT_NE(cb, nullptr);
+    for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return})
+    {
+        cb->showPopup();
+        Settle();
+        ASSERT_TRUE(cb->view()->isVisible());
+        PressKey(key);
+        Settle();
+        EXPECT_FALSE(cb->view()->isVisible()) << key;
+    }
+    EXPECT_EQ(page.cancels, 0);
+    EXPECT_EQ(page.oks, 0);
+    EXPECT_TRUE(page.IsWindowVisible());
+    // With the list closed, Esc is the page's again.
+    PressKey(Qt::Key_Escape);
+    EXPECT_EQ(page.cancels, 1);
 }
