@@ -1,6 +1,7 @@
 #include "CButton.h"
 
 #include "CDC.h"
+#include "CImageList.h"
 
 #include <QPainter>
 
@@ -14,9 +15,36 @@
 #include <QTextLayout>
 
 #include <vector>
+#include <algorithm>
 
 namespace
 {
+// A clicked auto radio button is checked and every other radio button of its group cleared.
+// The group runs from the nearest window at or before it with WS_GROUP up to the next one, in
+// the order the windows were made.
+void CheckRadioInGroup(CWnd* radio)
+{
+    auto* own = qobject_cast<QAbstractButton*>(radio->Host());
+    if (own)
+        own->setChecked(true);
+    const std::vector<CWnd*> kids = CWnd::ChildWindows(radio->GetParent());
+    const auto at = std::find(kids.begin(), kids.end(), radio);
+    if (at == kids.end())
+        return;
+    auto first = at;
+    while (first != kids.begin() && !((*first)->GetStyle() & WS_GROUP))
+        --first;
+    for (auto it = first; it != kids.end(); ++it)
+    {
+        if (it != first && ((*it)->GetStyle() & WS_GROUP))
+            break;
+        if (*it == radio)
+            continue;
+        if (auto* other = qobject_cast<QRadioButton*>((*it)->Host()))
+            other->setChecked(false);
+    }
+}
+
 // The text a static shows: mnemonic marks removed, "&&" kept as one '&'.
 QString WithoutMnemonics(const QString& s)
 {
@@ -207,8 +235,12 @@ QWidget* CButton::CreateHost(QWidget* parent, DWORD style)
     QObject::connect(button, &QAbstractButton::clicked, button,
                      [button]
                      {
-                         if (CWnd* w = CWnd::FromWidget(button))
-                             w->NotifyParent(BN_CLICKED);
+                         CWnd* w = CWnd::FromWidget(button);
+                         if (!w)
+                             return;
+                         if (qobject_cast<QRadioButton*>(button))
+                             CheckRadioInGroup(w);
+                         w->NotifyParent(BN_CLICKED);
                      });
     return button;
 }
@@ -291,11 +323,32 @@ QWidget* CStatic::CreateHost(QWidget* parent, DWORD style)
     return label;
 }
 
+CStatic::CStatic() = default;
+CStatic::~CStatic() = default;
+
+namespace
+{
+const char* const kBitmapProperty = "tormedaBitmap";
+const char* const kIconProperty = "tormedaIcon";
+
+bool IsPicture(DWORD style)
+{
+    const DWORD type = style & SS_TYPEMASK;
+    return type == SS_BITMAP || type == SS_ICON;
+}
+} // namespace
+
 void CStatic::SetWindowText(const CString& text)
 {
     ASSERT_GUI_THREAD();
     if (auto* label = qobject_cast<QLabel*>(m_host.data()))
     {
+        if (IsPicture(m_dwStyle))
+        {
+            // A picture's text names its image; it never replaces the picture.
+            label->setProperty("tormedaText", text.ToQString());
+            return;
+        }
         // The text as set, marks included, stays with the host for GetWindowText.
         label->setProperty("tormedaText", text.ToQString());
         label->setText((m_dwStyle & SS_NOPREFIX) ? text.ToQString() : WithoutMnemonics(text.ToQString()));
@@ -305,4 +358,97 @@ void CStatic::SetWindowText(const CString& text)
 CString CStatic::GetWindowText() const
 {
     return m_host ? CString::FromQString(m_host->property("tormedaText").toString()) : CString();
+}
+
+void CStatic::ShowImage(const QPixmap* pixmap)
+{
+    auto* label = qobject_cast<QLabel*>(m_host.data());
+    if (!label)
+        return;
+    if (!pixmap || pixmap->isNull())
+    {
+        label->setPixmap(QPixmap());
+        return;
+    }
+    label->setPixmap(*pixmap);
+    if (m_dwStyle & SS_CENTERIMAGE)
+        label->setAlignment(Qt::AlignCenter);
+    else
+    {
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label->resize(pixmap->size());
+    }
+}
+
+HBITMAP CStatic::GetBitmap() const
+{
+    return m_host ? reinterpret_cast<HBITMAP>(m_host->property(kBitmapProperty).value<quintptr>()) : nullptr;
+}
+
+HBITMAP CStatic::SetBitmap(HBITMAP bitmap)
+{
+    ASSERT_GUI_THREAD();
+    const HBITMAP old = GetBitmap();
+    if (!m_host)
+        return old;
+    m_host->setProperty(kBitmapProperty, QVariant::fromValue(reinterpret_cast<quintptr>(bitmap)));
+    if (bitmap && bitmap->IsValid())
+    {
+        const QPixmap pixmap = QPixmap::fromImage(bitmap->Image());
+        ShowImage(&pixmap);
+    }
+    else
+        ShowImage(nullptr);
+    return old;
+}
+
+HICON CStatic::GetIcon() const
+{
+    return m_host ? reinterpret_cast<HICON>(m_host->property(kIconProperty).value<quintptr>()) : nullptr;
+}
+
+HICON CStatic::SetIcon(HICON icon)
+{
+    ASSERT_GUI_THREAD();
+    const HICON old = GetIcon();
+    if (!m_host)
+        return old;
+    m_host->setProperty(kIconProperty, QVariant::fromValue(reinterpret_cast<quintptr>(icon)));
+    ShowImage(icon);
+    return old;
+}
+
+BOOL CStatic::SetImageResource(UINT id)
+{
+    if ((m_dwStyle & SS_TYPEMASK) == SS_ICON)
+    {
+        HICON icon = LoadIcon(id);
+        if (!icon)
+            return FALSE;
+        SetIcon(icon);
+        return TRUE;
+    }
+    const QPixmap pixmap = LoadBitmapResource(id);
+    if (pixmap.isNull())
+        return FALSE;
+    auto bitmap = std::make_unique<CBitmap>();
+    bitmap->Attach(pixmap.toImage());
+    SetBitmap(bitmap.get());
+    m_resourceBitmap = std::move(bitmap);
+    return TRUE;
+}
+
+LRESULT CStatic::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message)
+    {
+    case STM_SETIMAGE:
+        return wParam == IMAGE_ICON ? reinterpret_cast<LRESULT>(SetIcon(reinterpret_cast<HICON>(lParam)))
+                                    : reinterpret_cast<LRESULT>(SetBitmap(reinterpret_cast<HBITMAP>(lParam)));
+    case STM_GETIMAGE:
+        return wParam == IMAGE_ICON ? reinterpret_cast<LRESULT>(GetIcon())
+                                    : reinterpret_cast<LRESULT>(GetBitmap());
+    default:
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
 }

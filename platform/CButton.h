@@ -5,12 +5,25 @@
 
 #include "CWnd.h"
 
+#include <memory>
+
 struct DRAWITEMSTRUCT;
 class QAbstractButton;
 
 // The width a push button's frame, or a check box's or radio button's box, leaves for the text.
 // A BS_MULTILINE button wraps its text within it.
 int ButtonTextWidth(const QAbstractButton* button);
+class CBitmap;
+class QPixmap;
+using HBITMAP = CBitmap*;
+using HICON = const QPixmap*;
+
+constexpr DWORD SS_ICON = 0x3;
+constexpr DWORD SS_CENTERIMAGE = 0x200;
+constexpr UINT STM_SETIMAGE = 0x0172;
+constexpr UINT STM_GETIMAGE = 0x0173;
+constexpr UINT IMAGE_BITMAP = 0;
+constexpr UINT IMAGE_ICON = 1;
 
 // A push button whose face the object draws in DrawItem.
 constexpr DWORD BS_OWNERDRAW = 0xB;
@@ -47,14 +60,32 @@ protected:
 };
 
 // Static text, frame or picture (QLabel). '&' marks a mnemonic unless SS_NOPREFIX; "&&" shows '&'.
+// A picture (SS_BITMAP, SS_ICON) shows its image at the top left and takes the image's size,
+// or centres it in its rectangle with SS_CENTERIMAGE. The image is not owned, except the one
+// a template names, which the control keeps while it lives.
 class CStatic : public CWnd
 {
 public:
-    CStatic() = default;
+    CStatic();
+    ~CStatic() override;
     void SetWindowText(const CString& text) override;
     CString GetWindowText() const override;
     using CWnd::GetWindowText;
 
+    // Each returns the image shown before.
+    HBITMAP SetBitmap(HBITMAP bitmap);
+    HBITMAP GetBitmap() const;
+    HICON SetIcon(HICON icon);
+    HICON GetIcon() const;
+    // Shows the program's bitmap (SS_BITMAP) or icon (SS_ICON) of id; false for an unknown id.
+    BOOL SetImageResource(UINT id);
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
 protected:
     QWidget* CreateHost(QWidget* parent, DWORD style) override;
+
+private:
+    void ShowImage(const QPixmap* pixmap);
+    std::unique_ptr<CBitmap> m_resourceBitmap;
 };

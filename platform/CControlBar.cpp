@@ -3,8 +3,8 @@
 #include "CBarTitle.h"
 #include "CDC.h"
 #include "CFrameWnd.h"
-#include "CSysInfo.h"
 #include "CStringTable.h"
+#include "CSysInfo.h"
 
 #include <QDockWidget>
 #include <QLabel>
@@ -56,12 +56,7 @@ BOOL CControlBar::Create(const char* caption, CFrameWnd* parent, UINT id, DWORD 
     QObject::connect(dock, &QDockWidget::topLevelChanged, dock,
                      [dock, title](bool floating) { dock->setTitleBarWidget(floating ? nullptr : title); });
     QObject::connect(dock, &QDockWidget::dockLocationChanged, dock,
-                     [dock](Qt::DockWidgetArea area)
-                     {
-                         const bool across = area == Qt::TopDockWidgetArea || area == Qt::BottomDockWidgetArea;
-                         dock->setFeatures(across ? dock->features() | QDockWidget::DockWidgetVerticalTitleBar
-                                                  : dock->features() & ~QDockWidget::DockWidgetVerticalTitleBar);
-                     });
+                     [this](Qt::DockWidgetArea) { ApplyDockFeatures(); });
     return TRUE;
 }
 
@@ -83,8 +78,35 @@ void CControlBar::OnNcLButtonDown(UINT, CPoint) {}
 
 void CControlBar::OnNcLButtonUp(UINT hitTest, CPoint)
 {
-    if (hitTest == HTCLOSE)
-        ShowWindow(SW_HIDE);
+    if (hitTest != HTCLOSE)
+        return;
+    ShowWindow(SW_HIDE);
+    // The frame keeps its view states in step with what the user closed.
+    if (CFrameWnd* frame = FrameOf(m_frameHost); frame && m_host)
+        frame->OnBarHidden(GetSafeHwnd());
+}
+
+void CControlBar::OnUpdateCmdUI(CFrameWnd*, BOOL) {}
+
+void CControlBar::ApplyDockFeatures()
+{
+    auto* dock = qobject_cast<QDockWidget*>(m_host.data());
+    if (!dock)
+        return;
+    // Docked top or bottom, the caption runs down the left side, whether the mouse may move
+    // the bar or not.
+    QDockWidget::DockWidgetFeatures f =
+        m_mouseDocking ? QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable
+                       : QDockWidget::NoDockWidgetFeatures;
+    CFrameWnd* frame = FrameOf(m_frameHost);
+    if (frame && frame->MainWindow() && !dock->isFloating())
+    {
+        const Qt::DockWidgetArea area = frame->MainWindow()->dockWidgetArea(dock);
+        if (area == Qt::TopDockWidgetArea || area == Qt::BottomDockWidgetArea)
+            f |= QDockWidget::DockWidgetVerticalTitleBar;
+    }
+    if (dock->features() != f)
+        dock->setFeatures(f);
 }
 
 void CControlBar::SetWindowText(const CString& text)
@@ -193,9 +215,8 @@ CRect CControlBar::GetFloatRect() const
 
 void CControlBar::SetMouseDocking(bool on)
 {
-    if (auto* dock = qobject_cast<QDockWidget*>(m_host.data()))
-        dock->setFeatures(on ? (QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable)
-                             : QDockWidget::NoDockWidgetFeatures);
+    m_mouseDocking = on;
+    ApplyDockFeatures();
 }
 
 // ---- CBarLayout ----

@@ -3,7 +3,8 @@
 //
 // A bar's dock id follows where Qt has it: 59419 top, 59420 left, 59421 right, 59422 bottom,
 // 59423 floating. Only our own close box hides a bar behind the frame's back, so Qt's close
-// button is off; programmatic hides notify nobody.
+// button is off; the close box hides the bar and tells the frame (CFrameWnd::OnBarHidden);
+// programmatic hides notify nobody.
 
 #include "CWnd.h"
 #include "GdiDefs.h"
@@ -43,9 +44,12 @@ public:
     // The user's resizes flow back into the size of the bar's current placement.
     void OnSize(UINT type, int cx, int cy) override;
     DWORD GetBarStyle() const { return m_barStyle; }
+    // The idle pass of the frame runs this for every bar: a bar updates its own state here.
+    virtual void OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHandler);
     // The title widget of a docked bar: painted by NcPaintGripper in the widget's coordinates
     // (the caption runs along the left when docked top or bottom), clicks hit-tested in
-    // screen coordinates. By default a plain caption; HTCLOSE on release hides the bar.
+    // screen coordinates. By default a plain caption; HTCLOSE on release hides the bar and
+    // tells the frame.
     virtual void NcPaintGripper(CDC* dc, const CRect& rcClient);
     virtual UINT OnNcHitTest(CPoint screen);
     virtual void OnNcLButtonDown(UINT hitTest, CPoint screen);
@@ -59,8 +63,11 @@ public:
 
 protected:
     QWidget* CreateHost(QWidget* parent, DWORD style) override;
+    // Qt's dock features from the mouse-docking switch and where the bar is docked.
+    void ApplyDockFeatures();
     DWORD m_dockSides = 0;
     DWORD m_barStyle = 0;
+    bool m_mouseDocking = true;
     QPointer<QWidget> m_frameHost;
 };
 

@@ -4,9 +4,14 @@
 #include "CComboBox.h"
 #include "CDateTimeCtrl.h"
 #include "CEdit.h"
+#include "CListBox.h"
 #include "CListCtrl.h"
+#include "CPageHost.h"
 #include "CProgressCtrl.h"
 #include "CRichEditCtrl.h"
+#include "CSliderCtrl.h"
+#include "CSpinButtonCtrl.h"
+#include "CTabCtrl.h"
 #include "CTreeCtrl.h"
 #include "CWinApp.h"
 
@@ -85,8 +90,15 @@ CWnd* NewTemplateControl(const DlgControl& c)
         return new CProgressCtrl;
     if (k == "LISTCTRL")
         return new CListCtrl;
-    // Kinds whose controls come later are plain windows for now, so the page still has a
-    // window at every id.
+    if (k == "LISTBOX")
+        return new CListBox;
+    if (k == "SPIN")
+        return new CSpinButtonCtrl;
+    if (k == "TAB")
+        return new CTabCtrl;
+    if (k == "SLIDER")
+        return new CSliderCtrl;
+    // A custom class is a plain window until DDX_Control puts the program's window there.
     return new CWnd;
 }
 
@@ -107,6 +119,8 @@ bool CreateTemplateControls(CWnd& parent, const DlgTemplate& t, UINT& defId)
             link->m_ownedDefault.reset(control);
         if (c.kind == "GROUPBOX")
             control->Host()->lower();
+        if (c.kind == "PICTURE" && c.bitmapId != 0)
+            static_cast<CStatic*>(control)->SetImageResource(c.bitmapId);
         if (c.kind == "DEFBUTTON" && defId == 0)
             defId = c.id;
     }
@@ -119,7 +133,9 @@ bool IsStandardControl(const CWnd& w)
            dynamic_cast<const CEdit*>(&w) || dynamic_cast<const CComboBox*>(&w) ||
            dynamic_cast<const CListCtrl*>(&w) || dynamic_cast<const CTreeCtrl*>(&w) ||
            dynamic_cast<const CRichEditCtrl*>(&w) || dynamic_cast<const CDateTimeCtrl*>(&w) ||
-           dynamic_cast<const CProgressCtrl*>(&w);
+           dynamic_cast<const CProgressCtrl*>(&w) || dynamic_cast<const CListBox*>(&w) ||
+           dynamic_cast<const CSpinButtonCtrl*>(&w) || dynamic_cast<const CTabCtrl*>(&w) ||
+           dynamic_cast<const CSliderCtrl*>(&w);
 }
 
 void DDX_Control(CDataExchange* pDX, UINT id, CWnd& member)
@@ -145,6 +161,7 @@ void DDX_Control(CDataExchange* pDX, UINT id, CWnd& member)
     // Directly under the old control, which then goes: the new window takes its place in the
     // z-order and in the tab order, both of which follow the order of the children.
     member.Host()->stackUnder(old);
+    member.Host()->setProperty("tormedaCreationSeq", old->property("tormedaCreationSeq"));
     member.Host()->setVisible(visible);
     if (!enabled)
         member.EnableWindow(FALSE);
@@ -238,6 +255,14 @@ BOOL RunDialogManager(CWnd& dialog, UINT defId, MSG* msg)
     if (ctrl || alt)
         return FALSE;
     CWnd* target = CWnd::FromHandle(msg->hwnd);
+    // A popup hosted inside the dialog (an in-place combo, an open drop-down list) keeps Enter,
+    // Esc and Tab for itself.
+    for (CWnd* w = target; w && w != &dialog; w = w->GetParent())
+        if (w->Host() && w->Host()->isWindow())
+            return FALSE;
+    if (QWidget* focus = QApplication::focusWidget();
+        focus && dialog.Host() && focus->window() != dialog.Host()->window())
+        return FALSE;
     switch (msg->wParam)
     {
     case VK_RETURN:
@@ -283,7 +308,7 @@ CDialog::CDialog(UINT templateId, CWnd* parent) : m_templateId(templateId), m_pP
 
 QWidget* CDialog::CreateHost(QWidget* parent, DWORD style)
 {
-    auto* host = new CHost<QWidget>(parent);
+    auto* host = new CPageHost(parent);
     if (!parent || (style & WS_POPUP))
         host->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                              ((style & WS_MAXIMIZEBOX) ? Qt::WindowMinMaxButtonsHint : Qt::Widget) |

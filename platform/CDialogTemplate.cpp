@@ -49,7 +49,7 @@ const std::vector<KindWords>& Kinds()
          SS_LEFT,
          {{"LEFT", SS_LEFT}, {"CENTER", SS_CENTER}, {"RIGHT", SS_RIGHT}, {"NOPREFIX", SS_NOPREFIX}}},
         {"FRAME", 0, {{"BLACK", SS_BLACKFRAME}, {"ETCHED", SS_ETCHEDFRAME}}},
-        {"PICTURE", SS_BITMAP, {}},
+        {"PICTURE", SS_BITMAP, {{"CENTERIMAGE", 0x0200}}},
         {"GROUPBOX", BS_GROUPBOX, {}},
         {"BUTTON", BS_PUSHBUTTON, {{"MULTILINE", BS_MULTILINE}}},
         {"DEFBUTTON", BS_DEFPUSHBUTTON, {{"MULTILINE", BS_MULTILINE}}},
@@ -66,7 +66,13 @@ const std::vector<KindWords>& Kinds()
           {"AUTOHSCROLL", ES_AUTOHSCROLL},
           {"AUTOVSCROLL", ES_AUTOVSCROLL}}},
         {"COMBO", 0, {{"DROPDOWN", CBS_DROPDOWN}, {"DROPDOWNLIST", CBS_DROPDOWNLIST}, {"SORT", CBS_SORT}}},
-        {"LISTBOX", 0, {}},
+        // As the resource compiler's LISTBOX, a template's list reports its selection.
+        {"LISTBOX",
+         0x0001,
+         {{"SORT", 0x0002},
+          {"OWNERDRAWFIXED", 0x0010},
+          {"HASSTRINGS", 0x0040},
+          {"NOINTEGRALHEIGHT", 0x0100}}},
         {"LISTCTRL",
          0,
          {{"REPORT", LVS_REPORT}, {"NOSORTHEADER", LVS_NOSORTHEADER}, {"SHOWSELALWAYS", LVS_SHOWSELALWAYS}}},
@@ -82,8 +88,17 @@ const std::vector<KindWords>& Kinds()
           {"AUTOHSCROLL", ES_AUTOHSCROLL},
           {"AUTOVSCROLL", ES_AUTOVSCROLL}}},
         {"PROGRESS", 0, {}},
-        {"SLIDER", 0, {}},
-        {"SPIN", 0, {}},
+        {"SLIDER", 0, {{"AUTOTICKS", 0x0001}, {"VERT", 0x0002}, {"BOTH", 0x0008}, {"NOTICKS", 0x0010}}},
+        {"SPIN",
+         0,
+         {{"WRAP", 0x0001},
+          {"SETBUDDYINT", 0x0002},
+          {"ALIGNRIGHT", 0x0004},
+          {"ALIGNLEFT", 0x0008},
+          {"AUTOBUDDY", 0x0010},
+          {"ARROWKEYS", 0x0020},
+          {"HORZ", 0x0040},
+          {"NOTHOUSANDS", 0x0080}}},
         {"TAB", 0, {}},
         {"CUSTOM", 0, {}},
     };
@@ -246,8 +261,11 @@ bool ParseDialogTemplate(std::string_view name, std::string_view text, DlgTempla
         {
             if (q[i])
                 return fail("stray quoted word");
-            if (w[i] == "BITMAP" && c.kind == "PICTURE" && i + 2 < w.size())
+            if ((w[i] == "BITMAP" || w[i] == "ICON") && c.kind == "PICTURE" && i + 2 < w.size())
             {
+                // The picture's image: a bitmap, or an icon (SS_ICON in place of SS_BITMAP).
+                if (w[i] == "ICON")
+                    c.style = (c.style & ~SS_TYPEMASK) | 0x3;
                 int bmp = 0;
                 if (!ToInt(w[++i], bmp) || bmp <= 0)
                     return fail("bad bitmap id");

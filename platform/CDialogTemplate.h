@@ -4,6 +4,7 @@
 //   DIALOG 132 CHILD 115 36                   # style words: CHILD|POPUP CAPTION SYSMENU ...
 //   CONTROL 1006 EDIT 0 0 115 13 VISIBLE BORDER TABSTOP READONLY AUTOHSCROLL RIGHT ""
 //   CONTROL 1000 BUTTON 1 28 35 8 VISIBLE TABSTOP "Tara"
+//   CONTROL 1050 PICTURE 29 0 487 446 BITMAP 212 ""     # or ICON <id>
 //
 // Positions are dialog units. They turn into pixels with fixed base units of 6 x 13 (an
 // 8-point dialog font at 96 dpi), because the program mixes template units with pixel
@@ -23,7 +24,7 @@ struct DlgControl
     DWORD style = 0; // WS_ bits plus the kind's own bits
     CString text;
     CString className; // CUSTOM "name"
-    UINT bitmapId = 0; // PICTURE BITMAP id
+    UINT bitmapId = 0; // PICTURE BITMAP id, or PICTURE ICON id
 };
 
 struct DlgTemplate

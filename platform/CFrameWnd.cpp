@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 
 namespace
 {
@@ -273,6 +274,16 @@ void CFrameWnd::OnIdleUpdateCmdUI()
 {
     if (m_pStatusBar && m_pStatusBar->IsCreated())
         m_pStatusBar->OnUpdateCmdUI(this, FALSE);
+    // A bar's handler may delete bars: walk a copy and skip those gone meanwhile.
+    const std::vector<CControlBar*> bars = m_bars;
+    for (CControlBar* b : bars)
+        if (std::find(m_bars.begin(), m_bars.end(), b) != m_bars.end() && b->IsWindowVisible())
+            b->OnUpdateCmdUI(this, FALSE);
+}
+
+BOOL CFrameWnd::OnBarHidden(HWND)
+{
+    return FALSE;
 }
 
 void CFrameWnd::PostNcDestroy()

@@ -51,6 +51,11 @@ public:
     CControlBar* GetControlBar(UINT id) const;
     void SetBarSize(CControlBar* bar, int size);
     CStatusBar* GetStatusBar() const { return m_pStatusBar; }
+    // The frame's docking bars, in creation order.
+    const std::vector<CControlBar*>& GetControlBars() const { return m_bars; }
+    // A bar's own close box hid the bar with this handle; a derived frame runs its hide path
+    // and returns TRUE when the bar is one of its own.
+    virtual BOOL OnBarHidden(HWND hWndBar);
 
     // Our own bar layout: captured from and applied to the bars, stored in the settings store.
     CBarLayout CaptureBarLayout() const;
@@ -64,8 +69,8 @@ public:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     BOOL OnCmdMsg(UINT id, UINT code, CCmdUI* ui, bool probeOnly = false) override;
     virtual LRESULT OnSetMessageString(WPARAM id, LPARAM text);
-    // The idle pass of the status-bar panes (a 250 ms timer and the event loop's idle call
-    // run it).
+    // The idle pass of the status-bar panes and of every docking bar (a 250 ms timer and the
+    // event loop's idle call run it).
     virtual void OnIdleUpdateCmdUI();
     void PostNcDestroy() override;
 

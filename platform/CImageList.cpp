@@ -124,3 +124,17 @@ QPixmap CImageList::ExtractIcon(int index) const
 {
     return index >= 0 && index < GetImageCount() ? m_images[index] : QPixmap();
 }
+
+QPixmap LoadBitmapResource(UINT id)
+{
+    // The bitmaps' own sizes, as res/images/images.txt lists them.
+    static const struct
+    {
+        UINT id;
+        int size;
+    } kBitmaps[] = {{140, 161}, {1287, 512}, {212, 256}, {213, 256}, {214, 256}, {215, 256}};
+    for (const auto& b : kBitmaps)
+        if (b.id == id)
+            return LoadImageResource(id, b.size);
+    return {};
+}

@@ -31,6 +31,8 @@ private:
 
 // The icon or bitmap of a resource id at the given size; a null pixmap for an unknown id.
 QPixmap LoadImageResource(UINT id, int size = 16);
+// A bitmap resource (the logos, the lamps) at its own size; a null pixmap for an unknown id.
+QPixmap LoadBitmapResource(UINT id);
 // Whether the id is one of the program's images (res/images/images.txt lists the same ids).
 bool IsImageResource(UINT id);
 // The navigation tree's icons in their fixed order: index i of the tree's image list shows

@@ -5,6 +5,8 @@
 #include "CMenuRunner.h"
 #include "CWnd.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <functional>
@@ -78,6 +80,84 @@ void Emit(const std::vector<TextItem>& level, std::vector<BYTE>& out)
         if (it.flags & MF_POPUP)
             Emit(it.children, out);
     }
+}
+const char* const kItemIndexProperty = "tormedaItemIndex";
+
+// A character typed in an open menu that no item's mnemonic takes goes to the owner as
+// WM_MENUCHAR, as owner-drawn menus (whose items have no visible mnemonics) need.
+class CMenuCharFilter : public QObject
+{
+public:
+    CMenuCharFilter(QMenu* menu, CMenu* model, CWnd* owner)
+        : QObject(menu), m_menu(menu), m_model(model), m_owner(owner ? owner->GetSafeHwnd() : nullptr)
+    {
+    }
+    void Set(CMenu* model, CWnd* owner)
+    {
+        m_model = model;
+        m_owner = owner ? owner->GetSafeHwnd() : nullptr;
+    }
+
+protected:
+    bool eventFilter(QObject* obj, QEvent* e) override
+    {
+        if (obj != m_menu || e->type() != QEvent::KeyPress || !m_owner || !IsWindow(m_owner))
+            return false;
+        auto* ke = static_cast<QKeyEvent*>(e);
+        const QString text = ke->text();
+        if (text.isEmpty() || text.at(0).unicode() < 0x20 ||
+            (ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+            return false;
+        const QChar ch = text.at(0);
+        for (QAction* a : m_menu->actions())
+        {
+            const int amp = a->text().indexOf('&');
+            if (amp >= 0 && amp + 1 < a->text().size() && a->text().at(amp + 1).toLower() == ch.toLower())
+                return false;
+        }
+        const LRESULT r = ::SendMessage(m_owner, WM_MENUCHAR, MAKEWPARAM(ch.unicode(), MF_POPUP),
+                                        reinterpret_cast<LPARAM>(m_model));
+        const UINT how = HIWORD(static_cast<uintptr_t>(r));
+        if (how == MNC_CLOSE)
+        {
+            m_menu->close();
+            return true;
+        }
+        if (how != MNC_EXECUTE && how != MNC_SELECT)
+            return false;
+        const int index = LOWORD(static_cast<uintptr_t>(r));
+        for (QAction* a : m_menu->actions())
+            if (a->property(kItemIndexProperty).toInt() == index && a->property(kItemIndexProperty).isValid())
+            {
+                if (!a->isEnabled())
+                    return true;
+                m_menu->setActiveAction(a);
+                if (how == MNC_EXECUTE)
+                {
+                    // As Enter on the item: a command runs and the menus close, a popup opens.
+                    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                    QCoreApplication::sendEvent(m_menu, &enter);
+                }
+                return true;
+            }
+        return true;
+    }
+
+private:
+    QMenu* m_menu;
+    CMenu* m_model;
+    HWND m_owner;
+};
+
+void InstallMenuCharFilter(QMenu* menu, CMenu* model, CWnd* owner)
+{
+    for (QObject* o : menu->children())
+        if (auto* f = dynamic_cast<CMenuCharFilter*>(o))
+        {
+            f->Set(model, owner);
+            return;
+        }
+    menu->installEventFilter(new CMenuCharFilter(menu, model, owner));
 }
 } // namespace
 
@@ -360,13 +440,18 @@ BOOL CMenu::ModifyMenu(UINT idOrPos, UINT flags, UINT_PTR newId, const char* tex
     if (!it)
         return FALSE;
     const UINT keep = it->flags & (MF_CHECKED | MF_GRAYED | MF_DISABLED);
-    if (flags & MF_POPUP)
+    // Given the popup it already owns, the item keeps it; another popup replaces it.
+    if ((flags & MF_POPUP) && reinterpret_cast<CMenu*>(newId) != it->popup.get())
         it->popup.reset(reinterpret_cast<CMenu*>(newId));
     else if (!it->popup)
         it->id = static_cast<UINT>(newId);
     it->flags = (flags & ~MF_BYPOSITION) | keep | (it->popup ? MF_POPUP : 0);
+    // An owner-drawn item has no string of its own: its text lives in its item data.
     if (flags & MF_OWNERDRAW)
+    {
         it->data = reinterpret_cast<uintptr_t>(text);
+        it->text.Empty();
+    }
     else if (!(flags & MF_SEPARATOR))
         it->text = CString(text ? text : "");
     return TRUE;
@@ -408,6 +493,7 @@ void CMenu::RealizePopup(QMenu* menu, CWnd* owner)
 {
     m_realized = menu;
     menu->clear();
+    InstallMenuCharFilter(menu, this, owner);
     for (size_t i = 0; i < m_items.size(); ++i)
     {
         Item& it = m_items[i];
@@ -416,13 +502,16 @@ void CMenu::RealizePopup(QMenu* menu, CWnd* owner)
             menu->addSeparator();
             continue;
         }
-        if ((it.flags & MF_OWNERDRAW) && !it.popup)
+        if (it.flags & MF_OWNERDRAW)
             InstallOwnerDraw(menu, this);
         // Text after '\t' shows as the shortcut label; no key sequence is registered, since
         // the frame's own key filter does the shortcuts.
         if (it.popup)
         {
-            QMenu* sub = menu->addMenu(it.text.ToQString());
+            // An owner-drawn popup item is measured and drawn by this menu, like a command.
+            QMenu* sub = menu->addMenu((it.flags & MF_OWNERDRAW) ? OwnerDrawTag(static_cast<int>(i))
+                                                                 : it.text.ToQString());
+            sub->menuAction()->setProperty(kItemIndexProperty, static_cast<int>(i));
             sub->setEnabled(!(it.flags & (MF_GRAYED | MF_DISABLED)));
             CMenu* subModel = it.popup.get();
             const UINT index = static_cast<UINT>(i);
@@ -440,6 +529,7 @@ void CMenu::RealizePopup(QMenu* menu, CWnd* owner)
         QAction* a = menu->addAction((it.flags & MF_OWNERDRAW) ? OwnerDrawTag(static_cast<int>(i))
                                                                : it.text.ToQString());
         a->setData(it.id);
+        a->setProperty(kItemIndexProperty, static_cast<int>(i));
         a->setEnabled(!(it.flags & (MF_GRAYED | MF_DISABLED)));
         a->setCheckable((it.flags & MF_CHECKED) != 0);
         a->setChecked((it.flags & MF_CHECKED) != 0);

@@ -83,6 +83,15 @@ public:
                 if (item->flags & MF_CHECKED)
                     dis.itemState |= ODS_CHECKED;
                 model->DrawItem(&dis);
+                // The system draws a popup item's arrow after the owner has drawn the item.
+                if (const auto* mi = qstyleoption_cast<const QStyleOptionMenuItem*>(opt);
+                    mi && mi->menuItemType == QStyleOptionMenuItem::SubMenu)
+                {
+                    QStyleOption arrow(*opt);
+                    const int w = std::min(opt->rect.height(), 12);
+                    arrow.rect = QRect(opt->rect.right() - w - 2, opt->rect.top(), w, opt->rect.height());
+                    QProxyStyle::drawPrimitive(PE_IndicatorArrowRight, &arrow, painter, widget);
+                }
                 return;
             }
         QProxyStyle::drawControl(element, opt, painter, widget);

@@ -1,6 +1,7 @@
 #include "CSurface.h"
 
 #include "CDC.h"
+#include "CPageHost.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -73,6 +74,18 @@ CPaintDC::CPaintDC(CWnd* wnd) : m_wnd(wnd)
 {
     auto* host = wnd ? dynamic_cast<CSurfaceHost*>(wnd->Host()) : nullptr;
     m_ps.hdc = this;
+    if (auto* page = wnd ? dynamic_cast<CPageHost*>(wnd->Host()) : nullptr; page && page->InPaint())
+    {
+        // A page draws on its widget, over Qt's background and under its controls.
+        QRegion region;
+        bool erase = false;
+        AttachPainter(page->TakePaint(region, erase));
+        m_systemClip = region;
+        m_hasSystemClip = true;
+        m_ps.rcPaint = FromQRect(region.boundingRect());
+        m_ps.fErase = erase && !wnd->OnEraseBkgnd(this);
+        return;
+    }
     if (!host || !host->InPaint())
     {
         // Outside a paint nothing needs painting: a DC that draws nowhere.

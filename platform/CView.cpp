@@ -1,8 +1,10 @@
 #include "CView.h"
 
+#include "CPageHost.h"
+
 QWidget* CFormView::CreateHost(QWidget* parent, DWORD)
 {
-    auto* host = new CHost<QWidget>(parent);
+    auto* host = new CPageHost(parent);
     ApplyDialogFont(host);
     return host;
 }

@@ -9,6 +9,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QResizeEvent>
+#include <QWheelEvent>
+#include <algorithm>
 #include <cassert>
 #include <map>
 #include <mutex>
@@ -17,6 +19,7 @@
 namespace
 {
 CMessageQueue* s_queue = nullptr;
+const char* const kCreationSeq = "tormedaCreationSeq";
 
 CPoint ClientPoint(const QMouseEvent* me)
 {
@@ -93,6 +96,25 @@ bool CHostLink::ForwardEvent(QWidget* self, QEvent* e, bool& handled)
     }
     switch (e->type())
     {
+    case QEvent::Show:
+        if (self->isWindow())
+            w->ApplyMinMaxInfo();
+        return false;
+    case QEvent::WindowActivate:
+        // A window that must not take the activation hands it back at once.
+        if (m_returnActivation)
+        {
+            const QPointer<QWidget> back = std::exchange(m_returnActivation, nullptr);
+            const QPointer<QWidget> focus = std::exchange(m_returnFocus, nullptr);
+            if (back && back->isVisible())
+            {
+                back->activateWindow();
+                QApplication::setActiveWindow(back);
+                if (focus)
+                    focus->setFocus(Qt::ActiveWindowFocusReason);
+            }
+        }
+        return false;
     case QEvent::Close:
         // Closing always goes through OnClose, so a window's own close rules can't be bypassed.
         e->ignore();
@@ -109,7 +131,10 @@ bool CHostLink::ForwardEvent(QWidget* self, QEvent* e, bool& handled)
         {
             if (vk)
                 w->OnKeyDown(vk, repeat, 0);
-            if (!ke->text().isEmpty() && ke->text().at(0).unicode() >= 0x20)
+            // Enter and Esc are characters too, as the in-place editors expect.
+            if (vk == VK_RETURN || vk == VK_ESCAPE)
+                w->OnChar(vk == VK_RETURN ? 13 : 27, repeat, 0);
+            else if (!ke->text().isEmpty() && ke->text().at(0).unicode() >= 0x20)
                 w->OnChar(ke->text().at(0).unicode(), repeat, 0);
         }
         else if (vk)
@@ -160,6 +185,23 @@ void CHostLink::AfterEvent(QWidget* self, QEvent* e)
                           : self->isMinimized() ? SIZE_MINIMIZED
                                                 : SIZE_RESTORED;
         w->OnSize(type, self->width(), self->height());
+        if (self->isWindow() && m_pWnd == w)
+            w->WindowPosFromSystem();
+        break;
+    }
+    case QEvent::Move:
+        if (self->isWindow())
+            w->WindowPosFromSystem();
+        break;
+    case QEvent::EnabledChange:
+    {
+        // Only the window whose own flag changed hears it, not its children.
+        const bool own = !self->testAttribute(Qt::WA_ForceDisabled);
+        if (own != m_ownEnabled)
+        {
+            m_ownEnabled = own;
+            w->SendMessage(WM_ENABLE, own ? TRUE : FALSE);
+        }
         break;
     }
     case QEvent::FocusIn:
@@ -246,21 +288,83 @@ BOOL CWnd::Create(const char* className, const char* text, DWORD style, const CR
     link->m_pWnd = this;
     m_host = h;
     TakeHandle();
+    static qulonglong s_creationSeq = 0;
+    h->setProperty(kCreationSeq, ++s_creationSeq);
     if (!rect.IsRectEmpty() || (style & WS_CHILD))
         h->setGeometry(rect.left, rect.top, std::max(rect.Width(), 0), std::max(rect.Height(), 0));
     if (text && *text)
         SetWindowText(text);
     if (style & WS_DISABLED)
         h->setEnabled(false);
+    if (style & WS_POPUP)
+        ApplyPopupKind();
     OnHostAttached();
     if (OnCreate() == -1)
     {
         DestroyWindow();
         return FALSE;
     }
-    if (m_host)
+    if (m_host && (style & WS_VISIBLE) && m_host->isWindow() &&
+        (m_dwExStyle & (WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE)))
+        ShowWithoutActivating();
+    else if (m_host)
         m_host->setVisible((style & WS_VISIBLE) != 0);
     return m_host != nullptr;
+}
+
+BOOL CWnd::CreateEx(DWORD exStyle, const char* className, const char* text, DWORD style, const CRect& rect,
+                    CWnd* parent, UINT id)
+{
+    if (m_host)
+        return FALSE;
+    m_dwExStyle = exStyle;
+    return Create(className, text, style, rect, parent, id);
+}
+
+void CWnd::ApplyPopupKind()
+{
+    QWidget* h = m_host.data();
+    if (!h)
+        return;
+    // Dialog hosts choose their own window kind; a plain popup is a bare top-level window.
+    Qt::WindowFlags f = h->isWindow() ? h->windowFlags() : Qt::WindowFlags(Qt::Window);
+    if (m_dwExStyle & WS_EX_TOOLWINDOW)
+        f = (f & ~Qt::WindowType_Mask) | Qt::Tool;
+    const Qt::WindowType kind = Qt::WindowType(int(f & Qt::WindowType_Mask));
+    if ((kind == Qt::Window || kind == Qt::Tool) && !(m_dwStyle & WS_CAPTION))
+        f |= Qt::FramelessWindowHint;
+    f.setFlag(Qt::WindowStaysOnTopHint, (m_dwExStyle & WS_EX_TOPMOST) != 0);
+    f.setFlag(Qt::WindowDoesNotAcceptFocus, (m_dwExStyle & WS_EX_NOACTIVATE) != 0);
+    const bool visible = !h->isHidden();
+    if (f != h->windowFlags() || !h->isWindow())
+        h->setWindowFlags(f);
+    h->setAttribute(Qt::WA_ShowWithoutActivating, (m_dwExStyle & (WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE)) != 0);
+    // Qt hides a widget whose window flags change.
+    if (visible && h->isHidden())
+        h->show();
+}
+
+void CWnd::ModifyStyleEx(DWORD remove, DWORD add)
+{
+    m_dwExStyle = (m_dwExStyle & ~remove) | add;
+    if ((m_dwStyle & WS_POPUP) && m_host)
+        ApplyPopupKind();
+}
+
+void CWnd::ShowWithoutActivating()
+{
+    QWidget* h = m_host.data();
+    if (!h)
+        return;
+    auto* link = dynamic_cast<CHostLink*>(h);
+    QWidget* active = QApplication::activeWindow();
+    if (link && active && active != h)
+    {
+        link->m_returnActivation = active;
+        link->m_returnFocus = QApplication::focusWidget();
+    }
+    h->setAttribute(Qt::WA_ShowWithoutActivating, true);
+    h->show();
 }
 
 bool CWnd::Attach(QWidget* host)
@@ -388,6 +492,29 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SETTEXT:
         SetWindowText(CString(reinterpret_cast<const char*>(lParam)));
         return TRUE;
+    case WM_MOUSEWHEEL:
+        return OnMouseWheel(LOWORD(wParam), static_cast<short>(HIWORD(wParam)),
+                            CPoint(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))));
+    case WM_ACTIVATEAPP:
+        OnActivateApp(static_cast<BOOL>(wParam), static_cast<DWORD>(lParam));
+        return 0;
+    case WM_ENABLE:
+        OnEnable(static_cast<BOOL>(wParam));
+        return 0;
+    case WM_SYSCOLORCHANGE:
+        OnSysColorChange();
+        return 0;
+    case WM_GETMINMAXINFO:
+        OnGetMinMaxInfo(reinterpret_cast<MINMAXINFO*>(lParam));
+        return 0;
+    case WM_WINDOWPOSCHANGING:
+        OnWindowPosChanging(reinterpret_cast<WINDOWPOS*>(lParam));
+        return 0;
+    case WM_WINDOWPOSCHANGED:
+        OnWindowPosChanged(reinterpret_cast<WINDOWPOS*>(lParam));
+        return 0;
+    case WM_MENUCHAR:
+        return OnMenuChar(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<CMenu*>(lParam));
     default:
         return 0;
     }
@@ -512,6 +639,20 @@ BOOL CWnd::OnSetCursor(CWnd*, UINT, UINT)
 }
 void CWnd::OnHScroll(UINT, UINT, CWnd*) {}
 void CWnd::OnVScroll(UINT, UINT, CWnd*) {}
+BOOL CWnd::OnMouseWheel(UINT, short, CPoint)
+{
+    return FALSE;
+}
+void CWnd::OnActivateApp(BOOL, DWORD) {}
+void CWnd::OnEnable(BOOL) {}
+void CWnd::OnSysColorChange() {}
+void CWnd::OnGetMinMaxInfo(MINMAXINFO*) {}
+void CWnd::OnWindowPosChanging(WINDOWPOS*) {}
+void CWnd::OnWindowPosChanged(WINDOWPOS*) {}
+LRESULT CWnd::OnMenuChar(UINT, UINT, CMenu*)
+{
+    return 0;
+}
 
 void CWnd::OnPaint()
 {
@@ -576,6 +717,8 @@ BOOL CWnd::ShowWindow(int cmd)
         return prev;
     if (!m_host->isWindow())
         m_host->setVisible(show);
+    else if (show && (m_dwExStyle & (WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE)))
+        ShowWithoutActivating();
     else if (cmd == SW_SHOWMAXIMIZED)
         m_host->showMaximized();
     else if (cmd == SW_SHOWMINIMIZED)
@@ -611,8 +754,17 @@ CWnd* CWnd::SetFocus()
 {
     ASSERT_GUI_THREAD();
     CWnd* prev = GetFocus();
-    if (m_host)
-        m_host->setFocus(Qt::OtherFocusReason);
+    if (!m_host)
+        return prev;
+    // The focus brings its top-level window the activation, as on Windows.
+    QWidget* top = m_host->window();
+    if (top->isVisible() && QApplication::activeWindow() != top &&
+        !top->testAttribute(Qt::WA_ShowWithoutActivating))
+    {
+        top->activateWindow();
+        QApplication::setActiveWindow(top);
+    }
+    m_host->setFocus(Qt::OtherFocusReason);
     return prev;
 }
 
@@ -646,11 +798,152 @@ CWnd* CWnd::GetDlgItem(UINT id) const
     return nullptr;
 }
 
+std::vector<CWnd*> CWnd::ChildWindows(const CWnd* parent)
+{
+    std::vector<std::pair<qulonglong, CWnd*>> kids;
+    if (!parent || !parent->m_host)
+        return {};
+    for (QObject* o : parent->m_host->children())
+        if (auto* w = qobject_cast<QWidget*>(o))
+            if (CWnd* c = FromWidget(w))
+                kids.emplace_back(w->property(kCreationSeq).toULongLong(), c);
+    std::stable_sort(kids.begin(), kids.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<CWnd*> out;
+    for (const auto& k : kids)
+        out.push_back(k.second);
+    return out;
+}
+
 void CWnd::MoveWindow(int x, int y, int cx, int cy, BOOL)
 {
     ASSERT_GUI_THREAD();
-    if (m_host)
+    if (m_host && m_host->isWindow())
+        SetWindowPos(nullptr, x, y, cx, cy, SWP_NOZORDER | SWP_NOACTIVATE);
+    else if (m_host)
         m_host->setGeometry(x, y, cx, cy);
+}
+
+const CWnd* const CWnd::wndTop = reinterpret_cast<const CWnd*>(static_cast<intptr_t>(0));
+const CWnd* const CWnd::wndTopMost = reinterpret_cast<const CWnd*>(static_cast<intptr_t>(-1));
+const CWnd* const CWnd::wndNoTopMost = reinterpret_cast<const CWnd*>(static_cast<intptr_t>(-2));
+
+BOOL CWnd::SetWindowPos(const CWnd* after, int x, int y, int cx, int cy, UINT flags)
+{
+    ASSERT_GUI_THREAD();
+    QWidget* h = m_host.data();
+    if (!h)
+        return FALSE;
+    const QRect g = h->geometry();
+    WINDOWPOS pos;
+    pos.hwnd = GetSafeHwnd();
+    pos.x = (flags & SWP_NOMOVE) ? g.x() : x;
+    pos.y = (flags & SWP_NOMOVE) ? g.y() : y;
+    pos.cx = (flags & SWP_NOSIZE) ? g.width() : cx;
+    pos.cy = (flags & SWP_NOSIZE) ? g.height() : cy;
+    pos.flags = flags;
+    const bool top = h->isWindow();
+    m_inWindowPos = true;
+    if (top)
+    {
+        SendMessage(WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&pos));
+        // A handler may bound the size as OnGetMinMaxInfo asks.
+        pos.cx = std::clamp(pos.cx, h->minimumWidth(), std::max(h->minimumWidth(), h->maximumWidth()));
+        pos.cy = std::clamp(pos.cy, h->minimumHeight(), std::max(h->minimumHeight(), h->maximumHeight()));
+    }
+    if (!m_host)
+        return FALSE;
+    if (!(pos.flags & SWP_NOZORDER))
+    {
+        if (after == wndTopMost || after == wndNoTopMost)
+        {
+            const bool on = after == wndTopMost;
+            if (top && h->windowFlags().testFlag(Qt::WindowStaysOnTopHint) != on)
+            {
+                const bool visible = !h->isHidden();
+                h->setWindowFlag(Qt::WindowStaysOnTopHint, on);
+                if (visible)
+                    h->show();
+            }
+            h->raise();
+        }
+        else if (after == wndTop)
+            h->raise();
+        else if (after && after->Host())
+            h->stackUnder(after->Host());
+    }
+    if (!(pos.flags & SWP_NOMOVE) || !(pos.flags & SWP_NOSIZE))
+        h->setGeometry(pos.x, pos.y, std::max(pos.cx, 0), std::max(pos.cy, 0));
+    if (pos.flags & SWP_HIDEWINDOW)
+        ShowWindow(SW_HIDE);
+    else if ((pos.flags & SWP_SHOWWINDOW) && m_host && m_host->isHidden())
+    {
+        if (top && (pos.flags & SWP_NOACTIVATE))
+        {
+            OnShowWindow(TRUE, 0);
+            ShowWithoutActivating();
+        }
+        else
+            ShowWindow(SW_SHOW);
+    }
+    m_inWindowPos = false;
+    if (top && m_host)
+    {
+        m_lastWindowPos = m_host->geometry();
+        SendMessage(WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
+    }
+    return TRUE;
+}
+
+void CWnd::WindowPosFromSystem()
+{
+    QWidget* h = m_host.data();
+    if (!h || m_inWindowPos || h->geometry() == m_lastWindowPos)
+        return;
+    const QRect g = h->geometry();
+    WINDOWPOS pos;
+    pos.hwnd = GetSafeHwnd();
+    pos.x = g.x();
+    pos.y = g.y();
+    pos.cx = g.width();
+    pos.cy = g.height();
+    pos.flags = SWP_NOZORDER | SWP_NOACTIVATE;
+    if (g.size() == m_lastWindowPos.size())
+        pos.flags |= SWP_NOSIZE;
+    if (g.topLeft() == m_lastWindowPos.topLeft())
+        pos.flags |= SWP_NOMOVE;
+    m_inWindowPos = true;
+    SendMessage(WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&pos));
+    // The window system moved first; a handler's correction is applied afterwards.
+    if (m_host && QRect(pos.x, pos.y, pos.cx, pos.cy) != g)
+        m_host->setGeometry(pos.x, pos.y, std::max(pos.cx, 0), std::max(pos.cy, 0));
+    m_inWindowPos = false;
+    if (!m_host)
+        return;
+    m_lastWindowPos = m_host->geometry();
+    SendMessage(WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
+}
+
+void CWnd::ApplyMinMaxInfo()
+{
+    QWidget* h = m_host.data();
+    if (!h)
+        return;
+    MINMAXINFO info;
+    const int big = QWIDGETSIZE_MAX;
+    info.ptMaxSize = {big, big};
+    info.ptMinTrackSize = {h->minimumWidth(), h->minimumHeight()};
+    info.ptMaxTrackSize = {h->maximumWidth(), h->maximumHeight()};
+    SendMessage(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    if (!m_host)
+        return;
+    const QSize minSize(std::clamp(info.ptMinTrackSize.x, 0, big), std::clamp(info.ptMinTrackSize.y, 0, big));
+    const QSize maxSize(std::clamp(info.ptMaxTrackSize.x, minSize.width(), big),
+                        std::clamp(info.ptMaxTrackSize.y, minSize.height(), big));
+    if (h->minimumSize() != minSize)
+        h->setMinimumSize(minSize);
+    if (h->maximumSize() != maxSize)
+        h->setMaximumSize(maxSize);
 }
 
 void CWnd::GetWindowRect(CRect* r) const
@@ -713,6 +1006,70 @@ void CWnd::UpdateWindow()
 {
     if (m_host)
         m_host->repaint();
+}
+
+// ---- application-wide messages ----
+
+bool DispatchMouseWheel(QWidget* under, const QWheelEvent* we)
+{
+    CWnd* target = CWnd::GetFocus();
+    CWnd* underWnd = CWnd::FromWidgetOrAncestor(under);
+    if (!target || !target->Host() || (under && target->Host()->window() != under->window()))
+        target = underWnd;
+    const int delta =
+        std::clamp(we->angleDelta().y() != 0 ? we->angleDelta().y() : we->angleDelta().x(), -32768, 32767);
+    if (!target || delta == 0)
+        return false;
+    UINT flags = 0;
+    if (we->buttons() & Qt::LeftButton)
+        flags |= MK_LBUTTON;
+    if (we->buttons() & Qt::RightButton)
+        flags |= MK_RBUTTON;
+    if (we->modifiers() & Qt::ShiftModifier)
+        flags |= MK_SHIFT;
+    if (we->modifiers() & Qt::ControlModifier)
+        flags |= MK_CONTROL;
+    const QPoint g = we->globalPosition().toPoint();
+    const LPARAM at = static_cast<LPARAM>((g.x() & 0xFFFF) | ((g.y() & 0xFFFF) << 16));
+    const WPARAM wp = MAKEWPARAM(flags, static_cast<UINT>(static_cast<WORD>(static_cast<short>(delta))));
+    // Up the parents until one takes it; a window destroyed on the way ends the walk.
+    for (HWND h = target->GetSafeHwnd(); h;)
+    {
+        CWnd* w = CWnd::FromHandle(h);
+        if (!w)
+            return true;
+        CWnd* parent = w->GetParent();
+        const HWND next = parent ? parent->GetSafeHwnd() : nullptr;
+        if (w->SendMessage(WM_MOUSEWHEEL, wp, at))
+            return true;
+        h = next;
+    }
+    return false;
+}
+
+namespace
+{
+// The handles of every window whose host passes pick, so handlers may destroy windows freely.
+template <class Pick> std::vector<HWND> WindowHandles(Pick pick)
+{
+    std::vector<HWND> out;
+    for (QWidget* w : QApplication::allWidgets())
+        if (CWnd* wnd = CWnd::FromWidget(w); wnd && pick(w))
+            out.push_back(wnd->GetSafeHwnd());
+    return out;
+}
+} // namespace
+
+void BroadcastActivateApp(BOOL active)
+{
+    for (HWND h : WindowHandles([](QWidget* w) { return w->isWindow(); }))
+        ::SendMessage(h, WM_ACTIVATEAPP, active ? TRUE : FALSE, 0);
+}
+
+void BroadcastSysColorChange()
+{
+    for (HWND h : WindowHandles([](QWidget*) { return true; }))
+        ::SendMessage(h, WM_SYSCOLORCHANGE, 0, 0);
 }
 
 // ---- keys ----

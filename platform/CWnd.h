@@ -18,8 +18,10 @@
 #include <QPointer>
 #include <QWidget>
 #include <memory>
+#include <vector>
 
 class QMouseEvent;
+class QWheelEvent;
 // The MK_ button and key flags of a mouse event, as the mouse handlers receive them.
 UINT MouseKeyFlags(const QMouseEvent* me);
 
@@ -37,6 +39,11 @@ public:
     virtual ~CHostLink();
     CWnd* m_pWnd = nullptr;
     std::unique_ptr<CWnd> m_ownedDefault;
+    // The window's own enable flag as its window last heard it (OnEnable reports changes).
+    bool m_ownEnabled = true;
+    // A window shown without activation: where the activation goes back if Qt gives it anyway.
+    QPointer<QWidget> m_returnActivation;
+    QPointer<QWidget> m_returnFocus;
 
 protected:
     // The host's event handling; returns true when the event is done.
@@ -85,6 +92,11 @@ public:
     // custom name. -1 from OnCreate destroys the window again and gives FALSE.
     virtual BOOL Create(const char* className, const char* text, DWORD style, const CRect& rect, CWnd* parent,
                         UINT id);
+    // With extended styles. A WS_POPUP window is top-level even with a parent (its rectangle is
+    // in screen coordinates): a tool window for WS_EX_TOOLWINDOW, above the others for
+    // WS_EX_TOPMOST, and one that never takes the focus for WS_EX_NOACTIVATE.
+    BOOL CreateEx(DWORD exStyle, const char* className, const char* text, DWORD style, const CRect& rect,
+                  CWnd* parent, UINT id);
     // Attaches to an existing host; the host then forwards its events to this object. The
     // object attached before (the host's default object) stays alive but loses the handle.
     bool Attach(QWidget* host);
@@ -140,12 +152,32 @@ public:
     // A trackbar child's WM_HSCROLL / WM_VSCROLL.
     virtual void OnHScroll(UINT code, UINT pos, CWnd* bar);
     virtual void OnVScroll(UINT code, UINT pos, CWnd* bar);
+    // The wheel goes to the focus window (else the window under the mouse) and up its parents
+    // until one returns TRUE. delta in 120ths of a notch, pt in screen coordinates.
+    virtual BOOL OnMouseWheel(UINT flags, short delta, CPoint pt);
+    // Every top-level window, when the application gains or loses the activation.
+    virtual void OnActivateApp(BOOL active, DWORD threadId);
+    // The window's own enable flag changed.
+    virtual void OnEnable(BOOL enable);
+    // The system colours changed (every window hears it).
+    virtual void OnSysColorChange();
+    // Top-level windows: the size limits, asked before the window is shown or sized.
+    virtual void OnGetMinMaxInfo(MINMAXINFO* info);
+    // Top-level windows: before a move or resize (the handler may change pos) and after it.
+    virtual void OnWindowPosChanging(WINDOWPOS* pos);
+    virtual void OnWindowPosChanged(WINDOWPOS* pos);
+    // A character typed in an open menu of this owner that matched no item's mnemonic:
+    // MAKELRESULT(index, MNC_EXECUTE or MNC_SELECT), MNC_CLOSE, or 0 to let the menu go on.
+    virtual LRESULT OnMenuChar(UINT ch, UINT flags, CMenu* menu);
 
     // ---- state ----
     UINT GetDlgCtrlID() const { return m_nID; }
     void SetDlgCtrlID(UINT id) { m_nID = id; }
     DWORD GetStyle() const;
     void ModifyStyle(DWORD remove, DWORD add);
+    DWORD GetExStyle() const { return m_dwExStyle; }
+    // A popup window takes the Qt window kind of its new extended styles at once.
+    void ModifyStyleEx(DWORD remove, DWORD add);
     virtual void SetWindowText(const CString& text);
     virtual CString GetWindowText() const;
     void GetWindowText(CString& out) const { out = GetWindowText(); }
@@ -162,11 +194,19 @@ public:
     CWnd* GetParent() const;
     CWnd* GetTopLevelParent() const;
     CWnd* GetDlgItem(UINT id) const;
+    // The child windows of parent in the order they were made (the dialog's z-order and tab
+    // order, whatever Qt's stacking says).
+    static std::vector<CWnd*> ChildWindows(const CWnd* parent);
     void MoveWindow(int x, int y, int cx, int cy, BOOL repaint = TRUE);
     void MoveWindow(const CRect& r, BOOL repaint = TRUE)
     {
         MoveWindow(r.left, r.top, r.Width(), r.Height(), repaint);
     }
+    // after: nullptr, wndTop, wndTopMost, wndNoTopMost or a sibling the window goes under.
+    BOOL SetWindowPos(const CWnd* after, int x, int y, int cx, int cy, UINT flags);
+    static const CWnd* const wndTop;
+    static const CWnd* const wndTopMost;
+    static const CWnd* const wndNoTopMost;
     void GetWindowRect(CRect* r) const;
     void GetClientRect(CRect* r) const;
     void ScreenToClient(CRect* r) const;
@@ -197,16 +237,35 @@ protected:
     // link is the host's link when it stays alive for a while yet.
     void HostGone(CHostLink* link);
     friend class CHostLink;
+    // Top-level windows: applies OnGetMinMaxInfo's limits to the host.
+    void ApplyMinMaxInfo();
+    // Top-level windows: the window system moved or sized the host.
+    void WindowPosFromSystem();
+    // Shows a top-level host without taking the activation or the focus.
+    void ShowWithoutActivating();
+    // The Qt window kind of a popup from its styles.
+    void ApplyPopupKind();
+    QRect m_lastWindowPos;
+    bool m_inWindowPos = false;
 
     QPointer<QWidget> m_host;
     UINT m_nID = 0;
     DWORD m_dwStyle = 0;
+    DWORD m_dwExStyle = 0;
     CString m_className;
     bool m_destroying = false;
 };
 
 // Focus, visibility and key helpers shared by the dialog manager and the event filter.
 UINT VirtualKeyFromQt(int key);
+
+// The application's event filter hands each wheel turn here once; true when a window took it.
+bool DispatchMouseWheel(QWidget* under, const QWheelEvent* we);
+// Sends WM_ACTIVATEAPP to every top-level window (the application filter calls it when Qt's
+// application state changes).
+void BroadcastActivateApp(BOOL active);
+// Sends WM_SYSCOLORCHANGE to every window when the application's palette changes.
+void BroadcastSysColorChange();
 
 // The wait cursor: a stack of Qt override cursors.
 void BeginWaitCursor();

@@ -7,6 +7,7 @@
 #include <QCursor>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QWheelEvent>
 #include <map>
 #include <string>
 
@@ -67,6 +68,24 @@ public:
 protected:
     bool eventFilter(QObject* obj, QEvent* e) override
     {
+        switch (e->type())
+        {
+        case QEvent::Wheel:
+            return OnWheel(obj, static_cast<QWheelEvent*>(e));
+        case QEvent::ApplicationStateChange:
+            if (obj == qApp)
+                BroadcastActivateApp(static_cast<QApplicationStateChangeEvent*>(e)->applicationState() ==
+                                             Qt::ApplicationActive
+                                         ? TRUE
+                                         : FALSE);
+            return false;
+        case QEvent::ApplicationPaletteChange:
+            if (obj == qApp)
+                BroadcastSysColorChange();
+            return false;
+        default:
+            break;
+        }
         if (!IsMouseEvent(e->type()) || !obj->isWidgetType())
             return false;
         auto* me = static_cast<QMouseEvent*>(e);
@@ -89,6 +108,24 @@ protected:
     }
 
 private:
+    // Qt offers a wheel turn to the widget under the mouse and then to its parents; the
+    // windows see it once, on its first delivery.
+    bool OnWheel(QObject* obj, QWheelEvent* we)
+    {
+        if (!obj->isWidgetType())
+            return false;
+        auto* target = static_cast<QWidget*>(obj);
+        if (we == m_lastWheel && m_lastWheelTarget && m_lastWheelTarget != target &&
+            target->isAncestorOf(m_lastWheelTarget))
+            return false;
+        m_lastWheel = we;
+        m_lastWheelTarget = target;
+        return DispatchMouseWheel(target, we);
+    }
+
+    const QEvent* m_lastWheel = nullptr;
+    QPointer<QWidget> m_lastWheelTarget;
+
     static void AskCursor(QWidget* target)
     {
         CWnd* w = CWnd::FromWidget(target);

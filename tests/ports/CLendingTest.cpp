@@ -228,7 +228,8 @@ TEST(LendingBlock, OnlyTheUsersOwnPrivateBlockIsUsed)
         const CString blockName = CInterProcCommPortBorrow::BlockName(channel.Name());
         // Each user has a block of their own.
         EXPECT_NE(blockName.Find(CString::Formatted("-%u", static_cast<unsigned>(me))), -1);
-        if (row.plant) {
+        if (row.plant)
+        {
             ASSERT_TRUE(PlantBlock(blockName, row.owner, row.mode));
         }
         const mode_t oldMask = umask(0);

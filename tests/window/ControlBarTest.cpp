@@ -135,3 +135,98 @@ TEST_F(ControlBarTest, StatusBarPanesTakeTheirWidthFromTheirTextsAndUpdateWhenId
     frame.ShowControlBar(&status, FALSE, FALSE);
     EXPECT_FALSE(status.IsWindowVisible());
 }
+
+namespace
+{
+// A bar whose side title has its close box at the top, and which counts its idle updates.
+class CClosingBar : public CControlBar
+{
+public:
+    UINT OnNcHitTest(CPoint screen) override
+    {
+        QWidget* title = qobject_cast<QDockWidget*>(Host())->titleBarWidget();
+        const QPoint at = title->mapFromGlobal(QPoint(screen.x, screen.y));
+        return title->rect().contains(at) && at.y() < 16 ? HTCLOSE : HTCLIENT;
+    }
+    void OnUpdateCmdUI(CFrameWnd* target, BOOL) override { updates.push_back(target); }
+    std::vector<CFrameWnd*> updates;
+};
+
+class CHidingFrame : public CBarFrame
+{
+public:
+    BOOL OnBarHidden(HWND bar) override
+    {
+        hidden.push_back(bar);
+        return TRUE;
+    }
+    std::vector<HWND> hidden;
+};
+
+class BarHookTest : public GuiFixture
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(frame.LoadFrame(0));
+        frame.MainWindow()->resize(1000, 700);
+        ASSERT_TRUE(display.Create("Drehmoment", &frame, 123));
+        ASSERT_TRUE(diagram.Create("Diagramm", &frame, 185));
+        display.EnableDocking(CBRS_ALIGN_ANY);
+        diagram.EnableDocking(CBRS_ALIGN_TOP | CBRS_ALIGN_BOTTOM);
+        frame.DockControlBar(&display, AFX_IDW_DOCKBAR_RIGHT);
+        frame.DockControlBar(&diagram, AFX_IDW_DOCKBAR_BOTTOM);
+        frame.ShowWindow(SW_SHOW);
+        Flush();
+    }
+    CHidingFrame frame;
+    CClosingBar display, diagram;
+};
+} // namespace
+
+TEST_F(BarHookTest, CloseBoxHidesTheBarAndTellsTheFrame)
+{
+    QWidget* title = qobject_cast<QDockWidget*>(diagram.Host())->titleBarWidget();
+    ASSERT_NE(title, nullptr);
+    // A click on the caption only starts a drag; the close box hides and reports.
+    ASSERT_GT(title->height(), 40);
+    QTest::mouseClick(title, Qt::LeftButton, {}, QPoint(title->width() / 2, title->height() - 8));
+    EXPECT_TRUE(diagram.IsWindowVisible());
+    EXPECT_TRUE(frame.hidden.empty());
+    QTest::mouseClick(title, Qt::LeftButton, {}, QPoint(title->width() / 2, 6));
+    EXPECT_FALSE(diagram.IsWindowVisible());
+    EXPECT_EQ(frame.hidden, (std::vector<HWND>{diagram.GetSafeHwnd()}));
+    // Hiding from the program tells nobody.
+    frame.ShowControlBar(&display, FALSE, FALSE);
+    EXPECT_EQ(frame.hidden.size(), 1u);
+}
+
+TEST_F(BarHookTest, MouseDockingKeepsTheSideTitleOfABarDockedTopOrBottom)
+{
+    auto* dock = qobject_cast<QDockWidget*>(diagram.Host());
+    auto* side = qobject_cast<QDockWidget*>(display.Host());
+    const auto vertical = QDockWidget::DockWidgetVerticalTitleBar;
+    const auto mouse = QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable;
+    EXPECT_EQ(dock->features(), mouse | vertical);
+    diagram.SetMouseDocking(false);
+    display.SetMouseDocking(false);
+    EXPECT_EQ(dock->features(), vertical);
+    EXPECT_EQ(side->features(), QDockWidget::NoDockWidgetFeatures);
+    diagram.SetMouseDocking(true);
+    EXPECT_EQ(dock->features(), mouse | vertical);
+    // Moved to a side, the caption goes back on top.
+    frame.DockControlBar(&diagram, AFX_IDW_DOCKBAR_LEFT);
+    Flush();
+    EXPECT_EQ(dock->features(), mouse);
+}
+
+TEST_F(BarHookTest, TheFrameWalksItsBarsAndTheIdlePassUpdatesEveryShownBar)
+{
+    EXPECT_EQ(frame.GetControlBars(), (std::vector<CControlBar*>{&display, &diagram}));
+    display.updates.clear();
+    diagram.updates.clear();
+    frame.ShowControlBar(&diagram, FALSE, FALSE);
+    frame.OnIdleUpdateCmdUI();
+    EXPECT_EQ(display.updates, (std::vector<CFrameWnd*>{&frame}));
+    EXPECT_TRUE(diagram.updates.empty());
+}

@@ -3,6 +3,7 @@
 #include "platform/CFrameWnd.h"
 
 #include <QMenuBar>
+#include <QTest>
 
 namespace
 {
@@ -129,8 +130,18 @@ public:
         ui->SetCheck(1);
     }
     void OnInitMenuPopup(CMenu* popup, UINT, BOOL) override { opened = popup; }
+    LRESULT OnMenuChar(UINT ch, UINT flags, CMenu* menu) override
+    {
+        charsAsked.push_back(ch);
+        charFlags = flags;
+        charMenu = menu;
+        return ch == 'z' ? MAKELRESULT(0, MNC_EXECUTE) : ch == 'y' ? MAKELRESULT(1, MNC_EXECUTE) : 0;
+    }
     int saves = 0;
     CMenu* opened = nullptr;
+    std::vector<UINT> charsAsked;
+    UINT charFlags = 0;
+    CMenu* charMenu = nullptr;
 };
 
 class MenuFrameTest : public GuiFixture
@@ -187,4 +198,102 @@ TEST_F(MenuFrameTest, MenuSelectionSetsTheMessagePaneAndClosingRestoresIt)
     EXPECT_EQ(frame.GetLastMessageId(), 5046u);
     frame.SendMessage(WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
     EXPECT_EQ(frame.GetLastMessageId(), AFX_IDS_IDLEMESSAGE);
+}
+
+namespace
+{
+// Draws each owner-drawn item from the text its item data points to.
+class COwnerMenu : public CMenu
+{
+public:
+    void MeasureItem(LPMEASUREITEMSTRUCT mis) override
+    {
+        mis->itemWidth = 90;
+        mis->itemHeight = 18;
+    }
+    void DrawItem(LPDRAWITEMSTRUCT dis) override
+    {
+        const CString text(reinterpret_cast<const char*>(dis->itemData));
+        drawn.push_back(text);
+        dis->hDC->TextOut(dis->rcItem.left + 2, dis->rcItem.top + 2, text);
+    }
+    std::vector<CString> drawn;
+};
+} // namespace
+
+TEST_F(MenuFrameTest, ModifyMenuGivenTheItemsOwnPopupKeepsItAndTheSubMenuOpens)
+{
+    CMenuFrame frame;
+    ASSERT_TRUE(frame.LoadFrame(128));
+    CMenu* view = frame.GetMenu()->GetSubMenu(2);
+    CMenu* digital = view->GetSubMenu(0);
+    ASSERT_NE(digital, nullptr);
+    const int count = digital->GetMenuItemCount();
+    // The relabelling pass hands each popup item its own popup back.
+    EXPECT_TRUE(view->ModifyMenu(0, MF_BYPOSITION | MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(digital),
+                                 "Digital"));
+    ASSERT_EQ(view->GetSubMenu(0), digital);
+    EXPECT_EQ(digital->GetMenuItemCount(), count);
+    frame.DrawMenuBar();
+    frame.ShowWindow(SW_SHOW);
+
+    QMenu* qview = frame.MainWindow()->menuBar()->actions().at(2)->menu();
+    ASSERT_NE(qview, nullptr);
+    qview->popup(QPoint(10, 10));
+    QApplication::processEvents();
+    QMenu* qdigital = qview->actions().at(0)->menu();
+    ASSERT_NE(qdigital, nullptr);
+    EXPECT_EQ(qview->actions().at(0)->text(), QString("Digital"));
+    qdigital->popup(QPoint(60, 20));
+    QApplication::processEvents();
+    EXPECT_TRUE(qdigital->isVisible());
+    EXPECT_EQ(frame.opened, digital);
+    EXPECT_EQ(qdigital->actions().size(), count);
+    qdigital->close();
+    qview->close();
+}
+
+TEST_F(MenuFrameTest, OwnerDrawnItemsHaveNoStringAndAPopupItemIsDrawnByItsMenu)
+{
+    CMenuFrame owner;
+    ASSERT_TRUE(owner.LoadFrame(0));
+    COwnerMenu menu;
+    menu.CreatePopupMenu();
+    static const char kSave[] = "Save";
+    static const char kMore[] = "More";
+    auto* sub = new CMenu;
+    sub->AppendMenu(MF_STRING, 10003, "Inner");
+    menu.AppendMenu(MF_STRING, 10002, "Save");
+    menu.AppendMenu(MF_POPUP | MF_OWNERDRAW, reinterpret_cast<UINT_PTR>(sub), kMore);
+    // Made owner-drawn, the item's old string is gone; its text is what the menu draws.
+    EXPECT_TRUE(menu.ModifyMenu(0, MF_BYPOSITION | MF_OWNERDRAW, 10002, kSave));
+    CString text("old");
+    EXPECT_EQ(menu.GetMenuString(0, text, MF_BYPOSITION), 0);
+    EXPECT_EQ(text, CString());
+    EXPECT_EQ(menu.GetSubMenu(1), sub);
+
+    QMenu qmenu;
+    menu.RealizePopup(&qmenu, &owner);
+    ASSERT_EQ(qmenu.actions().size(), 2);
+    ASSERT_NE(qmenu.actions().at(1)->menu(), nullptr);
+    qmenu.grab();
+    EXPECT_NE(std::find(menu.drawn.begin(), menu.drawn.end(), CString("More")), menu.drawn.end());
+    EXPECT_NE(std::find(menu.drawn.begin(), menu.drawn.end(), CString("Save")), menu.drawn.end());
+
+    // A character no mnemonic takes goes to the owner, whose answer runs the item it names.
+    qmenu.popup(QPoint(0, 0));
+    QApplication::processEvents();
+    QTest::keyClick(&qmenu, Qt::Key_Q);
+    EXPECT_EQ(owner.saves, 0);
+    QTest::keyClick(&qmenu, Qt::Key_Y);
+    QApplication::processEvents();
+    EXPECT_TRUE(qmenu.actions().at(1)->menu()->isVisible()); // a popup item opens its menu
+    EXPECT_EQ(owner.saves, 0);
+    qmenu.actions().at(1)->menu()->close();
+    QTest::keyClick(&qmenu, Qt::Key_Z);
+    EXPECT_EQ(owner.charsAsked, (std::vector<UINT>{'q', 'y', 'z'}));
+    EXPECT_EQ(owner.charFlags, MF_POPUP);
+    EXPECT_EQ(owner.charMenu, &menu);
+    EXPECT_EQ(owner.saves, 1); // a command item runs and the menu closes
+    EXPECT_FALSE(qmenu.isVisible());
 }
