@@ -1,0 +1,172 @@
+// The frame's window: its style, its creation with the status bar, the docking bars, the tree
+// and the send/receive window, its destruction with the saving of the settings, the layout of
+// the pages and the bars' visibility.
+#include "CMainFrame.h"
+
+#include "CStandInPages.h"
+#include "CTormedaView.h"
+
+#include "platform/CSettingsStore.h"
+#include "platform/CStringTable.h"
+#include "platform/CWinApp.h"
+
+#include <QDockWidget>
+#include <QMainWindow>
+
+namespace
+{
+struct BarRow
+{
+    UINT caption;
+    UINT id;
+};
+// Torque, angle, speed, power, IO/NIO lamp.
+constexpr BarRow kViewBars[5] = {{5080, IDC_BAR_TORQUE},
+                                 {5082, IDC_BAR_ANGLE},
+                                 {5081, IDC_BAR_SPEED},
+                                 {5083, IDC_BAR_POWER},
+                                 {5337, IDC_BAR_LIGHT}};
+} // namespace
+
+BOOL CMainFrame::PreCreateWindow(DWORD& style)
+{
+    if (!CFrameWnd::PreCreateWindow(style))
+        return FALSE;
+    style = WS_OVERLAPPEDWINDOW;
+    return TRUE;
+}
+
+int CMainFrame::OnCreate()
+{
+    m_sPointer.pApp = AfxGetApp();
+    m_bVersionEqual = Store().GetString("DespiteReset", "ApplicationVersion", CString()) == "2.19" ? 1 : 0;
+    LoadViewSettings();
+    const CString folder = CreateDataFolder("Varnholt");
+    m_strTempDiagramBmp = folder + "/" + "TEMP_DIAGRAM.bmp";
+    m_strTempLogoBmp = folder + "/" + "TEMP_VARNHOLT.bmp";
+
+    SetFrameUnderCreation(this);
+    const int created = CFrameWnd::OnCreate();
+    SetFrameUnderCreation(nullptr);
+    if (created == -1)
+        return -1;
+    if (!m_wndStatusBar.Create(this, WS_CHILD | WS_VISIBLE | CBRS_BOTTOM, AFX_IDW_STATUS_BAR))
+        return -1;
+    static const UINT kPanes[] = {0, 50783, 50784, 50782};
+    m_wndStatusBar.SetIndicators(kPanes, 4);
+
+    const CRuntimeClass* viewClasses[5] = {StandInDisplayClass(0), StandInDisplayClass(1),
+                                           StandInDisplayClass(2), StandInDisplayClass(3),
+                                           StandInDisplayClass(4)};
+    CCreateContext context;
+    context.m_pCurrentDoc = nullptr;
+    for (int i = 0; i < 5; ++i)
+    {
+        const CString caption = LangText(kViewBars[i].caption, m_iLanguageOffset);
+        if (!m_wndViewBar[i].Create(this, viewClasses[i], &context, caption.GetString(),
+                                    WS_CHILD | WS_VISIBLE | CBRS_TOP, kViewBars[i].id))
+            return -1;
+    }
+    if (!m_wndViewBarDiagram.Create(this, StandInDiagramClass(), &context,
+                                    LangText(5139, m_iLanguageOffset).GetString(),
+                                    WS_CHILD | WS_VISIBLE | CBRS_TOP, IDC_BAR_DIAGRAM))
+        return -1;
+    if (!m_wndViewBarNavi.Create(this, LangText(5076, m_iLanguageOffset).GetString(),
+                                 WS_CHILD | WS_VISIBLE | CBRS_TOP, IDC_BAR_NAVI))
+        return -1;
+    if (!m_wndTree.Create(WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_HASLINES, CRect(), &m_wndViewBarNavi,
+                          IDC_TREE))
+        return -1;
+    m_wndTree.ModifyStyle(0, TVS_TRACKSELECT);
+    m_wndViewBarNavi.SetChild(&m_wndTree);
+    BuildTree();
+
+    for (CViewBar& bar : m_wndViewBar)
+        bar.SetBarStyle(bar.GetBarStyle() | CBRS_FLYBY | CBRS_SIZE_DYNAMIC);
+    m_wndViewBarDiagram.SetBarStyle(m_wndViewBarDiagram.GetBarStyle() | CBRS_FLYBY | CBRS_SIZE_DYNAMIC);
+    m_wndViewBarNavi.SetBarStyle(m_wndViewBarNavi.GetBarStyle() | CBRS_FLYBY | CBRS_SIZE_DYNAMIC);
+    for (CViewBar& bar : m_wndViewBar)
+        bar.EnableDocking(CBRS_ALIGN_LEFT | CBRS_ALIGN_RIGHT);
+    m_wndViewBarDiagram.EnableDocking(CBRS_ALIGN_TOP | CBRS_ALIGN_BOTTOM);
+    m_wndViewBarNavi.EnableDocking(CBRS_ALIGN_LEFT | CBRS_ALIGN_RIGHT);
+    EnableDocking(CBRS_ALIGN_ANY);
+
+    // The display bars stack on the right in call order, the tree on the left, the diagram at
+    // the bottom, hidden until a view state shows it.
+    for (int i = 0; i < 4; ++i)
+        DockControlBar(&m_wndViewBar[i], AFX_IDW_DOCKBAR_RIGHT);
+    DockControlBar(&m_wndViewBarNavi, AFX_IDW_DOCKBAR_LEFT);
+    DockControlBar(&m_wndViewBar[4], AFX_IDW_DOCKBAR_RIGHT);
+    DockControlBar(&m_wndViewBarNavi, AFX_IDW_DOCKBAR_LEFT);
+    DockControlBar(&m_wndViewBarDiagram, AFX_IDW_DOCKBAR_BOTTOM);
+    ShowControlBar(&m_wndViewBarDiagram, FALSE, FALSE);
+    if (QMainWindow* mw = MainWindow())
+    {
+        QList<QDockWidget*> right;
+        QList<int> widths;
+        for (CViewBar& bar : m_wndViewBar)
+            if (auto* dock = qobject_cast<QDockWidget*>(bar.Host()))
+                right.push_back(dock), widths.push_back(bar.Sizes().vert.cx);
+        mw->resizeDocks(right, widths, Qt::Horizontal);
+        if (auto* navi = qobject_cast<QDockWidget*>(m_wndViewBarNavi.Host()))
+            mw->resizeDocks({navi}, {m_wndViewBarNavi.Sizes().vert.cx}, Qt::Horizontal);
+    }
+
+    if (!m_dlgTrace.Create(IDD_DLG_TRACE, this))
+        return -1;
+    return 0;
+}
+
+BOOL CMainFrame::DestroyWindow()
+{
+    if (!m_bExitWithoutSave && IsCreated())
+        SaveSettings();
+    return CFrameWnd::DestroyWindow();
+}
+
+BOOL CMainFrame::LayoutPages()
+{
+    if (CTormedaView* view = m_sPointer.pView)
+    {
+        CRect rc;
+        view->GetClientRect(&rc);
+        view->OnSize(0, rc.Width(), rc.Height());
+    }
+    // The pages' own texts and layout come with the pages.
+    return TRUE;
+}
+
+CWnd* CMainFrame::BarOfDisplay(int index)
+{
+    return index >= 0 && index < 5 ? &m_wndViewBar[index] : nullptr;
+}
+
+void CMainFrame::UpdateBarVisibility()
+{
+    int* state = m_pTreeCtrlStruct->CheckState;
+    for (int i = 0; i < 6; ++i)
+    {
+        CWnd* bar = i < 5 ? BarOfDisplay(i) : &m_wndViewBarDiagram;
+        if (bar->IsWindowVisible())
+        {
+            if (m_bViewsEnabled == 0 || state[i] == 0)
+                ShowControlBar(bar, FALSE, FALSE);
+            else if (i < 5 && state[i] == 2)
+                OnViewDigitalDisplay(GetViewCommandId(i));
+        }
+        else if (m_bViewsEnabled == 0)
+            ShowControlBar(bar, FALSE, FALSE);
+        else if (state[i] == 1)
+            ShowControlBar(bar, TRUE, FALSE);
+    }
+    CWnd* lastTwo[2] = {&m_wndViewBarNavi, &m_wndStatusBar};
+    for (int i = 0; i < 2; ++i)
+    {
+        if (!lastTwo[i]->IsWindowVisible())
+            continue;
+        if (state[6 + i] == 0)
+            ShowControlBar(lastTwo[i], FALSE, FALSE);
+        else if (state[6 + i] != 1)
+            state[6 + i] = 1;
+    }
+}
