@@ -29,7 +29,7 @@ struct CFrameServices
     ISleeper* pSleeper = nullptr;
     const DamagedPortSettings* pDamagedPort = nullptr;
     CRestartHandshake* pRestart = nullptr;
-    std::vector<CString> args;
+    std::vector<CString> args{};
     // Ends the process at once, with no further saving (the repair of a damaged layout).
-    std::function<void(int code)> exitProcess;
+    std::function<void(int code)> exitProcess{};
 };

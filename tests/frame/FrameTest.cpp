@@ -17,11 +17,11 @@
 
 namespace
 {
-class FrameTest : public GuiFixture
+class MainFrameTest : public GuiFixture
 {
 protected:
-    FrameTest() : h(m_queue, m_clock, dir.Path()) {}
-    ~FrameTest() override
+    MainFrameTest() : h(m_queue, m_clock, dir.Path()) {}
+    ~MainFrameTest() override
     {
         h.Stop();
         Flush();
@@ -104,7 +104,7 @@ struct Senders
 };
 } // namespace
 
-TEST_F(FrameTest, StartUpRunsOnceOnTheRegistrationThatCompletesTheSetInAnyOrder)
+TEST_F(MainFrameTest, StartUpRunsOnceOnTheRegistrationThatCompletesTheSetInAnyOrder)
 {
     CWinApp app("TORMEDA");
     std::mt19937 random(20261212);
@@ -155,29 +155,35 @@ TEST_F(FrameTest, StartUpRunsOnceOnTheRegistrationThatCompletesTheSetInAnyOrder)
     }
 }
 
-TEST_F(FrameTest, TheLampTheCalibrationDialogsAndTheStartUpDialogAloneNeverStartIt)
+TEST_F(MainFrameTest, TheLampTheCalibrationDialogsAndTheStartUpDialogAloneNeverStartIt)
 {
     CWinApp app("TORMEDA");
     std::unique_ptr<CMainFrame> frame = BareFrame(h);
     ASSERT_NE(frame, nullptr);
     Senders senders;
+    auto send = [&](size_t i)
+    { return frame->OnFrameMessage(reinterpret_cast<WPARAM>(senders.Of(i)), 222, kRegistrations[i].kind); };
     for (size_t i = 0; i < kRegistrations.size(); ++i)
+    {
         if (!kRegistrations[i].required)
-            EXPECT_EQ(
-                frame->OnFrameMessage(reinterpret_cast<WPARAM>(senders.Of(i)), 222, kRegistrations[i].kind),
-                0);
+        {
+            EXPECT_EQ(send(i), 0) << i;
+        }
+    }
     // All but one required: still waiting.
     for (size_t i = 1; i < kRegistrations.size(); ++i)
+    {
         if (kRegistrations[i].required)
-            EXPECT_EQ(
-                frame->OnFrameMessage(reinterpret_cast<WPARAM>(senders.Of(i)), 222, kRegistrations[i].kind),
-                0);
+        {
+            EXPECT_EQ(send(i), 0) << i;
+        }
+    }
     EXPECT_TRUE(frame->m_bStartUpPending);
     EXPECT_EQ(frame->OnFrameMessage(reinterpret_cast<WPARAM>(senders.Of(0)), 222, WM_REGISTER_VIEW), 1);
     frame->DestroyWindow();
 }
 
-TEST_F(FrameTest, AStoredLayoutNamingAMissingBarEndsTheProgramAndTheNextStartHasDefaultBars)
+TEST_F(MainFrameTest, AStoredLayoutNamingAMissingBarEndsTheProgramAndTheNextStartHasDefaultBars)
 {
     h.store.WriteString("AllViewState\\BarState\\ViewBar", "Bars",
                         "TormedaBarLayout 1\nbar 999 59421 1 0 0 0 0 0 0\n");
@@ -204,7 +210,7 @@ TEST_F(FrameTest, AStoredLayoutNamingAMissingBarEndsTheProgramAndTheNextStartHas
     EXPECT_TRUE(h.exitCodes.size() == 1);
 }
 
-TEST_F(FrameTest, ABrokenMeasurementRecordIsReplacedByDefaultsButNotAtTheFirstStart)
+TEST_F(MainFrameTest, ABrokenMeasurementRecordIsReplacedByDefaultsButNotAtTheFirstStart)
 {
     CMainFrame* frame = StartAndRegister();
     ASSERT_NE(frame, nullptr);
@@ -239,7 +245,7 @@ TEST_F(FrameTest, ABrokenMeasurementRecordIsReplacedByDefaultsButNotAtTheFirstSt
     EXPECT_EQ(frame->GetCurrentPageId(), 135);
 }
 
-TEST_F(FrameTest, SaveSettingsWritesEveryValueAndTheRecordsVerify)
+TEST_F(MainFrameTest, SaveSettingsWritesEveryValueAndTheRecordsVerify)
 {
     CMainFrame* frame = StartAndRegister();
     ASSERT_NE(frame, nullptr);
@@ -305,7 +311,7 @@ TEST_F(FrameTest, SaveSettingsWritesEveryValueAndTheRecordsVerify)
     EXPECT_TRUE(s.HasValue("AllViewState\\Configs\\WindowPos", "X"));
 }
 
-TEST_F(FrameTest, AfterAResetOfTheViewsNothingOfTheLayoutIsSavedAndTheFirstRunForgetsTheLanguage)
+TEST_F(MainFrameTest, AfterAResetOfTheViewsNothingOfTheLayoutIsSavedAndTheFirstRunForgetsTheLanguage)
 {
     CMainFrame* frame = StartAndRegister();
     ASSERT_NE(frame, nullptr);
@@ -321,7 +327,7 @@ TEST_F(FrameTest, AfterAResetOfTheViewsNothingOfTheLayoutIsSavedAndTheFirstRunFo
     EXPECT_TRUE(s.HasValue("DespiteReset", "MeasureAdjustStruct"));
 }
 
-TEST_F(FrameTest, ARunWhoseSearchNeverEndedKeepsTheStoredLayout)
+TEST_F(MainFrameTest, ARunWhoseSearchNeverEndedKeepsTheStoredLayout)
 {
     const CString layout = "TormedaBarLayout 1\nbar 123 59420 1 0 0 0 0 0 0\n";
     h.store.WriteString("AllViewState\\BarState\\ViewBar", "Bars", layout);
@@ -334,7 +340,7 @@ TEST_F(FrameTest, ARunWhoseSearchNeverEndedKeepsTheStoredLayout)
     EXPECT_EQ(h.store.GetInt("AllViewState\\Configs\\WindowPos", "IsMaximized", 0), 1);
 }
 
-TEST_F(FrameTest, TheLogoSitsInTheMiddleOfTheBackgroundPageAtTheFactorOfTheSmallerSide)
+TEST_F(MainFrameTest, TheLogoSitsInTheMiddleOfTheBackgroundPageAtTheFactorOfTheSmallerSide)
 {
     int x = 0, y = 0;
     double scale = 0.0;
@@ -366,7 +372,7 @@ TEST_F(FrameTest, TheLogoSitsInTheMiddleOfTheBackgroundPageAtTheFactorOfTheSmall
     EXPECT_NEAR(page->m_dImageScale, 1.43, 1e-12);
 }
 
-TEST_F(FrameTest, TheFirstDisplayDocksTheBarsAndFloatsTheDiagramBarWhereAsked)
+TEST_F(MainFrameTest, TheFirstDisplayDocksTheBarsAndFloatsTheDiagramBarWhereAsked)
 {
     CMainFrame* frame = StartAndRegister();
     ASSERT_NE(frame, nullptr);
@@ -444,7 +450,7 @@ public:
 };
 } // namespace
 
-TEST_F(FrameTest, EqualizingTheDisplayBarsGivesAColumnEqualHeights)
+TEST_F(MainFrameTest, EqualizingTheDisplayBarsGivesAColumnEqualHeights)
 {
     struct Case
     {
@@ -462,7 +468,7 @@ TEST_F(FrameTest, EqualizingTheDisplayBarsGivesAColumnEqualHeights)
     }
 }
 
-TEST_F(FrameTest, ViewTogglesFollowTheStatesAndOneEndEndsNestedBusyCursors)
+TEST_F(MainFrameTest, ViewTogglesFollowTheStatesAndOneEndEndsNestedBusyCursors)
 {
     CMainFrame* frame = StartAndRegister();
     ASSERT_NE(frame, nullptr);
@@ -505,7 +511,7 @@ TEST_F(FrameTest, ViewTogglesFollowTheStatesAndOneEndEndsNestedBusyCursors)
     EXPECT_EQ(frame->m_bBusyCursor, 0);
 }
 
-TEST_F(FrameTest, LanguageOffsetKeepsOnlyTheThreeLanguages)
+TEST_F(MainFrameTest, LanguageOffsetKeepsOnlyTheThreeLanguages)
 {
     CMainFrame* frame = StartAndRegister();
     ASSERT_NE(frame, nullptr);
@@ -525,7 +531,7 @@ TEST_F(FrameTest, LanguageOffsetKeepsOnlyTheThreeLanguages)
     }
 }
 
-TEST_F(FrameTest, TheTraceWindowCountsLineEndsAndColoursWhatItAppends)
+TEST_F(MainFrameTest, TheTraceWindowCountsLineEndsAndColoursWhatItAppends)
 {
     CWinApp app("TORMEDA");
     CDlgTrace trace;
