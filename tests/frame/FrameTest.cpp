@@ -572,3 +572,88 @@ TEST_F(MainFrameTest, TheTraceWindowCountsLineEndsAndColoursWhatItAppends)
     EXPECT_EQ(after.Width(), before.Width());
     trace.DestroyWindow();
 }
+
+TEST_F(MainFrameTest, TheStartUpShowsTheStartUpDialogAndArmsTheSearch)
+{
+    CMainFrame* frame = StartAndRegister();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->m_dlgStartUp.IsWindowVisible());
+    EXPECT_EQ(frame->m_dlgStartUp.GetTemplateId(), 198u);
+    EXPECT_NE(frame->PortMan(), nullptr);
+    EXPECT_EQ(frame->m_strStatusText, "Sensor disconnected");
+    EXPECT_EQ(frame->m_wndViewBarDiagram.m_bMouseDocking, 1);
+    EXPECT_EQ(frame->m_dlgTrace.m_pEnvironment, static_cast<CEnvironment*>(frame));
+    EXPECT_EQ(frame->GetCurrentPageId(), 138); // none stored
+    EXPECT_TRUE(frame->KillTimer(TIMER_START_UP_SEARCH));
+    // The start-up dialog's own announcement fills its slot once.
+    CDialog other(198);
+    EXPECT_EQ(frame->RegisterPointer(&other, 456, WM_REGISTER_DLG_START_UP), 0);
+    EXPECT_EQ(frame->m_sPointer.pDlgStartUp, &other);
+}
+
+TEST_F(MainFrameTest, HandledTimersAreOneShotAndOthersKeepRunning)
+{
+    CMainFrame* frame = StartAndRegister();
+    ASSERT_NE(frame, nullptr);
+    frame->KillTimer(TIMER_START_UP_SEARCH);
+    struct Case
+    {
+        UINT id;
+        bool stillArmed;
+    };
+    for (const Case& c :
+         {Case{TIMER_SENSOR_ADJUSTMENT_CHECK, false}, Case{TIMER_ACTIVATE_PORT_REPLY_TIMEOUT, false},
+          Case{37, true}, Case{42, true}, Case{43, true}, Case{46, true}, Case{49, true}})
+    {
+        frame->SetTimer(c.id, 100);
+        Advance(350);
+        Flush();
+        EXPECT_EQ(frame->KillTimer(c.id), c.stillArmed) << c.id;
+    }
+}
+
+TEST_F(MainFrameTest, MessagesOfTheProtocolWaitUntilTheCurrentMessageIsDone)
+{
+    CMainFrame* frame = StartAndRegister();
+    ASSERT_NE(frame, nullptr);
+    h.prompt.Clear();
+    frame->ShowMessage("first", MB_OK);
+    frame->ShowMessage("second", MB_OK | MB_ICONWARNING);
+    EXPECT_TRUE(h.prompt.Records().empty());
+    Flush();
+    ASSERT_EQ(h.prompt.Records().size(), 2u);
+    EXPECT_EQ(h.prompt.Records()[0].text, "first");
+    EXPECT_EQ(h.prompt.Records()[1].text, "second");
+    EXPECT_EQ(h.prompt.Records()[1].type, MB_OK | MB_ICONWARNING);
+}
+
+TEST_F(MainFrameTest, BarVisibilityFollowsTheViewStates)
+{
+    CMainFrame* frame = StartAndRegister();
+    ASSERT_NE(frame, nullptr);
+    frame->RestoreWindowAndBars();
+    Flush();
+    int* state = frame->m_pTreeCtrlStruct->CheckState;
+    // Views disabled: every display and the diagram hidden, whatever the states say.
+    frame->m_bViewsEnabled = 0;
+    frame->UpdateBarVisibility();
+    for (int i = 0; i < 5; ++i)
+        EXPECT_FALSE(frame->m_wndViewBar[i].IsWindowVisible()) << i;
+    // Enabled: state 1 shows, 0 and 2 stay hidden; the navigation bar's odd state becomes 1.
+    frame->m_bViewsEnabled = 1;
+    const int states[6] = {1, 0, 2, 1, 1, 1};
+    for (int i = 0; i < 6; ++i)
+        state[i] = states[i];
+    state[6] = 5;
+    frame->UpdateBarVisibility();
+    const bool shown[6] = {true, false, false, true, true, true};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(frame->m_wndViewBar[i].IsWindowVisible() != 0, shown[i]) << i;
+    EXPECT_TRUE(frame->m_wndViewBarDiagram.IsWindowVisible());
+    EXPECT_EQ(state[6], 1);
+    // A shown display that becomes unavailable is hidden by its toggle and keeps its state.
+    state[3] = 2;
+    frame->UpdateBarVisibility();
+    EXPECT_FALSE(frame->m_wndViewBar[3].IsWindowVisible());
+    EXPECT_EQ(state[3], 2);
+}
