@@ -4,6 +4,7 @@
 #include "CStandInPages.h"
 
 #include "pages/sensor/IBackgroundPage.h"
+#include "pages/sensor/ISensorConnectionPage.h"
 #include "platform/CWinApp.h"
 
 namespace
@@ -110,7 +111,12 @@ void CTormedaView::OnSize(UINT type, int cx, int cy)
         if (auto* page = dynamic_cast<IBackgroundPage*>(m_pDlgVMBk))
             page->PlaceImage(x, y, scale);
     }
-    // The connection page lays itself out again here once it exists.
+    else if (m_pMainFrame && !m_pMainFrame->m_bStartUpPending && m_pDlgSensorConnection &&
+             m_pDlgSensorConnection->IsCreated() && m_pDlgSensorConnection->IsWindowVisible())
+    {
+        if (auto* page = dynamic_cast<ISensorConnectionPage*>(m_pDlgSensorConnection))
+            page->LayoutControls();
+    }
 }
 
 void CTormedaView::OnDestroy()

@@ -657,3 +657,16 @@ TEST_F(MainFrameTest, BarVisibilityFollowsTheViewStates)
     EXPECT_FALSE(frame->m_wndViewBar[3].IsWindowVisible());
     EXPECT_EQ(state[3], 2);
 }
+
+TEST_F(MainFrameTest, TheDiagramBarCannotBeDraggedBeforeTheStartUpHasCompleted)
+{
+    CMainFrame* frame = h.Start();
+    ASSERT_NE(frame, nullptr);
+    auto* dock = qobject_cast<QDockWidget*>(frame->m_wndViewBarDiagram.Host());
+    ASSERT_NE(dock, nullptr);
+    EXPECT_EQ(frame->m_wndViewBarDiagram.m_bMouseDocking, 0);
+    EXPECT_FALSE(dock->features() & (QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable));
+    Flush(); // the registrations arrive and the start-up completes
+    EXPECT_EQ(frame->m_wndViewBarDiagram.m_bMouseDocking, 1);
+    EXPECT_TRUE(dock->features() & QDockWidget::DockWidgetMovable);
+}
