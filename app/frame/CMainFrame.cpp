@@ -452,6 +452,10 @@ const CMessageMap* CMainFrame::GetMessageMap() const
          M::Message(WM_REGISTER_DLG_START_UP, &CMainFrame::OnRegister<WM_REGISTER_DLG_START_UP>),
          M::Message(WM_REGISTER_LIGHT, &CMainFrame::OnRegister<REG_KIND_LIGHT>),
          M::Message(WM_REGISTER_DLG_USER_DATA, &CMainFrame::OnRegister<WM_REGISTER_DLG_USER_DATA>),
+         M::CommandRange(ID_VIEW_TORQUE, ID_VIEW_TORQUE + 3, CN_COMMAND, &CMainFrame::OnViewDigitalDisplay),
+         M::Command(ID_VIEW_DIAGRAM, CN_COMMAND, &CMainFrame::OnViewDiagramBar),
+         M::Command(ID_VIEW_NAVIGATION_BAR, CN_COMMAND, &CMainFrame::OnViewNavigationBar),
+         M::Command(ID_VIEW_STATUS_BAR, CN_COMMAND, &CMainFrame::OnViewStatusBar),
          M::Message(WM_PORT_DATA_RECEIVED, &CMainFrame::OnPortDataReceived),
          M::Message(WM_PORT_EVENT, &CMainFrame::OnPortEvent),
          M::Message(WM_FRAME_SHOW_MESSAGES, &CMainFrame::OnShowMessages)}};

@@ -63,6 +63,9 @@ constexpr UINT IDC_TREE = 10001;
 // View commands: the four displays and the IO/NIO lamp.
 constexpr UINT ID_VIEW_TORQUE = 10013;
 constexpr UINT ID_VIEW_LIGHT = 10017;
+constexpr UINT ID_VIEW_DIAGRAM = 10018;
+constexpr UINT ID_VIEW_NAVIGATION_BAR = 10019;
+constexpr UINT ID_VIEW_STATUS_BAR = 10020;
 
 // Frame timers.
 constexpr UINT TIMER_STATUS_TEXT_RESET_REARM = 29;

@@ -670,3 +670,31 @@ TEST_F(MainFrameTest, TheDiagramBarCannotBeDraggedBeforeTheStartUpHasCompleted)
     EXPECT_EQ(frame->m_wndViewBarDiagram.m_bMouseDocking, 1);
     EXPECT_TRUE(dock->features() & QDockWidget::DockWidgetMovable);
 }
+
+TEST_F(MainFrameTest, TheViewMenuCommandsToggleTheirBars)
+{
+    CMainFrame* frame = StartAndRegister();
+    ASSERT_NE(frame, nullptr);
+    frame->RestoreWindowAndBars();
+    Flush();
+    int* state = frame->m_pTreeCtrlStruct->CheckState;
+    struct Case
+    {
+        UINT command;
+        int entry;
+        CWnd* bar;
+    };
+    for (const Case& c : {Case{10013, 0, &frame->m_wndViewBar[0]}, Case{10016, 3, &frame->m_wndViewBar[3]},
+                          Case{ID_VIEW_DIAGRAM, 5, &frame->m_wndViewBarDiagram},
+                          Case{ID_VIEW_NAVIGATION_BAR, 6, &frame->m_wndViewBarNavi},
+                          Case{ID_VIEW_STATUS_BAR, 7, &frame->m_wndStatusBar}})
+    {
+        state[c.entry] = 1;
+        frame->SendMessage(WM_COMMAND, MAKEWPARAM(c.command, 0));
+        EXPECT_EQ(state[c.entry], 0) << c.command;
+        EXPECT_FALSE(c.bar->IsWindowVisible()) << c.command;
+        frame->SendMessage(WM_COMMAND, MAKEWPARAM(c.command, 0));
+        EXPECT_EQ(state[c.entry], 1) << c.command;
+        EXPECT_TRUE(c.bar->IsWindowVisible()) << c.command;
+    }
+}
