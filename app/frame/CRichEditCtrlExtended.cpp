@@ -45,11 +45,12 @@ void CRichEditCtrlExtended::AppendText(const CString& text, COLORREF colour, boo
     cf.dwMask = CFM_COLOR | CFM_BOLD;
     cf.dwEffects = bold ? CFE_BOLD : 0; // the automatic colour stays off
     cf.crTextColor = colour;
+    // Always at the end: a range the user selected (to copy it, say) is neither replaced nor
+    // split by the lines that keep arriving.
     int start = 0;
     int end = 0;
+    SetSel(-1, -1);
     GetSel(start, end);
-    start = end;
-    SetSel(start, start);
     ReplaceSel(text.GetString(), FALSE);
     GetSel(end, end);
     SetSel(start, end);
@@ -64,7 +65,10 @@ void CRichEditCtrlExtended::AddNewLines(int n)
     if (!IsCreated())
         return;
     for (int i = 0; i < n; ++i)
+    {
+        SetSel(-1, -1);
         ReplaceSel("\r\n", FALSE);
+    }
 }
 
 int CRichEditCtrlExtended::GetLineCount(bool reset)

@@ -1,5 +1,5 @@
 #pragma once
-// A rich-edit field that appends coloured and bold text at its caret and counts the line ends it
+// A rich-edit field that appends coloured and bold text at its end and counts the line ends it
 // added; the send/receive window and the note box use it.
 
 #include "platform/CGdiObject.h"

@@ -556,6 +556,11 @@ TEST_F(MainFrameTest, TheTraceWindowCountsLineEndsAndColoursWhatItAppends)
     EXPECT_EQ(c.charFormat().foreground().color(), QColor(0, 0, 0));
     EXPECT_NE(c.charFormat().fontWeight(), QFont::Bold);
 
+    // A range the user selected stays as it is; new text still goes to the end.
+    trace.m_richEdit.SetSel(0, 5);
+    trace.AppendLine("more");
+    EXPECT_EQ(edit->toPlainText(), "alarm calmmore\n");
+
     // "Feld löschen", then a line: that line alone, counted once.
     trace.OnClearField();
     trace.AppendLine("COM_ActivateComPort");
