@@ -3,22 +3,16 @@
 #include "GuiFixture.h"
 #include "SimProcess.h"
 #include "TempDir.h"
-#include "app/FakeSystemFacts.h"
 
 #include "app/frame/CMainFrame.h"
+#include "app/frame/CProgramServices.h"
 #include "app/frame/CTormedaApp.h"
-#include "platform/CPerfCounter.h"
 #include "platform/CPrompt.h"
-#include "platform/CScreens.h"
 #include "platform/CSettingsStore.h"
-#include "ports/CComNumberStore.h"
-#include "ports/CPortList.h"
-#include "ports/CPortServices.h"
-#include "ports/CSerialDiscovery.h"
-#include "protocol/CThreadMsgDamagedPort.h"
 
 #include <QTextEdit>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 namespace
@@ -44,35 +38,25 @@ TEST(FrameSim, TheSearchFindsTheSimulatedSensorAndTheFrameShows)
     SimProcess sim({"--baud", "115200"});
     const std::string tty = sim.FirstLine(5000);
     ASSERT_FALSE(tty.empty());
+    // The settings, the data folder and the language of a user of our own.
+    CTempDir dir;
+    setenv("XDG_CONFIG_HOME", dir.File("config").c_str(), 1);
+    setenv("XDG_DATA_HOME", dir.File("data").c_str(), 1);
+    setenv("HOME", dir.Path().c_str(), 1);
+    setenv("LANG", "en_US.UTF-8", 1);
+    unsetenv("LC_ALL");
+    unsetenv("LC_MESSAGES");
     setenv("TORMEDA_EXTRA_PORTS", (tty + "=Simulated sensor").c_str(), 1);
 
-    CTempDir dir;
-    CSystemClock& clock = CSystemClock::Instance();
-    CMessageQueue queue(clock);
-    CWnd::SetQueue(&queue);
-    InstallPreTranslateFilter();
     CRecordingPromptService prompt;
-    CSettingsStore store(CString(dir.File("TORMEDA.conf").c_str()), &prompt);
-    CStaticScreens screens({{CRect(0, 0, 1600, 1000), CRect(0, 0, 1600, 960), true}});
-    CFakeSystemFacts facts;
-    facts.variables["HOME"] = dir.Path();
-    facts.variables["XDG_DATA_HOME"] = dir.File("data");
-    facts.variables["LANG"] = "en_US.UTF-8";
-    CSystemPerfCounter perfCounter;
-    CComNumberStore numbers(&store);
-    CPortList portList;
-    portList.AddSource(std::make_unique<CUdevSerialSource>(numbers));
-    portList.AddSource(std::make_unique<CExtraPortsSource>(numbers));
-    CPortServices portServices{portList, clock, nullptr, {}, {}, 64};
-    DamagedPortSettings damaged{CString(dir.Path().c_str()), "Tormeda", [](const CString&) { return true; }};
-    CFrameServices services{store, prompt, screens, facts, perfCounter, queue, portServices};
-    services.pSleeper = &clock;
-    services.pDamagedPort = &damaged;
+    CProgramServices program(&prompt, {});
+    CMessageQueue& queue = program.Queue();
+    InstallPreTranslateFilter();
     std::vector<int> exits;
-    services.exitProcess = [&](int code) { exits.push_back(code); };
+    program.Services().exitProcess = [&](int code) { exits.push_back(code); };
 
     {
-        CTormedaApp app(services);
+        CTormedaApp app(program.Services());
         ASSERT_TRUE(app.InitInstance());
         auto* frame = dynamic_cast<CMainFrame*>(app.m_pMainWnd);
         ASSERT_NE(frame, nullptr);
@@ -111,7 +95,7 @@ TEST(FrameSim, TheSearchFindsTheSimulatedSensorAndTheFrameShows)
         app.ExitInstance();
     }
     unsetenv("TORMEDA_EXTRA_PORTS");
-    EXPECT_EQ(store.GetString("DespiteReset", "ApplicationVersion"), "2.19");
+    EXPECT_EQ(program.Store().GetString("DespiteReset", "ApplicationVersion"), "2.19");
+    EXPECT_NE(program.Store().GetString("DespiteReset", "LastUsedComPort"), "");
     QApplication::processEvents();
-    CWnd::SetQueue(nullptr);
 }
