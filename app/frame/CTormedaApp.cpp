@@ -42,7 +42,7 @@ BOOL CTormedaApp::InitInstance()
                                           RuntimeClassOf<CTormedaView>("CTormedaView")));
     if (!OnFileNew())
         return FALSE;
-    // The owner-drawn menu replaces the template's with the menu's own issue.
+    // The template's menu stays until the owner-drawn menu takes its place.
     return TRUE;
 }
 
