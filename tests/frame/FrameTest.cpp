@@ -309,6 +309,22 @@ TEST_F(MainFrameTest, SaveSettingsWritesEveryValueAndTheRecordsVerify)
     EXPECT_EQ(s.GetInt("Settings", "UserDataRepresentationBits", -1), 0);
     EXPECT_TRUE(s.HasValue("AllViewState\\BarState\\ViewBar", "Bars"));
     EXPECT_TRUE(s.HasValue("AllViewState\\Configs\\WindowPos", "X"));
+
+    // The next start takes what this one saved: the layout verifies, the records too.
+    h.prompt.Clear();
+    frame = StartAndRegister();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(h.prompt.Records().empty());
+    EXPECT_TRUE(h.exitCodes.empty());
+    ASSERT_NE(frame->MeasureAdjustPage(), nullptr);
+    EXPECT_EQ(frame->MeasureAdjustPage()->m_iRecordRestored, RECORD_CHECK_WORDS_VALID);
+    EXPECT_EQ(frame->GetCurrentPageId(), 135); // the page shown at the end of the last run
+    frame->ShowPage(138);
+    frame->RestoreWindowAndBars();
+    Flush();
+    EXPECT_EQ(frame->GetCurrentPageId(), 138); // the stored version is current: no page forced
+    EXPECT_FALSE(frame->m_wndViewBarDiagram.IsWindowVisible());
+    EXPECT_TRUE(frame->m_wndViewBar[0].IsWindowVisible());
 }
 
 TEST_F(MainFrameTest, AfterAResetOfTheViewsNothingOfTheLayoutIsSavedAndTheFirstRunForgetsTheLanguage)
