@@ -458,6 +458,7 @@ const CMessageMap* CMainFrame::GetMessageMap() const
          M::Command(ID_VIEW_STATUS_BAR, CN_COMMAND, &CMainFrame::OnViewStatusBar),
          M::Message(WM_PORT_DATA_RECEIVED, &CMainFrame::OnPortDataReceived),
          M::Message(WM_PORT_EVENT, &CMainFrame::OnPortEvent),
+         M::Message(WM_DEVICECHANGE, &CMainFrame::OnDeviceChange),
          M::Message(WM_FRAME_SHOW_MESSAGES, &CMainFrame::OnShowMessages)}};
     return &map;
 }

@@ -144,6 +144,7 @@ public:
     LRESULT OnPortDataReceived(WPARAM wParam, LPARAM lParam);
     LRESULT OnPortEvent(WPARAM wParam, LPARAM lParam);
     LRESULT OnShowMessages(WPARAM wParam, LPARAM lParam);
+    LRESULT OnDeviceChange(WPARAM event, LPARAM data);
 
     // ---- timers ----
     void OnTimer(UINT_PTR id) override;

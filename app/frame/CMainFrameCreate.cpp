@@ -6,9 +6,13 @@
 #include "CStandInPages.h"
 #include "CTormedaView.h"
 
+#include "pages/settings/MeasureDgrmStruct.h"
 #include "platform/CSettingsStore.h"
 #include "platform/CStringTable.h"
 #include "platform/CWinApp.h"
+#include "ports/CDcb.h"
+#include "ports/CPortManGui.h"
+#include "ports/PortDefs.h"
 
 #include <QDockWidget>
 #include <QMainWindow>
@@ -169,4 +173,70 @@ void CMainFrame::UpdateBarVisibility()
         else if (state[6 + i] != 1)
             state[6 + i] = 1;
     }
+}
+
+// A port came or went. The port manager has handled the change already: its device-change
+// thread hands each change to the manager before the frame sees it.
+LRESULT CMainFrame::OnDeviceChange(WPARAM event, LPARAM data)
+{
+    if (event == DBT_DEVNODES_CHANGED && m_iPortArrived)
+    {
+        if (m_pPortMan)
+        {
+            const CString status = m_pPortMan->GetStatusText();
+            CString name = status;
+            name.Trim();
+            name.MakeLower();
+            const bool keepOpen = status != m_strOfflineStatus &&
+                                  name.Find(std::string_view(m_strUsbAdapterName)) >= 0 &&
+                                  m_strCurrentDspName != m_strOfflineStatus;
+            if (!keepOpen)
+                m_pPortMan->Close(false);
+            if (m_pPortMan->GetState() == PORT_STATE_OPEN)
+                m_pPortMan->Close(false);
+        }
+        m_bRefreshPending = 1;
+        COM_SaveTableAsPrev();
+        COM_UpdatePortTables(0);
+        m_iPortArrived = 0;
+    }
+    const auto* header = reinterpret_cast<const CDeviceBroadcast*>(data);
+    if (!header)
+        return TRUE;
+    const MeasureDgrmRunState* run = GetMeasureRunState();
+    const bool measuring = run && run->bMeasuring != 0;
+    if (event == DBT_DEVICEARRIVAL)
+    {
+        // A port that arrives during a measurement waits until it has ended.
+        if (header->dwDeviceType == DBT_DEVTYP_PORT && !measuring)
+        {
+            m_iPortArrived = 1;
+            return TRUE;
+        }
+        m_bPortChanged = 1;
+    }
+    else if (event == DBT_DEVICEREMOVECOMPLETE && header->dwDeviceType == DBT_DEVTYP_PORT)
+    {
+        COM_SaveTableAsPrev();
+        const CString status = m_pPortMan ? m_pPortMan->GetStatusText() : m_strOfflineStatus;
+        if (measuring)
+        {
+            // The measurement page stops its measurement once it exists; the storage's end then
+            // resets it to disconnected.
+            if (m_strCurrentDspName != status)
+            {
+                m_strCurrentDspName = m_strOfflineStatus;
+                m_bConnectionLost = 1;
+            }
+            else
+                m_bPortChanged = 1;
+        }
+        else
+        {
+            if (m_strCurrentDspName != status)
+                ResetToDisconnected();
+            COM_UpdatePortTables(0);
+        }
+    }
+    return TRUE;
 }

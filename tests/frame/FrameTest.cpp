@@ -3,8 +3,11 @@
 #include "FrameTestSupport.h"
 
 #include "pages/settings/MeasureAdjustStruct.h"
+#include "pages/settings/MeasureDgrmStruct.h"
 #include "pages/settings/StoredRecord.h"
 #include "platform/CPerfCounter.h"
+#include "ports/CPortManGui.h"
+#include "ports/PortDefs.h"
 
 #include <QDockWidget>
 #include <QMainWindow>
@@ -718,4 +721,45 @@ TEST_F(MainFrameTest, TheViewMenuCommandsToggleTheirBars)
         EXPECT_EQ(state[c.entry], 1) << c.command;
         EXPECT_TRUE(c.bar->IsWindowVisible()) << c.command;
     }
+}
+
+TEST_F(MainFrameTest, APortThatComesOrGoesDuringAMeasurementWaitsForItsEnd)
+{
+    CMainFrame* frame = StartAndRegister();
+    ASSERT_NE(frame, nullptr);
+    frame->KillTimer(TIMER_START_UP_SEARCH);
+    MeasureDgrmRunState* run = frame->GetMeasureRunState();
+    ASSERT_NE(run, nullptr);
+    CDeviceBroadcast port;
+    port.dwDeviceType = DBT_DEVTYP_PORT;
+    port.strName = "COM7";
+    auto change = [&](WPARAM event, CDeviceBroadcast* header)
+    { return frame->SendMessage(WM_DEVICECHANGE, event, reinterpret_cast<LPARAM>(header)); };
+
+    run->bMeasuring = 1;
+    EXPECT_EQ(change(DBT_DEVICEARRIVAL, &port), TRUE);
+    EXPECT_EQ(frame->m_iPortArrived, 0);
+    EXPECT_EQ(frame->m_bPortChanged, 1);
+    change(DBT_DEVNODES_CHANGED, nullptr);
+    EXPECT_EQ(frame->m_bRefreshPending, 0); // the tables stay as they are
+
+    run->bMeasuring = 0;
+    frame->m_bPortChanged = 0;
+    change(DBT_DEVICEARRIVAL, &port);
+    EXPECT_EQ(frame->m_iPortArrived, 1);
+    EXPECT_EQ(frame->m_bPortChanged, 0);
+    change(DBT_DEVNODES_CHANGED, nullptr);
+    EXPECT_EQ(frame->m_iPortArrived, 0); // the tables were built anew
+
+    // Removal during a measurement: the connected port ends the connection, another does not.
+    run->bMeasuring = 1;
+    frame->m_strCurrentDspName = frame->PortMan()->GetStatusText();
+    change(DBT_DEVICEREMOVECOMPLETE, &port);
+    EXPECT_EQ(frame->m_bConnectionLost, 0);
+    EXPECT_EQ(frame->m_bPortChanged, 1);
+    frame->m_strCurrentDspName = "COM3   Simulated sensor (/dev/pts/9)";
+    change(DBT_DEVICEREMOVECOMPLETE, &port);
+    EXPECT_EQ(frame->m_bConnectionLost, 1);
+    EXPECT_EQ(frame->m_strCurrentDspName, frame->m_strOfflineStatus);
+    run->bMeasuring = 0;
 }
