@@ -91,7 +91,10 @@ TEST(FrameSim, TheSearchFindsTheSimulatedSensorAndTheFrameShows)
         EXPECT_FALSE(path.isEmpty());
         RecordProperty("screenshot", path.toStdString());
 
-        frame->DestroyWindow();
+        // Closed as the user closes it: the settings are saved as the window goes.
+        frame->SendMessage(WM_CLOSE);
+        QApplication::processEvents();
+        EXPECT_EQ(app.m_pMainWnd, nullptr);
         app.ExitInstance();
     }
     unsetenv("TORMEDA_EXTRA_PORTS");
