@@ -763,3 +763,66 @@ TEST_F(MainFrameTest, APortThatComesOrGoesDuringAMeasurementWaitsForItsEnd)
     EXPECT_EQ(frame->m_strCurrentDspName, frame->m_strOfflineStatus);
     run->bMeasuring = 0;
 }
+
+TEST_F(MainFrameTest, TheDisplayButtonsTakeTheLanguageAndTheTareState)
+{
+    CMainFrame* frame = StartAndRegister();
+    ASSERT_NE(frame, nullptr);
+    struct Case
+    {
+        int offset;
+        int tareState;
+        const char* tare;
+        const char* min;
+    };
+    for (const Case& c : {Case{0, 1, "TARA", "MIN Reset"}, Case{0, 0, "TARA=0", "MIN Reset"},
+                          Case{1000, 1, "TARE", "MIN Reset"}, Case{1000, 0, "TARE=0", "MIN Reset"},
+                          Case{2000, 1, "TARE", "RAZ MIN"}})
+    {
+        frame->SetLanguageOffset(c.offset);
+        frame->m_iTareState[1] = c.tareState;
+        EXPECT_EQ(frame->RelabelViewButtons(), 1);
+        EXPECT_EQ(frame->m_sPointer.pAngle->GetDlgItem(IDC_BUTTON_TARE)->GetWindowText(), c.tare) << c.offset;
+        EXPECT_EQ(frame->m_sPointer.pAngle->GetDlgItem(IDC_BUTTON_MIN_RESET)->GetWindowText(), c.min)
+            << c.offset;
+    }
+    // A display that has not announced itself yet makes the result 0; the others are set.
+    frame->m_sPointer.pSpeed = nullptr;
+    EXPECT_EQ(frame->RelabelViewButtons(), 0);
+}
+
+TEST_F(MainFrameTest, TheTimerAfterTheSearchShowsTheFrameAndTheAdjustmentCheckEndsTheWait)
+{
+    CMainFrame* frame = StartAndRegister();
+    ASSERT_NE(frame, nullptr);
+    frame->KillTimer(TIMER_START_UP_SEARCH);
+    ASSERT_TRUE(frame->m_dlgStartUp.IsWindowVisible());
+    frame->SetTimer(TIMER_ACTIVATION_DONE_HIDE_START_UP, 10);
+    Advance(20);
+    Flush();
+    EXPECT_FALSE(frame->m_dlgStartUp.IsWindowVisible());
+    EXPECT_TRUE(frame->IsWindowVisible());
+
+    struct Case
+    {
+        int portState;
+        BYTE calib;
+        const char* port;
+        bool ends;
+    };
+    for (const Case& c : {Case{0, 1, "COM3", true}, Case{5, 0, "COM3", true}, Case{8, 1, "COM3", true},
+                          Case{0, 2, "COM3", false}, Case{0, 3, "COM3", false}, Case{1, 1, "COM3", false},
+                          Case{0, 1, "", false}})
+    {
+        frame->m_iChosenIdx = 0;
+        frame->m_sComPortAkt[0].iState = c.portState;
+        frame->m_sSensorInfo.ucCalibState = c.calib;
+        frame->m_strCurrentDspName = c.port;
+        frame->BeginBusyCursor();
+        frame->SetTimer(TIMER_SENSOR_ADJUSTMENT_CHECK, 10);
+        Advance(20);
+        Flush();
+        EXPECT_EQ(frame->m_bBusyCursor == 0, c.ends) << c.portState << " " << int(c.calib) << " " << c.port;
+        frame->EndBusyCursor();
+    }
+}
