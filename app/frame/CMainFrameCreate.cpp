@@ -6,6 +6,9 @@
 #include "CStandInPages.h"
 #include "CTormedaView.h"
 
+#include "pages/sensor/ISensorPages.h"
+#include "pages/settings/ISettingsPages.h"
+
 #include "pages/settings/MeasureDgrmStruct.h"
 #include "platform/CSettingsStore.h"
 #include "platform/CStringTable.h"
@@ -136,8 +139,31 @@ BOOL CMainFrame::LayoutPages()
         view->GetClientRect(&rc);
         view->OnSize(0, rc.Width(), rc.Height());
     }
-    // The pages' own texts and layout come with the pages.
-    return TRUE;
+    const FramePointers& s = m_sPointer;
+    BOOL result = TRUE;
+    if (auto* page = dynamic_cast<ISensorConnectionPage*>(s.pDlgSensorConnection))
+        result = page->SetTexts() && result;
+    if (auto* page = dynamic_cast<ISensorInformationPage*>(s.pDlgSensorInformation))
+        result = page->FillInformation() && result;
+    if (auto* page = dynamic_cast<IMeasureAdjustPage*>(s.pDlgMeasureAdjust))
+        result = page->UpdateControls() && result;
+    if (auto* page = dynamic_cast<IDocumentationPage*>(s.pDlgDocumentation))
+        result = page->UpdateControls() && result;
+    if (auto* page = dynamic_cast<ISensorCalibrationPage*>(s.pDlgSensorCalibration))
+        result = page->SetTexts() && result;
+    auto* measurePage = dynamic_cast<IMeasureDiagramPage*>(s.pDlgMeasureDiagram);
+    if (measurePage)
+        result = measurePage->UpdateControlTexts() && result;
+    if (m_bUserDataMode)
+    {
+        if (auto* page = dynamic_cast<IUserDataPage*>(s.pDlgUserData))
+            result = page->SetTexts() && result;
+    }
+    else if (auto* page = dynamic_cast<IDiagnosticPage*>(s.pDlgDiagnostic))
+        result = page->SetTexts() && result;
+    if (measurePage)
+        measurePage->ShowAngleZeroControls();
+    return result;
 }
 
 CWnd* CMainFrame::BarOfDisplay(int index)

@@ -4,7 +4,7 @@
 
 #include "CTormedaView.h"
 
-#include "pages/settings/IMeasureAdjustPage.h"
+#include "pages/settings/ISettingsPages.h"
 #include "platform/CStringTable.h"
 
 #include <QDockWidget>

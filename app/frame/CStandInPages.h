@@ -3,11 +3,11 @@
 // template's plain window. Those of the measurement settings, the documentation and the
 // measurement page carry their records, so the start-up check and the saving work on them.
 
-#include "pages/sensor/IBackgroundPage.h"
+#include "pages/sensor/ISensorPages.h"
 #include "pages/settings/CDocumentationSettings.h"
 #include "pages/settings/CMeasureAdjustSettings.h"
 #include "pages/settings/CMeasureDiagramRecords.h"
-#include "pages/settings/IMeasureAdjustPage.h"
+#include "pages/settings/ISettingsPages.h"
 #include "platform/CDialog.h"
 #include "platform/CView.h"
 
@@ -51,6 +51,7 @@ public:
     CStandInMeasureAdjustPage();
     BOOL OnInitDialog() override;
     bool IsLimitCheckSet() const override { return m_bLimitCheck; }
+    BOOL UpdateControls() override { return TRUE; }
     bool m_bLimitCheck = false;
 };
 

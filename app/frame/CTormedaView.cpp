@@ -3,8 +3,7 @@
 #include "CMainFrame.h"
 #include "CStandInPages.h"
 
-#include "pages/sensor/IBackgroundPage.h"
-#include "pages/sensor/ISensorConnectionPage.h"
+#include "pages/sensor/ISensorPages.h"
 #include "platform/CWinApp.h"
 
 namespace

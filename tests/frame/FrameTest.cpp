@@ -2,6 +2,7 @@
 // the first display, the view toggles and the send/receive window.
 #include "FrameTestSupport.h"
 
+#include "pages/sensor/ISensorPages.h"
 #include "pages/settings/MeasureAdjustStruct.h"
 #include "pages/settings/MeasureDgrmStruct.h"
 #include "pages/settings/StoredRecord.h"
@@ -825,4 +826,32 @@ TEST_F(MainFrameTest, TheTimerAfterTheSearchShowsTheFrameAndTheAdjustmentCheckEn
         EXPECT_EQ(frame->m_bBusyCursor == 0, c.ends) << c.portState << " " << int(c.calib) << " " << c.port;
         frame->EndBusyCursor();
     }
+}
+
+namespace
+{
+class CFakeDiagnosticPage : public CWnd, public IDiagnosticPage
+{
+public:
+    BOOL SetTexts() override
+    {
+        ++calls;
+        return FALSE;
+    }
+    int calls = 0;
+};
+} // namespace
+
+TEST_F(MainFrameTest, LayoutPagesAsksTheUserDataOrTheDiagnosticPageByTheMode)
+{
+    CMainFrame* frame = StartAndRegister();
+    ASSERT_NE(frame, nullptr);
+    CFakeDiagnosticPage diagnostic;
+    frame->m_sPointer.pDlgDiagnostic = &diagnostic;
+    frame->m_bUserDataMode = 1;
+    EXPECT_EQ(frame->LayoutPages(), TRUE);
+    EXPECT_EQ(diagnostic.calls, 0);
+    frame->m_bUserDataMode = 0;
+    EXPECT_EQ(frame->LayoutPages(), FALSE);
+    EXPECT_EQ(diagnostic.calls, 1);
 }
