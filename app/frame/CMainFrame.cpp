@@ -6,6 +6,7 @@
 #include "pages/settings/CDocumentationSettings.h"
 #include "pages/settings/CMeasureAdjustSettings.h"
 #include "pages/settings/CMeasureDiagramRecords.h"
+#include "pages/settings/ISettingsPages.h"
 #include "platform/CPrompt.h"
 #include "platform/CSettingsStore.h"
 #include "platform/CStringTable.h"
@@ -249,10 +250,13 @@ void CMainFrame::CheckStoredRecords()
         {
             m_dStartLevel = page->m_psMeasureAdjust->dStartLevel;
             m_dStopLevel = page->m_psMeasureAdjust->dStopLevel;
+            if (auto* controls = dynamic_cast<IMeasureAdjustPage*>(page))
+                controls->UpdateControls();
         }
     }
-    if (CMeasureDiagramRecords* page = MeasureDiagramPage())
-        page->CheckRecordAtStartUp();
+    if (CMeasureDiagramRecords* page = MeasureDiagramPage(); page && !page->CheckRecordAtStartUp())
+        if (auto* texts = dynamic_cast<IMeasureDiagramPage*>(page))
+            texts->UpdateControlTexts();
     if (CDocumentationSettings* page = DocumentationPage())
     {
         DocumentationEnvironment env;
@@ -260,7 +264,9 @@ void CMainFrame::CheckStoredRecords()
         env.iIdOfDecSep = m_sEnvReg.iIdOfDecSep;
         env.iIdOfColSep = m_sEnvReg.iIdOfColSep;
         GetDocumentsFolder(env.documentsFolder);
-        page->CheckRecordAtStartUp(env);
+        if (!page->CheckRecordAtStartUp(env))
+            if (auto* controls = dynamic_cast<IDocumentationPage*>(page))
+                controls->UpdateControls();
     }
 }
 
