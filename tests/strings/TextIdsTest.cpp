@@ -119,6 +119,9 @@ const std::map<std::string, IdSet>& DeclaredComputedIds()
     static const std::map<std::string, IdSet> files = {
         {"protocol/CThreadMsgDamagedPort.cpp", Range(5540, 5548)},
         {"ports/PortOpenError.cpp", {13133, 13136}},
+        {"app/frame/CMainFrameCreate.cpp", {5080, 5081, 5082, 5083, 5337}},
+        // The display buttons' TARE texts and the status texts handed to SetStatusText.
+        {"app/frame/CMainFrameViews.cpp", {5087, 5088, 5271}},
     };
     return files;
 }

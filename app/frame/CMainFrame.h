@@ -1,0 +1,284 @@
+#pragma once
+// The main frame: the one top-level window and the hub of the program. It is the frame window,
+// the environment and the protocol driver at once; the views, displays and pages announce
+// themselves with a registration message and the frame keeps one non-owning pointer per window
+// in m_sPointer. Once every window it needs has announced itself, the start-up completes once.
+
+#include "CDlgTrace.h"
+#include "CFrameServices.h"
+#include "CViewBar.h"
+#include "FrameIds.h"
+
+#include "app/CEnvironment.h"
+#include "app/CStopWatch.h"
+#include "pages/settings/records/IMeasureSettingsHost.h"
+#include "platform/CFrameWnd.h"
+#include "platform/CTreeCtrl.h"
+#include "protocol/CComPort.h"
+#include "protocol/CMovingAverageRing.h"
+
+#include <array>
+#include <deque>
+#include <memory>
+
+class CWinApp;
+class CTormedaView;
+class CMeasureAdjustSettings;
+class CMeasureDiagramRecords;
+class CDocumentationSettings;
+
+// The view-state record: tree folders, the view entries' states and their check words.
+struct TreeCtrlStruct
+{
+    static constexpr size_t SIZE = 104;
+    static constexpr size_t CHECK_OFFSET = 92;
+
+    int FolderState[7] = {1, 1, 1, 1, 1, 1, 1};
+    int PrevCheckStateWasOn[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+    // torque, angle, speed, power, IO/NIO lamp, diagram, navigation bar, status bar:
+    // 0 hidden, 1 shown, 2 unavailable.
+    int CheckState[8] = {1, 2, 1, 1, 1, 1, 1, 1};
+    uint32_t uCheckSize = 0;
+    uint32_t uCheckSum1 = 0;
+    uint32_t uCheckSum2 = 0;
+
+    void ToBytes(uint8_t* out) const;
+    void FromBytes(const uint8_t* in);
+};
+
+// A window that may go while the frame lives (the calibration message dialogs): the newest
+// announcement wins and the slot reads null once its window is gone.
+class CLiveWindowSlot
+{
+public:
+    void Set(CWnd* wnd);
+    CWnd* Get() const;
+    explicit operator bool() const { return Get() != nullptr; }
+
+private:
+    CWnd* m_pWnd = nullptr;
+    HWND m_hWnd = nullptr;
+};
+
+struct FramePointers
+{
+    CWinApp* pApp = nullptr;
+    CTormedaView* pView = nullptr;
+    CWnd* pTorque = nullptr;
+    CWnd* pAngle = nullptr;
+    CWnd* pSpeed = nullptr;
+    CWnd* pPower = nullptr;
+    CWnd* pDiagram = nullptr;
+    CWnd* pDlgVMBk = nullptr;
+    CWnd* pDlgSensorConnection = nullptr;
+    CWnd* pDlgSensorInformation = nullptr;
+    CWnd* pDlgMeasureAdjust = nullptr;
+    CWnd* pDlgDocumentation = nullptr;
+    CWnd* pDlgSensorCalibration = nullptr;
+    CWnd* pDlgMeasureDiagram = nullptr;
+    CWnd* pDlgDiagnostic = nullptr;
+    CLiveWindowSlot pDlgCalibMsgDoCalib;
+    CLiveWindowSlot pDlgCalibMsgGetValueZero;
+    CLiveWindowSlot pDlgCalibMsgGetValueEnd;
+    CLiveWindowSlot pDlgCalibMsgWrongScaleValue;
+    CLiveWindowSlot pDlgCalibMsgDeleteCalib;
+    CWnd* pDlgStartUp = nullptr;
+    CWnd* pLight = nullptr;
+    CWnd* pDlgUserData = nullptr;
+};
+
+// The pure part of arranging the display bars: bars docked in one column (or row) with equal
+// edges get equal heights (or widths).
+struct CViewBarGeometry
+{
+    bool visible = false;
+    int side = 0; // 1 top or bottom, 2 left or right, 0 floating or undocked
+    CRect rect;
+};
+class IViewBarSizer
+{
+public:
+    virtual ~IViewBarSizer() = default;
+    virtual CViewBarGeometry Geometry(int bar) = 0;
+    // orientation 1 for a bar docked top or bottom, 2 for left or right.
+    virtual void SetSize(int bar, int orientation, int cx, int cy) = 0;
+};
+int EqualizeBarGroup(IViewBarSizer& sizer);
+
+class CMainFrame : public CFrameWnd,
+                   public CEnvironment,
+                   public CComPort,
+                   public IComPortHost,
+                   public IMeasureSettingsHost
+{
+public:
+    CMainFrame();
+    explicit CMainFrame(const CFrameServices& services);
+    ~CMainFrame() override;
+
+    // ---- structure, window table and start-up ----
+    int OnFrameMessage(WPARAM pointer, LPARAM lParam, int kind);
+    int RegisterPointer(CWnd* pointer, LPARAM lParam, int kind);
+    // The handler of one registration message: the sender's pointer and the table's kind.
+    template <int Kind> LRESULT OnRegister(WPARAM wParam, LPARAM lParam)
+    {
+        OnFrameMessage(wParam, lParam, Kind);
+        return 0;
+    }
+    bool IsStartUpComplete() const { return m_bStartUpPending == 0; }
+
+    // ---- settings ----
+    int LoadViewSettings();
+    CRect LoadPortSettings();
+    void RestoreWindowAndBars() override;
+    void SaveSettings();
+    int ResetRegistrySection(const CString& section, int flag);
+    int VerifyBarState(const CString& section);
+
+    // ---- creation and layout ----
+    BOOL PreCreateWindow(DWORD& style) override;
+    int OnCreate() override;
+    BOOL DestroyWindow() override;
+    BOOL LayoutPages();
+    void UpdateBarVisibility();
+    LRESULT OnPortDataReceived(WPARAM wParam, LPARAM lParam);
+    LRESULT OnPortEvent(WPARAM wParam, LPARAM lParam);
+    LRESULT OnShowMessages(WPARAM wParam, LPARAM lParam);
+    LRESULT OnDeviceChange(WPARAM event, LPARAM data);
+
+    // ---- timers ----
+    void OnTimer(UINT_PTR id) override;
+    void CheckSensorAdjustment();
+
+    // ---- language, views, pages, cursor ----
+    int GetLanguageOffset() override { return m_iLanguageOffset; }
+    int SetLanguageOffset(int offset);
+    int RelabelViewButtons();
+    int RelabelMenu(int flag);
+    static int GetViewCommandId(int index);
+    void OnViewDigitalDisplay(UINT id);
+    void OnViewDiagramBar();
+    void OnViewNavigationBar();
+    void OnViewStatusBar();
+    BOOL OnBarHidden(HWND window) override;
+    void BeginBusyCursor() override;
+    void EndBusyCursor() override;
+    int EqualizeViewBars();
+    int GetCurrentPageId() const { return m_iActivePage; }
+    int ShowPage(int id);
+    void SetStatusText(UINT id);
+    int BuildTree();
+    int UpdateTreeState();
+
+    // ---- IComPortHost ----
+    void ShowMessage(const CString& text, UINT flags) override;
+    bool IsSensorLogActive() override { return m_bWriteLogFile == 0; }
+    void WriteSensorLog(const SensorInfoRecord&, const CString&, const CString&) override {}
+    void GetMeasureButtonFlags(BYTE flags[6]) override;
+    void SetControlMode(int) override {}
+    void FinishTriggerMeasurement() override {}
+    void OnConnectionResult() override {}
+    void SetMeasurePageTimer(UINT, UINT) override {}
+    bool StartPollTimer(UINT) override { return false; }
+    void ResetAverageFilters(int which) override;
+    void ResetAdjustmentAverages() override;
+    void SetFrameTimer(UINT id, UINT elapseMs) override { SetTimer(id, elapseMs); }
+    void KillFrameTimer(UINT id) override { KillTimer(id); }
+    double GetTorqueTareRaw() override { return m_dRawTare[0]; }
+    double GetSpeedTareRaw() override { return m_dRawTare[1]; }
+    double GetTorqueUnitFactor() override;
+    bool IsTorqueUnitAdu() override { return false; }
+    double GetAngleUnitFactor() override;
+    double GetSpeedUnitFactor() override;
+    double GetPowerUnitFactor() override;
+    void StartupProgressEnd() override {}
+    void ShowSensorNotFound() override {}
+    void ClearConnectionBusy() override {}
+    void CloseZeroReadingDialog() override {}
+    void CalibProgressTick(int) override {}
+    void OnUserDataBlock(const CString&) override {}
+    MeasureAdjustStruct* GetMeasureAdjust() override;
+    MeasureDgrmRunState* GetMeasureRunState() override;
+    MeasureDgrmStruct* GetMeasureDgrmOptions() override;
+    DocumentationStruct* GetDocumentation() override;
+    void SetSensorInitialised(BYTE value) override { m_bSensorInitialised = value; }
+    void AppendTraceLine(const CString& line) override;
+    CMovingAverageRing* GetAdjustmentRing(int channel) override;
+    bool IsOnlyUsbSearch() override;
+    void HideStartupDialog() override;
+    BYTE GetStartUpFlag() override { return m_bStartUpFlag; }
+
+    // ---- IMeasureSettingsHost ----
+    DWORD GetPulsesPerRevolution() const override { return 0; }
+    void SetStartLevel(double level) override { m_dStartLevel = level; }
+    void SetStopLevel(double level) override { m_dStopLevel = level; }
+    MeasuredValueSnapshot GetMeasuredValueSnapshot() const override;
+    bool IsStoredVersionCurrent() const override { return m_bVersionEqual != 0; }
+    IPromptService& Prompt() override { return m_services.prompt; }
+
+    const CFrameServices& Services() const { return m_services; }
+    CSettingsStore& Store() const { return m_services.store; }
+    // The pages whose records the frame checks and saves; null while they have not registered.
+    CMeasureAdjustSettings* MeasureAdjustPage() const;
+    CMeasureDiagramRecords* MeasureDiagramPage() const;
+    CDocumentationSettings* DocumentationPage() const;
+    const CMessageMap* GetMessageMap() const override;
+
+    // ---- members ----
+    CDialog m_dlgStartUp;
+    BYTE m_bStartUpFlag = 1;
+    CStatusBar m_wndStatusBar;
+    CViewBar m_wndViewBar[5];
+    CViewBarDiagram m_wndViewBarDiagram;
+    BYTE m_bStartUpPending = 1;
+    int m_iUnitStringId[4] = {5091, 5099, 5101, 5105};
+    int m_iTareState[5] = {1, 1, 1, 1, 1};
+    FramePointers m_sPointer;
+    CString m_strStatusText;
+    CStopWatch m_stopWatch;
+    BYTE m_bPageSwitchAllowed = 1;
+    CMovingAverageRing* m_pAverageDisplay[4] = {};
+    CMovingAverageRing* m_pAverageDiagram[4] = {};
+    CMovingAverageRing* m_pAverageAdjust[2] = {};
+    double m_dStartLevel = 0.0;
+    double m_dStopLevel = 0.0;
+    int m_iActivePage = 0;
+    TreeCtrlStruct* m_pTreeCtrlStruct = nullptr;
+    int m_bViewsEnabled = 0;
+    CTreeCtrl m_wndTree;
+    CViewBarNavi m_wndViewBarNavi;
+    int m_iLanguageOffset = 1000;
+    CRect m_rectPrint;
+    int m_bWriteLogFile = 1; // 1: the sensor log is off
+    CString m_strTempDiagramBmp = "TEMP_DIAGRAM.bmp";
+    CString m_strTempLogoBmp = "TEMP_VARNHOLT.bmp";
+    BYTE m_bConnectionLost = 0;
+    BYTE m_bStoreByCommand = 0;
+    BYTE m_bBusyCursor = 0;
+    BYTE m_bVersionEqual = 0;
+    BYTE m_bMeasuredDataAvailable = 0;
+    CDlgTrace m_dlgTrace;
+    BYTE m_bUserDataMode = 1;
+    BYTE m_bSensorInitialised = 0;
+    BYTE m_bStatusResetAllowed = 1;
+    // Set once RestoreWindowAndBars has applied the stored layout in this run: only then is the
+    // layout this run shows the user's, and worth saving.
+    BYTE m_bLayoutRestored = 0;
+    // The process is ending without saving (after the repair of a damaged layout).
+    BYTE m_bExitWithoutSave = 0;
+    // Whether the start-up dialog's box limits the search to the maker's USB adapter.
+    BYTE m_bSearchOnlyUsb = 0;
+    int m_iUserDataRepresentationBits = 0;
+
+private:
+    static const CFrameServices& ServicesOfApp();
+    void RunStartUp();
+    void CheckStoredRecords();
+    CWnd* BarOfDisplay(int index);
+
+    CFrameServices m_services;
+    std::deque<std::pair<CString, UINT>> m_messages;
+};
+
+// The frame's private message that shows the queued message boxes.
+constexpr UINT WM_FRAME_SHOW_MESSAGES = 0x8000 + 20;

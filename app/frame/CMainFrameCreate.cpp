@@ -1,0 +1,268 @@
+// The frame's window: its style, its creation with the status bar, the docking bars, the tree
+// and the send/receive window, its destruction with the saving of the settings, the layout of
+// the pages and the bars' visibility.
+#include "CMainFrame.h"
+
+#include "CStandInPages.h"
+#include "CTormedaView.h"
+
+#include "pages/sensor/ISensorPages.h"
+#include "pages/settings/ISettingsPages.h"
+
+#include "pages/settings/records/MeasureDgrmStruct.h"
+#include "platform/CSettingsStore.h"
+#include "platform/CStringTable.h"
+#include "platform/CWinApp.h"
+#include "ports/CDcb.h"
+#include "ports/CPortManGui.h"
+#include "ports/PortDefs.h"
+
+#include <QDockWidget>
+#include <QMainWindow>
+
+namespace
+{
+struct BarRow
+{
+    UINT caption;
+    UINT id;
+};
+// Torque, angle, speed, power, IO/NIO lamp.
+constexpr BarRow kViewBars[5] = {{5080, IDC_BAR_TORQUE},
+                                 {5082, IDC_BAR_ANGLE},
+                                 {5081, IDC_BAR_SPEED},
+                                 {5083, IDC_BAR_POWER},
+                                 {5337, IDC_BAR_LIGHT}};
+} // namespace
+
+BOOL CMainFrame::PreCreateWindow(DWORD& style)
+{
+    if (!CFrameWnd::PreCreateWindow(style))
+        return FALSE;
+    style = WS_OVERLAPPEDWINDOW;
+    return TRUE;
+}
+
+int CMainFrame::OnCreate()
+{
+    m_sPointer.pApp = AfxGetApp();
+    m_bVersionEqual = Store().GetString("DespiteReset", "ApplicationVersion", CString()) == "2.19" ? 1 : 0;
+    LoadViewSettings();
+    const CString folder = CreateDataFolder("Varnholt");
+    m_strTempDiagramBmp = folder + "/" + "TEMP_DIAGRAM.bmp";
+    m_strTempLogoBmp = folder + "/" + "TEMP_VARNHOLT.bmp";
+
+    SetFrameUnderCreation(this);
+    const int created = CFrameWnd::OnCreate();
+    SetFrameUnderCreation(nullptr);
+    if (created == -1)
+        return -1;
+    if (!m_wndStatusBar.Create(this, WS_CHILD | WS_VISIBLE | CBRS_BOTTOM, AFX_IDW_STATUS_BAR))
+        return -1;
+    static const UINT kPanes[] = {0, 50783, 50784, 50782};
+    m_wndStatusBar.SetIndicators(kPanes, 4);
+
+    const CRuntimeClass* viewClasses[5] = {StandInDisplayClass(0), StandInDisplayClass(1),
+                                           StandInDisplayClass(2), StandInDisplayClass(3),
+                                           StandInDisplayClass(4)};
+    CCreateContext context;
+    context.m_pCurrentDoc = nullptr;
+    for (int i = 0; i < 5; ++i)
+    {
+        const CString caption = LangText(kViewBars[i].caption, m_iLanguageOffset);
+        if (!m_wndViewBar[i].Create(this, viewClasses[i], &context, caption.GetString(),
+                                    WS_CHILD | WS_VISIBLE | CBRS_TOP, kViewBars[i].id))
+            return -1;
+    }
+    if (!m_wndViewBarDiagram.Create(this, StandInDiagramClass(), &context,
+                                    LangText(5139, m_iLanguageOffset).GetString(),
+                                    WS_CHILD | WS_VISIBLE | CBRS_TOP, IDC_BAR_DIAGRAM))
+        return -1;
+    if (!m_wndViewBarNavi.Create(this, LangText(5076, m_iLanguageOffset).GetString(),
+                                 WS_CHILD | WS_VISIBLE | CBRS_TOP, IDC_BAR_NAVI))
+        return -1;
+    if (!m_wndTree.Create(WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_HASLINES, CRect(), &m_wndViewBarNavi,
+                          IDC_TREE))
+        return -1;
+    m_wndTree.ModifyStyle(0, TVS_TRACKSELECT);
+    m_wndViewBarNavi.SetChild(&m_wndTree);
+    BuildTree();
+
+    for (CViewBar& bar : m_wndViewBar)
+        bar.SetBarStyle(bar.GetBarStyle() | CBRS_FLYBY | CBRS_SIZE_DYNAMIC);
+    m_wndViewBarDiagram.SetBarStyle(m_wndViewBarDiagram.GetBarStyle() | CBRS_FLYBY | CBRS_SIZE_DYNAMIC);
+    m_wndViewBarNavi.SetBarStyle(m_wndViewBarNavi.GetBarStyle() | CBRS_FLYBY | CBRS_SIZE_DYNAMIC);
+    for (CViewBar& bar : m_wndViewBar)
+        bar.EnableDocking(CBRS_ALIGN_LEFT | CBRS_ALIGN_RIGHT);
+    m_wndViewBarDiagram.EnableDocking(CBRS_ALIGN_TOP | CBRS_ALIGN_BOTTOM);
+    m_wndViewBarNavi.EnableDocking(CBRS_ALIGN_LEFT | CBRS_ALIGN_RIGHT);
+    EnableDocking(CBRS_ALIGN_ANY);
+
+    // The display bars stack on the right in call order, the tree on the left, the diagram at
+    // the bottom, hidden until a view state shows it.
+    for (int i = 0; i < 4; ++i)
+        DockControlBar(&m_wndViewBar[i], AFX_IDW_DOCKBAR_RIGHT);
+    DockControlBar(&m_wndViewBarNavi, AFX_IDW_DOCKBAR_LEFT);
+    DockControlBar(&m_wndViewBar[4], AFX_IDW_DOCKBAR_RIGHT);
+    DockControlBar(&m_wndViewBarNavi, AFX_IDW_DOCKBAR_LEFT);
+    DockControlBar(&m_wndViewBarDiagram, AFX_IDW_DOCKBAR_BOTTOM);
+    ShowControlBar(&m_wndViewBarDiagram, FALSE, FALSE);
+    if (QMainWindow* mw = MainWindow())
+    {
+        QList<QDockWidget*> right;
+        QList<int> widths;
+        for (CViewBar& bar : m_wndViewBar)
+            if (auto* dock = qobject_cast<QDockWidget*>(bar.Host()))
+                right.push_back(dock), widths.push_back(bar.Sizes().vert.cx);
+        mw->resizeDocks(right, widths, Qt::Horizontal);
+        if (auto* navi = qobject_cast<QDockWidget*>(m_wndViewBarNavi.Host()))
+            mw->resizeDocks({navi}, {m_wndViewBarNavi.Sizes().vert.cx}, Qt::Horizontal);
+    }
+
+    if (!m_dlgTrace.Create(IDD_DLG_TRACE, this))
+        return -1;
+    return 0;
+}
+
+BOOL CMainFrame::DestroyWindow()
+{
+    if (!m_bExitWithoutSave && IsCreated())
+        SaveSettings();
+    return CFrameWnd::DestroyWindow();
+}
+
+BOOL CMainFrame::LayoutPages()
+{
+    if (CTormedaView* view = m_sPointer.pView)
+    {
+        CRect rc;
+        view->GetClientRect(&rc);
+        view->OnSize(0, rc.Width(), rc.Height());
+    }
+    const FramePointers& s = m_sPointer;
+    BOOL result = TRUE;
+    if (auto* page = dynamic_cast<ISensorConnectionPage*>(s.pDlgSensorConnection))
+        result = page->SetTexts() && result;
+    if (auto* page = dynamic_cast<ISensorInformationPage*>(s.pDlgSensorInformation))
+        result = page->FillInformation() && result;
+    if (auto* page = dynamic_cast<IMeasureAdjustPage*>(s.pDlgMeasureAdjust))
+        result = page->UpdateControls() && result;
+    if (auto* page = dynamic_cast<IDocumentationPage*>(s.pDlgDocumentation))
+        result = page->UpdateControls() && result;
+    if (auto* page = dynamic_cast<ISensorCalibrationPage*>(s.pDlgSensorCalibration))
+        result = page->SetTexts() && result;
+    auto* measurePage = dynamic_cast<IMeasureDiagramPage*>(s.pDlgMeasureDiagram);
+    if (measurePage)
+        result = measurePage->UpdateControlTexts() && result;
+    if (m_bUserDataMode)
+    {
+        if (auto* page = dynamic_cast<IUserDataPage*>(s.pDlgUserData))
+            result = page->SetTexts() && result;
+    }
+    else if (auto* page = dynamic_cast<IDiagnosticPage*>(s.pDlgDiagnostic))
+        result = page->SetTexts() && result;
+    if (measurePage)
+        measurePage->ShowAngleZeroControls();
+    return result;
+}
+
+CWnd* CMainFrame::BarOfDisplay(int index)
+{
+    return index >= 0 && index < 5 ? &m_wndViewBar[index] : nullptr;
+}
+
+void CMainFrame::UpdateBarVisibility()
+{
+    int* state = m_pTreeCtrlStruct->CheckState;
+    for (int i = 0; i < 6; ++i)
+    {
+        CWnd* bar = i < 5 ? BarOfDisplay(i) : &m_wndViewBarDiagram;
+        if (bar->IsWindowVisible())
+        {
+            if (m_bViewsEnabled == 0 || state[i] == 0)
+                ShowControlBar(bar, FALSE, FALSE);
+            else if (i < 5 && state[i] == 2)
+                OnViewDigitalDisplay(GetViewCommandId(i));
+        }
+        else if (m_bViewsEnabled == 0)
+            ShowControlBar(bar, FALSE, FALSE);
+        else if (state[i] == 1)
+            ShowControlBar(bar, TRUE, FALSE);
+    }
+    CWnd* lastTwo[2] = {&m_wndViewBarNavi, &m_wndStatusBar};
+    for (int i = 0; i < 2; ++i)
+    {
+        if (!lastTwo[i]->IsWindowVisible())
+            continue;
+        if (state[6 + i] == 0)
+            ShowControlBar(lastTwo[i], FALSE, FALSE);
+        else if (state[6 + i] != 1)
+            state[6 + i] = 1;
+    }
+}
+
+// A port came or went. The port manager has handled the change already: its device-change
+// thread hands each change to the manager before the frame sees it.
+LRESULT CMainFrame::OnDeviceChange(WPARAM event, LPARAM data)
+{
+    if (event == DBT_DEVNODES_CHANGED && m_iPortArrived)
+    {
+        if (m_pPortMan)
+        {
+            const CString status = m_pPortMan->GetStatusText();
+            CString name = status;
+            name.Trim();
+            name.MakeLower();
+            const bool keepOpen = status != m_strOfflineStatus &&
+                                  name.Find(std::string_view(m_strUsbAdapterName)) >= 0 &&
+                                  m_strCurrentDspName != m_strOfflineStatus;
+            if (!keepOpen)
+                m_pPortMan->Close(false);
+            if (m_pPortMan->GetState() == PORT_STATE_OPEN)
+                m_pPortMan->Close(false);
+        }
+        m_bRefreshPending = 1;
+        COM_SaveTableAsPrev();
+        COM_UpdatePortTables(0);
+        m_iPortArrived = 0;
+    }
+    const auto* header = reinterpret_cast<const CDeviceBroadcast*>(data);
+    if (!header)
+        return TRUE;
+    const MeasureDgrmRunState* run = GetMeasureRunState();
+    const bool measuring = run && run->bMeasuring != 0;
+    if (event == DBT_DEVICEARRIVAL)
+    {
+        // A port that arrives during a measurement waits until it has ended.
+        if (header->dwDeviceType == DBT_DEVTYP_PORT && !measuring)
+        {
+            m_iPortArrived = 1;
+            return TRUE;
+        }
+        m_bPortChanged = 1;
+    }
+    else if (event == DBT_DEVICEREMOVECOMPLETE && header->dwDeviceType == DBT_DEVTYP_PORT)
+    {
+        COM_SaveTableAsPrev();
+        const CString status = m_pPortMan ? m_pPortMan->GetStatusText() : m_strOfflineStatus;
+        if (measuring)
+        {
+            // The measurement page stops its measurement once it exists; the storage's end then
+            // resets it to disconnected.
+            if (m_strCurrentDspName != status)
+            {
+                m_strCurrentDspName = m_strOfflineStatus;
+                m_bConnectionLost = 1;
+            }
+            else
+                m_bPortChanged = 1;
+        }
+        else
+        {
+            if (m_strCurrentDspName != status)
+                ResetToDisconnected();
+            COM_UpdatePortTables(0);
+        }
+    }
+    return TRUE;
+}

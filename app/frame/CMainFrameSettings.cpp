@@ -1,0 +1,155 @@
+// The frame's settings: read while the window is created and when the start-up completes, the
+// window and bar layout when the search ends, everything written once when the window goes.
+#include "CMainFrame.h"
+
+#include "pages/settings/records/CDocumentationSettings.h"
+#include "pages/settings/records/CMeasureAdjustSettings.h"
+#include "pages/settings/records/CMeasureDiagramRecords.h"
+#include "pages/settings/records/StoredRecord.h"
+#include "platform/CSettingsStore.h"
+#include "ports/CPortManGui.h"
+
+#include <QMainWindow>
+
+namespace
+{
+constexpr const char* kDespiteReset = "DespiteReset";
+constexpr const char* kConfigs = "AllViewState\\Configs";
+constexpr const char* kWindowPos = "AllViewState\\Configs\\WindowPos";
+constexpr const char* kTreeState = "AllViewState\\Configs\\TreeState";
+constexpr const char* kBarState = "AllViewState\\BarState\\ViewBar";
+constexpr const char* kLanguage = "Language";
+constexpr const char* kSettings = "Settings";
+constexpr const char* kFirstRunMarker = "666666176937360451STR_FIRST_TIME_OF_APP_1";
+
+CString Numbered(const char* name, int n)
+{
+    CString s;
+    s.Format("%s%i", name, n);
+    return s;
+}
+} // namespace
+
+int CMainFrame::LoadViewSettings()
+{
+    CSettingsStore& store = Store();
+    const bool first = CollectSystemInfo(&store);
+    const int offset = first ? m_sEnvReg.iLanguageOffsetOfSystem
+                             : store.GetInt(kLanguage, "Language", m_sEnvReg.iLanguageOffsetOfSystem);
+    SetLanguageOffset(offset);
+    m_bWriteLogFile = store.GetInt(kLanguage, "WriteLogFile", 1);
+    m_iActivePage = store.GetInt(kConfigs, "ActivDisplayMenu", m_iActivePage);
+    TreeCtrlStruct& t = *m_pTreeCtrlStruct;
+    for (int n = 0; n < 7; ++n)
+        t.FolderState[n] = store.GetInt(kTreeState, Numbered("FolderState_", n), 1);
+    for (int n = 0; n < 8; ++n)
+    {
+        t.CheckState[n] = store.GetInt(kTreeState, Numbered("CheckState_", n), n == 1 ? 2 : 1);
+        t.PrevCheckStateWasOn[n] = store.GetInt(kTreeState, Numbered("PrevCheckStateWasOn_", n), 1);
+    }
+    m_bSearchOnlyUsb = store.GetInt(kSettings, "SearchForOnlyUSBPorts", 0) ? 1 : 0;
+    m_iUserDataRepresentationBits = store.GetInt(kSettings, "UserDataRepresentationBits", 0);
+    return 1;
+}
+
+CRect CMainFrame::LoadPortSettings()
+{
+    m_strLastUsedComPort = Store().GetString(kDespiteReset, "LastUsedComPort", CString());
+    const CRect r = RestoreWindowPlacement(Store());
+    if (!r.IsRectEmpty())
+        MoveWindow(r, FALSE);
+    return r;
+}
+
+void CMainFrame::RestoreWindowAndBars()
+{
+    ShowWindow(Store().GetInt(kWindowPos, "IsMaximized", 0) ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
+    LoadBarState(Store(), kBarState);
+    m_bLayoutRestored = 1;
+    const CMeasureAdjustSettings* page = MeasureAdjustPage();
+    if (!m_bVersionEqual || (page && page->m_iRecordRestored == RECORD_DEFAULTS_RESTORED))
+        ShowPage(IDD_DLG_MEASURE_ADJUST);
+}
+
+void CMainFrame::SaveSettings()
+{
+    CSettingsStore& store = Store();
+    CSettingsBatch batch(store);
+    const bool reset = m_sEnvReg.iRegResetedFromView != 0;
+    StoreRecordCheckWords(*m_pTreeCtrlStruct);
+    CRect frameRect;
+    GetWindowRect(&frameRect);
+    SaveSystemInfo(store, frameRect);
+
+    store.WriteString(kDespiteReset, "LastUsedComPort", m_pPortMan ? m_pPortMan->GetStatusText() : "OffLine");
+    store.WriteString(kDespiteReset, "ApplicationVersion", "2.19");
+    // The records refresh their check words before they are written.
+    if (CMeasureAdjustSettings* page = MeasureAdjustPage())
+        page->WriteSettingsToRegistry(store);
+    if (CMeasureDiagramRecords* page = MeasureDiagramPage())
+        page->WriteSettingsToRegistry(store);
+    if (CDocumentationSettings* page = DocumentationPage())
+        page->WriteSettingsToRegistry(store);
+
+    // A reset of the views promises every window back at its basic settings: the page shown and
+    // the tree state go with the layout.
+    if (!reset)
+    {
+        store.WriteInt(kConfigs, "ActivDisplayMenu", m_iActivePage);
+        const TreeCtrlStruct& t = *m_pTreeCtrlStruct;
+        uint8_t image[TreeCtrlStruct::SIZE];
+        t.ToBytes(image);
+        store.WriteBinary(kTreeState, "TreeCtrlStruct", image, sizeof image);
+        for (int n = 0; n < 7; ++n)
+            store.WriteInt(kTreeState, Numbered("FolderState_", n), t.FolderState[n]);
+        for (int n = 0; n < 8; ++n)
+        {
+            store.WriteInt(kTreeState, Numbered("CheckState_", n), t.CheckState[n]);
+            store.WriteInt(kTreeState, Numbered("PrevCheckStateWasOn_", n), t.PrevCheckStateWasOn[n]);
+        }
+    }
+    store.WriteInt(kLanguage, "Language", m_iLanguageOffset);
+    store.WriteInt(kLanguage, "WriteLogFile", m_bWriteLogFile);
+    store.WriteInt(kSettings, "SearchForOnlyUSBPorts", m_bSearchOnlyUsb ? 1 : 0);
+    store.WriteInt(kSettings, "UserDataRepresentationBits", m_iUserDataRepresentationBits);
+
+    if (!reset)
+    {
+        // A run that never showed the stored layout (the search did not end) keeps it as it is.
+        if (m_bLayoutRestored)
+        {
+            SaveBarState(store, kBarState);
+            const bool maximized = MainWindow() && MainWindow()->isMaximized();
+            CRect placement = frameRect;
+            if (maximized && MainWindow())
+            {
+                const QRect n = MainWindow()->normalGeometry();
+                placement = CRect(n.left(), n.top(), n.left() + n.width(), n.top() + n.height());
+            }
+            SaveWindowPlacement(store, placement, maximized);
+        }
+    }
+    else if (store.GetString(kLanguage, "IsFirstTimeOfApp", "Unklar") == kFirstRunMarker)
+    {
+        m_sEnvReg.iRegResetedFromView = DeleteRegistryTree(store, kLanguage) ? 1 : 0;
+    }
+}
+
+int CMainFrame::ResetRegistrySection(const CString& section, int flag)
+{
+    if (section != "AllViewState" && section != "Language")
+    {
+        m_sEnvReg.iRegResetedFromView = 0;
+        return 0;
+    }
+    if (flag == 1)
+        m_sEnvReg.iRegResetedFromView = DeleteRegistryTree(Store(), section) ? 1 : 0;
+    else
+        m_sEnvReg.iRegResetedFromView = 0;
+    return m_sEnvReg.iRegResetedFromView;
+}
+
+int CMainFrame::VerifyBarState(const CString& section)
+{
+    return CFrameWnd::VerifyBarState(Store(), section) ? 1 : 0;
+}

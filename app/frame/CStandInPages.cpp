@@ -1,0 +1,119 @@
+#include "CStandInPages.h"
+
+#include "CMainFrame.h"
+
+#include "platform/CWinApp.h"
+
+namespace
+{
+CMainFrame*& CreatingFrame()
+{
+    static CMainFrame* frame = nullptr;
+    return frame;
+}
+
+template <UINT Template, UINT Message> class CStandInView : public CStandInFormView
+{
+public:
+    CStandInView() : CStandInFormView(Template, Message) {}
+};
+} // namespace
+
+void SetFrameUnderCreation(CMainFrame* frame)
+{
+    CreatingFrame() = frame;
+}
+
+CStandInPage::CStandInPage(UINT templateId) : CDialog(templateId), m_pFrame(CreatingFrame()) {}
+
+CDialog* MakePage(UINT templateId)
+{
+    switch (templateId)
+    {
+    case IDD_DLG_VMBK:
+        return new CStandInBackgroundPage;
+    case IDD_DLG_MEASURE_ADJUST:
+        return CreatingFrame() ? static_cast<CDialog*>(new CStandInMeasureAdjustPage)
+                               : new CStandInPage(templateId);
+    case IDD_DLG_DOCUMENTATION:
+        return new CStandInDocumentationPage;
+    case IDD_DLG_MEASURE_DIAGRAM:
+        return new CStandInMeasureDiagramPage;
+    default:
+        return new CStandInPage(templateId);
+    }
+}
+
+const CRuntimeClass* StandInDisplayClass(int index)
+{
+    switch (index)
+    {
+    case 0:
+        return RuntimeClassOf<CStandInView<IDD_FORM_DISPLAY, WM_REGISTER_TORQUE>>("CAFormTorque");
+    case 1:
+        return RuntimeClassOf<CStandInView<IDD_FORM_DISPLAY, WM_REGISTER_ANGLE>>("CAFormAngle");
+    case 2:
+        return RuntimeClassOf<CStandInView<IDD_FORM_DISPLAY, WM_REGISTER_SPEED>>("CAFormSpeed");
+    case 3:
+        return RuntimeClassOf<CStandInView<IDD_FORM_DISPLAY, WM_REGISTER_POWER>>("CAFormPower");
+    default:
+        return RuntimeClassOf<CStandInView<IDD_FORM_LIGHT, WM_REGISTER_LIGHT>>("CAFormLight");
+    }
+}
+
+const CRuntimeClass* StandInDiagramClass()
+{
+    return RuntimeClassOf<CStandInView<IDD_FORM_DIAGRAM, WM_REGISTER_DIAGRAM>>("CAFormDiagram");
+}
+
+void CStandInBackgroundPage::PlaceImage(int x, int y, double scale)
+{
+    m_iImageX = x;
+    m_iImageY = y;
+    m_dImageScale = scale;
+}
+
+CStandInMeasureAdjustPage::CStandInMeasureAdjustPage() : CStandInPage(135), CMeasureAdjustSettings(*m_pFrame)
+{
+}
+
+BOOL CStandInMeasureAdjustPage::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    if (m_pFrame)
+        ReadSettingsFromRegistry(m_pFrame->Store());
+    return TRUE;
+}
+
+BOOL CStandInDocumentationPage::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    if (m_pFrame)
+    {
+        DocumentationEnvironment env;
+        env.languageOffset = m_pFrame->GetLanguageOffset();
+        env.iIdOfDecSep = m_pFrame->m_sEnvReg.iIdOfDecSep;
+        env.iIdOfColSep = m_pFrame->m_sEnvReg.iIdOfColSep;
+        m_pFrame->GetDocumentsFolder(env.documentsFolder);
+        ReadSettingsFromRegistry(m_pFrame->Store(), m_pFrame->IsStoredVersionCurrent(), env);
+    }
+    return TRUE;
+}
+
+BOOL CStandInMeasureDiagramPage::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    if (m_pFrame)
+        ReadSettingsFromRegistry(m_pFrame->Store(), m_pFrame->IsStoredVersionCurrent());
+    return TRUE;
+}
+
+void CStandInFormView::OnInitialUpdate()
+{
+    CFormView::OnInitialUpdate();
+    if (m_bRegistered)
+        return;
+    m_bRegistered = true;
+    if (CWnd* frame = AfxGetMainWnd())
+        frame->PostMessage(m_nMessage, reinterpret_cast<WPARAM>(static_cast<CWnd*>(this)), 222);
+}

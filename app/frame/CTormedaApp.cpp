@@ -1,0 +1,55 @@
+#include "CTormedaApp.h"
+
+#include "CMainFrame.h"
+#include "CTormedaDoc.h"
+#include "CTormedaView.h"
+
+#include "app/CRestartHandshake.h"
+
+#include <cstdlib>
+
+namespace
+{
+const CFrameServices* s_pServices = nullptr;
+}
+
+CTormedaApp::CTormedaApp(const CFrameServices& services) : CWinApp("TORMEDA"), m_services(services)
+{
+    s_pServices = &services;
+    m_nCmdShow = SW_HIDE;
+}
+
+CTormedaApp::~CTormedaApp()
+{
+    if (s_pServices == &m_services)
+        s_pServices = nullptr;
+}
+
+const CFrameServices& CTormedaApp::GetServices()
+{
+    if (!s_pServices)
+        std::abort(); // the frame is made only by a running application
+    return *s_pServices;
+}
+
+BOOL CTormedaApp::InitInstance()
+{
+    if (m_services.pRestart && CRestartHandshake::IsRestartCommandLine(m_services.args))
+        m_services.pRestart->WaitForRestartMutex();
+    // The settings store already sits below "Varnholt"/"TORMEDA"; main opened it so.
+    AddDocTemplate(new CSingleDocTemplate(128, RuntimeClassOf<CTormedaDoc>("CTormedaDoc"),
+                                          RuntimeClassOf<CMainFrame>("CMainFrame"),
+                                          RuntimeClassOf<CTormedaView>("CTormedaView")));
+    if (!OnFileNew())
+        return FALSE;
+    // The template's menu stays until the owner-drawn menu takes its place.
+    return TRUE;
+}
+
+int CTormedaApp::ExitInstance()
+{
+    const int code = CWinApp::ExitInstance();
+    if (m_services.pRestart)
+        m_services.pRestart->ReleaseRestartMutex();
+    return code;
+}

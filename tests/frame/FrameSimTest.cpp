@@ -1,0 +1,104 @@
+// The program end to end: the services as main builds them, the simulated sensor's program on a
+// pseudo-terminal as an extra port, the frame's timers driving the search until the frame shows.
+#include "GuiFixture.h"
+#include "SimProcess.h"
+#include "TempDir.h"
+
+#include "app/frame/CMainFrame.h"
+#include "app/frame/CProgramServices.h"
+#include "app/frame/CTormedaApp.h"
+#include "platform/CPrompt.h"
+#include "platform/CSettingsStore.h"
+
+#include <QTextEdit>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace
+{
+bool PumpUntil(CMessageQueue& queue, const std::function<bool()>& done, int timeoutMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done())
+    {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        QApplication::processEvents();
+        queue.ProcessPending();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+} // namespace
+
+TEST(FrameSim, TheSearchFindsTheSimulatedSensorAndTheFrameShows)
+{
+    GuiFixture::App();
+    SimProcess sim({"--baud", "115200"});
+    const std::string tty = sim.FirstLine(5000);
+    ASSERT_FALSE(tty.empty());
+    // The settings, the data folder and the language of a user of our own.
+    CTempDir dir;
+    setenv("XDG_CONFIG_HOME", dir.File("config").c_str(), 1);
+    setenv("XDG_DATA_HOME", dir.File("data").c_str(), 1);
+    setenv("HOME", dir.Path().c_str(), 1);
+    setenv("LANG", "en_US.UTF-8", 1);
+    unsetenv("LC_ALL");
+    unsetenv("LC_MESSAGES");
+    setenv("TORMEDA_EXTRA_PORTS", (tty + "=Simulated sensor").c_str(), 1);
+
+    CRecordingPromptService prompt;
+    CProgramServices program(&prompt, {});
+    CMessageQueue& queue = program.Queue();
+    InstallPreTranslateFilter();
+    std::vector<int> exits;
+    program.Services().exitProcess = [&](int code) { exits.push_back(code); };
+
+    {
+        CTormedaApp app(program.Services());
+        ASSERT_TRUE(app.InitInstance());
+        auto* frame = dynamic_cast<CMainFrame*>(app.m_pMainWnd);
+        ASSERT_NE(frame, nullptr);
+        ASSERT_TRUE(PumpUntil(
+            queue, [&] { return frame->m_dlgStartUp.IsCreated(); }, 5000));
+        EXPECT_TRUE(frame->m_dlgStartUp.IsWindowVisible());
+        EXPECT_FALSE(frame->IsWindowVisible());
+
+        ASSERT_TRUE(PumpUntil(
+            queue, [&] { return frame->IsWindowVisible(); }, 30000));
+        EXPECT_FALSE(frame->m_dlgStartUp.IsWindowVisible());
+        EXPECT_GE(frame->m_iPortCount, 1);
+        EXPECT_GE(frame->m_iSensorsFound, 1);
+        // The end of the search closes the port and refreshes the tables.
+        PumpUntil(
+            queue, [] { return false; }, 1500);
+
+        const QString text = qobject_cast<QTextEdit*>(frame->m_dlgTrace.m_richEdit.Host())->toPlainText();
+        const int before = text.indexOf("COM_ActivateComPort \t\tBefore Set COM Configs");
+        const int after = text.indexOf("COM_ActivateComPort \t\tAfter  Set COM Configs");
+        const int status = text.indexOf("OK Byte:", after > 0 ? after : 0);
+        EXPECT_GE(before, 0) << text.toStdString();
+        EXPECT_GT(after, before);
+        EXPECT_GT(status, after);
+        EXPECT_TRUE(exits.empty());
+        EXPECT_TRUE(prompt.Records().empty());
+
+        frame->MainWindow()->resize(1280, 900);
+        PumpUntil(
+            queue, [] { return false; }, 300);
+        const QString path = GuiFixture::SaveWindowPng(frame->MainWindow(), "frame-with-sensor");
+        EXPECT_FALSE(path.isEmpty());
+        RecordProperty("screenshot", path.toStdString());
+
+        // Closed as the user closes it: the settings are saved as the window goes.
+        frame->SendMessage(WM_CLOSE);
+        QApplication::processEvents();
+        EXPECT_EQ(app.m_pMainWnd, nullptr);
+        app.ExitInstance();
+    }
+    unsetenv("TORMEDA_EXTRA_PORTS");
+    EXPECT_EQ(program.Store().GetString("DespiteReset", "ApplicationVersion"), "2.19");
+    EXPECT_NE(program.Store().GetString("DespiteReset", "LastUsedComPort"), "");
+    QApplication::processEvents();
+}
