@@ -4,6 +4,7 @@
 
 #include "pages/settings/records/CMeasureAdjustSettings.h"
 #include "platform/CStringTable.h"
+#include "storage/ParameterSetTexts.h"
 
 #include <cctype>
 #include <filesystem>
@@ -107,6 +108,18 @@ const std::vector<DeclaredTable>& DeclaredTables()
         {"GetTriggerStartSourceTextId", [] { return Sweep(&S::GetTriggerStartSourceTextId); }},
         {"GetTriggerStopSourceTextId", [] { return Sweep(&S::GetTriggerStopSourceTextId); }},
         {"GetTriggerDirectionTextId", [] { return Sweep(&S::GetTriggerDirectionTextId); }},
+        // The parameter sets' names for the same two tables.
+        {"RateIndexToTextId",
+         [] { return Sweep([](int rate) { return static_cast<int>(RateIndexToTextId(rate)); }); }},
+        {"UnitIndexToTextId",
+         []
+         {
+             IdSet ids;
+             for (int measurand = MEASURAND_TORQUE - 3; measurand <= MEASURAND_POWER + 3; ++measurand)
+                 ids.merge(Sweep([measurand](int unit)
+                                 { return static_cast<int>(UnitIndexToTextId(unit, measurand)); }));
+             return ids;
+         }},
         // The measured variables' codes are their names' text ids.
         {"MeasurandId", [] { return Range(MEASURAND_TORQUE, MEASURAND_POWER); }},
     };
@@ -122,6 +135,18 @@ const std::map<std::string, IdSet>& DeclaredComputedIds()
         {"app/frame/CMainFrameCreate.cpp", {5080, 5081, 5082, 5083, 5337}},
         // The display buttons' TARE texts and the status texts handed to SetStatusText.
         {"app/frame/CMainFrameViews.cpp", {5087, 5088, 5271}},
+        // The English texts a parameter set stores: rates, units, measurands, trigger sources and
+        // directions (their ids are also swept through the tables above).
+        {"storage/ParameterSetTexts.cpp",
+         []
+         {
+             IdSet ids = Range(5030, 5033);
+             ids.merge(Sweep(&S::GetMeasureRateTextId));
+             for (int measurand = MEASURAND_TORQUE; measurand <= MEASURAND_POWER; ++measurand)
+                 ids.merge(Sweep([measurand](int unit) { return S::GetUnitTextId(unit, measurand); }));
+             ids.merge(IdSet{5129, 5159, 5160, 5161, 5162, 5163, 5188, 5189});
+             return ids;
+         }()},
     };
     return files;
 }

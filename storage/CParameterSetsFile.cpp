@@ -1,0 +1,197 @@
+#include "CParameterSetsFile.h"
+
+#include "ParameterSetTexts.h"
+#include "app/SharedUtilities.h"
+#include "platform/CClock.h"
+#include "platform/CPrompt.h"
+#include "platform/CSettingsStore.h"
+
+#include <algorithm>
+#include <cstring>
+#include <unistd.h>
+
+namespace
+{
+constexpr int SLOT_COUNT = 50;
+// Width of a display line's key and value before its help text.
+constexpr int DISPLAY_TEXT_WIDTH = 38;
+constexpr char FAILURE_MARKER[] = " - failure ! ";
+
+// The text of a field: up to its first NUL, at most width - 1 bytes, and a character that the
+// last byte would cut in two is left out.
+CString FieldText(const BYTE* field, int width)
+{
+    int length = static_cast<int>(strnlen(reinterpret_cast<const char*>(field), width));
+    if (length == width)
+    {
+        length = width - 1;
+        int lead = length;
+        while (lead > 0 && length - lead < 4 && (field[lead - 1] & 0xC0) == 0x80)
+            --lead;
+        if (lead > 0 && field[lead - 1] >= 0xC0)
+        {
+            const BYTE b = field[lead - 1];
+            const int size = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+            if (length - (lead - 1) < size)
+                length = lead - 1;
+        }
+    }
+    return CString(field, length);
+}
+
+// Line breaks inside an Address or Comment become continuation lines. "\r\n\n\r" and "\n\r\r\n"
+// stand for a marked break (the next line follows at once); any other run of CRs and LFs is one
+// break, written with an empty line before the continuation.
+CString ContinuationLines(const CString& value)
+{
+    static constexpr int MARK = 256;
+    std::vector<int> text(value.bytes(), value.bytes() + value.GetLength());
+    auto mark = [&text](const char(&pattern)[5])
+    {
+        std::vector<int> out;
+        for (size_t i = 0; i < text.size();)
+        {
+            if (i + 4 <= text.size() && std::equal(pattern, pattern + 4, text.begin() + i))
+            {
+                out.push_back(MARK);
+                i += 4;
+            }
+            else
+                out.push_back(text[i++]);
+        }
+        text.swap(out);
+    };
+    mark("\r\n\n\r");
+    mark("\n\r\r\n");
+    CString out;
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        const int c = text[i];
+        if (c == MARK)
+            out += "\r\n \t\t\t  ";
+        else if (c == '\r' || c == '\n')
+        {
+            if (i == 0 || (text[i - 1] != '\r' && text[i - 1] != '\n'))
+                out += "\n\n \t\t\t  ";
+        }
+        else
+            out.AppendChar(static_cast<char>(c));
+    }
+    return out;
+}
+
+// Characters of a UTF-8 text, so that values with "·" or "°" line up as the others do.
+int CharacterCount(const CString& text)
+{
+    return static_cast<int>(std::count_if(text.str().begin(), text.str().end(),
+                                          [](char c) { return (static_cast<BYTE>(c) & 0xC0) != 0x80; }));
+}
+
+bool IsDisplayLine(const CString& line)
+{
+    return line.Find("Decimal_places") >= 0 || line.Find("Units") >= 0 || line.Find("Averages") >= 0 ||
+           line.Find("Signs") >= 0;
+}
+
+const char* DisplayHelp(const CString& text)
+{
+    using namespace ParameterSetHeaderStrings;
+    const CString head = text.Left(5);
+    if (head == "Decim")
+        return HELP_DECIMAL_PLACES;
+    if (head == "Units")
+        return HELP_UNITS;
+    if (head == "Avera")
+        return HELP_AVERAGES;
+    if (head == "Signs")
+        return HELP_SIGNS;
+    return "";
+}
+} // namespace
+
+CParameterSetsFile::CParameterSetsFile(CSettingsStore& store, IPromptService& prompt, ISleeper& sleeper)
+    : m_store(store), m_prompt(prompt), m_sleeper(sleeper)
+{
+    std::copy(std::begin(ParameterSetTemplate), std::end(ParameterSetTemplate), m_apszTemplate);
+}
+
+void CParameterSetsFile::Export(const CString& path, const std::vector<CString>& names)
+{
+    using namespace ParameterSetHeaderStrings;
+    const CString failure = "can't open file: \n\n" + path +
+                            "\n\n for export.\n\nPlease check whether the specified directory exists.";
+    if (::access(path.GetString(), F_OK) == 0)
+    {
+        RemoveFileNoThrow(path, m_prompt);
+        m_sleeper.Sleep(250);
+    }
+    // Opening empties a file that could not be deleted, so its old sets are not kept twice.
+    if (!m_fileSet.Open(path))
+    {
+        m_prompt.MessageBox(failure, CString(), MB_OK);
+        return;
+    }
+    for (int slot = 1; slot <= SLOT_COUNT; ++slot)
+    {
+        const CString name = slot <= static_cast<int>(names.size())
+                                 ? names[slot - 1]
+                                 : CString::Formatted("%02d%s", slot, EMPTY_SLOT_SUFFIX);
+        // Cleared for every slot, so no slot shows fields of the one before.
+        std::memset(m_abyRecord, 0, sizeof m_abyRecord);
+        CString marker;
+        if (name.Mid(2) == EMPTY_SLOT_SUFFIX)
+            marker = EMPTY_MARKER;
+        else if (std::vector<uint8_t> value; m_store.GetBinary(SECTION, name, value))
+            std::memcpy(m_abyRecord, value.data(), std::min(value.size(), sizeof m_abyRecord));
+        else
+            marker = FAILURE_MARKER;
+        m_fileSet.Write("\n\r\n");
+        m_fileSet.Write(CString::Formatted("---------------- No.%2d  %s %s ----------------\r\n", slot,
+                                           name.Mid(4).GetString(), marker.GetString()));
+        m_fileSet.Write("\n\r\n");
+        WriteSetBody(m_abyRecord);
+    }
+    if (!m_fileSet.Close())
+        m_prompt.MessageBox(failure, CString(), MB_OK);
+}
+
+void CParameterSetsFile::WriteSetBody(const BYTE* record)
+{
+    for (int entry = 0; entry < PARAMSET_TEMPLATE_LINES; ++entry)
+        m_fileSet.Write(BodyLine(entry, record));
+}
+
+CString CParameterSetsFile::BodyLine(int entry, const BYTE* record) const
+{
+    using namespace ParameterSetHeaderStrings;
+    CString line = m_apszTemplate[entry];
+    line.Replace(std::string_view("<*"), std::string_view(""));
+    line.Replace(std::string_view("*>"), std::string_view(". "));
+    line.Replace(std::string_view("struct s"), std::string_view(""));
+    line.Replace(std::string_view(" {"), std::string_view(":"));
+    if (const int close = line.Find('}'); close >= 2)
+        line = line.Left(close) + ";";
+    int offset = 0, width = 0;
+    if (ParameterSetFieldOf(entry, &offset, &width))
+    {
+        line.Replace(std::string_view("char "), std::string_view(""));
+        line.Replace(std::string_view("[iSz_32];"), std::string_view(" = "));
+        line.Replace(std::string_view("[iSz_256];"), std::string_view(" = "));
+        const CString value = FieldText(record + offset, width);
+        line += IsMultiLineEntry(entry) ? ContinuationLines(value) : value;
+    }
+    if (IsDisplayLine(line))
+    {
+        // Key and value in a column of their own, and a help text that tells the order of the
+        // " : "-joined values.
+        CString rest = line.Mid(3);
+        rest.Trim(" \t");
+        CString laidOut = line.Left(3) + "\t\t\t" + rest;
+        if (const int count = CharacterCount(rest); count < DISPLAY_TEXT_WIDTH)
+            laidOut += CString(' ', DISPLAY_TEXT_WIDTH - count);
+        line = laidOut + "\t" + DisplayHelp(rest);
+    }
+    else if (line.Find("Start_Time") >= 2)
+        line += CString("\t") + HELP_START_TIME;
+    return line + "\r\n";
+}
