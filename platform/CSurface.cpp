@@ -18,6 +18,7 @@ QImage& CSurfaceHost::Surface()
     const QSize size(std::max(1, width()), std::max(1, height()));
     if (m_surface.size() != size)
     {
+        CDC::EndPassesOn(&m_surface);
         m_surface = QImage(size, QImage::Format_RGB32);
         m_surface.setDevicePixelRatio(1.0);
         m_surface.fill(palette().color(QPalette::Window));
@@ -26,6 +27,11 @@ QImage& CSurfaceHost::Surface()
         m_erase = true;
     }
     return m_surface;
+}
+
+CSurfaceHost::~CSurfaceHost()
+{
+    CDC::EndPassesOn(&m_surface);
 }
 
 void CSurfaceHost::InvalidateRegion(const QRegion& r, bool erase)
@@ -77,6 +83,7 @@ CPaintDC::CPaintDC(CWnd* wnd) : m_wnd(wnd)
     {
         // Outside a paint nothing needs painting: a DC that draws nowhere.
         m_hasSystemClip = true;
+        StateChanged();
         return;
     }
     bool erase = false;
@@ -84,6 +91,7 @@ CPaintDC::CPaintDC(CWnd* wnd) : m_wnd(wnd)
     AttachImage(&host->Surface(), true);
     m_systemClip = region;
     m_hasSystemClip = true;
+    StateChanged();
     m_ps.rcPaint = FromQRect(region.boundingRect());
     m_ps.fErase = erase;
     if (erase)
@@ -110,6 +118,8 @@ CClientDC::CClientDC(CWnd* wnd) : m_wnd(wnd)
 
 CClientDC::~CClientDC()
 {
+    // The scratch image goes with this object, before the base ends the pass.
+    EndPass();
     if (m_wnd && m_wnd->Host())
         m_wnd->Host()->update();
 }
