@@ -81,7 +81,8 @@ public:
 int DefaultButtonResult(UINT type);
 
 // For tests: records every prompt and answers from a script, or with the default button when
-// the script is empty. Choosers answer with the scripted paths, or cancel.
+// the script is empty. Each chooser takes the next of the queued chooser answers, or cancels
+// when none is left.
 class CRecordingPromptService : public IPromptService
 {
 public:
@@ -111,8 +112,14 @@ public:
     std::vector<CFolderChoice> m_folderRequests;
 
     void QueueAnswer(int answer) { m_answers.push_back(answer); }
-    // An empty path answers "cancelled".
-    void QueuePath(const CString& path) { m_paths.push_back(path); }
+    // The next chooser's answer: the chosen paths (several for an open chooser that allows
+    // many), or none for "cancelled".
+    void QueueChooserAnswer(std::vector<CString> paths) { m_paths.push_back(std::move(paths)); }
+    // One path; an empty path answers "cancelled".
+    void QueuePath(const CString& path)
+    {
+        QueueChooserAnswer(path.IsEmpty() ? std::vector<CString>{} : std::vector<CString>{path});
+    }
     // Called for every message box before the scripted answer is taken; may return 0 to pass.
     std::function<int(const Record&)> m_responder;
 
@@ -121,9 +128,11 @@ public:
     void Clear() { m_records.clear(); }
 
 private:
+    // The next answer, recorded; empty when cancelled.
+    std::vector<CString> NextAnswer(Record::Kind kind, const CString& title);
     bool NextPath(Record::Kind kind, const CString& title, CString& out);
 
     std::vector<Record> m_records;
     std::deque<int> m_answers;
-    std::deque<CString> m_paths;
+    std::deque<std::vector<CString>> m_paths;
 };
