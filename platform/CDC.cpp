@@ -201,12 +201,15 @@ void CDC::ResetState()
     m_bkSet = false;
 }
 
-BOOL CDC::CreateCompatibleDC(CDC*)
+BOOL CDC::CreateCompatibleDC(CDC* other)
 {
     if (m_image || m_painter || m_memory)
         return FALSE;
     EndPass();
     m_memory = true;
+    // Compatible with the screen (or with nothing, which means the screen): it answers as the
+    // screen does, so sizes worked out in it match the window's.
+    m_screen = !other || other->m_screen;
     ResetState();
     return TRUE;
 }
@@ -219,6 +222,7 @@ BOOL CDC::DeleteDC()
     m_image = nullptr;
     m_painter = nullptr;
     m_memory = false;
+    m_screen = false;
     ResetState();
     return TRUE;
 }

@@ -47,7 +47,8 @@ public:
     CDC* m_hDC = this;
 
     // ---- devices ----
-    // A memory DC: draws into the bitmap selected into it. other only gives the kind (ignored).
+    // A memory DC: draws into the bitmap selected into it. Compatible with the screen (other is a
+    // screen DC or null), it reports the screen's resolution.
     BOOL CreateCompatibleDC(CDC* other);
     BOOL DeleteDC();
     // Draws into image (not owned). screen marks a DC of the display (96 dots per inch).

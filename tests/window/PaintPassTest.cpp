@@ -230,6 +230,8 @@ TEST_F(PaintPassTest, MemDcOverAPaintCopiesOnceWhenItGoes)
                 CMemDC_Varnholt mem(&dc, 0);
                 EXPECT_TRUE(mem.IsOffScreen());
                 EXPECT_EQ(mem.GetArea(), CRect(0, 0, 60, 40));
+                // Sizes worked out in it are the window's.
+                EXPECT_EQ(mem.GetDeviceCaps(LOGPIXELSY), dc.GetDeviceCaps(LOGPIXELSY));
                 CBrush red(kRed);
                 mem.FillRect(CRect(20, 10, 30, 20), &red);
                 // The target shows nothing of it yet.
