@@ -5,6 +5,8 @@
 #include "platform/CScreens.h"
 #include "platform/CSettingsStore.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdint>
 
@@ -180,6 +182,25 @@ CRect CEnvironment::RestoreWindowPlacement(const CSettingsStore& store)
     int y = store.GetInt(kWindowPos, "Y", workArea.top);
     int cx = store.GetInt(kWindowPos, "CX", workArea.Width());
     int cy = store.GetInt(kWindowPos, "CY", workArea.Height());
+    // A stored size must be one the screens can show: a damaged or edited value would give a
+    // frame of no size, or one whose edges overflow. Positions far off every screen are cut
+    // back for the same reason; they fail the visibility check below anyway.
+    int maxW = workArea.Width(), maxH = workArea.Height();
+    for (const CRect& s : m_sEnvReg.rectSystemScreen)
+        if (!s.IsRectEmpty())
+        {
+            maxW = std::max(maxW, std::max(s.right, workArea.right) - std::min(s.left, workArea.left));
+            maxH = std::max(maxH, std::max(s.bottom, workArea.bottom) - std::min(s.top, workArea.top));
+        }
+    const bool sizeUsable = cx > 0 && cy > 0 && cx <= maxW && cy <= maxH;
+    if (!sizeUsable)
+    {
+        cx = workArea.Width();
+        cy = workArea.Height();
+    }
+    constexpr int kFarAway = 1 << 20;
+    x = std::clamp(x, -kFarAway, kFarAway);
+    y = std::clamp(y, -kFarAway, kFarAway);
     const CRect stored(x, y, x + cx, y + cy);
 
     if (store.GetInt(kDespiteReset, "IsRegResetedFromView", 1) == 0)
@@ -191,7 +212,7 @@ CRect CEnvironment::RestoreWindowPlacement(const CSettingsStore& store)
             xVisible = xVisible || (x >= s.left - 50 && x <= s.right - 50);
             yVisible = yVisible || (y >= s.top - 30 && y <= s.bottom - 10);
         }
-        if (!xVisible || !yVisible)
+        if (!xVisible || !yVisible || !sizeUsable)
             ComputeDefaultPlacement(workArea, x, y, cx, cy);
         return CRect(x, y, x + cx, y + cy);
     }

@@ -40,9 +40,19 @@ CString CRestartHandshake::DefaultLockPath(const ISystemFacts& facts)
     CString dir;
     if (facts.GetVariable("XDG_RUNTIME_DIR", dir) && dir.Left(1) == "/")
         return dir + "/" + kLockName + ".lock";
+    // The temporary folder is shared by every user: the lock goes into a folder of our own
+    // there, closed to others, as port lending's does. No such folder, no lock.
     if (!facts.GetVariable("TMPDIR", dir) || dir.Left(1) != "/")
         dir = "/tmp";
-    return CString::Formatted("%s/%s-%u.lock", dir.GetString(), kLockName, static_cast<unsigned>(::getuid()));
+    const CString folder =
+        CString::Formatted("%s/tormeda-%u", dir.GetString(), static_cast<unsigned>(::geteuid()));
+    if (!MakePrivateFolder(folder))
+    {
+        Trace(TraceLevel::Warning, "restart lock: %s is not a private folder of this user",
+              folder.GetString());
+        return CString();
+    }
+    return folder + "/" + kLockName + ".lock";
 }
 
 bool CRestartHandshake::IsRestartCommandLine(const std::vector<CString>& args)

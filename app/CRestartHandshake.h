@@ -21,8 +21,9 @@ public:
     CRestartHandshake(const CRestartHandshake&) = delete;
     CRestartHandshake& operator=(const CRestartHandshake&) = delete;
 
-    // "YOUR_RESTART-MUTEX_NAME.lock" in $XDG_RUNTIME_DIR, else in the temporary folder with the
-    // user id added, since that folder is shared by all users.
+    // "YOUR_RESTART-MUTEX_NAME.lock" in $XDG_RUNTIME_DIR, else in "tormeda-<uid>" of the
+    // temporary folder, made with mode 0700 and checked to be this user's alone; empty when that
+    // folder cannot be had (then a restart is refused and a waiting start does not wait).
     static CString DefaultLockPath(const ISystemFacts& facts);
     // The running program itself.
     static CString DefaultExecutable() { return CString("/proc/self/exe"); }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <unistd.h>
 
 namespace
@@ -29,15 +30,28 @@ uint32_t Get32(const uint8_t* p)
 }
 } // namespace
 
+bool CBmpFile::FileSize(int width, int height, int pixelOffset, uint32_t& size)
+{
+    if (width <= 0 || height <= 0 || pixelOffset < 0)
+        return false;
+    const uint64_t total = static_cast<uint64_t>(pixelOffset) +
+                           static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4u;
+    if (total > UINT32_MAX)
+        return false;
+    size = static_cast<uint32_t>(total);
+    return true;
+}
+
 bool CBmpFile::Encode(const CBmpImage& image, std::vector<uint8_t>& out, int pixelOffset)
 {
     const int w = image.width, h = image.height;
-    if ((pixelOffset != kPixelOffset && pixelOffset != kPlainPixelOffset) || w <= 0 || h <= 0 ||
-        w > kMaxSide || h > kMaxSide ||
+    uint32_t fileSize = 0;
+    if ((pixelOffset != kPixelOffset && pixelOffset != kPlainPixelOffset) || w > kMaxSide || h > kMaxSide ||
+        !FileSize(w, h, pixelOffset, fileSize) ||
         image.pixels.size() != static_cast<size_t>(w) * static_cast<size_t>(h))
         return false;
-    const uint32_t imageSize = static_cast<uint32_t>(w) * static_cast<uint32_t>(h) * 4;
-    out.assign(static_cast<size_t>(pixelOffset) + imageSize, 0);
+    const uint32_t imageSize = fileSize - static_cast<uint32_t>(pixelOffset);
+    out.assign(fileSize, 0);
     out[0] = 'B';
     out[1] = 'M';
     Put32(out, 2, static_cast<uint32_t>(out.size()));
@@ -218,14 +232,18 @@ bool CBmpFile::Write(const CString& path, const CBmpImage& image, int pixelOffse
     std::vector<uint8_t> bytes;
     if (!Encode(image, bytes, pixelOffset))
         return false;
-    FILE* f = std::fopen(path.GetString(), "wb");
+    // The target is replaced only once the new file is whole: a full disk or a size limit
+    // keeps the diagram that was there.
+    const std::string tmp = path.str() + ".tmp." + std::to_string(::getpid());
+    FILE* f = std::fopen(tmp.c_str(), "wb");
     if (!f)
         return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() &&
+                         std::fflush(f) == 0 && ::fsync(::fileno(f)) == 0;
     const bool closed = std::fclose(f) == 0;
-    if (written && closed)
+    if (written && closed && std::rename(tmp.c_str(), path.GetString()) == 0)
         return true;
-    ::unlink(path.GetString());
+    ::unlink(tmp.c_str());
     return false;
 }
 

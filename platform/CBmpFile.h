@@ -52,8 +52,12 @@ public:
     static constexpr int kPixelOffset = 58;
     // File header and info header only.
     static constexpr int kPlainPixelOffset = 54;
-    // Larger images are refused, so sizes always fit the format's 32-bit fields.
+    // Larger images are refused; so is an image whose file would not fit the format's 32-bit
+    // size field (32768 x 32768 would need 4 GiB).
     static constexpr int kMaxSide = 32768;
+
+    // The size of the written file, false when it does not fit in 32 bits.
+    static bool FileSize(int width, int height, int pixelOffset, uint32_t& size);
 
     // False when the image is empty, too large or its pixel count does not match its size, or
     // pixelOffset is neither 54 nor 58.
@@ -64,8 +68,9 @@ public:
     // The headers and colour table of what Decode accepts; false exactly where Decode is.
     static bool DecodeInfo(const uint8_t* data, size_t size, CBmpInfo& info);
 
-    // Creates or replaces the file. False when the image cannot be encoded or the file cannot be
-    // created or completely written; a partly written file is removed.
+    // Creates or replaces the file, through a temporary file beside it renamed over the target.
+    // False when the image cannot be encoded or the file cannot be completely written; then the
+    // previous file stays as it was and no temporary file is left.
     static bool Write(const CString& path, const CBmpImage& image, int pixelOffset = kPixelOffset);
     static bool Read(const CString& path, CBmpImage& out);
 };

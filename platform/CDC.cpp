@@ -68,7 +68,13 @@ uint32_t ToPixel(COLORREF c)
 
 // ---- painting one primitive ----
 
-CDC::Paint::Paint(const CDC& dc, bool applyRop)
+namespace
+{
+// The DCs of this thread with an open pass, so a pass can be ended before its image goes.
+thread_local std::vector<const CDC*> t_passes;
+} // namespace
+
+CDC::Paint::Paint(const CDC& dc, bool applyRop, bool isolated)
 {
     if (dc.m_painter)
     {
@@ -76,25 +82,29 @@ CDC::Paint::Paint(const CDC& dc, bool applyRop)
         m_p->save();
         m_saved = true;
         m_p->setTransform(dc.m_base);
-    }
-    else if (QImage* img = dc.Image(); img && !img->isNull())
-    {
-        m_own.begin(img);
-        m_p = &m_own;
-    }
-    else
-        return;
-    m_p->setRenderHint(QPainter::Antialiasing, false);
-    m_p->setRenderHint(QPainter::TextAntialiasing, false);
-    m_p->setClipRegion(dc.EffectiveClip(), dc.m_painter ? Qt::IntersectClip : Qt::ReplaceClip);
-    m_p->setTransform(dc.Mapping() * dc.m_base);
-    m_p->setBackgroundMode(dc.m_s.bkMode == OPAQUE ? Qt::OpaqueMode : Qt::TransparentMode);
-    m_p->setBackground(ToQColor(dc.m_s.bkColor));
-    if (applyRop && dc.m_s.rop2 != R2_COPYPEN)
-    {
+        m_p->setRenderHint(QPainter::Antialiasing, false);
+        m_p->setRenderHint(QPainter::TextAntialiasing, false);
+        m_p->setClipRegion(dc.EffectiveClip(), Qt::IntersectClip);
+        m_p->setTransform(dc.Mapping() * dc.m_base);
+        m_p->setBackgroundMode(dc.m_s.bkMode == OPAQUE ? Qt::OpaqueMode : Qt::TransparentMode);
+        m_p->setBackground(ToQColor(dc.m_s.bkColor));
         // Raster operations exist on raster images only; a printer draws a plain copy.
-        if (m_p->paintEngine() && m_p->paintEngine()->type() == QPaintEngine::Raster)
+        if (applyRop && dc.m_s.rop2 != R2_COPYPEN && m_p->paintEngine() &&
+            m_p->paintEngine()->type() == QPaintEngine::Raster)
             m_p->setCompositionMode(Rop2Mode(dc.m_s.rop2));
+        return;
+    }
+    QImage* img = dc.Image();
+    if (!img || img->isNull())
+        return;
+    m_p = dc.BeginPass(img);
+    if (!m_p)
+        return;
+    dc.ApplyPassState(applyRop);
+    if (isolated)
+    {
+        m_p->save();
+        m_saved = true;
     }
 }
 
@@ -102,8 +112,69 @@ CDC::Paint::~Paint()
 {
     if (m_saved)
         m_p->restore();
-    else if (m_p)
-        m_own.end();
+}
+
+QPainter* CDC::BeginPass(QImage* image) const
+{
+    if (m_pass.isActive() && m_pass.device() == image)
+        return &m_pass;
+    EndPass();
+    EndPassesOn(image);
+    if (!m_pass.begin(image))
+        return nullptr;
+    t_passes.push_back(this);
+    m_passState = PassState();
+    m_passState.serial = m_stateSerial - 1;
+    m_pass.setRenderHint(QPainter::Antialiasing, false);
+    m_pass.setRenderHint(QPainter::TextAntialiasing, false);
+    return &m_pass;
+}
+
+void CDC::ApplyPassState(bool applyRop) const
+{
+    PassState& a = m_passState;
+    if (a.serial != m_stateSerial)
+    {
+        // The clip is given in device units, before the mapping applies.
+        m_pass.setTransform(QTransform());
+        m_pass.setClipRegion(EffectiveClip(), Qt::ReplaceClip);
+        m_pass.setTransform(Mapping());
+        a.serial = m_stateSerial;
+    }
+    if (a.bkMode != m_s.bkMode)
+    {
+        m_pass.setBackgroundMode(m_s.bkMode == OPAQUE ? Qt::OpaqueMode : Qt::TransparentMode);
+        a.bkMode = m_s.bkMode;
+    }
+    if (a.bkColor != m_s.bkColor)
+    {
+        m_pass.setBackground(ToQColor(m_s.bkColor));
+        a.bkColor = m_s.bkColor;
+    }
+    const QPainter::CompositionMode mode =
+        applyRop && m_s.rop2 != R2_COPYPEN ? Rop2Mode(m_s.rop2) : QPainter::CompositionMode_SourceOver;
+    if (a.mode != mode)
+    {
+        m_pass.setCompositionMode(mode);
+        a.mode = mode;
+    }
+}
+
+void CDC::EndPass() const
+{
+    if (!m_pass.isActive())
+        return;
+    m_pass.end();
+    std::erase(t_passes, this);
+}
+
+void CDC::EndPassesOn(const QImage* image)
+{
+    if (!image)
+        return;
+    for (size_t i = t_passes.size(); i-- > 0;)
+        if (i < t_passes.size() && t_passes[i]->m_pass.device() == image)
+            t_passes[i]->EndPass();
 }
 
 // ---- construction and devices ----
@@ -113,10 +184,14 @@ CDC::CDC()
     ResetState();
 }
 
-CDC::~CDC() = default;
+CDC::~CDC()
+{
+    EndPass();
+}
 
 void CDC::ResetState()
 {
+    StateChanged();
     m_s = State();
     m_s.pen = static_cast<CPen*>(CGdiObject::GetStockObject(BLACK_PEN));
     m_s.brush = static_cast<CBrush*>(CGdiObject::GetStockObject(WHITE_BRUSH));
@@ -126,11 +201,15 @@ void CDC::ResetState()
     m_bkSet = false;
 }
 
-BOOL CDC::CreateCompatibleDC(CDC*)
+BOOL CDC::CreateCompatibleDC(CDC* other)
 {
     if (m_image || m_painter || m_memory)
         return FALSE;
+    EndPass();
     m_memory = true;
+    // Compatible with the screen (or with nothing, which means the screen): it answers as the
+    // screen does, so sizes worked out in it match the window's.
+    m_screen = !other || other->m_screen;
     ResetState();
     return TRUE;
 }
@@ -139,15 +218,18 @@ BOOL CDC::DeleteDC()
 {
     if (!m_image && !m_painter && !m_memory)
         return FALSE;
+    EndPass();
     m_image = nullptr;
     m_painter = nullptr;
     m_memory = false;
+    m_screen = false;
     ResetState();
     return TRUE;
 }
 
 void CDC::AttachImage(QImage* image, bool screen)
 {
+    EndPass();
     m_image = image;
     m_painter = nullptr;
     m_memory = false;
@@ -157,6 +239,7 @@ void CDC::AttachImage(QImage* image, bool screen)
 
 void CDC::AttachPainter(QPainter* painter)
 {
+    EndPass();
     m_painter = painter;
     m_image = nullptr;
     m_memory = false;
@@ -164,6 +247,24 @@ void CDC::AttachPainter(QPainter* painter)
     m_hasBaseClip = painter && painter->hasClipping();
     ResetState();
     m_printing = painter && painter->device() && painter->device()->devType() == QInternal::Printer;
+}
+
+void CDC::ShareOutput(const CDC& other)
+{
+    EndPass();
+    m_image = other.m_image;
+    m_painter = other.m_painter;
+    m_memory = other.m_memory;
+    m_screen = other.m_screen;
+    m_printing = other.m_printing;
+    m_base = other.m_base;
+    m_hasBaseClip = other.m_hasBaseClip;
+    m_baseClip = other.m_baseClip;
+    m_systemClip = other.m_systemClip;
+    m_hasSystemClip = other.m_hasSystemClip;
+    m_s = other.m_s;
+    m_saved.clear();
+    StateChanged();
 }
 
 QImage* CDC::Image() const
@@ -237,8 +338,12 @@ CFont* CDC::SelectObject(CFont* font)
 CBitmap* CDC::SelectObject(CBitmap* bitmap)
 {
     CBitmap* old = m_s.bitmap;
-    if (m_memory)
+    if (m_memory && bitmap != old)
+    {
+        EndPass();
         m_s.bitmap = bitmap;
+        StateChanged();
+    }
     return old;
 }
 
@@ -303,6 +408,7 @@ int CDC::SetMapMode(int mode)
         return 0;
     const int old = m_s.mapMode;
     m_s.mapMode = mode;
+    StateChanged();
     if (mode == MM_TEXT)
         m_s.windowExt = m_s.viewportExt = {1, 1};
     return old;
@@ -310,6 +416,7 @@ int CDC::SetMapMode(int mode)
 
 CPoint CDC::SetWindowOrg(int x, int y)
 {
+    StateChanged();
     return std::exchange(m_s.windowOrg, CPoint{x, y});
 }
 
@@ -318,6 +425,7 @@ CSize CDC::SetWindowExt(int cx, int cy)
     const CSize old = m_s.windowExt;
     if (m_s.mapMode == MM_ANISOTROPIC && cx != 0 && cy != 0)
         m_s.windowExt = {cx, cy};
+    StateChanged();
     return old;
 }
 
@@ -326,11 +434,13 @@ CSize CDC::SetViewportExt(int cx, int cy)
     const CSize old = m_s.viewportExt;
     if (m_s.mapMode == MM_ANISOTROPIC && cx != 0 && cy != 0)
         m_s.viewportExt = {cx, cy};
+    StateChanged();
     return old;
 }
 
 CPoint CDC::SetViewportOrg(int x, int y)
 {
+    StateChanged();
     return std::exchange(m_s.viewportOrg, CPoint{x, y});
 }
 
@@ -388,6 +498,7 @@ BOOL CDC::RestoreDC(int level)
     if (target < 1 || target > n)
         return FALSE;
     m_s = m_saved[static_cast<size_t>(target - 1)];
+    StateChanged();
     m_saved.resize(static_cast<size_t>(target - 1));
     return TRUE;
 }
@@ -407,6 +518,7 @@ int CDC::IntersectClipRect(int l, int t, int r, int b)
     const QRect dev = Mapping().mapRect(QRect(l, t, r - l, b - t));
     m_s.clip = m_s.hasClip ? m_s.clip.intersected(dev) : QRegion(dev);
     m_s.hasClip = true;
+    StateChanged();
     return RegionKind(EffectiveClip());
 }
 
@@ -415,11 +527,13 @@ int CDC::ExcludeClipRect(int l, int t, int r, int b)
     const QRect dev = Mapping().mapRect(QRect(l, t, r - l, b - t));
     m_s.clip = (m_s.hasClip ? m_s.clip : QRegion(DeviceBounds())).subtracted(dev);
     m_s.hasClip = true;
+    StateChanged();
     return RegionKind(EffectiveClip());
 }
 
 int CDC::SelectClipRgn(CRgn* rgn)
 {
+    StateChanged();
     if (rgn && rgn->IsValid())
     {
         m_s.clip = rgn->Region();
@@ -487,12 +601,47 @@ QPen CDC::MakePen() const
     return pen;
 }
 
+void CDC::ApplyPen(QPainter* p) const
+{
+    PassState& a = m_passState;
+    const bool inPass = p == &m_pass;
+    const int style = PenIsNull() ? PS_NULL : m_s.pen->m_style;
+    const int width = PenIsNull() ? 0 : m_s.pen->m_width;
+    const COLORREF color = PenColor();
+    if (inPass && a.penKnown && a.penStyle == style && a.penWidth == width && a.penColor == color)
+        return;
+    p->setPen(MakePen());
+    if (inPass)
+    {
+        a.penKnown = true;
+        a.penStyle = style;
+        a.penWidth = width;
+        a.penColor = color;
+    }
+}
+
 // ---- lines ----
 
 CPoint CDC::MoveTo(int x, int y)
 {
     return std::exchange(m_s.pos, CPoint{x, y});
 }
+
+namespace
+{
+// The last pixel a 1-px line from a to b draws: one step short of b along the major axis.
+QPoint LastPixel(QPoint a, QPoint b)
+{
+    const int dx = b.x() - a.x(), dy = b.y() - a.y();
+    if (std::abs(dx) >= std::abs(dy))
+    {
+        const int x = b.x() - (dx > 0 ? 1 : -1);
+        return {x, a.y() + static_cast<int>(std::lround(static_cast<double>(x - a.x()) * dy / dx))};
+    }
+    const int y = b.y() - (dy > 0 ? 1 : -1);
+    return {a.x() + static_cast<int>(std::lround(static_cast<double>(y - a.y()) * dx / dy)), y};
+}
+} // namespace
 
 void CDC::DrawLinePixels(CPoint a, CPoint b)
 {
@@ -501,31 +650,18 @@ void CDC::DrawLinePixels(CPoint a, CPoint b)
     Paint p(*this);
     if (!p)
         return;
-    p->setPen(MakePen());
+    ApplyPen(p.get());
+    const QPoint from(a.x, a.y), to(b.x, b.y);
     if (m_s.pen->m_width > 1)
     {
-        p->drawLine(QPoint(a.x, a.y), QPoint(b.x, b.y));
+        p->drawLine(from, to);
         return;
     }
-    // The last pixel stays out: stop one step short along the major axis.
-    const int dx = b.x - a.x, dy = b.y - a.y;
-    QPoint last;
-    if (std::abs(dx) >= std::abs(dy))
-    {
-        const int sx = dx > 0 ? 1 : -1;
-        const int x = b.x - sx;
-        last = QPoint(x, a.y + static_cast<int>(std::lround(static_cast<double>(x - a.x) * dy / dx)));
-    }
-    else
-    {
-        const int sy = dy > 0 ? 1 : -1;
-        const int y = b.y - sy;
-        last = QPoint(a.x + static_cast<int>(std::lround(static_cast<double>(y - a.y) * dx / dy)), y);
-    }
-    if (last == QPoint(a.x, a.y))
+    const QPoint last = LastPixel(from, to);
+    if (last == from)
         p->drawPoint(last);
     else
-        p->drawLine(QPoint(a.x, a.y), last);
+        p->drawLine(from, last);
 }
 
 BOOL CDC::LineTo(int x, int y)
@@ -539,8 +675,34 @@ BOOL CDC::Polyline(const CPoint* pts, int count)
 {
     if (!pts || count < 2)
         return FALSE;
-    for (int i = 1; i < count; ++i)
-        DrawLinePixels(pts[i - 1], pts[i]);
+    if (PenIsNull())
+        return TRUE;
+    // One call for the whole line, so dashes run on across the joints and every pixel is
+    // drawn once; repeated points add nothing.
+    QPolygon poly;
+    poly.reserve(count);
+    for (int i = 0; i < count; ++i)
+        if (poly.isEmpty() || poly.back() != QPoint(pts[i].x, pts[i].y))
+            poly << QPoint(pts[i].x, pts[i].y);
+    if (poly.size() < 2)
+        return TRUE;
+    Paint p(*this);
+    if (!p)
+        return TRUE;
+    ApplyPen(p.get());
+    if (m_s.pen->m_width <= 1)
+    {
+        // As with LineTo, the line's last pixel stays out.
+        const QPoint last = LastPixel(poly[poly.size() - 2], poly.back());
+        if (last == poly[poly.size() - 2])
+            poly.removeLast();
+        else
+            poly.back() = last;
+    }
+    if (poly.size() == 1)
+        p->drawPoint(poly.front());
+    else
+        p->drawPolyline(poly);
     return TRUE;
 }
 
@@ -554,7 +716,7 @@ BOOL CDC::Polygon(const CPoint* pts, int count)
     Paint p(*this);
     if (!p)
         return FALSE;
-    p->setPen(MakePen());
+    ApplyPen(p.get());
     p->setBrush(m_s.brush ? m_s.brush->ToQBrush() : QBrush());
     p->drawPolygon(poly, Qt::OddEvenFill);
     return TRUE;
@@ -582,7 +744,7 @@ BOOL CDC::Rectangle(int l, int t, int r, int b)
         return TRUE;
     if (pw == 1 && m_s.pen->m_style != PS_SOLID && m_s.pen->m_style != PS_INSIDEFRAME)
     {
-        p->setPen(MakePen());
+        ApplyPen(p.get());
         p->setBrush(Qt::NoBrush);
         p->drawRect(QRect(l, t, r - l - 1, b - t - 1));
         return TRUE;
@@ -613,7 +775,7 @@ BOOL CDC::Ellipse(int l, int t, int r, int b)
     Paint p(*this);
     if (!p || r <= l || b <= t)
         return FALSE;
-    p->setPen(MakePen());
+    ApplyPen(p.get());
     p->setBrush(m_s.brush ? m_s.brush->ToQBrush() : QBrush());
     // Through the pixel centres, so the outline covers exactly l to r - 1.
     p->drawEllipse(QRectF(l + 0.5, t + 0.5, r - l - 1, b - t - 1));
@@ -625,7 +787,7 @@ BOOL CDC::RoundRect(int l, int t, int r, int b, int w, int h)
     Paint p(*this);
     if (!p || r <= l || b <= t)
         return FALSE;
-    p->setPen(MakePen());
+    ApplyPen(p.get());
     p->setBrush(m_s.brush ? m_s.brush->ToQBrush() : QBrush());
     p->drawRoundedRect(QRect(l, t, r - l - 1, b - t - 1), w / 2.0, h / 2.0);
     return TRUE;
@@ -676,7 +838,7 @@ BOOL CDC::FillRgn(CRgn* rgn, CBrush* brush)
 {
     if (!rgn || !brush)
         return FALSE;
-    Paint p(*this, false);
+    Paint p(*this, false, true);
     if (!p)
         return FALSE;
     p->setTransform(m_base);
@@ -859,17 +1021,27 @@ BOOL CDC::StretchBlt(int x, int y, int cx, int cy, CDC* src, int sx, int sy, int
     const QImage* srcImg = src ? src->Image() : nullptr;
     if (!srcImg || srcImg->isNull() || scx == 0 || scy == 0)
         return FALSE;
-    const QRect sr = src->Mapping().mapRect(QRect(sx, sy, scx, scy)).normalized();
+    QRect sr = src->Mapping().mapRect(QRect(sx, sy, scx, scy)).normalized();
+    QRect dstRect = dst;
+    if (sr.size() == dst.size())
+    {
+        // An unscaled copy takes only what the source has; the rest of the target stays.
+        const QRect inside = sr & srcImg->rect();
+        if (inside.isEmpty())
+            return TRUE;
+        dstRect = inside.translated(dst.topLeft() - sr.topLeft());
+        sr = inside;
+    }
     const bool srcMono = src->m_s.bitmap && src->m_memory && src->m_s.bitmap->IsMono();
     const bool dstMono = m_memory && m_s.bitmap && m_s.bitmap->IsMono();
     QImage part = ConvertForBlt(*srcImg, sr, srcMono, src->m_s.bkColor, dstMono, m_s.textColor, m_s.bkColor);
-    if (part.size() != dst.size())
-        part = part.scaled(dst.size(), Qt::IgnoreAspectRatio,
+    if (part.size() != dstRect.size())
+        part = part.scaled(dstRect.size(), Qt::IgnoreAspectRatio,
                            m_s.stretchMode == HALFTONE && !srcMono ? Qt::SmoothTransformation
                                                                    : Qt::FastTransformation);
     // A source rectangle reaching outside its bitmap keeps the clipped part in place.
     const QPoint shift(sr.left() < 0 ? sr.left() : 0, sr.top() < 0 ? sr.top() : 0);
-    return RasterOp(dst, &part, shift, rop) ? TRUE : FALSE;
+    return RasterOp(dstRect, &part, shift, rop) ? TRUE : FALSE;
 }
 
 BOOL CDC::PatBlt(int x, int y, int cx, int cy, DWORD rop)
@@ -944,5 +1116,49 @@ BOOL CDC::DrawIcon(int x, int y, HICON icon)
     if (!p)
         return FALSE;
     p->drawPixmap(x, y, *icon);
+    return TRUE;
+}
+
+BOOL CDC::DrawState(CPoint pt, CSize size, HICON icon, UINT flags, CBrush*)
+{
+    if (!icon || icon->isNull() || (flags & 0x000F) != DST_ICON)
+        return FALSE;
+    QImage image = icon->toImage().convertToFormat(QImage::Format_ARGB32);
+    if (size.cx > 0 && size.cy > 0 && image.size() != QSize(size.cx, size.cy))
+        image = image.scaled(size.cx, size.cy, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    Paint p(*this, false);
+    if (!p)
+        return FALSE;
+    if (!(flags & DSS_DISABLED))
+    {
+        p->drawImage(QPoint(pt.x, pt.y), image);
+        return TRUE;
+    }
+    // Embossed: the icon's dark, opaque pixels form its shape, drawn in the highlight colour
+    // one pixel down and right, then in the shadow colour in place.
+    QImage shape(image.size(), QImage::Format_ARGB32);
+    shape.fill(Qt::transparent);
+    for (int y = 0; y < image.height(); ++y)
+    {
+        const auto* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        auto* out = reinterpret_cast<QRgb*>(shape.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(in[x]) >= 128 && qGray(in[x]) < 192)
+                out[x] = 0xFF000000u;
+    }
+    auto tinted = [&](COLORREF c)
+    {
+        QImage t = shape;
+        for (int y = 0; y < t.height(); ++y)
+        {
+            auto* line = reinterpret_cast<QRgb*>(t.scanLine(y));
+            for (int x = 0; x < t.width(); ++x)
+                if (qAlpha(line[x]))
+                    line[x] = ToPixel(c);
+        }
+        return t;
+    };
+    p->drawImage(QPoint(pt.x + 1, pt.y + 1), tinted(GetSysColor(COLOR_3DHILIGHT)));
+    p->drawImage(QPoint(pt.x, pt.y), tinted(GetSysColor(COLOR_3DSHADOW)));
     return TRUE;
 }

@@ -1,8 +1,11 @@
 #pragma once
 // The drawing context. CDC keeps the drawing state of the program's painting code (selected
 // pen, brush, font and bitmap, colours, background mode, ROP2, text alignment, mapping and
-// clip) on its own SaveDC stack, and draws each primitive through a QPainter made for it, so
-// the state never leaks between primitives and raster images can be read between them.
+// clip) on its own SaveDC stack. On an image it draws a whole pass through one QPainter, begun
+// at the first primitive and ended with the DC, at a change of device, or when something else
+// must paint or replace that image (EndPassesOn); each primitive applies only the state that
+// changed. The raster engine writes straight into the image, so its pixels can be read and
+// written between primitives.
 //
 // Devices: a QImage (a window's retained surface, or the bitmap selected into a memory DC) or
 // a painter someone else owns (owner draw in menus and controls, a printer). Raster
@@ -45,7 +48,8 @@ public:
     CDC* m_hDC = this;
 
     // ---- devices ----
-    // A memory DC: draws into the bitmap selected into it. other only gives the kind (ignored).
+    // A memory DC: draws into the bitmap selected into it. Compatible with the screen (other is a
+    // screen DC or null), it reports the screen's resolution.
     BOOL CreateCompatibleDC(CDC* other);
     BOOL DeleteDC();
     // Draws into image (not owned). screen marks a DC of the display (96 dots per inch).
@@ -56,6 +60,8 @@ public:
     QImage* Image() const;
     // The foreign painter, or null.
     QPainter* Painter() const { return m_painter; }
+    // Draws on other's device with a copy of its state: a context sharing another's output.
+    void ShareOutput(const CDC& other);
 
     // ---- objects ----
     CPen* SelectObject(CPen* pen);
@@ -145,6 +151,9 @@ public:
     void FrameRect(const CRect& r, CBrush* brush);
     BOOL DrawIcon(int x, int y, HICON icon);
     BOOL DrawIcon(CPoint pt, HICON icon) { return DrawIcon(pt.x, pt.y, icon); }
+    // An icon (DST_ICON) at pt, at size or its own size when size is empty; DSS_DISABLED draws
+    // its shape embossed in the 3D highlight and shadow colours.
+    BOOL DrawState(CPoint pt, CSize size, HICON icon, UINT flags, CBrush* brush = nullptr);
     BOOL FillRgn(CRgn* rgn, CBrush* brush);
     void Draw3dRect(const CRect& r, COLORREF topLeft, COLORREF bottomRight);
     void Draw3dRect(int x, int y, int cx, int cy, COLORREF tl, COLORREF br)
@@ -171,6 +180,13 @@ public:
     CSize GetOutputTextExtent(const CString& text) const { return GetTextExtent(text); }
     BOOL GetTextMetrics(TEXTMETRIC* tm) const;
 
+    // ---- the painting pass ----
+    // Ends this DC's painter; the next primitive begins a new one.
+    void EndPass() const;
+    // Ends every pass of this thread that paints image, before the image is replaced, freed or
+    // painted by another painter.
+    static void EndPassesOn(const QImage* image);
+
     // ---- bits ----
     BOOL BitBlt(int x, int y, int cx, int cy, CDC* src, int sx, int sy, DWORD rop);
     BOOL StretchBlt(int x, int y, int cx, int cy, CDC* src, int sx, int sy, int scx, int scy, DWORD rop);
@@ -184,7 +200,7 @@ public:
                       UINT usage, DWORD rop);
 
     // ---- device ----
-    // A printer context answers from its printer.
+    // A printer context answers its own resolution and page; the rest from the device.
     virtual int GetDeviceCaps(int index) const;
     // Printer escapes: none has anything to do here (SET_BOUNDS collected the drawn area for
     // old drivers); 0 for every one.
@@ -217,12 +233,13 @@ protected:
         CPoint pos;
     };
 
-    // Starts a painter for one primitive with state, mapping and clip applied; null when
-    // there is nothing to draw on.
+    // The painter for one primitive with state, mapping and clip applied; null when there is
+    // nothing to draw on. An isolated primitive may change any painter state (text, styles,
+    // transforms): it is saved and restored around it. The others set only pen and brush.
     class Paint
     {
     public:
-        Paint(const CDC& dc, bool applyRop = true);
+        Paint(const CDC& dc, bool applyRop = true, bool isolated = false);
         ~Paint();
         QPainter* operator->() { return m_p; }
         QPainter* get() { return m_p; }
@@ -238,6 +255,12 @@ protected:
     QRegion EffectiveClip() const; // device units, within the device
     QRect DeviceBounds() const;
     QPen MakePen() const;
+    // Sets the selected pen on p; inside a pass only when it changed.
+    void ApplyPen(QPainter* p) const;
+    // Marks the mapping or clip as changed, for the pass to apply again.
+    void StateChanged() { ++m_stateSerial; }
+    QPainter* BeginPass(QImage* image) const;
+    void ApplyPassState(bool applyRop) const;
     QFont CurrentQFont() const;
     const CFont& CurrentFont() const;
     bool PenIsNull() const;
@@ -263,6 +286,21 @@ protected:
     // The system part of the clip (a paint's update region), kept under SelectClipRgn.
     QRegion m_systemClip;
     bool m_hasSystemClip = false;
+
+    // The pass over an image and the state it has applied.
+    struct PassState
+    {
+        unsigned serial = 0;
+        int bkMode = -1;
+        COLORREF bkColor = 0;
+        QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
+        bool penKnown = false;
+        int penStyle = 0, penWidth = 0;
+        COLORREF penColor = 0;
+    };
+    mutable QPainter m_pass;
+    mutable PassState m_passState;
+    unsigned m_stateSerial = 1;
 };
 
 // The paint of a window's retained surface, clipped to the part that needs painting. Only

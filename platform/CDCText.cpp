@@ -111,7 +111,7 @@ BOOL CDC::TextOut(int x, int y, const CString& text)
 
 BOOL CDC::ExtTextOut(int x, int y, UINT options, const CRect* rect, const CString& text, const int*)
 {
-    Paint p(*this, false);
+    Paint p(*this, false, true);
     if (!p)
         return FALSE;
     const QFont font = CurrentQFont();
@@ -187,7 +187,7 @@ int CDC::DrawText(const CString& text, CRect* r, UINT format)
         r->bottom = r->top + height;
         return height;
     }
-    Paint p(*this, false);
+    Paint p(*this, false, true);
     if (!p)
         return 0;
     const bool aa = m_s.font && m_s.font->Antialiased();
@@ -226,7 +226,7 @@ BOOL CDC::DrawFrameControl(CRect* r, UINT type, UINT state)
 {
     if (!r)
         return FALSE;
-    Paint p(*this, false);
+    Paint p(*this, false, true);
     if (!p)
         return FALSE;
     QStyle* style = QApplication::style();

@@ -292,10 +292,16 @@ BOOL CFont::DeleteObject()
 
 // ---- bitmap ----
 
+CBitmap::~CBitmap()
+{
+    CDC::EndPassesOn(&m_image);
+}
+
 BOOL CBitmap::CreateCompatibleBitmap(CDC*, int width, int height)
 {
     if (m_stock || width <= 0 || height <= 0 || width > CBmpFile::kMaxSide || height > CBmpFile::kMaxSide)
         return FALSE;
+    CDC::EndPassesOn(&m_image);
     m_image = QImage(width, height, QImage::Format_RGB32);
     m_image.fill(Qt::black);
     m_mono = false;
@@ -307,6 +313,7 @@ BOOL CBitmap::CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel
     if (m_stock || width <= 0 || height <= 0 || planes != 1 || width > CBmpFile::kMaxSide ||
         height > CBmpFile::kMaxSide)
         return FALSE;
+    CDC::EndPassesOn(&m_image);
     if (bitsPerPixel == 1)
     {
         // Rows padded to 16 bits, as the bits of masks come; 1 is white.
@@ -342,6 +349,7 @@ BOOL CBitmap::Attach(const QImage& image)
 {
     if (image.isNull())
         return FALSE;
+    CDC::EndPassesOn(&m_image);
     m_image = image.convertToFormat(QImage::Format_RGB32);
     m_mono = false;
     return TRUE;
@@ -352,6 +360,7 @@ BOOL CBitmap::LoadFromBmp(const CBmpImage& image)
     if (image.width <= 0 || image.height <= 0 ||
         image.pixels.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height))
         return FALSE;
+    CDC::EndPassesOn(&m_image);
     m_image = QImage(image.width, image.height, QImage::Format_RGB32);
     for (int y = 0; y < image.height; ++y)
         std::memcpy(m_image.scanLine(y), &image.pixels[static_cast<size_t>(y) * image.width],
@@ -375,6 +384,7 @@ BOOL CBitmap::DeleteObject()
 {
     if (m_stock || m_image.isNull())
         return FALSE;
+    CDC::EndPassesOn(&m_image);
     m_image = QImage();
     return TRUE;
 }

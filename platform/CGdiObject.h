@@ -124,6 +124,8 @@ class CBitmap : public CGdiObject
 {
 public:
     CBitmap() = default;
+    // A pass still painting the bitmap ends first.
+    ~CBitmap() override;
     // A bitmap of the screen's kind: 32 bits, each pixel 0xFFRRGGBB.
     BOOL CreateCompatibleBitmap(class CDC* dc, int width, int height);
     BOOL CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits);

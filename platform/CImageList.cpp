@@ -1,5 +1,8 @@
 #include "CImageList.h"
 
+#include "CDC.h"
+#include "CGdiObject.h"
+
 #include <QPainter>
 #include <cstring>
 
@@ -137,4 +140,30 @@ QPixmap LoadBitmapResource(UINT id)
         if (b.id == id)
             return LoadImageResource(id, b.size);
     return {};
+}
+
+int CImageList::Add(CBitmap* bitmap, COLORREF mask)
+{
+    if (!bitmap || !bitmap->IsValid() || bitmap->Image().width() < m_cx)
+        return -1;
+    QImage strip = bitmap->Image().convertToFormat(QImage::Format_ARGB32);
+    const QRgb key = ToQColor(mask).rgb() & 0xFFFFFFu;
+    for (int y = 0; y < strip.height(); ++y)
+    {
+        auto* line = reinterpret_cast<QRgb*>(strip.scanLine(y));
+        for (int x = 0; x < strip.width(); ++x)
+            if ((line[x] & 0xFFFFFFu) == key)
+                line[x] = 0;
+    }
+    const int first = GetImageCount();
+    for (int x = 0; x + m_cx <= strip.width(); x += m_cx)
+        Add(QPixmap::fromImage(strip.copy(x, 0, m_cx, std::min(m_cy, strip.height()))));
+    return first;
+}
+
+BOOL CImageList::Draw(CDC* dc, int index, CPoint pt, UINT)
+{
+    if (!dc || index < 0 || index >= GetImageCount())
+        return FALSE;
+    return dc->DrawIcon(pt, &m_images[static_cast<size_t>(index)]);
 }

@@ -3,6 +3,7 @@
 // resource id. Icons whose final art does not exist yet are drawn here as placeholders (a
 // coloured tile with a short label), so every id the program uses loads.
 
+#include "GdiDefs.h"
 #include "WinDefs.h"
 
 #include <QPixmap>
@@ -10,6 +11,12 @@
 
 constexpr UINT ILC_COLOR32 = 0x0020;
 constexpr UINT ILC_MASK = 0x0001;
+// Draw styles: both draw through the image's mask, so its background stays visible.
+constexpr UINT ILD_NORMAL = 0x0000;
+constexpr UINT ILD_TRANSPARENT = 0x0001;
+
+class CBitmap;
+class CDC;
 
 class CImageList
 {
@@ -17,6 +24,11 @@ public:
     BOOL Create(int cx, int cy, UINT flags, int initial, int grow);
     // Returns the new index, or -1.
     int Add(const QPixmap& image);
+    // Adds a strip of images as wide as the bitmap (one per image width); pixels of the mask
+    // colour become transparent. Returns the index of the first, or -1.
+    int Add(CBitmap* bitmap, COLORREF mask);
+    // Draws image index with its top-left corner at pt.
+    BOOL Draw(CDC* dc, int index, CPoint pt, UINT style);
     BOOL Replace(int index, const QPixmap& image);
     int GetImageCount() const { return static_cast<int>(m_images.size()); }
     QPixmap ExtractIcon(int index) const;

@@ -49,7 +49,8 @@ struct CMessageMap
     std::vector<MsgMapEntry> entries;
 };
 
-// Process-wide ids from 0xC000 up; the same name gives the same id.
+// Process-wide ids from 0xC000 up, from the one table the port library shares
+// (CRegisteredMessages.h); the same name gives the same id.
 UINT RegisterWindowMessage(const char* name);
 
 template <class T> struct MapOf

@@ -30,27 +30,39 @@ int CRecordingPromptService::MessageBox(const CString& text, const CString& capt
     return answer;
 }
 
-bool CRecordingPromptService::NextPath(Record::Kind kind, const CString& title, CString& out)
+std::vector<CString> CRecordingPromptService::NextAnswer(Record::Kind kind, const CString& title)
 {
-    CString path;
+    std::vector<CString> paths;
     if (!m_paths.empty())
     {
-        path = m_paths.front();
+        paths = std::move(m_paths.front());
         m_paths.pop_front();
     }
-    m_records.push_back(Record{kind, path, title, 0, path.IsEmpty() ? IDCANCEL : IDOK});
-    if (path.IsEmpty())
+    m_records.push_back(
+        Record{kind, paths.empty() ? CString() : paths.front(), title, 0, paths.empty() ? IDCANCEL : IDOK});
+    return paths;
+}
+
+bool CRecordingPromptService::NextPath(Record::Kind kind, const CString& title, CString& out)
+{
+    const std::vector<CString> paths = NextAnswer(kind, title);
+    if (paths.empty())
         return false;
-    out = path;
+    out = paths.front();
     return true;
 }
 
 bool CRecordingPromptService::ChooseOpenFile(CFileChoice& choice)
 {
     m_fileRequests.push_back(choice);
-    if (!NextPath(Record::OpenFile, choice.title, choice.fileName))
+    std::vector<CString> paths = NextAnswer(Record::OpenFile, choice.title);
+    if (paths.empty())
         return false;
-    choice.fileNames = {choice.fileName};
+    // A chooser that allows one file answers with the first.
+    if (!choice.multiSelect)
+        paths.resize(1);
+    choice.fileName = paths.front();
+    choice.fileNames = std::move(paths);
     return true;
 }
 

@@ -94,7 +94,8 @@ public:
 int DefaultButtonResult(UINT type);
 
 // For tests: records every prompt and answers from a script, or with the default button when
-// the script is empty. Choosers answer with the scripted paths, or cancel.
+// the script is empty. Each chooser takes the next of the queued chooser answers, or cancels
+// when none is left.
 class CRecordingPromptService : public IPromptService
 {
 public:
@@ -127,8 +128,14 @@ public:
     std::vector<CPrintChoice> m_printRequests;
 
     void QueueAnswer(int answer) { m_answers.push_back(answer); }
-    // An empty path answers "cancelled".
-    void QueuePath(const CString& path) { m_paths.push_back(path); }
+    // The next chooser's answer: the chosen paths (several for an open chooser that allows
+    // many), or none for "cancelled".
+    void QueueChooserAnswer(std::vector<CString> paths) { m_paths.push_back(std::move(paths)); }
+    // One path; an empty path answers "cancelled".
+    void QueuePath(const CString& path)
+    {
+        QueueChooserAnswer(path.IsEmpty() ? std::vector<CString>{} : std::vector<CString>{path});
+    }
     // The print chooser's answers in turn; a null printer, or none queued, answers "cancelled".
     void QueuePrinter(std::shared_ptr<QPrinter> printer, const CString& deviceName)
     {
@@ -145,10 +152,12 @@ public:
     void Clear() { m_records.clear(); }
 
 private:
+    // The next answer, recorded; empty when cancelled.
+    std::vector<CString> NextAnswer(Record::Kind kind, const CString& title);
     bool NextPath(Record::Kind kind, const CString& title, CString& out);
 
     std::vector<Record> m_records;
     std::deque<int> m_answers;
-    std::deque<CString> m_paths;
+    std::deque<std::vector<CString>> m_paths;
     std::deque<CPrintChoice> m_printers;
 };

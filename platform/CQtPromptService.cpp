@@ -62,6 +62,25 @@ int CQtPromptService::MessageBox(const CString& text, const CString& caption, UI
     }
 }
 
+namespace
+{
+// One entry of Qt's filter list. Qt reads the patterns from the parentheses at the end, so
+// they are written there, replacing any the label brings; "*.*" means every file, as it did
+// for the user, where Qt's "*.*" would need a dot in the name.
+QString FilterEntry(QString label, const QStringList& patterns)
+{
+    QStringList mapped;
+    for (const QString& p : patterns)
+        if (!p.trimmed().isEmpty())
+            mapped << (p.trimmed() == "*.*" ? QString("*") : p.trimmed());
+    label = label.trimmed();
+    const int open = label.lastIndexOf('(');
+    if (open > 0 && label.endsWith(')'))
+        label = label.left(open).trimmed();
+    return label + " (" + mapped.join(' ') + ")";
+}
+} // namespace
+
 QString CQtPromptService::QtFilter(const CString& filter)
 {
     QStringList parts = filter.ToQString().split('|');
@@ -70,10 +89,7 @@ QString CQtPromptService::QtFilter(const CString& filter)
     {
         if (parts[i].isEmpty())
             break;
-        QString label = parts[i];
-        QString patterns = parts[i + 1];
-        patterns.replace(';', ' ');
-        out << (label.contains('(') ? label : label + " (" + patterns + ")");
+        out << FilterEntry(parts[i], parts[i + 1].split(';'));
     }
     return out.join(";;");
 }
@@ -86,8 +102,7 @@ QString CQtPromptService::QtFilter(const std::vector<CFileNameFilter>& filters)
         QStringList patterns;
         for (const CString& p : f.patterns)
             patterns << p.ToQString();
-        // Qt reads the patterns from the parentheses at the end of each entry.
-        out << f.label.ToQString() + " (" + patterns.join(' ') + ")";
+        out << FilterEntry(f.label.ToQString(), patterns);
     }
     return out.join(";;");
 }

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +25,12 @@ bool SameName(const CString& a, const CString& b)
 std::string Escape(std::string_view s)
 {
     std::string out;
+    // A line starting with ';' would read as a comment.
+    if (!s.empty() && s.front() == ';')
+    {
+        out += "\\;";
+        s.remove_prefix(1);
+    }
     for (char c : s)
     {
         switch (c)
@@ -88,6 +95,9 @@ bool Unescape(std::string_view s, std::string& out)
         case '[':
             out += '[';
             break;
+        case ';':
+            out += ';';
+            break;
         case '0':
             out += '\0';
             break;
@@ -137,6 +147,33 @@ bool WriteAll(int fd, const std::string& data)
     return true;
 }
 
+// Holds the lock file beside the settings file while this store reads and writes it.
+class CFileLock
+{
+public:
+    explicit CFileLock(const std::string& path)
+    {
+        m_fd = open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        while (m_fd >= 0 && flock(m_fd, LOCK_EX) != 0)
+            if (errno != EINTR)
+            {
+                close(m_fd);
+                m_fd = -1;
+            }
+    }
+    ~CFileLock()
+    {
+        if (m_fd >= 0)
+            close(m_fd); // releases the lock
+    }
+    CFileLock(const CFileLock&) = delete;
+    CFileLock& operator=(const CFileLock&) = delete;
+    bool Held() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+};
+
 bool MakeDirs(const std::string& dir)
 {
     if (dir.empty())
@@ -183,31 +220,35 @@ void CSettingsStore::Report(const CString& text)
         m_pPrompt->MessageBox(text, "TORMEDA", MB_OK | MB_ICONWARNING);
 }
 
-void CSettingsStore::Load()
+bool CSettingsStore::ReadStored(Sections& out) const
 {
+    out.clear();
     struct stat st;
     if (stat(m_path.GetString(), &st) != 0 && errno == ENOENT)
-        return; // first start: nothing stored yet
+        return true; // nothing stored yet
     std::ifstream in(m_path.GetString(), std::ios::binary);
     if (!in)
-        m_damaged = true;
-    else
+        return false;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    if (in.bad() || !Parse(ss.str(), out))
     {
-        std::ostringstream ss;
-        ss << in.rdbuf();
-        if (in.bad() || !Parse(ss.str()))
-            m_damaged = true;
+        out.clear();
+        return false;
     }
+    return true;
+}
+
+void CSettingsStore::Load()
+{
+    m_damaged = !ReadStored(m_sections);
     if (m_damaged)
-    {
-        m_sections.clear();
         Report(CString::Formatted("The settings file \"%s\" is damaged or cannot be read. The program starts "
                                   "with default settings; the damaged file is kept as \"%s.damaged\".",
                                   m_path.GetString(), m_path.GetString()));
-    }
 }
 
-bool CSettingsStore::Parse(const std::string& text)
+bool CSettingsStore::Parse(const std::string& text, Sections& sections)
 {
     std::istringstream in(text);
     std::string line;
@@ -226,13 +267,14 @@ bool CSettingsStore::Parse(const std::string& text)
         }
         if (line.front() == '[')
         {
-            if (line.back() != ']' || line.size() < 3)
+            // "[]" is the section without a name.
+            if (line.back() != ']' || line.size() < 2)
                 return false;
             std::string name;
             if (!Unescape(std::string_view(line).substr(1, line.size() - 2), name))
                 return false;
-            m_sections.push_back(Section{CString(name), {}});
-            current = &m_sections.back();
+            sections.push_back(Section{CString(name), {}});
+            current = &sections.back();
             continue;
         }
         size_t eq = FindSeparator(line);
@@ -287,11 +329,11 @@ bool CSettingsStore::Parse(const std::string& text)
     return ended;
 }
 
-std::string CSettingsStore::Serialize() const
+std::string CSettingsStore::Serialize(const Sections& sections)
 {
     static const char* hex = "0123456789abcdef";
     std::string out = std::string(kHeader) + "\n";
-    for (auto& sec : m_sections)
+    for (auto& sec : sections)
     {
         if (sec.values.empty())
             continue;
@@ -329,6 +371,14 @@ bool CSettingsStore::Flush()
     const std::string path = m_path.str();
     auto slash = path.find_last_of('/');
     bool ok = MakeDirs(slash == std::string::npos ? std::string() : path.substr(0, slash));
+    const CFileLock fileLock(ok ? path : std::string("/nonexistent/settings"));
+    ok = ok && fileLock.Held();
+    // What is stored now, with this store's own changes on top; a damaged file gives way to
+    // this store's view, which already holds them.
+    Sections merged;
+    const bool readable = ok && ReadStored(merged);
+    if (ok && !readable)
+        m_damaged = true;
     if (ok && m_damaged && !m_damagedKept)
     {
         // Keep what was there before the first write replaces it.
@@ -340,6 +390,11 @@ bool CSettingsStore::Flush()
         else
             m_damagedKept = true;
     }
+    if (readable)
+        for (const Change& c : m_changes)
+            Apply(c, merged);
+    else
+        merged = m_sections;
     if (ok)
     {
         const std::string tmp = path + ".tmp." + std::to_string(getpid());
@@ -347,7 +402,7 @@ bool CSettingsStore::Flush()
         ok = fd >= 0;
         if (ok)
         {
-            ok = WriteAll(fd, Serialize()) && fsync(fd) == 0;
+            ok = WriteAll(fd, Serialize(merged)) && fsync(fd) == 0;
             ok = close(fd) == 0 && ok;
             ok = ok && rename(tmp.c_str(), path.c_str()) == 0;
             if (!ok)
@@ -355,7 +410,11 @@ bool CSettingsStore::Flush()
         }
     }
     if (ok)
+    {
         m_dirty = false;
+        m_changes.clear();
+        m_sections = std::move(merged);
+    }
     else if (!m_writeFailReported)
     {
         m_writeFailReported = true;
@@ -365,23 +424,59 @@ bool CSettingsStore::Flush()
     return ok;
 }
 
-bool CSettingsStore::Changed()
+bool CSettingsStore::Changed(Change change)
 {
+    m_changes.push_back(std::move(change));
     m_dirty = true;
     return m_batchDepth > 0 || Flush();
 }
 
-CSettingsStore::Section* CSettingsStore::FindSection(const CString& section)
+void CSettingsStore::Apply(const Change& change, Sections& sections)
 {
-    for (auto& s : m_sections)
+    switch (change.kind)
+    {
+    case Change::Kind::Set:
+    {
+        Section* s = FindSection(sections, change.section);
+        if (!s)
+        {
+            sections.push_back(Section{change.section, {}});
+            s = &sections.back();
+        }
+        for (auto& v : s->values)
+            if (SameName(v.name, change.value.name))
+            {
+                v = change.value;
+                return;
+            }
+        s->values.push_back(change.value);
+        return;
+    }
+    case Change::Kind::DeleteValue:
+        if (Section* s = FindSection(sections, change.section))
+            std::erase_if(s->values, [&](const Value& v) { return SameName(v.name, change.value.name); });
+        return;
+    case Change::Kind::DeleteTree:
+    {
+        const CString prefix = change.section + "\\";
+        std::erase_if(sections,
+                      [&](const Section& s)
+                      {
+                          return SameName(s.name, change.section) ||
+                                 (s.name.GetLength() > prefix.GetLength() &&
+                                  s.name.Left(prefix.GetLength()).CompareNoCase(prefix) == 0);
+                      });
+        return;
+    }
+    }
+}
+
+CSettingsStore::Section* CSettingsStore::FindSection(Sections& sections, const CString& section)
+{
+    for (auto& s : sections)
         if (SameName(s.name, section))
             return &s;
     return nullptr;
-}
-
-const CSettingsStore::Section* CSettingsStore::FindSection(const CString& section) const
-{
-    return const_cast<CSettingsStore*>(this)->FindSection(section);
 }
 
 const CSettingsStore::Value* CSettingsStore::Find(const CString& section, const CString& name) const
@@ -395,24 +490,6 @@ const CSettingsStore::Value* CSettingsStore::Find(const CString& section, const 
     return nullptr;
 }
 
-CSettingsStore::Value& CSettingsStore::Put(const CString& section, const CString& name, Type type)
-{
-    Section* s = FindSection(section);
-    if (!s)
-    {
-        m_sections.push_back(Section{section, {}});
-        s = &m_sections.back();
-    }
-    for (auto& v : s->values)
-        if (SameName(v.name, name))
-        {
-            v.type = type;
-            return v;
-        }
-    s->values.push_back(Value{name, type, 0, CString()});
-    return s->values.back();
-}
-
 int CSettingsStore::GetInt(const CString& section, const CString& name, int defaultValue) const
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
@@ -423,10 +500,7 @@ int CSettingsStore::GetInt(const CString& section, const CString& name, int defa
 bool CSettingsStore::WriteInt(const CString& section, const CString& name, int value)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    Value& v = Put(section, name, Type::Int);
-    v.iValue = value;
-    v.data.Empty();
-    return Changed();
+    return Set(section, Value{name, Type::Int, value, CString()});
 }
 
 CString CSettingsStore::GetString(const CString& section, const CString& name,
@@ -440,8 +514,7 @@ CString CSettingsStore::GetString(const CString& section, const CString& name,
 bool CSettingsStore::WriteString(const CString& section, const CString& name, const CString& value)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    Put(section, name, Type::String).data = value;
-    return Changed();
+    return Set(section, Value{name, Type::String, 0, value});
 }
 
 bool CSettingsStore::GetBinary(const CString& section, const CString& name, std::vector<uint8_t>& out) const
@@ -457,8 +530,8 @@ bool CSettingsStore::GetBinary(const CString& section, const CString& name, std:
 bool CSettingsStore::WriteBinary(const CString& section, const CString& name, const void* data, size_t size)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    Put(section, name, Type::Binary).data = CString(static_cast<const char*>(data), static_cast<int>(size));
-    return Changed();
+    return Set(section,
+               Value{name, Type::Binary, 0, CString(static_cast<const char*>(data), static_cast<int>(size))});
 }
 
 bool CSettingsStore::HasValue(const CString& section, const CString& name) const
@@ -499,43 +572,33 @@ std::vector<CString> CSettingsStore::EnumSubkeys(const CString& section) const
     return names;
 }
 
+bool CSettingsStore::Set(const CString& section, Value value)
+{
+    Change change{Change::Kind::Set, section, std::move(value)};
+    Apply(change, m_sections);
+    return Changed(std::move(change));
+}
+
 bool CSettingsStore::DeleteValue(const CString& section, const CString& name)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    Section* s = FindSection(section);
-    if (!s)
+    if (!Find(section, name))
         return false;
-    for (auto it = s->values.begin(); it != s->values.end(); ++it)
-        if (SameName(it->name, name))
-        {
-            s->values.erase(it);
-            Changed();
-            return true;
-        }
-    return false;
+    Change change{Change::Kind::DeleteValue, section, Value{name, Type::Int, 0, CString()}};
+    Apply(change, m_sections);
+    // False when the file could not be written: the value would come back at the next start.
+    return Changed(std::move(change));
 }
 
 bool CSettingsStore::DeleteTree(const CString& section)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    const CString prefix = section + "\\";
-    bool any = false;
-    for (auto it = m_sections.begin(); it != m_sections.end();)
-    {
-        bool below =
-            SameName(it->name, section) || (it->name.GetLength() > prefix.GetLength() &&
-                                            it->name.Left(prefix.GetLength()).CompareNoCase(prefix) == 0);
-        if (below)
-        {
-            any = true;
-            it = m_sections.erase(it);
-        }
-        else
-            ++it;
-    }
-    if (any)
-        Changed();
-    return any;
+    Change change{Change::Kind::DeleteTree, section, Value{CString(), Type::Int, 0, CString()}};
+    const size_t before = m_sections.size();
+    Apply(change, m_sections);
+    if (m_sections.size() == before)
+        return false;
+    return Changed(std::move(change));
 }
 
 CSettingsBatch::CSettingsBatch(CSettingsStore& store) : m_store(store)

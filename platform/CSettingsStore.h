@@ -6,7 +6,11 @@
 // that was written.
 //
 // Every change is written through at once and atomically (a new file renamed over the old one),
-// unless a CSettingsBatch is open. A damaged or unreadable file never stops the program: its
+// unless a CSettingsBatch is open. Several instances (another window of the program, a borrower
+// of the port) may share the file, and each value stands on its own as in a registry: a write
+// locks the file ("<name>.lock" beside it), reads what is stored now, applies only this store's
+// own changes since its last write, writes and unlocks. Reads keep this store's view until it
+// writes; then the view is the file as written. A damaged or unreadable file never stops the program: its
 // values read as missing, the damage is reported once through the prompt service, and the file
 // is kept beside the new one as "<name>.damaged" before anything overwrites it.
 
@@ -74,20 +78,42 @@ private:
         std::vector<Value> values;
     };
 
+    // One change of this store, kept until it is written.
+    struct Change
+    {
+        enum class Kind : uint8_t
+        {
+            Set,
+            DeleteValue,
+            DeleteTree
+        } kind;
+        CString section;
+        Value value; // the value set, or the name of the value deleted
+    };
+    using Sections = std::vector<Section>;
+
     void Load();
-    bool Parse(const std::string& text);
-    std::string Serialize() const;
-    bool Changed();
+    static bool Parse(const std::string& text, Sections& out);
+    static std::string Serialize(const Sections& sections);
+    // Reads the file as stored now: false when it exists and cannot be read or parsed.
+    bool ReadStored(Sections& out) const;
+    static void Apply(const Change& change, Sections& sections);
+    bool Changed(Change change);
+    bool Set(const CString& section, Value value);
     void Report(const CString& text);
     const Value* Find(const CString& section, const CString& name) const;
-    Value& Put(const CString& section, const CString& name, Type type);
-    Section* FindSection(const CString& section);
-    const Section* FindSection(const CString& section) const;
+    static Section* FindSection(Sections& sections, const CString& section);
+    Section* FindSection(const CString& section) { return FindSection(m_sections, section); }
+    const Section* FindSection(const CString& section) const
+    {
+        return FindSection(const_cast<Sections&>(m_sections), section);
+    }
 
     CString m_path;
     IPromptService* m_pPrompt;
     mutable std::recursive_mutex m_mutex;
-    std::vector<Section> m_sections;
+    Sections m_sections;
+    std::vector<Change> m_changes;
     bool m_damaged = false;
     bool m_damagedKept = false;
     bool m_writeFailReported = false;

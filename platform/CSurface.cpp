@@ -19,6 +19,7 @@ QImage& CSurfaceHost::Surface()
     const QSize size(std::max(1, width()), std::max(1, height()));
     if (m_surface.size() != size)
     {
+        CDC::EndPassesOn(&m_surface);
         m_surface = QImage(size, QImage::Format_RGB32);
         m_surface.setDevicePixelRatio(1.0);
         m_surface.fill(palette().color(QPalette::Window));
@@ -27,6 +28,11 @@ QImage& CSurfaceHost::Surface()
         m_erase = true;
     }
     return m_surface;
+}
+
+CSurfaceHost::~CSurfaceHost()
+{
+    CDC::EndPassesOn(&m_surface);
 }
 
 void CSurfaceHost::InvalidateRegion(const QRegion& r, bool erase)
@@ -90,6 +96,7 @@ CPaintDC::CPaintDC(CWnd* wnd) : m_wnd(wnd)
     {
         // Outside a paint nothing needs painting: a DC that draws nowhere.
         m_hasSystemClip = true;
+        StateChanged();
         return;
     }
     bool erase = false;
@@ -97,6 +104,7 @@ CPaintDC::CPaintDC(CWnd* wnd) : m_wnd(wnd)
     AttachImage(&host->Surface(), true);
     m_systemClip = region;
     m_hasSystemClip = true;
+    StateChanged();
     m_ps.rcPaint = FromQRect(region.boundingRect());
     m_ps.fErase = erase;
     if (erase)
@@ -123,6 +131,8 @@ CClientDC::CClientDC(CWnd* wnd) : m_wnd(wnd)
 
 CClientDC::~CClientDC()
 {
+    // The scratch image goes with this object, before the base ends the pass.
+    EndPass();
     if (m_wnd && m_wnd->Host())
         m_wnd->Host()->update();
 }

@@ -16,6 +16,7 @@ class CSurfaceHost : public CHost<QWidget>
 {
 public:
     explicit CSurfaceHost(QWidget* parent);
+    ~CSurfaceHost() override;
 
     // The surface at the widget's current size; a new size starts empty and all invalid.
     QImage& Surface();

@@ -2,12 +2,14 @@
 
 #include <QStandardPaths>
 #include <QString>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <langinfo.h>
 #include <locale.h>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -88,4 +90,13 @@ CSystemFacts& CSystemFacts::Instance()
 {
     static CSystemFacts facts;
     return facts;
+}
+
+bool MakePrivateFolder(const CString& path)
+{
+    if (path.IsEmpty() || (mkdir(path.GetString(), 0700) != 0 && errno != EEXIST))
+        return false;
+    struct stat st;
+    return lstat(path.GetString(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
+           (st.st_mode & 077) == 0;
 }

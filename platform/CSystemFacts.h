@@ -40,3 +40,8 @@ public:
 
     static CSystemFacts& Instance();
 };
+
+// Makes the folder with mode 0700 unless it exists; true only when it is a real directory (not
+// a link) of this user that no one else may enter, so a folder another user prepared in a
+// shared place is never used.
+bool MakePrivateFolder(const CString& path);

@@ -1,6 +1,7 @@
 #include "CWnd.h"
 
 #include "CDC.h"
+#include "CRegisteredMessages.h"
 #include "CSurface.h"
 #include "CWndClass.h"
 
@@ -32,15 +33,7 @@ CPoint ClientPoint(const QMouseEvent* me)
 
 UINT RegisterWindowMessage(const char* name)
 {
-    static std::mutex mutex;
-    static std::map<std::string, UINT> ids;
-    std::lock_guard<std::mutex> lock(mutex);
-    auto it = ids.find(name);
-    if (it != ids.end())
-        return it->second;
-    const UINT id = 0xC000 + static_cast<UINT>(ids.size());
-    ids.emplace(name, id);
-    return id;
+    return RegisterMessageName(name ? CString(name) : CString());
 }
 
 // ---- command update ----

@@ -142,6 +142,11 @@ constexpr UINT BF_RIGHT = 0x0004;
 constexpr UINT BF_BOTTOM = 0x0008;
 constexpr UINT BF_RECT = 0x000F;
 
+// DrawState: the kind of image and how it looks.
+constexpr UINT DST_ICON = 0x0003;
+constexpr UINT DSS_NORMAL = 0x0000;
+constexpr UINT DSS_DISABLED = 0x0020;
+
 constexpr UINT DFC_CAPTION = 1;
 constexpr UINT DFC_MENU = 2;
 constexpr UINT DFC_SCROLL = 3;

@@ -1,5 +1,6 @@
 #include "CInterProcChannel.h"
 
+#include "platform/CSystemFacts.h"
 #include "platform/CTrace.h"
 
 #include <atomic>
@@ -17,22 +18,6 @@
 namespace
 {
 constexpr int kHandleDigits = 16;
-
-// A folder we made or may use: a real directory (not a link), ours, closed to others when asked.
-bool IsSafeFolder(const std::string& path, bool mustBePrivate)
-{
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
-        return false;
-    return !mustBePrivate || (st.st_mode & 077) == 0;
-}
-
-bool MakeFolder(const std::string& path, bool mustBePrivate)
-{
-    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
-        return false;
-    return IsSafeFolder(path, mustBePrivate);
-}
 
 bool FillAddress(const CString& path, sockaddr_un& addr)
 {
@@ -82,7 +67,7 @@ CInterProcChannel::CInterProcChannel(const CString& name, const CString& baseFol
             std::error_code ec;
             base = (std::filesystem::temp_directory_path(ec) / ("tormeda-" + std::to_string(geteuid())))
                        .string();
-            if (ec || !MakeFolder(base, true))
+            if (ec || !MakePrivateFolder(CString(base)))
             {
                 Trace(TraceLevel::Warning, "ports: no private folder for port lending at %s", base.c_str());
                 return;
@@ -90,7 +75,7 @@ CInterProcChannel::CInterProcChannel(const CString& name, const CString& baseFol
         }
     }
     const std::string folder = base + "/" + name.str();
-    if (!MakeFolder(folder, true))
+    if (!MakePrivateFolder(CString(folder)))
     {
         Trace(TraceLevel::Warning, "ports: no folder for port lending at %s", folder.c_str());
         return;

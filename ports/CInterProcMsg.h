@@ -14,8 +14,8 @@ public:
     CInterProcMsg(const CInterProcMsg&) = delete;
     CInterProcMsg& operator=(const CInterProcMsg&) = delete;
 
-    // The number of a message name, the same for every caller in this process (0xC000 upwards,
-    // where the framework's registered messages lay); 0 for an empty name or a full table.
+    // The number of a message name from the process's one table of registered messages, which
+    // window messages share (platform/CRegisteredMessages.h); 0 for an empty name or a full table.
     static UINT RegisterMessage(const CString& name);
     // The name a number was registered for; empty when it was not.
     static CString MessageName(UINT id);

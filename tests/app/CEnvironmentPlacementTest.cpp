@@ -6,6 +6,7 @@
 #include "platform/CScreens.h"
 #include "platform/CSettingsStore.h"
 
+#include <climits>
 #include <gtest/gtest.h>
 
 namespace
@@ -153,6 +154,40 @@ TEST_F(PlacementFixture, NormalRestartKeepsAVisiblePositionAndReplacesALostOne)
         env.SaveWindowPlacement(store, CRect(r.x, r.y, r.x + 1632, r.y + 1020), false);
         EXPECT_EQ(env.RestoreWindowPlacement(store), r.want) << r.x << "," << r.y;
     }
+}
+
+TEST_F(PlacementFixture, StoredSizesThatNoScreenCanShowGiveTheDefaultPlacement)
+{
+    Collect({Monitor(CRect(0, 0, 1920, 1080), CRect(0, 0, 1920, 1040), true),
+             Monitor(CRect(1920, 0, 3840, 1080), CRect(1920, 0, 3840, 1080))});
+    store.WriteInt("DespiteReset", "IsRegResetedFromView", 0);
+    const CRect byDefault(25, 25, 1657, 1045);
+    struct Row
+    {
+        int x, y, cx, cy;
+        CRect want;
+    };
+    const Row rows[] = {
+        {100, 100, 3840, 1080, CRect(100, 100, 3940, 1180)}, // as wide as both screens: kept
+        {100, 100, 0, 600, byDefault},
+        {100, 100, 800, -5, byDefault},
+        {100, 100, 3841, 600, byDefault},
+        {100, 100, 800, INT_MAX, byDefault},
+        {INT_MAX, 100, 800, 600, byDefault}, // the right edge would overflow
+        {INT_MIN, INT_MIN, INT_MAX, INT_MAX, byDefault},
+    };
+    for (const auto& r : rows)
+    {
+        store.WriteInt(kWindowPos, "X", r.x);
+        store.WriteInt(kWindowPos, "Y", r.y);
+        store.WriteInt(kWindowPos, "CX", r.cx);
+        store.WriteInt(kWindowPos, "CY", r.cy);
+        EXPECT_EQ(env.RestoreWindowPlacement(store), r.want)
+            << r.x << "," << r.y << " " << r.cx << "x" << r.cy;
+    }
+    // After "Reset Views" a damaged size does not matter either.
+    store.WriteInt("DespiteReset", "IsRegResetedFromView", 1);
+    EXPECT_EQ(env.RestoreWindowPlacement(store), CRect(25, 25, 25 + 1575, 25 + 1020));
 }
 
 TEST_F(PlacementFixture, AfterResetViewsTheFrameGoesToTheMonitorItClosedOn)

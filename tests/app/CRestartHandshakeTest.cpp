@@ -7,9 +7,11 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -116,17 +118,70 @@ TEST(CRestartHandshake, RestartSwitchIsCaseSensitiveAnywhereOnTheLine)
     EXPECT_FALSE(CRestartHandshake::IsRestartCommandLine(V{}));
 }
 
-TEST(CRestartHandshake, LockFileLivesInTheRuntimeFolderElseTemporaryPerUser)
+TEST(CRestartHandshake, LockFileLivesInTheRuntimeFolderElseAPrivateFolderOfTheUser)
 {
     CFakeSystemFacts facts;
     facts.variables = {{"XDG_RUNTIME_DIR", "/run/user/1000"}, {"TMPDIR", "/var/tmp"}};
     EXPECT_EQ(CRestartHandshake::DefaultLockPath(facts), "/run/user/1000/YOUR_RESTART-MUTEX_NAME.lock");
-    facts.variables.erase("XDG_RUNTIME_DIR");
-    EXPECT_EQ(
-        CRestartHandshake::DefaultLockPath(facts),
-        CString::Formatted("/var/tmp/YOUR_RESTART-MUTEX_NAME-%u.lock", static_cast<unsigned>(getuid())));
-    facts.variables.clear();
-    EXPECT_EQ(CRestartHandshake::DefaultLockPath(facts).Left(29), "/tmp/YOUR_RESTART-MUTEX_NAME-");
+
+    // Without a runtime folder: a folder of our own in the shared temporary folder, made
+    // closed to others, and refused when someone prepared it otherwise.
+    struct Row
+    {
+        const char* what;
+        std::function<void(const std::string&)> prepare;
+        bool used;
+    };
+    const Row rows[] = {
+        {"made fresh", [](const std::string&) {}, true},
+        {"already ours and private", [](const std::string& f) { mkdir(f.c_str(), 0700); }, true},
+        {"open to others",
+         [](const std::string& f)
+         {
+             mkdir(f.c_str(), 0700);
+             chmod(f.c_str(), 0777);
+         },
+         false},
+        {"another user's",
+         [](const std::string& f)
+         {
+             mkdir(f.c_str(), 0700);
+             (void)!chown(f.c_str(), 65534, 65534);
+         },
+         geteuid() != 0}, // only root can give it away; others see it as theirs
+        {"a link to a private folder",
+         [](const std::string& f)
+         {
+             mkdir((f + "-real").c_str(), 0700);
+             (void)!symlink((f + "-real").c_str(), f.c_str());
+         },
+         false},
+        {"a plain file", [](const std::string& f) { close(open(f.c_str(), O_CREAT | O_WRONLY, 0600)); },
+         false},
+    };
+    for (const Row& row : rows)
+    {
+        CTempDir tmp;
+        facts.variables = {{"TMPDIR", tmp.Path().c_str()}};
+        const std::string folder = tmp.Path() + "/tormeda-" + std::to_string(geteuid());
+        row.prepare(folder);
+        const CString path = CRestartHandshake::DefaultLockPath(facts);
+        if (!row.used)
+        {
+            EXPECT_TRUE(path.IsEmpty()) << row.what << ": " << path.GetString();
+            continue;
+        }
+        EXPECT_EQ(path, CString((folder + "/YOUR_RESTART-MUTEX_NAME.lock").c_str())) << row.what;
+        struct stat st;
+        ASSERT_EQ(lstat(folder.c_str(), &st), 0) << row.what;
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << row.what;
+    }
+
+    // No lock file to be had: no restart, and a waiting start does not wait.
+    CRestartHandshake none("", "/bin/true");
+    EXPECT_FALSE(none.RestartApplication());
+    EXPECT_TRUE(none.WaitForRestartMutex());
+    EXPECT_FALSE(none.IsHoldingLock());
 }
 
 TEST_F(RestartFixture, WaitWithoutAnotherInstanceReturnsAndHoldsNothing)

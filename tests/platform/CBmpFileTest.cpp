@@ -2,10 +2,13 @@
 
 #include "TempDir.h"
 
+#include <csignal>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <sys/resource.h>
 #include <vector>
 
 namespace
@@ -302,4 +305,70 @@ TEST(CBmpFile, ReadsBitmapsThatBeginAtTheirInfoHeader)
         // Short of its rows it is refused, like a file.
         EXPECT_FALSE(CBmpFile::Decode(packed.data(), packed.size() - 1, without)) << r.what;
     }
+}
+
+TEST(CBmpFile, FileSizesAreComputedIn64BitsAndRefusedBeyond32)
+{
+    struct Row
+    {
+        int width, height, offset;
+        bool fits;
+        uint32_t size;
+    };
+    const Row rows[] = {
+        {1, 1, 58, true, 62},
+        {400, 300, 54, true, 54 + 480000},
+        {32768, 32767, 58, true, 58u + 32768u * 32767u * 4u},
+        {32768, 32768, 58, false, 0}, // 4 GiB of pixels: the 32-bit size would wrap to 58
+        {32768, 32768, 54, false, 0},
+        {0, 5, 58, false, 0},
+    };
+    for (const Row& row : rows)
+    {
+        uint32_t size = 0;
+        EXPECT_EQ(CBmpFile::FileSize(row.width, row.height, row.offset, size), row.fits)
+            << row.width << " x " << row.height;
+        if (row.fits)
+        {
+            EXPECT_EQ(size, row.size) << row.width << " x " << row.height;
+        }
+    }
+    // Encode refuses it from the size alone, before looking at any pixel.
+    CBmpImage huge;
+    huge.width = huge.height = 32768;
+    std::vector<uint8_t> out;
+    EXPECT_FALSE(CBmpFile::Encode(huge, out));
+    EXPECT_TRUE(out.empty());
+}
+
+TEST(CBmpFile, FailedOverwriteKeepsThePreviousFile)
+{
+    CTempDir dir;
+    const std::string path = dir.File("diagram.bmp");
+    ASSERT_TRUE(CBmpFile::Write(path.c_str(), ThreeByTwo()));
+    const std::vector<uint8_t> before = ReadAll(path);
+
+    // A file-size limit makes the write fail half-way (root ignores permissions, not this).
+    struct rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    struct rlimit small = old;
+    small.rlim_cur = 1000;
+    auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = CBmpFile::Write(path.c_str(), CBmpImage(100, 100, 0xFF00FF00u));
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(written);
+    EXPECT_EQ(ReadAll(path), before);
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+        files += entry.is_regular_file();
+    EXPECT_EQ(files, 1u); // no temporary file left
+
+    // Without the limit the same write replaces it.
+    ASSERT_TRUE(CBmpFile::Write(path.c_str(), CBmpImage(100, 100, 0xFF00FF00u)));
+    CBmpImage back;
+    ASSERT_TRUE(CBmpFile::Read(path.c_str(), back));
+    EXPECT_EQ(back.width, 100);
 }

@@ -1,4 +1,5 @@
 #include "platform/CPrompt.h"
+#include "platform/CFileDialog.h"
 #include "platform/CQtPromptService.h"
 
 #include <QString>
@@ -45,9 +46,57 @@ TEST(CRecordingPromptService, ChoosersAnswerScriptedPathsOrCancel)
     EXPECT_EQ(prompt.Records().size(), 3u);
 }
 
+TEST(CRecordingPromptService, EachChooserTakesTheNextQueuedAnswer)
+{
+    CRecordingPromptService prompt;
+    prompt.QueueChooserAnswer({"/data/a.csv", "/data/b.csv"});
+    prompt.QueueChooserAnswer({}); // the second chooser is cancelled
+    prompt.QueuePath("/data/out.bmp");
+    prompt.QueueChooserAnswer({"/data/one.txt", "/data/two.txt"});
+    prompt.QueuePath("/data/folder");
+
+    CFileChoice many;
+    many.multiSelect = true;
+    ASSERT_TRUE(prompt.ChooseOpenFile(many));
+    EXPECT_EQ(many.fileNames, (std::vector<CString>{"/data/a.csv", "/data/b.csv"}));
+    EXPECT_EQ(many.fileName, CString("/data/a.csv"));
+    CFileChoice cancelled;
+    cancelled.fileName = "proposed.csv";
+    EXPECT_FALSE(prompt.ChooseOpenFile(cancelled));
+    EXPECT_EQ(cancelled.fileName, CString("proposed.csv"));
+    CFileChoice save;
+    ASSERT_TRUE(prompt.ChooseSaveFile(save));
+    EXPECT_EQ(save.fileName, CString("/data/out.bmp"));
+    CFileChoice single; // allows one file: takes the first
+    ASSERT_TRUE(prompt.ChooseOpenFile(single));
+    EXPECT_EQ(single.fileNames, (std::vector<CString>{"/data/one.txt"}));
+    CString folder;
+    ASSERT_TRUE(prompt.ChooseFolder("Folder", folder));
+    EXPECT_EQ(folder, CString("/data/folder"));
+    EXPECT_FALSE(prompt.ChooseFolder("Folder", folder)); // the queue is empty
+    ASSERT_EQ(prompt.Records().size(), 6u);
+    EXPECT_EQ(prompt.Records()[1].answer, IDCANCEL);
+    EXPECT_EQ(prompt.Records()[2].text, CString("/data/out.bmp"));
+}
+
 TEST(CQtPromptService, TranslatesFilterStrings)
 {
-    EXPECT_EQ(CQtPromptService::QtFilter("Text (*.txt)|*.txt|All|*.*;*.csv||"),
-              QString("Text (*.txt);;All (*.* *.csv)"));
-    EXPECT_EQ(CQtPromptService::QtFilter(""), QString());
+    struct Row
+    {
+        const char* filter;
+        const char* qt;
+    };
+    // "*.*" stands for every file (Qt's own "*.*" needs a dot in the name); the patterns in
+    // the parentheses are the ones Qt matches, whatever the label says.
+    const Row rows[] = {
+        {"Text (*.txt)|*.txt|All|*.*;*.csv||", "Text (*.txt);;All (* *.csv)"},
+        {"All files (*.*)|*.*||", "All files (*)"},
+        {"Executables (*.bat,*.exe)|*.bat;*.exe||", "Executables (*.bat *.exe)"},
+        {"", ""},
+    };
+    for (const Row& row : rows)
+    {
+        EXPECT_EQ(CQtPromptService::QtFilter(row.filter), QString(row.qt)) << row.filter;
+        EXPECT_EQ(CQtPromptService::QtFilter(ParseFileFilter(row.filter)), QString(row.qt)) << row.filter;
+    }
 }

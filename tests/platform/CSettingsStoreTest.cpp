@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
@@ -174,4 +176,142 @@ TEST(CSettingsStore, DefaultPathFollowsXdgConfigHome)
     CSettingsStore s("Varnholt", "TORMEDA", nullptr);
     EXPECT_EQ(s.FilePath(), CString((dir.Path() + "/Varnholt/TORMEDA.conf").c_str()));
     unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST(CSettingsStore, AwkwardNamesRoundTrip)
+{
+    struct Row
+    {
+        const char* section;
+        const char* name;
+        const char* value;
+    };
+    const Row rows[] = {
+        {"", "InNoSection", "1"},        {"Plain", ";Semicolon", "2"},     {"Plain", ";", "3"},
+        {";Section", "Name", "4"},       {"Plain", "[bracket", "[[end]]"}, {"Plain", "", "6"},
+        {"A\\;B", ";\\=;", ";\nsecond"},
+    };
+    CTempDir dir;
+    const std::string path = dir.File("s.conf");
+    {
+        CSettingsStore s(path.c_str());
+        for (const Row& row : rows)
+            ASSERT_TRUE(s.WriteString(row.section, row.name, row.value)) << row.section << "/" << row.name;
+    }
+    CRecordingPromptService prompt;
+    CSettingsStore back(path.c_str(), &prompt);
+    EXPECT_FALSE(back.WasDamaged());
+    EXPECT_EQ(prompt.CountMessages(), 0);
+    for (const Row& row : rows)
+        EXPECT_EQ(back.GetString(row.section, row.name, "missing"), CString(row.value))
+            << row.section << "/" << row.name;
+}
+
+TEST(CSettingsStore, DeletionsReportAFailedWrite)
+{
+    CTempDir dir;
+    const std::string sub = dir.File("sub");
+    CRecordingPromptService prompt;
+    CSettingsStore s((sub + "/s.conf").c_str(), &prompt);
+    ASSERT_TRUE(s.WriteInt("Keep", "A", 1));
+    ASSERT_TRUE(s.WriteInt("Tree\\Below", "B", 2));
+    ASSERT_TRUE(s.WriteInt("Keep", "C", 3));
+    // The folder is replaced by a plain file: nothing can be written there (this holds for root too).
+    std::filesystem::remove_all(sub);
+    WriteFile(sub, "in the way");
+    EXPECT_FALSE(s.DeleteValue("Keep", "A"));
+    EXPECT_FALSE(s.DeleteTree("Tree"));
+    EXPECT_FALSE(s.DeleteTree("NoSuchTree"));
+    EXPECT_EQ(s.GetInt("Keep", "A", -1), -1); // gone from this view, waiting to be written
+    std::filesystem::remove(sub);
+    EXPECT_TRUE(s.WriteInt("Keep", "C", 4));
+    CSettingsStore back((sub + "/s.conf").c_str());
+    EXPECT_FALSE(back.HasValue("Keep", "A"));
+    EXPECT_FALSE(back.HasValue("Tree\\Below", "B"));
+    EXPECT_EQ(back.GetInt("Keep", "C", 0), 4);
+}
+
+TEST(CSettingsStore, TwoStoresOnOneFileKeepEachOthersValues)
+{
+    CTempDir dir;
+    const std::string path = dir.File("s.conf");
+    {
+        CSettingsStore seed(path.c_str());
+        seed.WriteInt("Old", "Gone", 1);
+        seed.WriteInt("Old", "Kept", 2);
+        seed.WriteInt("Tree\\Leaf", "X", 3);
+    }
+    CSettingsStore a(path.c_str()), b(path.c_str());
+    ASSERT_TRUE(a.WriteString("ParameterSets", "Set1", "saved in A"));
+    // B keeps its own view until it writes.
+    EXPECT_FALSE(b.HasValue("ParameterSets", "Set1"));
+    ASSERT_TRUE(b.WriteInt("Language", "Language", 1000));
+    EXPECT_EQ(b.GetString("ParameterSets", "Set1"), CString("saved in A"));
+    // Deletions are changes of their own too.
+    ASSERT_TRUE(a.DeleteValue("Old", "Gone"));
+    ASSERT_TRUE(a.DeleteTree("Tree"));
+    {
+        CSettingsBatch batch(b);
+        b.WriteInt("Settings", "Y", 5);
+        b.WriteInt("Old", "Kept", 6);
+    }
+    CSettingsStore file(path.c_str());
+    EXPECT_EQ(file.GetString("ParameterSets", "Set1"), CString("saved in A"));
+    EXPECT_EQ(file.GetInt("Language", "Language", 0), 1000);
+    EXPECT_EQ(file.GetInt("Settings", "Y", 0), 5);
+    EXPECT_EQ(file.GetInt("Old", "Kept", 0), 6);
+    EXPECT_FALSE(file.HasValue("Old", "Gone"));
+    EXPECT_FALSE(file.HasValue("Tree\\Leaf", "X"));
+}
+
+TEST(CSettingsStore, TwoProcessesWritingAtOnceLoseNothing)
+{
+    CTempDir dir;
+    const std::string path = dir.File("s.conf");
+    constexpr int kValues = 1000;
+    pid_t children[2];
+    for (int k = 0; k < 2; ++k)
+    {
+        children[k] = fork();
+        ASSERT_GE(children[k], 0);
+        if (children[k] == 0)
+        {
+            bool ok = true;
+            {
+                CSettingsStore s(path.c_str());
+                const CString section = CString::Formatted("Process%d", k);
+                for (int i = 0; i < kValues && ok; ++i)
+                    ok = s.WriteInt(section, CString::Formatted("V%d", i), i * 2 + k);
+            }
+            _exit(ok ? 0 : 1);
+        }
+    }
+    // Meanwhile the file always reads whole.
+    int running = 2, reads = 0, damaged = 0;
+    while (running > 0)
+    {
+        CSettingsStore reader(path.c_str());
+        damaged += reader.WasDamaged();
+        ++reads;
+        for (pid_t& child : children)
+        {
+            int status = 0;
+            if (child > 0 && waitpid(child, &status, WNOHANG) == child)
+            {
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+                child = 0;
+                --running;
+            }
+        }
+    }
+    EXPECT_EQ(damaged, 0) << "of " << reads << " reads";
+    CSettingsStore file(path.c_str());
+    EXPECT_FALSE(file.WasDamaged());
+    for (int k = 0; k < 2; ++k)
+    {
+        const CString section = CString::Formatted("Process%d", k);
+        ASSERT_EQ(file.EnumValues(section).size(), static_cast<size_t>(kValues)) << k;
+        for (int i = 0; i < kValues; ++i)
+            ASSERT_EQ(file.GetInt(section, CString::Formatted("V%d", i), -1), i * 2 + k) << k << " " << i;
+    }
 }
