@@ -113,6 +113,14 @@ const std::vector<DeclaredTable>& DeclaredTables()
     return tables;
 }
 
+IdSet DeclaredTableIds(const std::string& name)
+{
+    for (const DeclaredTable& t : DeclaredTables())
+        if (name == t.name)
+            return t.ids();
+    return {};
+}
+
 // Files that hand a computed id to LangText or RawText, with every id they can hand over.
 const std::map<std::string, IdSet>& DeclaredComputedIds()
 {
@@ -122,6 +130,10 @@ const std::map<std::string, IdSet>& DeclaredComputedIds()
         {"app/frame/CMainFrameCreate.cpp", {5080, 5081, 5082, 5083, 5337}},
         // The display buttons' TARE texts and the status texts handed to SetStatusText.
         {"app/frame/CMainFrameViews.cpp", {5087, 5088, 5271}},
+        // The storage texts name the measured variables by their codes; their unit, rate and
+        // trigger-source ids come from the declared tables.
+        {"storage/CDocumentationStorageTexts.cpp", Range(MEASURAND_TORQUE, MEASURAND_POWER)},
+        {"storage/StorageFormatRecord.cpp", DeclaredTableIds("GetUnitTextId")},
     };
     return files;
 }
