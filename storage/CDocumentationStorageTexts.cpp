@@ -117,7 +117,10 @@ CString CDocumentationStorage::BuildCsvHeader(int kind)
     h += LangText(5113, L) + ":" + sep + CString::Formatted("%u", sensor.uStatorSerialNr) + eol;
     CString range;
     CVarnholt_Send::VarnSend_DecodeCodedDecimal(range, sensor.uRangeCode);
-    h += LangText(5118, L) + ":" + sep + ApplyDecimalSeparator(m_host.FormatWithUnit(range)) + eol;
+    // "n.a." is no number: its points stay.
+    const CString rangeText = m_host.FormatWithUnit(range);
+    h += LangText(5118, L) + ":" + sep +
+         (rangeText == "n.a." ? rangeText : ApplyDecimalSeparator(rangeText)) + eol;
     h += LangText(5119, L) + ":" + sep +
          ApplyDecimalSeparator(CVarnholt_Send::VarnSend_DecodeAccuracyClass(sensor.ucAccuracyCode)) + " %" +
          eol;
