@@ -77,7 +77,7 @@ void CComPort::OnConfigWriteFailed()
     if (m_pHost)
     {
         CString text;
-        text.Format(LangText(5293, m_pHost->GetLanguageOffset()).GetString(),
+        text.Format(LangText(5990, m_pHost->GetLanguageOffset()).GetString(),
                     m_strCurrentDspName.GetString());
         m_pHost->EndBusyCursor();
         m_pHost->ShowMessage(text, MB_OK | MB_ICONERROR);

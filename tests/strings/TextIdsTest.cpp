@@ -126,6 +126,14 @@ const std::vector<DeclaredTable>& DeclaredTables()
     return tables;
 }
 
+IdSet DeclaredTableIds(const std::string& name)
+{
+    for (const DeclaredTable& t : DeclaredTables())
+        if (name == t.name)
+            return t.ids();
+    return {};
+}
+
 // Files that hand a computed id to LangText or RawText, with every id they can hand over.
 const std::map<std::string, IdSet>& DeclaredComputedIds()
 {
@@ -147,6 +155,10 @@ const std::map<std::string, IdSet>& DeclaredComputedIds()
              ids.merge(IdSet{5129, 5159, 5160, 5161, 5162, 5163, 5188, 5189});
              return ids;
          }()},
+        // The storage texts name the measured variables by their codes; their unit, rate and
+        // trigger-source ids come from the declared tables.
+        {"storage/CDocumentationStorageTexts.cpp", Range(MEASURAND_TORQUE, MEASURAND_POWER)},
+        {"storage/StorageFormatRecord.cpp", DeclaredTableIds("GetUnitTextId")},
     };
     return files;
 }

@@ -3,6 +3,8 @@
 #include "StoredRecord.h"
 #include "platform/CSettingsStore.h"
 
+#include <iterator>
+
 namespace
 {
 const char* const VALUE_RECORD = "DocumentationStruct";
@@ -115,4 +117,46 @@ bool CDocumentationSettings::CheckRecordAtStartUp(const DocumentationEnvironment
     SetDefaultDocumentationStruct(env);
     SetDefaultStrings(env);
     return false;
+}
+
+CString CDocumentationSettings::GetEndOfLine() const
+{
+    static const char* const kEnds[] = {"\r\n", "\n\r", "\r", "\n"};
+    const DWORD index = m_psDocumentation->LineEndIndex;
+    return CString(kEnds[index < std::size(kEnds) ? index : 0]);
+}
+
+CString CDocumentationSettings::GetColumnSeparator() const
+{
+    static const char* const kSeparators[] = {"\t", ";", ",", ".", " "};
+    const DWORD index = m_psDocumentation->ColumnSeparatorIndex;
+    return CString(kSeparators[index < std::size(kSeparators) ? index : 0]);
+}
+
+char CDocumentationSettings::GetDecimalSeparatorChar() const
+{
+    switch (m_psDocumentation->DecimalSeparatorIndex)
+    {
+    case 0:
+        return ',';
+    case 1:
+        return '.';
+    default:
+        return '$';
+    }
+}
+
+int CDocumentationSettings::GetDecimalSeparatorLanguageBase() const
+{
+    return GetDecimalSeparatorChar() == ',' ? 0 : 1000;
+}
+
+CString CDocumentationSettings::ApplyDecimalSeparator(CString text) const
+{
+    const char separator = GetDecimalSeparatorChar();
+    if (text.Find('.') >= 0 && separator != '.')
+        text.Replace('.', separator);
+    else if (text.Find(',') >= 0 && separator != ',')
+        text.Replace(',', separator);
+    return text;
 }

@@ -40,6 +40,17 @@ public:
     // back to their defaults.
     bool CheckRecordAtStartUp(const DocumentationEnvironment& env);
 
+    // The text forms of the record's separators; an index outside the tables gives the texts of
+    // index 0, and the decimal separator '$'.
+    CString GetEndOfLine() const;
+    CString GetColumnSeparator() const;
+    char GetDecimalSeparatorChar() const;
+    // 0 when the decimal separator is ',', else 1000 (the language bases of the number texts).
+    int GetDecimalSeparatorLanguageBase() const;
+    // Puts the chosen decimal separator into a number text: every '.' when the text holds one and
+    // the separator differs, otherwise every ','; anything else is returned unchanged.
+    CString ApplyDecimalSeparator(CString text) const;
+
     std::unique_ptr<DocumentationStruct> m_psDocumentation;
 
     CString MWTargetDirectory;
