@@ -106,7 +106,8 @@ public:
 
 private:
     bool IsTextTable() const;
-    // The values of a column of the active kind; null when the index or the column is missing.
+    // The values of a column among the doubles or the texts; null when the index or the column
+    // is missing.
     const std::vector<double>* DoubleColumn(int column) const;
     const std::vector<std::string>* TextColumn(int column) const;
     bool LookupString(int column, int row, std::string& text);
