@@ -84,8 +84,8 @@ CMainFrame::CMainFrame(const CFrameServices& services)
     : CEnvironment(services.screens, services.facts, services.prompt),
       CComPort(this, CComPortServices{services.queue, &services.portServices, services.pSleeper,
                                       services.pDamagedPort}),
-      m_dlgStartUp(IDD_DLG_START_UP), m_stopWatch(services.perfCounter), m_dlgTrace(this),
-      m_services(services)
+      CSensorLog(static_cast<ISensorLogHost&>(*this)), m_dlgStartUp(IDD_DLG_START_UP),
+      m_stopWatch(services.perfCounter), m_dlgTrace(this), m_services(services)
 {
     for (auto*& ring : m_pAverageDisplay)
         ring = new CMovingAverageRing(1);

@@ -16,6 +16,8 @@
 #include "platform/CTreeCtrl.h"
 #include "protocol/CComPort.h"
 #include "protocol/CMovingAverageRing.h"
+#include "storage/CSensorLog.h"
+#include "storage/ISensorLogHost.h"
 
 #include <array>
 #include <deque>
@@ -109,7 +111,9 @@ class CMainFrame : public CFrameWnd,
                    public CEnvironment,
                    public CComPort,
                    public IComPortHost,
-                   public IMeasureSettingsHost
+                   public IMeasureSettingsHost,
+                   public ISensorLogHost,
+                   public CSensorLog
 {
 public:
     CMainFrame();
@@ -173,7 +177,10 @@ public:
     // ---- IComPortHost ----
     void ShowMessage(const CString& text, UINT flags) override;
     bool IsSensorLogActive() override { return m_bWriteLogFile == 0; }
-    void WriteSensorLog(const SensorInfoRecord&, const CString&, const CString&) override {}
+    void WriteSensorLog(const SensorInfoRecord& sensor, const CString& event, const CString& detail) override
+    {
+        CSensorLog::WriteSensorLog(sensor, event, detail);
+    }
     void GetMeasureButtonFlags(BYTE flags[6]) override;
     void SetControlMode(int) override {}
     void FinishTriggerMeasurement() override {}
@@ -216,6 +223,13 @@ public:
     bool IsStoredVersionCurrent() const override { return m_bVersionEqual != 0; }
     IPromptService& Prompt() override { return m_services.prompt; }
 
+    // ---- ISensorLogHost ----
+    bool GetSensorLogDataFolder(CString& folder) override { return GetLocalAppDataFolder(folder); }
+    CString GetSensorLogSystemInfo() override { return GetSystemInfoText(); }
+    const ConfigBlockTable& GetSensorLogBlocks() override { return COM_GetConfigBlocks(); }
+    bool IsMeasurandBoxTicked(int index) override;
+    bool IsDisplayVisible(int index) override;
+
     const CFrameServices& Services() const { return m_services; }
     CSettingsStore& Store() const { return m_services.store; }
     // The pages whose records the frame checks and saves; null while they have not registered.
@@ -249,7 +263,6 @@ public:
     CViewBarNavi m_wndViewBarNavi;
     int m_iLanguageOffset = 1000;
     CRect m_rectPrint;
-    int m_bWriteLogFile = 1; // 1: the sensor log is off
     CString m_strTempDiagramBmp = "TEMP_DIAGRAM.bmp";
     CString m_strTempLogoBmp = "TEMP_VARNHOLT.bmp";
     BYTE m_bConnectionLost = 0;
