@@ -3,6 +3,7 @@
 # port, so the program finds a sensor on a machine that has none.
 set -euo pipefail
 build=${1:-build}
+[ $# -gt 0 ] && shift
 sim="$build/tools/tormeda-sensor-sim"
 app="$build/tormeda"
 
