@@ -102,3 +102,64 @@ TEST(FrameSim, TheSearchFindsTheSimulatedSensorAndTheFrameShows)
     EXPECT_NE(program.Store().GetString("DespiteReset", "LastUsedComPort"), "");
     QApplication::processEvents();
 }
+
+// A sensor that is not adjusted: a second after the search the user is warned, once; an adjusted
+// one connects silently. Fresh settings show the measurement settings first.
+TEST(FrameSim, AnUnadjustedSensorIsReportedASecondAfterTheSearch)
+{
+    GuiFixture::App();
+    struct Case
+    {
+        const char* calib;
+        bool warns;
+    };
+    for (const Case& c : {Case{"1", true}, Case{"2", false}})
+    {
+        SimProcess sim({"--baud", "115200", "--calib", c.calib, "--stator-serial", "4711"});
+        const std::string tty = sim.FirstLine(5000);
+        ASSERT_FALSE(tty.empty());
+        CTempDir dir;
+        setenv("XDG_CONFIG_HOME", dir.File("config").c_str(), 1);
+        setenv("XDG_DATA_HOME", dir.File("data").c_str(), 1);
+        setenv("HOME", dir.Path().c_str(), 1);
+        setenv("LANG", "en_US.UTF-8", 1);
+        unsetenv("LC_ALL");
+        unsetenv("LC_MESSAGES");
+        setenv("TORMEDA_EXTRA_PORTS", (tty + "=Simulated sensor").c_str(), 1);
+
+        CRecordingPromptService prompt;
+        CProgramServices program(&prompt, {});
+        CMessageQueue& queue = program.Queue();
+        InstallPreTranslateFilter();
+        {
+            CTormedaApp app(program.Services());
+            ASSERT_TRUE(app.InitInstance());
+            auto* frame = dynamic_cast<CMainFrame*>(app.m_pMainWnd);
+            ASSERT_NE(frame, nullptr);
+            ASSERT_TRUE(PumpUntil(
+                queue, [&] { return frame->IsWindowVisible(); }, 30000));
+            EXPECT_EQ(frame->GetCurrentPageId(), 135) << c.calib; // no stored version yet
+            // Timers 33 and 34 (200 ms each), then the check 1000 ms after 34.
+            PumpUntil(
+                queue, [&] { return !prompt.Records().empty(); }, 3000);
+            PumpUntil(
+                queue, [] { return false; }, 300);
+            if (c.warns)
+            {
+                EXPECT_EQ(frame->m_bBusyCursor, 0);
+                ASSERT_EQ(prompt.Records().size(), 1u);
+                EXPECT_EQ(
+                    prompt.Records()[0].text,
+                    "Warning! The sensor with serial number 4711 is not or not correctly adjusted. It is "
+                    "thus not suitable for practical use.");
+            }
+            else
+                EXPECT_TRUE(prompt.Records().empty());
+            frame->SendMessage(WM_CLOSE);
+            QApplication::processEvents();
+            app.ExitInstance();
+        }
+        unsetenv("TORMEDA_EXTRA_PORTS");
+        QApplication::processEvents();
+    }
+}
