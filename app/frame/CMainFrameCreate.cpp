@@ -128,6 +128,9 @@ BOOL CMainFrame::DestroyWindow()
 {
     if (!m_bExitWithoutSave && IsCreated())
         SaveSettings();
+    // A search still under way would act on the going frame with its late steps.
+    if (m_bPortTableBuilding)
+        COM_CancelSearch();
     return CFrameWnd::DestroyWindow();
 }
 
