@@ -239,6 +239,8 @@ public:
     CString m_strUsbAdapterName;
     void (CComPort::*m_pfnAfterTableBuild)() = nullptr;
     BYTE m_bRefreshPending = 0;
+    // A table build or the search it starts runs, up to the refresh that ends it.
+    BYTE m_bPortTableBuilding = 0;
     BYTE m_bInitialising = 0;
     int m_iRawCalibStage = 0;
     int m_iSampleCounter = 0;

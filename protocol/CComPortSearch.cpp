@@ -201,6 +201,7 @@ void CComPort::COM_BuildPortTable(int mode)
         m_strSelectedDspName = m_pPortMan ? m_pPortMan->GetStatusText() : m_strOfflineStatus;
         // A search still running would act on the new one with its late timers.
         COM_CancelSearch();
+        m_bPortTableBuilding = 1;
         if (m_strSelectedDspName != m_strOfflineStatus)
             ClosePort();
         if (m_pHost)
@@ -323,6 +324,7 @@ void CComPort::COM_CancelSearch()
     m_aiSearchRates.clear();
     m_iSearchMarker = -2;
     m_bProbeSendFailed = false;
+    m_bPortTableBuilding = 0;
     if (IsPortOpen())
         ClosePort();
 }
@@ -628,14 +630,48 @@ void CComPort::ActivateRecord(int index)
     rec.iState = COM_ActivateComPort(rec.strDspName, index, rec.iState);
 }
 
+namespace
+{
+// Flows during which a new port table may be built: the idle, measuring and user-data ones. The
+// others own the port for a command sequence that a rebuild would cut.
+bool AllowsTableRebuild(int flow)
+{
+    switch (flow)
+    {
+    case ZM_START_MEASURE_SOSM:
+    case ZM_START_MEASURE_NO_SOSM:
+    case ZM_STOP_MEASURE:
+    case ZM_SINGLE_SHOT:
+    case ZM_TRIGGER_ACTIV:
+    case ZM_USERDATA_READ:
+    case ZM_USERDATA_WRITE:
+    case ZM_PARAMETER_SET_APPLY:
+    case ZM_PARAMETER_SET_DIRECTIONS:
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
 void CComPort::COM_UpdatePortTables(int reason)
 {
     if (reason != 3)
     {
+        // A device change or the user asks while a build, a search or an initialisation runs:
+        // two chains would share one port manager, so the rebuild waits and is asked again.
+        if (reason == 0 &&
+            (m_bPortTableBuilding || m_bInitialising || !AllowsTableRebuild(m_iZMCOMConfgFlow)))
+        {
+            if (m_pHost)
+                m_pHost->SetMeasurePageTimer(kTimerRecheck, 2500);
+            return;
+        }
         if (!m_bStartUpSearch)
             COM_BuildPortTable(0);
         return;
     }
+    m_bPortTableBuilding = 0;
     COM_SaveTableAsPrev();
     if (m_bStartUpSearch || m_iZMCOMConfgFlow == ZM_START_INIT)
         return;

@@ -93,6 +93,8 @@ int CComPort::COM_ZMCOMConfgStopMeasure()
         run->iTrggrLedState = 0;
         run->bMeasuring = 0;
         run->bTrggrArmed = 0;
+        // Until the frame has shown the end, the measurement still owns its port and settings.
+        m_pHost->SetMeasurementStopping(1);
         m_pHost->ClearTriggerStarted();
         m_pHost->UpdateMeasureButtons();
     }

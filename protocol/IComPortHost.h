@@ -86,6 +86,8 @@ public:
     virtual void ResetAngleZeroOffset() {}
     virtual void ClearTimeoutEndFlags() {}
     virtual void PrepareDiagram(bool /*prepare*/) {}
+    // A measurement was stopped (1); the frame clears it once it has shown the end.
+    virtual void SetMeasurementStopping(BYTE /*value*/) {}
     // The frame's two averaging rings of the adjustment (channel 0 and 1), 1250 values each.
     virtual CMovingAverageRing* GetAdjustmentRing(int /*channel*/) { return nullptr; }
 

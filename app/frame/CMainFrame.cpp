@@ -3,10 +3,10 @@
 #include "CTormedaApp.h"
 #include "CTormedaView.h"
 
+#include "pages/settings/ISettingsPages.h"
 #include "pages/settings/records/CDocumentationSettings.h"
 #include "pages/settings/records/CMeasureAdjustSettings.h"
 #include "pages/settings/records/CMeasureDiagramRecords.h"
-#include "pages/settings/ISettingsPages.h"
 #include "platform/CPrompt.h"
 #include "platform/CSettingsStore.h"
 #include "platform/CStringTable.h"
@@ -465,6 +465,9 @@ const CMessageMap* CMainFrame::GetMessageMap() const
          M::Message(WM_PORT_DATA_RECEIVED, &CMainFrame::OnPortDataReceived),
          M::Message(WM_PORT_EVENT, &CMainFrame::OnPortEvent),
          M::Message(WM_DEVICECHANGE, &CMainFrame::OnDeviceChange),
-         M::Message(WM_FRAME_SHOW_MESSAGES, &CMainFrame::OnShowMessages)}};
+         M::Message(WM_FRAME_SHOW_MESSAGES, &CMainFrame::OnShowMessages),
+         M::UpdateUI(ID_INDICATOR_WEEKDAY, &CMainFrame::OnUpdateWeekdayPane),
+         M::UpdateUI(ID_INDICATOR_DATE, &CMainFrame::OnUpdateDatePane),
+         M::UpdateUI(ID_INDICATOR_TIME, &CMainFrame::OnUpdateTimePane)}};
     return &map;
 }

@@ -153,6 +153,7 @@ public:
     // ---- timers ----
     void OnTimer(UINT_PTR id) override;
     void CheckSensorAdjustment();
+    int CanLeaveActivePage();
 
     // ---- language, views, pages, cursor ----
     int GetLanguageOffset() override { return m_iLanguageOffset; }
@@ -170,7 +171,22 @@ public:
     int EqualizeViewBars();
     int GetCurrentPageId() const { return m_iActivePage; }
     int ShowPage(int id);
+    void ShowNextPage(BOOL forward);
+    static int NextPageId(int id);
+    static int PreviousPageId(int id);
+    void UpdateViewsForPage(int mode);
+
+    // ---- status texts, clock panes and frame texts ----
     void SetStatusText(UINT id);
+    void SetStatusTextF(const char* format, ...);
+    void SetStatusTextStr(const CString& text);
+    LRESULT OnSetMessageString(WPARAM id, LPARAM text) override;
+    void OnUpdateWeekdayPane(CCmdUI* ui);
+    void OnUpdateDatePane(CCmdUI* ui);
+    void OnUpdateTimePane(CCmdUI* ui);
+    CString FormatDateText(int day, int month, int year) const;
+    CString FormatSecondsAsTime(int64_t seconds) const;
+    CString ConvertDecimalSeparator(const CString& number) const;
     int BuildTree();
     int UpdateTreeState();
 
@@ -185,7 +201,7 @@ public:
     void SetControlMode(int) override {}
     void FinishTriggerMeasurement() override {}
     void OnConnectionResult() override {}
-    void SetMeasurePageTimer(UINT, UINT) override {}
+    void SetMeasurePageTimer(UINT id, UINT elapseMs) override;
     bool StartPollTimer(UINT) override { return false; }
     void ResetAverageFilters(int which) override;
     void ResetAdjustmentAverages() override;
@@ -208,12 +224,14 @@ public:
     MeasureDgrmRunState* GetMeasureRunState() override;
     MeasureDgrmStruct* GetMeasureDgrmOptions() override;
     DocumentationStruct* GetDocumentation() override;
-    void SetSensorInitialised(BYTE value) override { m_bSensorInitialised = value; }
+    void SetSensorInitialised(BYTE value) override;
+    void SetMeasurementStopping(BYTE value) override { m_bMeasurementStopping = value; }
     void AppendTraceLine(const CString& line) override;
     CMovingAverageRing* GetAdjustmentRing(int channel) override;
     bool IsOnlyUsbSearch() override;
     void HideStartupDialog() override;
     BYTE GetStartUpFlag() override { return m_bStartUpFlag; }
+    void ResetToDisconnected() override;
 
     // ---- IMeasureSettingsHost ----
     DWORD GetPulsesPerRevolution() const override { return 0; }
@@ -274,6 +292,13 @@ public:
     BYTE m_bUserDataMode = 1;
     BYTE m_bSensorInitialised = 0;
     BYTE m_bStatusResetAllowed = 1;
+    // From the protocol's stop of a measurement until its end has been shown.
+    BYTE m_bMeasurementStopping = 0;
+    int m_iLastStatusId = 0;
+    double m_dStoragePercent = 100.0;
+    double m_dStorageSpeed = 0.0;
+    // The minute the time pane shows; -1 before its first update.
+    int m_iTimePaneMinute = -1;
     // Set once RestoreWindowAndBars has applied the stored layout in this run: only then is the
     // layout this run shows the user's, and worth saving.
     BYTE m_bLayoutRestored = 0;
@@ -288,6 +313,10 @@ private:
     void RunStartUp();
     void CheckStoredRecords();
     CWnd* BarOfDisplay(int index);
+    CWnd* PageOf(int id) const;
+    // A measurement runs or has been stopped and not yet ended.
+    bool IsMeasurementActive();
+    void WaitPortBaudrate();
 
     CFrameServices m_services;
     std::deque<std::pair<CString, UINT>> m_messages;

@@ -128,6 +128,9 @@ BOOL CMainFrame::DestroyWindow()
 {
     if (!m_bExitWithoutSave && IsCreated())
         SaveSettings();
+    // A search still under way would act on the going frame with its late steps.
+    if (m_bPortTableBuilding)
+        COM_CancelSearch();
     return CFrameWnd::DestroyWindow();
 }
 
@@ -205,6 +208,10 @@ void CMainFrame::UpdateBarVisibility()
 // thread hands each change to the manager before the frame sees it.
 LRESULT CMainFrame::OnDeviceChange(WPARAM event, LPARAM data)
 {
+    if (auto* page = dynamic_cast<ISensorConnectionPage*>(m_sPointer.pDlgSensorConnection))
+        page->ResetPreviousPortsFilter();
+    if (auto* startUp = dynamic_cast<IStartUpDialog*>(m_sPointer.pDlgStartUp))
+        startUp->SetRowProgress(1);
     if (event == DBT_DEVNODES_CHANGED && m_iPortArrived)
     {
         if (m_pPortMan)
@@ -230,7 +237,9 @@ LRESULT CMainFrame::OnDeviceChange(WPARAM event, LPARAM data)
     if (!header)
         return TRUE;
     const MeasureDgrmRunState* run = GetMeasureRunState();
-    const bool measuring = run && run->bMeasuring != 0;
+    const bool running = run && run->bMeasuring != 0;
+    // A stopped measurement still owns its port until its end has been shown.
+    const bool measuring = IsMeasurementActive();
     if (event == DBT_DEVICEARRIVAL)
     {
         // A port that arrives during a measurement waits until it has ended.
@@ -245,14 +254,17 @@ LRESULT CMainFrame::OnDeviceChange(WPARAM event, LPARAM data)
     {
         COM_SaveTableAsPrev();
         const CString status = m_pPortMan ? m_pPortMan->GetStatusText() : m_strOfflineStatus;
+        auto* page = dynamic_cast<IMeasureDiagramPage*>(m_sPointer.pDlgMeasureDiagram);
         if (measuring)
         {
-            // The measurement page stops its measurement once it exists; the storage's end then
-            // resets it to disconnected.
+            // The end of the measurement resets the page to disconnected; one that is already
+            // stopping is not stopped twice.
             if (m_strCurrentDspName != status)
             {
                 m_strCurrentDspName = m_strOfflineStatus;
                 m_bConnectionLost = 1;
+                if (running && page)
+                    page->OnBnClickedButtonMeasureStop();
             }
             else
                 m_bPortChanged = 1;

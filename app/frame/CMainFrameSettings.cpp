@@ -65,6 +65,8 @@ void CMainFrame::RestoreWindowAndBars()
 {
     ShowWindow(Store().GetInt(kWindowPos, "IsMaximized", 0) ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
     LoadBarState(Store(), kBarState);
+    // The layout was stored on whatever page was shown: the bars follow the page shown now.
+    UpdateBarVisibility();
     m_bLayoutRestored = 1;
     const CMeasureAdjustSettings* page = MeasureAdjustPage();
     if (!m_bVersionEqual || (page && page->m_iRecordRestored == RECORD_DEFAULTS_RESTORED))

@@ -1,13 +1,27 @@
-// The frame's timers: the steps of the sensor search and the port activation that the protocol
-// spreads over time. Each handled timer is one-shot: it is killed before its work.
+// The frame's timers: the steps of the sensor search, the port activation and the baud-rate change
+// that the protocol spreads over time, and two debounces of the user interface. Each handled
+// timer but the page-switch one is one-shot: it is killed before its work.
 #include "CMainFrame.h"
 
+#include "pages/sensor/ISensorPages.h"
+#include "pages/settings/ISettingsPages.h"
+#include "platform/CPrompt.h"
+#include "platform/CStringTable.h"
 #include "ports/CPortManGui.h"
+#include "protocol/ZMFlow.h"
 
 void CMainFrame::OnTimer(UINT_PTR id)
 {
     switch (id)
     {
+    case TIMER_STATUS_TEXT_RESET_REARM:
+        KillTimer(id);
+        m_bStatusResetAllowed = 1;
+        break;
+    case TIMER_PAGE_SWITCH_ENABLE:
+        // Left running: the next accepted switch arms it anew.
+        m_bPageSwitchAllowed = 1;
+        break;
     case TIMER_ACTIVATE_PORT_FAILED:
         KillTimer(id);
         m_bStartUpFlag = 0;
@@ -73,20 +87,119 @@ void CMainFrame::OnTimer(UINT_PTR id)
         KillTimer(id);
         COM_BuildPortTable(6);
         break;
+    case TIMER_NEW_BAUDRATE_CLOSE_PORT:
+        m_strReceiveCOM.Empty();
+        KillTimer(id);
+        if (m_pPortMan)
+            m_pPortMan->Close(false);
+        SetTimer(TIMER_NEW_BAUDRATE_SEARCH_AGAIN, 100);
+        break;
+    case TIMER_NEW_BAUDRATE_SEARCH_AGAIN:
+        m_strReceiveCOM.Empty();
+        KillTimer(id);
+        COM_BuildPortTable(2);
+        break;
+    case TIMER_RECONNECT_PORT:
+        m_strReceiveCOM.Empty();
+        KillTimer(id);
+        if (auto* page = dynamic_cast<ISensorConnectionPage*>(m_sPointer.pDlgSensorConnection))
+            page->ConnectPort(0, 1);
+        break;
+    case TIMER_NEW_BAUDRATE_RESTART_DEVICE:
+        m_strReceiveCOM.Empty();
+        KillTimer(id);
+        COM_ZMCOMConfgNewBaudrateIsSetRestartThatDevice();
+        break;
+    case TIMER_WAIT_PORT_BAUDRATE_WAIT_POST_MSG:
+        KillTimer(id);
+        WaitPortBaudrate();
+        break;
     default:
         break;
     }
     CFrameWnd::OnTimer(id);
 }
 
-// The warning itself is left to the adjustment pages; what shows here is the end of the wait.
+// The baud-rate change waits for the connection it follows: the rate is written once the sensor
+// has answered at its current rate, and the user is asked only when that connection failed.
+void CMainFrame::WaitPortBaudrate()
+{
+    const int flow = ZM_GetFlow();
+    const bool initialising = m_bInitialising || flow == ZM_START_INIT || flow == ZM_RESTART_SENSOR ||
+                              flow == ZM_SET_TO_ANGLE || flow == ZM_SET_TO_SPEED;
+    // Anything but the end of a connection: the chain belongs to the flow that runs.
+    if (initialising || flow != ZM_STOP_MEASURE)
+    {
+        SetTimer(TIMER_WAIT_PORT_BAUDRATE_WAIT_POST_MSG, 100);
+        return;
+    }
+    m_strReceiveCOM.Empty();
+    auto* page = dynamic_cast<ISensorConnectionPage*>(m_sPointer.pDlgSensorConnection);
+    if (m_bSensorInitialised)
+    {
+        if (auto* startUp = dynamic_cast<IStartUpDialog*>(m_sPointer.pDlgStartUp))
+            startUp->SetRowProgress(1);
+        if (!page)
+            return;
+        const int row = page->GetBaudrateWaitRow();
+        m_iForcedPortIdx = row;
+        const int code = page->BaudrateLutCode(page->GetPortListText(row, 1));
+        if (code < 0 || code > 255)
+            return;
+        COM_ZMCOMConfgSetNewBaudrate(row, static_cast<BYTE>(code));
+        m_iUserCustomBaudrate = page->BaudrateLutValue(code);
+        return;
+    }
+    IPromptService& prompt = m_services.prompt;
+    prompt.MessageBox("TIMER_WAIT_PORT_BAUDRATE_WAIT_POST_MSG - 2", RawText(57344), MB_OK);
+    if (prompt.MessageBox("Sensor can not be activated. Let us try once more.", RawText(57344),
+                          MB_OKCANCEL) == IDOK)
+    {
+        SetTimer(TIMER_WAIT_PORT_BAUDRATE_WAIT_POST_MSG, 100);
+        return;
+    }
+    ZM_SetFlow(ZM_STOP_MEASURE);
+    EndBusyCursor();
+    if (page)
+        page->ClearWaitBaudrate();
+    prompt.MessageBox("Please update the connection!", RawText(57344), MB_OK);
+}
+
+// A second after a connection: a sensor that is neither factory- nor user-adjusted is not fit for
+// measuring, and the user is told so once the wait has ended.
 void CMainFrame::CheckSensorAdjustment()
 {
-    if (m_iChosenIdx < 0 || m_iChosenIdx >= COM_PORT_TABLE_SIZE)
+    int index = m_iChosenIdx;
+    if (index < 0 || index >= COM_PORT_TABLE_SIZE)
+        index = m_iActivatedIdx;
+    if (index < 0 || index >= COM_PORT_TABLE_SIZE)
         return;
-    const int state = m_sComPortAkt[m_iChosenIdx].iState;
+    const int state = m_sComPortAkt[index].iState;
     const BYTE calib = m_sSensorInfo.ucCalibState;
-    if ((state == 0 || state == 5 || state == 8) && calib != 2 && calib != 3 &&
-        !m_strCurrentDspName.IsEmpty())
-        EndBusyCursor();
+    if ((state != 0 && state != 5 && state != 8) || calib == 2 || calib == 3 || m_strCurrentDspName.IsEmpty())
+        return;
+    EndBusyCursor();
+    CString warning = LangText(5492, m_iLanguageOffset);
+    warning.Replace("%d", CString::Formatted("%u", static_cast<unsigned>(m_sSensorInfo.uStatorSerialNr)));
+    ShowMessage(warning, MB_OK | MB_ICONWARNING);
+}
+
+void CMainFrame::SetMeasurePageTimer(UINT id, UINT elapseMs)
+{
+    if (CWnd* page = m_sPointer.pDlgMeasureDiagram; page && page->GetSafeHwnd())
+        page->SetTimer(id, elapseMs);
+}
+
+void CMainFrame::ResetToDisconnected()
+{
+    if (auto* page = dynamic_cast<IMeasureDiagramPage*>(m_sPointer.pDlgMeasureDiagram))
+        page->ResetToDisconnected();
+}
+
+void CMainFrame::SetSensorInitialised(BYTE value)
+{
+    m_bSensorInitialised = value;
+    // A working connection: a later end of a measurement has no lost port to report.
+    if (value)
+        m_bConnectionLost = 0;
 }

@@ -271,27 +271,6 @@ int CMainFrame::EqualizeViewBars()
     return EqualizeBarGroup(sizer);
 }
 
-// ---- pages ----
-
-// Shows one page of the view and notes it; 0 shows the stored page, the measurement page when
-// none was stored. The page commands and their checks come with the page switching.
-int CMainFrame::ShowPage(int id)
-{
-    if (id == 0)
-        id = m_iActivePage ? m_iActivePage : static_cast<int>(IDD_DLG_MEASURE_DIAGRAM);
-    m_iActivePage = id;
-    if (CTormedaView* view = m_sPointer.pView)
-        view->ShowOnly(static_cast<UINT>(id));
-    return 1;
-}
-
-void CMainFrame::SetStatusText(UINT id)
-{
-    m_strStatusText = LangText(id, m_iLanguageOffset);
-    if (m_wndStatusBar.IsCreated())
-        m_wndStatusBar.SetPaneText(0, m_strStatusText.GetString());
-}
-
 // The tree's items and states come with the navigation tree.
 int CMainFrame::BuildTree()
 {

@@ -108,6 +108,18 @@ BOOL CStandInMeasureDiagramPage::OnInitDialog()
     return TRUE;
 }
 
+void CStandInMeasureDiagramPage::OnTimer(UINT_PTR id)
+{
+    if (id == TIMER_MEASURE_PAGE_PORT_RECHECK)
+    {
+        KillTimer(id);
+        if (m_pFrame)
+            m_pFrame->COM_UpdatePortTables(0);
+        return;
+    }
+    CDialog::OnTimer(id);
+}
+
 void CStandInFormView::OnInitialUpdate()
 {
     CFormView::OnInitialUpdate();

@@ -4,10 +4,10 @@
 // measurement page carry their records, so the start-up check and the saving work on them.
 
 #include "pages/sensor/ISensorPages.h"
+#include "pages/settings/ISettingsPages.h"
 #include "pages/settings/records/CDocumentationSettings.h"
 #include "pages/settings/records/CMeasureAdjustSettings.h"
 #include "pages/settings/records/CMeasureDiagramRecords.h"
-#include "pages/settings/ISettingsPages.h"
 #include "platform/CDialog.h"
 #include "platform/CView.h"
 
@@ -67,6 +67,8 @@ class CStandInMeasureDiagramPage : public CStandInPage, public CMeasureDiagramRe
 public:
     CStandInMeasureDiagramPage() : CStandInPage(138) {}
     BOOL OnInitDialog() override;
+    // Timer 1 asks the frame for the port tables again.
+    void OnTimer(UINT_PTR id) override;
 };
 
 // A display or the diagram view: posts its registration at its first update.

@@ -82,6 +82,19 @@ constexpr UINT TIMER_ACTIVATE_PORT_REQUEST_STATUS = 40;
 constexpr UINT TIMER_ACTIVATE_PORT_REPLY_TIMEOUT = 41;
 constexpr UINT TIMER_START_UP_SEARCH = 44;
 constexpr UINT TIMER_START_UP_SEARCH_NEXT = 45;
+constexpr UINT TIMER_NEW_BAUDRATE_CLOSE_PORT = 50;
+constexpr UINT TIMER_NEW_BAUDRATE_SEARCH_AGAIN = 51;
+constexpr UINT TIMER_RECONNECT_PORT = 52;
+constexpr UINT TIMER_NEW_BAUDRATE_RESTART_DEVICE = 53;
+constexpr UINT TIMER_WAIT_PORT_BAUDRATE_WAIT_POST_MSG = 54;
+
+// The measurement page's timer that asks for the port tables again.
+constexpr UINT TIMER_MEASURE_PAGE_PORT_RECHECK = 1;
+
+// Status-bar panes after the message pane.
+constexpr UINT ID_INDICATOR_TIME = 50782;
+constexpr UINT ID_INDICATOR_WEEKDAY = 50783;
+constexpr UINT ID_INDICATOR_DATE = 50784;
 
 // Controls of the display views.
 constexpr UINT IDC_BUTTON_TARE = 1000;

@@ -1,6 +1,7 @@
 #pragma once
 // What the view and the main frame ask of the sensor pages. Each page implements its own.
 
+#include "platform/CString.h"
 #include "platform/WinTypes.h"
 
 // The background page with the logo.
@@ -20,6 +21,26 @@ public:
     virtual void LayoutControls() = 0;
     // The texts and layout in the current language; FALSE when a text was missing.
     virtual BOOL SetTexts() = 0;
+
+    // The baud-rate change of the connected sensor: the sensor's code for a rate text of the
+    // port list, the rate of a code, the row the change was asked for, and the page's wait.
+    virtual int BaudrateLutCode(const CString& /*text*/) { return -1; }
+    virtual int BaudrateLutValue(int /*code*/) { return -1; }
+    virtual int GetBaudrateWaitRow() { return -1; }
+    virtual CString GetPortListText(int /*row*/, int /*column*/) { return CString(); }
+    virtual void ClearWaitBaudrate() {}
+    virtual void ConnectPort(int /*mode*/, int /*reconnect*/) {}
+    // A device came or went: the filter "only ports that had a sensor" is switched off.
+    virtual void ResetPreviousPortsFilter() {}
+};
+
+// The start-up search dialog.
+class IStartUpDialog
+{
+public:
+    virtual ~IStartUpDialog() = default;
+    // The progress shown per row of the port list (1) or not (0).
+    virtual void SetRowProgress(int on) = 0;
 };
 
 class ISensorInformationPage
@@ -49,4 +70,6 @@ class IUserDataPage
 public:
     virtual ~IUserDataPage() = default;
     virtual BOOL SetTexts() = 0;
+    // Edits that Save has not written to the sensor yet.
+    virtual bool HasUnsavedChanges() const { return false; }
 };

@@ -12,6 +12,8 @@ public:
     virtual bool IsLimitCheckSet() const = 0;
     // Every control from the record, in the current language; FALSE when a text was missing.
     virtual BOOL UpdateControls() = 0;
+    // Whether the start delay lets the page be left; with showMessage the page says why not.
+    virtual BOOL CheckStartDelay(BOOL /*showMessage*/) { return 1; }
 };
 
 class IDocumentationPage
@@ -19,6 +21,8 @@ class IDocumentationPage
 public:
     virtual ~IDocumentationPage() = default;
     virtual BOOL UpdateControls() = 0;
+    // A storage switched on needs its folder and file-name prefix; false after the page's message.
+    virtual bool CheckStorageSettingsComplete() { return true; }
 };
 
 class IMeasureDiagramPage
@@ -28,4 +32,9 @@ public:
     virtual BOOL UpdateControlTexts() = 0;
     // The angle-zero controls shown in the angle variant, hidden in the speed variant.
     virtual void ShowAngleZeroControls() = 0;
+    // What the frame's device handling asks: the Stop button pressed, the end of a stopped
+    // measurement still pending, the page put back to "no sensor".
+    virtual void OnBnClickedButtonMeasureStop() {}
+    virtual bool IsMeasurementEndPending() const { return false; }
+    virtual void ResetToDisconnected() {}
 };

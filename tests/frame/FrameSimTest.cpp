@@ -7,6 +7,7 @@
 #include "app/frame/CMainFrame.h"
 #include "app/frame/CProgramServices.h"
 #include "app/frame/CTormedaApp.h"
+#include "pages/sensor/ISensorPages.h"
 #include "platform/CPrompt.h"
 #include "platform/CSettingsStore.h"
 
@@ -100,5 +101,143 @@ TEST(FrameSim, TheSearchFindsTheSimulatedSensorAndTheFrameShows)
     unsetenv("TORMEDA_EXTRA_PORTS");
     EXPECT_EQ(program.Store().GetString("DespiteReset", "ApplicationVersion"), "2.19");
     EXPECT_NE(program.Store().GetString("DespiteReset", "LastUsedComPort"), "");
+    QApplication::processEvents();
+}
+
+// A sensor that is not adjusted: a second after the search the user is warned, once; an adjusted
+// one connects silently. Fresh settings show the measurement settings first.
+TEST(FrameSim, AnUnadjustedSensorIsReportedASecondAfterTheSearch)
+{
+    GuiFixture::App();
+    struct Case
+    {
+        const char* calib;
+        bool warns;
+    };
+    for (const Case& c : {Case{"1", true}, Case{"2", false}})
+    {
+        SimProcess sim({"--baud", "115200", "--calib", c.calib, "--stator-serial", "4711"});
+        const std::string tty = sim.FirstLine(5000);
+        ASSERT_FALSE(tty.empty());
+        CTempDir dir;
+        setenv("XDG_CONFIG_HOME", dir.File("config").c_str(), 1);
+        setenv("XDG_DATA_HOME", dir.File("data").c_str(), 1);
+        setenv("HOME", dir.Path().c_str(), 1);
+        setenv("LANG", "en_US.UTF-8", 1);
+        unsetenv("LC_ALL");
+        unsetenv("LC_MESSAGES");
+        setenv("TORMEDA_EXTRA_PORTS", (tty + "=Simulated sensor").c_str(), 1);
+
+        CRecordingPromptService prompt;
+        CProgramServices program(&prompt, {});
+        CMessageQueue& queue = program.Queue();
+        InstallPreTranslateFilter();
+        {
+            CTormedaApp app(program.Services());
+            ASSERT_TRUE(app.InitInstance());
+            auto* frame = dynamic_cast<CMainFrame*>(app.m_pMainWnd);
+            ASSERT_NE(frame, nullptr);
+            ASSERT_TRUE(PumpUntil(
+                queue, [&] { return frame->IsWindowVisible(); }, 30000));
+            EXPECT_EQ(frame->GetCurrentPageId(), 135) << c.calib; // no stored version yet
+            // Timers 33 and 34 (200 ms each), then the check 1000 ms after 34.
+            PumpUntil(
+                queue, [&] { return !prompt.Records().empty(); }, 3000);
+            PumpUntil(
+                queue, [] { return false; }, 300);
+            if (c.warns)
+            {
+                EXPECT_EQ(frame->m_bBusyCursor, 0);
+                ASSERT_EQ(prompt.Records().size(), 1u);
+                EXPECT_EQ(
+                    prompt.Records()[0].text,
+                    "Warning! The sensor with serial number 4711 is not or not correctly adjusted. It is "
+                    "thus not suitable for practical use.");
+            }
+            else
+                EXPECT_TRUE(prompt.Records().empty());
+            frame->SendMessage(WM_CLOSE);
+            QApplication::processEvents();
+            app.ExitInstance();
+        }
+        unsetenv("TORMEDA_EXTRA_PORTS");
+        QApplication::processEvents();
+    }
+}
+
+namespace
+{
+// The connection page as far as the baud-rate change asks it: row 0 asks for 230400.
+class CBaudRatePage : public CDialog, public ISensorConnectionPage
+{
+public:
+    CBaudRatePage() : CDialog(133) {}
+    void LayoutControls() override {}
+    BOOL SetTexts() override { return TRUE; }
+    int BaudrateLutCode(const CString& text) override { return text == "230,4k" ? 16 : -1; }
+    int BaudrateLutValue(int code) override { return code == 16 ? 230400 : -1; }
+    int GetBaudrateWaitRow() override { return 0; }
+    CString GetPortListText(int, int column) override { return column == 1 ? CString("230,4k") : CString(); }
+};
+} // namespace
+
+TEST(FrameSim, ANewBaudRateIsWrittenAndTheSensorFoundAgainAtIt)
+{
+    GuiFixture::App();
+    SimProcess sim({"--baud", "115200", "--calib", "2"});
+    const std::string tty = sim.FirstLine(5000);
+    ASSERT_FALSE(tty.empty());
+    CTempDir dir;
+    setenv("XDG_CONFIG_HOME", dir.File("config").c_str(), 1);
+    setenv("XDG_DATA_HOME", dir.File("data").c_str(), 1);
+    setenv("HOME", dir.Path().c_str(), 1);
+    setenv("LANG", "en_US.UTF-8", 1);
+    unsetenv("LC_ALL");
+    unsetenv("LC_MESSAGES");
+    setenv("TORMEDA_EXTRA_PORTS", (tty + "=Simulated sensor").c_str(), 1);
+
+    CRecordingPromptService prompt;
+    CProgramServices program(&prompt, {});
+    CMessageQueue& queue = program.Queue();
+    InstallPreTranslateFilter();
+    {
+        CTormedaApp app(program.Services());
+        ASSERT_TRUE(app.InitInstance());
+        auto* frame = dynamic_cast<CMainFrame*>(app.m_pMainWnd);
+        ASSERT_NE(frame, nullptr);
+        ASSERT_TRUE(PumpUntil(
+            queue, [&] { return frame->IsWindowVisible(); }, 30000));
+        ASSERT_TRUE(PumpUntil(
+            queue, [&] { return frame->m_bSensorInitialised != 0 && !frame->m_bInitialising; }, 10000));
+        PumpUntil(
+            queue, [] { return false; }, 1500);
+        CBaudRatePage page;
+        CWnd* saved = frame->m_sPointer.pDlgSensorConnection;
+        frame->m_sPointer.pDlgSensorConnection = &page;
+        const int index = frame->m_iChosenIdx;
+        ASSERT_GE(index, 0);
+        EXPECT_EQ(frame->m_sComPortAkt[index].iBaudrate, 115200);
+
+        frame->SetTimer(TIMER_WAIT_PORT_BAUDRATE_WAIT_POST_MSG, 100);
+        EXPECT_TRUE(PumpUntil(
+            queue, [&] { return frame->m_iUserCustomBaudrate == 230400; }, 3000));
+        // The acknowledgement restarts the sensor; the port is closed and searched again.
+        EXPECT_TRUE(PumpUntil(
+            queue,
+            [&]
+            {
+                const int i = frame->m_iChosenIdx;
+                return i >= 0 && i < COM_PORT_TABLE_SIZE && frame->m_sComPortAkt[i].iBaudrate == 230400 &&
+                       frame->m_bSensorInitialised && !frame->m_bInitialising;
+            },
+            30000));
+        for (const auto& r : prompt.Records())
+            ADD_FAILURE() << r.text.GetString();
+        frame->m_sPointer.pDlgSensorConnection = saved;
+        frame->SendMessage(WM_CLOSE);
+        QApplication::processEvents();
+        app.ExitInstance();
+    }
+    unsetenv("TORMEDA_EXTRA_PORTS");
     QApplication::processEvents();
 }

@@ -30,12 +30,19 @@ protected:
         h.Stop();
         Flush();
     }
-    // Starts the program's frame and lets the registrations arrive.
+    // Starts the program's frame and lets the registrations arrive, and the 50 ms after the
+    // start-up's page switch pass, in which no other page may be shown.
     CMainFrame* StartAndRegister()
     {
         CMainFrame* frame = h.Start();
         Flush();
+        PassPageSwitchDebounce();
         return frame;
+    }
+    void PassPageSwitchDebounce()
+    {
+        Advance(60);
+        Flush();
     }
 
     CTempDir dir;
@@ -234,6 +241,7 @@ TEST_F(MainFrameTest, ABrokenMeasurementRecordIsReplacedByDefaultsButNotAtTheFir
     frame->m_dStartLevel = -777.0;
     frame->m_dStopLevel = -888.0;
     Flush();
+    PassPageSwitchDebounce();
     page = frame->MeasureAdjustPage();
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->m_iRecordRestored, RECORD_DEFAULTS_RESTORED);
@@ -323,11 +331,14 @@ TEST_F(MainFrameTest, SaveSettingsWritesEveryValueAndTheRecordsVerify)
     ASSERT_NE(frame->MeasureAdjustPage(), nullptr);
     EXPECT_EQ(frame->MeasureAdjustPage()->m_iRecordRestored, RECORD_CHECK_WORDS_VALID);
     EXPECT_EQ(frame->GetCurrentPageId(), 135); // the page shown at the end of the last run
-    frame->ShowPage(138);
+    PassPageSwitchDebounce();
+    EXPECT_EQ(frame->ShowPage(138), 1);
     frame->RestoreWindowAndBars();
     Flush();
     EXPECT_EQ(frame->GetCurrentPageId(), 138); // the stored version is current: no page forced
-    EXPECT_FALSE(frame->m_wndViewBarDiagram.IsWindowVisible());
+    // The layout was stored on page 135 with the bars hidden; on the measurement page the bars
+    // follow their view states.
+    EXPECT_TRUE(frame->m_wndViewBarDiagram.IsWindowVisible());
     EXPECT_TRUE(frame->m_wndViewBar[0].IsWindowVisible());
 }
 
@@ -402,21 +413,32 @@ TEST_F(MainFrameTest, TheFirstDisplayDocksTheBarsAndFloatsTheDiagramBarWhereAske
     frame->RestoreWindowAndBars();
     Flush();
     EXPECT_TRUE(frame->IsWindowVisible());
+    // Fresh settings show the measurement settings, without the displays and the diagram.
+    EXPECT_EQ(frame->GetCurrentPageId(), 135);
     EXPECT_EQ(frame->m_wndViewBarDiagram.GetDockBarId(), AFX_IDW_DOCKBAR_BOTTOM);
     EXPECT_FALSE(frame->m_wndViewBarDiagram.IsWindowVisible());
     for (int i = 0; i < 5; ++i)
     {
         EXPECT_EQ(frame->m_wndViewBar[i].GetDockBarId(), AFX_IDW_DOCKBAR_RIGHT) << i;
-        EXPECT_TRUE(frame->m_wndViewBar[i].IsWindowVisible()) << i;
+        EXPECT_FALSE(frame->m_wndViewBar[i].IsWindowVisible()) << i;
     }
+    PassPageSwitchDebounce();
+    frame->ShowPage(138);
+    Flush();
+    EXPECT_TRUE(frame->m_wndViewBarDiagram.IsWindowVisible());
+    EXPECT_EQ(frame->m_wndViewBarDiagram.GetDockBarId(), AFX_IDW_DOCKBAR_BOTTOM);
+    // The angle display is unavailable until a sensor says which of angle or speed it measures.
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(frame->m_wndViewBar[i].IsWindowVisible(), i != 1) << i;
     EXPECT_EQ(frame->m_wndViewBarNavi.GetDockBarId(), AFX_IDW_DOCKBAR_LEFT);
-    // The four measurands from top to bottom, then the lamp.
-    for (int i = 0; i + 1 < 5; ++i)
+    // The measurands shown from top to bottom, then the lamp.
+    const int shown[] = {0, 2, 3, 4};
+    for (int n = 0; n + 1 < 4; ++n)
     {
         CRect upper, lower;
-        frame->m_wndViewBar[i].GetWindowRect(&upper);
-        frame->m_wndViewBar[i + 1].GetWindowRect(&lower);
-        EXPECT_LE(upper.bottom, lower.top) << i;
+        frame->m_wndViewBar[shown[n]].GetWindowRect(&upper);
+        frame->m_wndViewBar[shown[n + 1]].GetWindowRect(&lower);
+        EXPECT_LE(upper.bottom, lower.top) << shown[n];
     }
     EXPECT_EQ(frame->m_wndViewBar[0].GetWindowText(), "Torque Display");
     EXPECT_EQ(frame->m_wndViewBar[4].GetWindowText(), "IO/NIO - Validation Display");

@@ -411,3 +411,55 @@ TEST(CComPortSearch, CancelInTheProbeLeavesNothingForTheNextSearch)
         EXPECT_EQ(b.port.m_sComPortAkt[1].iState, PORT_REC_ACTIVE) << flowAtCancel;
     }
 }
+
+// A rebuild of the tables asked for by a device change or the Update button while a build, the
+// search it starts or a command flow runs would share the port with it: it waits 2500 ms on the
+// measurement page's timer and is asked again then.
+TEST(CComPortSearch, ARebuildDuringABuildASearchOrACommandFlowWaits)
+{
+    const std::vector<PortSpec> ports = {{"COM7", "Simulated sensor", Behind::Sensor}};
+    SearchBench b(ports);
+    b.port.m_bStartUpSearch = 0;
+    auto deferred = [&]
+    {
+        const auto& timers = b.host.calls["SetMeasurePageTimer"];
+        return !timers.empty() && timers.back() == std::vector<int>{1, 2500};
+    };
+
+    b.host.SetFrameTimer(44, 200);
+    ASSERT_TRUE(b.Run([&] { return b.port.ZM_GetFlow() == ZM_CHECK_OF_THE_LONG_STATUS; }, 60000));
+    EXPECT_EQ(b.port.m_bPortTableBuilding, 1);
+    b.host.calls.clear();
+    b.port.COM_UpdatePortTables(0);
+    EXPECT_TRUE(deferred());
+    EXPECT_EQ(b.host.Calls("BeginBusyCursor"), 0); // no second build began
+
+    // The refresh that ends the search ends the build; a cancel ends it too.
+    ASSERT_TRUE(b.Run([&] { return b.port.m_bPortTableBuilding == 0; }, 60000));
+    b.port.m_bPortTableBuilding = 1;
+    b.port.COM_CancelSearch();
+    EXPECT_EQ(b.port.m_bPortTableBuilding, 0);
+
+    struct Row
+    {
+        int flow;
+        BYTE initialising;
+        bool waits;
+    };
+    for (const Row& r :
+         {Row{ZM_START_INIT, 0, true}, Row{ZM_RESTART_SENSOR, 0, true}, Row{ZM_SET_TO_ANGLE, 0, true},
+          Row{ZM_SET_TO_SPEED, 0, true}, Row{ZM_STOP_MEASURE, 1, true}, Row{ZM_STOP_MEASURE, 0, false},
+          Row{ZM_START_MEASURE_SOSM, 0, false}, Row{ZM_TRIGGER_ACTIV, 0, false},
+          Row{ZM_USERDATA_WRITE, 0, false}})
+    {
+        b.port.COM_CancelSearch();
+        b.port.ZM_SetFlow(r.flow);
+        b.port.m_bInitialising = r.initialising;
+        b.host.calls.clear();
+        b.port.COM_UpdatePortTables(0);
+        EXPECT_EQ(deferred(), r.waits) << r.flow;
+        EXPECT_EQ(b.port.m_bPortTableBuilding, r.waits ? 0 : 1) << r.flow;
+    }
+    b.port.m_bInitialising = 0;
+    b.port.COM_CancelSearch();
+}

@@ -141,8 +141,8 @@ const std::map<std::string, IdSet>& DeclaredComputedIds()
         {"protocol/CThreadMsgDamagedPort.cpp", Range(5540, 5548)},
         {"ports/PortOpenError.cpp", {13133, 13136}},
         {"app/frame/CMainFrameCreate.cpp", {5080, 5081, 5082, 5083, 5337}},
-        // The display buttons' TARE texts and the status texts handed to SetStatusText.
-        {"app/frame/CMainFrameViews.cpp", {5087, 5088, 5271}},
+        // The display buttons' TARE texts.
+        {"app/frame/CMainFrameViews.cpp", {5087, 5088}},
         // The English texts a parameter set stores: rates, units, measurands, trigger sources and
         // directions (their ids are also swept through the tables above).
         {"storage/ParameterSetTexts.cpp",
