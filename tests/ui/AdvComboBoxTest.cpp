@@ -444,6 +444,23 @@ TEST_F(AdvComboBoxTest, TheOpenListScrollsWithWheelAndBarAndSizesWithItsGrip)
     EXPECT_EQ(list->GetTopIndex(), 0);
     EXPECT_EQ(combo.GetCurSel(), 0); // the selection stays
 
+    // The scroll bar takes the capture while the mouse is over it; its arrow scrolls the list
+    // and the release hands the capture back to the drop-down window.
+    CRect bar;
+    drop->GetScrollBar()->GetWindowRect(&bar);
+    const CRect dr = WindowRect(*drop);
+    SendMouse(drop->Host(), QEvent::MouseMove, QPoint(bar.left - dr.left + 4, bar.top - dr.top + 4));
+    EXPECT_EQ(CWnd::GetCapture(), drop->GetScrollBar());
+    QWidget* barHost = drop->GetScrollBar()->Host();
+    const QPoint downArrow(barHost->width() / 2, barHost->height() - 4);
+    SendMouse(barHost, QEvent::MouseButtonPress, downArrow, Qt::LeftButton);
+    SendMouse(barHost, QEvent::MouseButtonRelease, downArrow, Qt::LeftButton);
+    EXPECT_EQ(list->GetTopIndex(), 1);
+    EXPECT_EQ(drop->GetScrollBar()->GetScrollPos(), 1);
+    Flush();
+    EXPECT_EQ(CWnd::GetCapture(), drop);
+    list->SetTopIndex(0, true);
+
     // Page Down in the open list: the last visible row, then a page further.
     PressKey(Qt::Key_PageDown);
     EXPECT_EQ(list->GetCurSel(), 9);
@@ -501,4 +518,26 @@ TEST_F(AdvComboBoxTest, PictureOfTheOpenList)
     const CRect d = WindowRect(*drop);
     EXPECT_LE(d.bottom - 100, shot.height());
     EXPECT_TRUE(drop->GetScrollBar()->IsWindowVisible());
+}
+
+TEST_F(AdvComboBoxTest, APressOutsideClosesTheListAndTheFocusLeavingCancels)
+{
+    Open(CRect(200, 200, 320, 222), 5);
+    PressKey(Qt::Key_F4);
+    Flush();
+    ASSERT_NE(Drop(), nullptr);
+    log.clear();
+    SendMouse(page.Host(), QEvent::MouseButtonPress, QPoint(5, 5), Qt::LeftButton);
+    Flush();
+    EXPECT_EQ(log, (Log{"SELENDCANCEL", "CLOSEUP", "complete"}));
+    EXPECT_EQ(Drop(), nullptr);
+    EXPECT_EQ(CWnd::GetCapture(), nullptr);
+
+    log.clear();
+    CWnd* button = page.GetDlgItem(1080);
+    ASSERT_NE(button, nullptr);
+    Activate(page);
+    button->SetFocus();
+    Flush();
+    EXPECT_EQ(log, (Log{"cancel"}));
 }
