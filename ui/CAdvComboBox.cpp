@@ -606,6 +606,19 @@ void CAdvComboBox::OnKillFocus(CWnd*)
     OnCancelChoice();
 }
 
+void CAdvComboBox::OnDestroy()
+{
+    // The drop-down window goes with the combo's window, without a word to the parent.
+    if (m_pDropWnd)
+    {
+        m_pDropWnd->DestroyWindow();
+        m_pClosedDrop.reset(std::exchange(m_pDropWnd, nullptr));
+    }
+    m_bDropped = FALSE;
+    KillTimer(kHotTimer);
+    m_bHotTimer = false;
+}
+
 void CAdvComboBox::OnEnable(BOOL)
 {
     Invalidate();

@@ -62,6 +62,7 @@ public:
     void OnKillFocus(CWnd* newWnd) override;
     void OnEnable(BOOL enable) override;
     void OnTimer(UINT_PTR id) override;
+    void OnDestroy() override;
 
 protected:
     QWidget* CreateHost(QWidget* parent, DWORD style) override;

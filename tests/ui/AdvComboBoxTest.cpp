@@ -186,6 +186,12 @@ TEST_F(AdvComboBoxTest, ComboBoxMessagesAnswerAsTheTableSays)
     EXPECT_EQ(combo.SendMessage(CB_RESETCONTENT), 0);
     EXPECT_EQ(combo.GetCount(), 0);
     EXPECT_TRUE(log.empty()); // the messages notify nobody
+
+    const WNDCLASS* wc = FindWndClass("SuperComboBox");
+    ASSERT_NE(wc, nullptr);
+    EXPECT_EQ(wc->style, CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS);
+    EXPECT_EQ(wc->hCursor, LoadCursor(nullptr, IDC_ARROW));
+    EXPECT_EQ(combo.GetClassName(), CString("SuperComboBox"));
 }
 
 TEST_F(AdvComboBoxTest, AnIndexSetOnAnEmptyListShowsOnlyOnceItsItemExists)
@@ -425,6 +431,12 @@ TEST_F(AdvComboBoxTest, DeactivatingTheApplicationClosesTheListWithoutAChoice)
     EXPECT_EQ(combo.SendMessage(WM_ADVCOMBO_ITEMCHOSEN, 99), 0);
     EXPECT_TRUE(log.empty());
     EXPECT_NE(Drop(), nullptr);
+    // The list goes with the combo's window.
+    combo.DestroyWindow();
+    Flush();
+    EXPECT_EQ(Drop(), nullptr);
+    EXPECT_EQ(CWnd::GetCapture(), nullptr);
+    EXPECT_TRUE(log.empty());
 }
 
 TEST_F(AdvComboBoxTest, TheOpenListScrollsWithWheelAndBarAndSizesWithItsGrip)
