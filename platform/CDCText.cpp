@@ -252,6 +252,15 @@ BOOL CDC::DrawFrameControl(CRect* r, UINT type, UINT state)
             style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &opt, p.get());
         return TRUE;
     case DFC_SCROLL:
+        if ((state & 0xF) == DFCS_SCROLLSIZEGRIP)
+        {
+            QStyleOptionSizeGrip grip;
+            grip.rect = opt.rect;
+            grip.state = opt.state;
+            grip.corner = Qt::BottomRightCorner;
+            style->drawControl(QStyle::CE_SizeGrip, &grip, p.get());
+            return TRUE;
+        }
         style->drawPrimitive(QStyle::PE_PanelButtonCommand, &opt, p.get());
         style->drawPrimitive((state & 0xF) == 0 ? QStyle::PE_IndicatorArrowUp : QStyle::PE_IndicatorArrowDown,
                              &opt, p.get());

@@ -186,6 +186,9 @@ int CListBox::InsertString(int index, const char* text)
     {
         item->setText(CString(text ? text : "").ToQString());
         item->setData(kDataRole, QVariant::fromValue(quintptr(0)));
+        // A height set before keeps for the rows added after it.
+        if (const QVariant fixed = list->property("tormedaItemHeight"); fixed.isValid())
+            item->setSizeHint(QSize(list->viewport()->width(), fixed.toInt()));
     }
     CQuiet quiet(list);
     list->insertItem(at, item);
