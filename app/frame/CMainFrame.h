@@ -226,7 +226,8 @@ public:
     CWnd* GetCalibDialog(UINT message) override;
     void ClearCalibDialogs() override;
     int GetControlState() override;
-    CString FormatTorqueWithUnit(const CString& valueCNm, CString* number, CString* unit, int* unitId) override;
+    CString FormatTorqueWithUnit(const CString& valueCNm, CString* number, CString* unit,
+                                 int* unitId) override;
     double ReadNumberFromEdit(CEdit& edit, BYTE& busy, const CString& allowed) override;
     CalibChannelRecord* GetCalibChannels() override { return m_sCalibChannel; }
     const SensorInfoRecord& GetSensorInfo() override { return m_sSensorInfo; }

@@ -119,8 +119,9 @@ CWnd* CMainFrame::GetCalibDialog(UINT message)
 void CMainFrame::ClearCalibDialogs()
 {
     FramePointers& s = m_sPointer;
-    for (CLiveWindowSlot* slot : {&s.pDlgCalibMsgDoCalib, &s.pDlgCalibMsgGetValueZero, &s.pDlgCalibMsgGetValueEnd,
-                                  &s.pDlgCalibMsgWrongScaleValue, &s.pDlgCalibMsgDeleteCalib})
+    for (CLiveWindowSlot* slot :
+         {&s.pDlgCalibMsgDoCalib, &s.pDlgCalibMsgGetValueZero, &s.pDlgCalibMsgGetValueEnd,
+          &s.pDlgCalibMsgWrongScaleValue, &s.pDlgCalibMsgDeleteCalib})
         slot->Set(nullptr);
 }
 
@@ -142,7 +143,8 @@ CString CMainFrame::FormatTorqueWithUnit(const CString& valueCNm, CString* numbe
         double perCNm;
         int id;
     };
-    static const Unit kUnits[] = {{100000.0, 0.00001, 5091}, {100.0, 0.01, 5092}, {1.0, 1.0, 5093}, {0.0, 10.0, 5094}};
+    static const Unit kUnits[] = {
+        {100000.0, 0.00001, 5091}, {100.0, 0.01, 5092}, {1.0, 1.0, 5093}, {0.0, 10.0, 5094}};
     const Unit* u = &kUnits[3];
     for (const Unit& candidate : kUnits)
         if (value >= candidate.from)

@@ -50,12 +50,15 @@ CDlgCalibInaccuracyBase::CDlgCalibInaccuracyBase(UINT templateId, CDlgSensorCali
 BOOL CDlgCalibInaccuracyBase::OnInitDialog()
 {
     CDialog::OnInitDialog();
+    // Enter goes to the template's default button, as the focus starts on it.
+    if (CWnd* def = GetDefID() ? GetDlgItem(GetDefID()) : nullptr)
+        GotoDlgCtrl(def);
     if (m_bFirstInit)
     {
         m_pMainFrame = m_page.Host();
         m_bFirstInit = 0;
     }
-    return TRUE;
+    return FALSE;
 }
 
 void CDlgCalibInaccuracyBase::OnShowWindow(BOOL show, UINT status)
@@ -97,11 +100,11 @@ const CMessageMap* CDlgCalibInaccuracyDefine::GetMessageMap() const
 BOOL CDlgCalibInaccuracyDefine::OnInitDialog()
 {
     const bool first = m_bFirstInit != 0;
-    CDlgCalibInaccuracyBase::OnInitDialog();
+    const BOOL focusFirst = CDlgCalibInaccuracyBase::OnInitDialog();
     if (first)
         if (auto* edit = dynamic_cast<CEdit*>(GetDlgItem(602)))
             edit->LimitText(kValueChars);
-    return TRUE;
+    return focusFirst;
 }
 
 BOOL CDlgCalibInaccuracyDefine::SetTexts()

@@ -28,6 +28,9 @@ CDlgCalibMsgBase::CDlgCalibMsgBase(UINT templateId, CDlgSensorCalibration& page,
 BOOL CDlgCalibMsgBase::OnInitDialog()
 {
     CDialog::OnInitDialog();
+    // Enter goes to the template's default button, as the focus starts on it.
+    if (CWnd* def = GetDefID() ? GetDlgItem(GetDefID()) : nullptr)
+        GotoDlgCtrl(def);
     if (m_bFirstInit)
     {
         m_pMainFrame = m_page.Host();
@@ -37,7 +40,7 @@ BOOL CDlgCalibMsgBase::OnInitDialog()
     // announces itself on every opening, not only on the first.
     if (m_pMainFrame)
         m_pMainFrame->RegisterCalibDialog(m_nRegistration, this);
-    return TRUE;
+    return FALSE;
 }
 
 void CDlgCalibMsgBase::OnShowWindow(BOOL show, UINT status)
@@ -110,11 +113,11 @@ CDlgCalibMsgGetValueZero::CDlgCalibMsgGetValueZero(CDlgSensorCalibration& page)
 BOOL CDlgCalibMsgGetValueZero::OnInitDialog()
 {
     const bool first = m_bFirstInit != 0;
-    CDlgCalibMsgBase::OnInitDialog();
+    const BOOL focusFirst = CDlgCalibMsgBase::OnInitDialog();
     m_bReading = false;
     if (first)
         UpdateProgress();
-    return TRUE;
+    return focusFirst;
 }
 
 BOOL CDlgCalibMsgGetValueZero::SetTexts()
@@ -193,17 +196,17 @@ const CMessageMap* CDlgCalibMsgGetValueEnd::GetMessageMap() const
 
 BOOL CDlgCalibMsgGetValueEnd::OnInitDialog()
 {
-    CDlgCalibMsgBase::OnInitDialog();
+    const BOOL focusFirst = CDlgCalibMsgBase::OnInitDialog();
     m_bReading = false;
     if (auto* edit = dynamic_cast<CEdit*>(GetDlgItem(1222)))
         edit->LimitText(kAdjustValueChars);
-    return TRUE;
+    return focusFirst;
 }
 
 BOOL CDlgCalibMsgGetValueEnd::SetTexts()
 {
-    const CString texts[] = {Text(kCaptionId), Text(5242), Text(5243), Text(5244), Text(5245),
-                             Text(5238),       Text(5237)};
+    const CString texts[] = {Text(kCaptionId), Text(5242), Text(5243), Text(5244),
+                             Text(5245),       Text(5238), Text(5237)};
     SetWindowText(texts[0]);
     SetItemText(1219, texts[1]);
     SetItemText(1225, texts[2]);

@@ -77,8 +77,7 @@ double TorqueUnitPerCNm(int unitId)
     }
 }
 
-CDlgSensorCalibration::CDlgSensorCalibration(ISensorCalibrationHost* host)
-    : CDialog(137), m_pMainFrame(host)
+CDlgSensorCalibration::CDlgSensorCalibration(ISensorCalibrationHost* host) : CDialog(137), m_pMainFrame(host)
 {
 }
 
@@ -345,8 +344,8 @@ void CDlgSensorCalibration::PlaceWizardDialog(CWnd& dlg, bool mayKeepDefault)
     // Nothing saved yet: the dialog keeps its place rather than shrink to nothing.
     if (m_rectWizard.Width() <= 0 || m_rectWizard.Height() <= 0)
         return;
-    dlg.SetWindowPos(nullptr, m_rectWizard.left, m_rectWizard.top, m_rectWizard.Width(), m_rectWizard.Height(),
-                     SWP_NOZORDER | SWP_NOACTIVATE);
+    dlg.SetWindowPos(nullptr, m_rectWizard.left, m_rectWizard.top, m_rectWizard.Width(),
+                     m_rectWizard.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void CDlgSensorCalibration::SaveWizardRect(CWnd& dlg)

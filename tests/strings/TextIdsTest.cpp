@@ -122,6 +122,13 @@ const std::map<std::string, IdSet>& DeclaredComputedIds()
         {"app/frame/CMainFrameCreate.cpp", {5080, 5081, 5082, 5083, 5337}},
         // The display buttons' TARE texts and the status texts handed to SetStatusText.
         {"app/frame/CMainFrameViews.cpp", {5087, 5088, 5271}},
+        // The torque units the adjust-value dialog shows the upper range value in.
+        {"app/frame/CMainFrameCalibration.cpp", Range(5091, 5094)},
+        {"pages/sensor/CDlgSensorCalibration.cpp", {5025, 5235, 5236, 5266, 5267, 5295}},
+        {"pages/sensor/CDlgCalibMsg.cpp",
+         {5025, 5237, 5238, 5239, 5240, 5241, 5242, 5243, 5244, 5245, 5246, 5262, 5263, 5264, 5265}},
+        {"pages/sensor/CDlgCalibInaccuracy.cpp",
+         {5199, 5237, 5263, 5264, 5265, 5296, 5297, 5298, 5299, 5300}},
     };
     return files;
 }
