@@ -251,6 +251,7 @@ TEST_F(AdjustmentSimTest, SilentSensorDuringTheZeroReadingEndsTheWizardWithNothi
     ASSERT_EQ(bridge->messages.size(), 1u);
     EXPECT_EQ(bridge->messages[0], LangText(5267, 0).str());
     EXPECT_EQ(bench->port.ZM_GetFlow(), ZM_STOP_MEASURE);
+    EXPECT_TRUE(page->GetDlgItem(1214)->IsWindowEnabled()) << "the page's buttons are usable again";
 }
 
 TEST_F(AdjustmentSimTest, ControlSwitchWithoutAckEndsTheWizardWithinSeconds)
@@ -274,9 +275,10 @@ TEST_F(AdjustmentSimTest, ControlSwitchWithoutAckEndsTheWizardWithinSeconds)
     page->RunAdjustment(1);
     EXPECT_TRUE(BlockWrites().empty());
     EXPECT_FALSE(bridge->busy);
-    EXPECT_LE(bridge->messages.size(), 2u);
-    EXPECT_GE(bridge->messages.size(), 1u);
+    ASSERT_EQ(bridge->messages.size(), 1u) << "the protocol's watchdog gave up quietly; the page tells";
+    EXPECT_EQ(bridge->messages[0], LangText(5267, 0).str());
     EXPECT_TRUE(bench->port.COM_IsCalibChannelIdle());
+    EXPECT_TRUE(page->GetDlgItem(1214)->IsWindowEnabled());
 }
 
 TEST_F(AdjustmentSimTest, DeleteSpoilsOnlyTheSumsOfTheUserBlockAndRestarts)
