@@ -79,9 +79,11 @@ void CMainFrame::ShowSensorDisconnected()
 
 void CMainFrame::OnConnectionResult()
 {
-    // The end of the re-initialisation after a new calibration ends the adjustment's wait.
+    // The end of the re-initialisation after a new calibration ends the adjustment's wait; that
+    // after deleting the adjustment or storing the uncertainty ends the busy cursor.
     if (!COM_IsCalibChannelIdle())
         EndWaitAndCloseEndReading();
+    EndBusyCursor();
 }
 
 // ---- ISensorCalibrationHost ----

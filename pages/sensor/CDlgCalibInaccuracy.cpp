@@ -55,7 +55,7 @@ BOOL CDlgCalibInaccuracyBase::OnInitDialog()
         GotoDlgCtrl(def);
     if (m_bFirstInit)
     {
-        m_pMainFrame = m_page.Host();
+        m_pMainFrame = m_page.CalibrationHost();
         m_bFirstInit = 0;
     }
     return FALSE;

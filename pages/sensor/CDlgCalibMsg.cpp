@@ -33,7 +33,7 @@ BOOL CDlgCalibMsgBase::OnInitDialog()
         GotoDlgCtrl(def);
     if (m_bFirstInit)
     {
-        m_pMainFrame = m_page.Host();
+        m_pMainFrame = m_page.CalibrationHost();
         m_bFirstInit = 0;
     }
     // Each opening makes a new window: the frame's slot must name this one, so the dialog

@@ -63,7 +63,7 @@ public:
     void PlaceWizardDialog(CWnd& dlg, bool mayKeepDefault);
     void SaveWizardRect(CWnd& dlg);
 
-    ISensorCalibrationHost* Host() const { return m_pMainFrame; }
+    ISensorCalibrationHost* CalibrationHost() const { return m_pMainFrame; }
 
     ISensorCalibrationHost* m_pMainFrame = nullptr;
     int m_bFirstInit = 1;
@@ -79,7 +79,7 @@ public:
     int m_iTorqueUnitId = 0;
     CString m_strLastInput = "n.a.";
     int m_bLanguageChanged = 0;
-    CStatic m_grpButtons;
+    CButton m_grpButtons; // the group box
     int m_iProgressRange = 0;
     int m_iProgressPos = 0;
     int m_iProgressStep = 0;

@@ -31,7 +31,7 @@ TEST_F(FrameCalibrationTest, TheAdjustmentPageIsReachedThroughTheFrame)
     ASSERT_NE(frame, nullptr);
     auto* page = dynamic_cast<CDlgSensorCalibration*>(frame->m_sPointer.pDlgSensorCalibration);
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(page->Host(), static_cast<ISensorCalibrationHost*>(frame));
+    EXPECT_EQ(page->CalibrationHost(), static_cast<ISensorCalibrationHost*>(frame));
 
     frame->SetUserCalibActive(1);
     frame->EnableAdjustButtons(true);
@@ -46,6 +46,11 @@ TEST_F(FrameCalibrationTest, TheAdjustmentPageIsReachedThroughTheFrame)
     frame->CalibProgressTick(0);
     frame->CalibProgressTick(1);
     EXPECT_EQ(page->m_iProgressPos, 251);
+
+    // The end of a re-initialisation ends the busy cursor of a delete or an uncertainty write.
+    frame->BeginBusyCursor();
+    frame->OnConnectionResult();
+    EXPECT_EQ(frame->m_bBusyCursor, 0);
 
     page->m_byAdjustMode = 1;
     EXPECT_TRUE(frame->IsUserAdjustmentMode());

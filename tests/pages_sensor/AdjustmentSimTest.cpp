@@ -39,6 +39,7 @@ public:
         ++connectionResults;
         if (!m_port.COM_IsCalibChannelIdle())
             page->EndWaitAndCloseEndReading();
+        busy = false;
     }
     int GetLanguageOffset() override { return 0; }
     void EndBusyCursor() override { busy = false; }
@@ -337,5 +338,6 @@ TEST_F(AdjustmentSimTest, UncertaintyIsStoredInTheUserBlock)
     EXPECT_EQ(bench->port.ZM_GetFlow(), ZM_SET_INACCURACY_USERCALIB);
     EXPECT_TRUE(Pump([&] { return bridge->connectionResults > 0; }, 5000));
     EXPECT_EQ(StoredBytes(21, 2), "01 F4");
+    EXPECT_FALSE(bridge->busy);
 }
 } // namespace

@@ -237,6 +237,10 @@ TEST_F(SensorCalibrationTest, AdjustButtonsFollowTheConnectionAndDeleteOnlyAnAct
         EXPECT_EQ(page.GetDlgItem(1215)->IsWindowEnabled(), c.del) << int(c.userActive) << int(c.enable);
         EXPECT_EQ(page.GetDlgItem(1249)->IsWindowEnabled(), c.uncertainty);
     }
+    page.ShowWindow(SW_SHOW);
+    view.ShowWindow(SW_SHOW);
+    EXPECT_TRUE(page.SetTexts());
+    EXPECT_FALSE(SaveWindowPng(page.Host(), "page137_adjustment").isEmpty());
     // The sensor's state reported while the buttons are usable shows at once.
     page.EnableAdjustButtons(1);
     page.SetUserCalibActive(0);
