@@ -872,7 +872,7 @@ BOOL CWnd::SetWindowPos(const CWnd* after, int x, int y, int cx, int cy, UINT fl
         else if (after && after->Host())
             h->stackUnder(after->Host());
     }
-    if (top && !(pos.flags & SWP_NOMOVE) && !(flags & SWP_NOMOVE))
+    if (top && !(pos.flags & SWP_NOMOVE))
     {
         // A top-level window's place is its frame's, as GetWindowRect reads it back: a rectangle
         // saved from one window puts the next exactly there.
