@@ -865,7 +865,14 @@ BOOL CWnd::SetWindowPos(const CWnd* after, int x, int y, int cx, int cy, UINT fl
         else if (after && after->Host())
             h->stackUnder(after->Host());
     }
-    if (!(pos.flags & SWP_NOMOVE) || !(pos.flags & SWP_NOSIZE))
+    if (top && !(pos.flags & SWP_NOMOVE))
+    {
+        // A top-level window's place is its frame's, as GetWindowRect reads it back: a rectangle
+        // saved from one window puts the next exactly there.
+        h->resize(std::max(pos.cx, 0), std::max(pos.cy, 0));
+        h->move(pos.x, pos.y);
+    }
+    else if (!(pos.flags & SWP_NOMOVE) || !(pos.flags & SWP_NOSIZE))
         h->setGeometry(pos.x, pos.y, std::max(pos.cx, 0), std::max(pos.cy, 0));
     if (pos.flags & SWP_HIDEWINDOW)
         ShowWindow(SW_HIDE);

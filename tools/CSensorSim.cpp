@@ -357,8 +357,18 @@ void CSensorSim::HandleFrame(const std::vector<BYTE>& f)
         auto channel = [&](double zero, double gain)
         { return static_cast<DWORD>(std::clamp(std::lround(32768.0 + zero + gain * torque), 0L, 65535L)); };
         BYTE reply[9];
-        CVarnholt_Send::VarnSend_EncodeU16(channel(150, 0.9), reply[0], reply[1]);
-        CVarnholt_Send::VarnSend_EncodeU16(channel(-90, 0.88), reply[2], reply[3]);
+        DWORD raw1 = channel(150, 0.9);
+        DWORD raw2 = channel(-90, 0.88);
+        if (m_bAdjustRaw)
+        {
+            const DWORD* state = m_bControlOn ? m_adjustRaw.on
+                                 : m_bLoaded  ? m_adjustRaw.loaded
+                                              : m_adjustRaw.off;
+            raw1 = state[0];
+            raw2 = state[1];
+        }
+        CVarnholt_Send::VarnSend_EncodeU16(raw1, reply[0], reply[1]);
+        CVarnholt_Send::VarnSend_EncodeU16(raw2, reply[2], reply[3]);
         CVarnholt_Send::VarnSend_EncodeS16(torque, reply[4], reply[5]);
         const auto second = static_cast<uint16_t>(AngleOrSpeedValue(t));
         reply[6] = static_cast<BYTE>(second >> 8);

@@ -52,6 +52,15 @@ struct SensorSimIdentity
     std::array<BYTE, 256> userData = {};
 };
 
+// Raw counts of the two measuring channels that the 'A' reply gives while the sensor is at rest
+// with the control signal off, with it on, and under load; a user adjustment reads these.
+struct SimAdjustmentRaw
+{
+    DWORD off[2] = {32768, 32768};
+    DWORD on[2] = {32768, 32768};
+    DWORD loaded[2] = {32768, 32768};
+};
+
 class CSensorSim
 {
 public:
@@ -110,6 +119,14 @@ public:
         m_iSplitOffset = offset;
         m_uSplitDelayMs = delayMs;
     }
+    // Fixed raw counts per state instead of the moving shaft; loaded picks the load's counts
+    // while the control signal is off.
+    void SetAdjustmentRaw(const SimAdjustmentRaw& raw)
+    {
+        m_adjustRaw = raw;
+        m_bAdjustRaw = true;
+    }
+    void SetLoaded(bool on) { m_bLoaded = on; }
     // The ACK to the next stream start is lost; the records follow as usual.
     void DropNextStreamAck() { m_bDropStreamAck = true; }
 
@@ -167,6 +184,9 @@ private:
     BYTE m_ucCalibState;
     BYTE m_ucAngleSpeedMode;
     bool m_bControlOn = false;
+    SimAdjustmentRaw m_adjustRaw;
+    bool m_bAdjustRaw = false;
+    bool m_bLoaded = false;
     double m_dAngleZero = 0.0;
     bool m_bBlocksChanged = false;
 

@@ -11,6 +11,8 @@
 
 #include "app/CEnvironment.h"
 #include "app/CStopWatch.h"
+#include "pages/sensor/ISensorCalibrationHost.h"
+#include "pages/sensor/ISensorPages.h"
 #include "pages/settings/records/IMeasureSettingsHost.h"
 #include "platform/CFrameWnd.h"
 #include "platform/CTreeCtrl.h"
@@ -113,7 +115,8 @@ class CMainFrame : public CFrameWnd,
                    public IComPortHost,
                    public IMeasureSettingsHost,
                    public ISensorLogHost,
-                   public CSensorLog
+                   public CSensorLog,
+                   public ISensorCalibrationHost
 {
 public:
     CMainFrame();
@@ -200,7 +203,7 @@ public:
     void GetMeasureButtonFlags(BYTE flags[6]) override;
     void SetControlMode(int) override {}
     void FinishTriggerMeasurement() override {}
-    void OnConnectionResult() override {}
+    void OnConnectionResult() override;
     void SetMeasurePageTimer(UINT id, UINT elapseMs) override;
     bool StartPollTimer(UINT) override { return false; }
     void ResetAverageFilters(int which) override;
@@ -217,8 +220,8 @@ public:
     void StartupProgressEnd() override {}
     void ShowSensorNotFound() override {}
     void ClearConnectionBusy() override {}
-    void CloseZeroReadingDialog() override {}
-    void CalibProgressTick(int) override {}
+    void CloseZeroReadingDialog() override;
+    void CalibProgressTick(int kind) override;
     void OnUserDataBlock(const CString&) override {}
     MeasureAdjustStruct* GetMeasureAdjust() override;
     MeasureDgrmRunState* GetMeasureRunState() override;
@@ -232,6 +235,37 @@ public:
     void HideStartupDialog() override;
     BYTE GetStartUpFlag() override { return m_bStartUpFlag; }
     void ResetToDisconnected() override;
+
+    void SetUserCalibActive(BYTE active) override;
+    void EnableAdjustButtons(bool enable) override;
+    bool IsUserAdjustmentMode() override;
+    bool IsUncertaintyMode() override;
+    bool ComputeAdjustment(int* errorBits) override;
+    void EndWaitAndCloseEndReading() override;
+    void ShowSensorDisconnected() override;
+
+    // ---- ISensorCalibrationHost ----
+    bool IsStartUpPending() override { return m_bStartUpPending != 0; }
+    int ShowMessageBox(const CString& text, UINT type) override;
+    void RegisterCalibDialog(UINT message, CWnd* dialog) override;
+    CWnd* GetCalibDialog(UINT message) override;
+    void ClearCalibDialogs() override;
+    int GetControlState() override;
+    CString FormatTorqueWithUnit(const CString& valueCNm, CString* number, CString* unit,
+                                 int* unitId) override;
+    double ReadNumberFromEdit(CEdit& edit, BYTE& busy, const CString& allowed) override;
+    CalibChannelRecord* GetCalibChannels() override { return m_sCalibChannel; }
+    const SensorInfoRecord& GetSensorInfo() override { return m_sSensorInfo; }
+    void ResetCalibChannels() override { COM_ResetCalibChannels(); }
+    void SetCalibChannelsRunning() override { COM_SetCalibChannelsRunning(); }
+    void SetCalibChannelsIdle() override { COM_SetCalibChannelsIdle(); }
+    int ReadRawCalib(int mode) override { return COM_ZMCOMConfgReadRawCalib(mode); }
+    bool DeactivateUserCalib() override { return COM_ZMCOMConfgUserCalibDeactivate(); }
+    bool IsUncertaintyValid(double percent) override;
+    bool SetUncertainty(double percent) override { return COM_ZMCOMConfgUserCalibSetInaccuracy(percent); }
+    int GetFlow() override { return ZM_GetFlow(); }
+    bool LastConfigWriteFailed() override { return COM_LastConfigWriteFailed(); }
+    void AbortCalibReading() override;
 
     // ---- IMeasureSettingsHost ----
     DWORD GetPulsesPerRevolution() const override { return 0; }
@@ -317,6 +351,7 @@ private:
     // A measurement runs or has been stopped and not yet ended.
     bool IsMeasurementActive();
     void WaitPortBaudrate();
+    ISensorCalibrationPage* CalibrationPage() const;
 
     CFrameServices m_services;
     std::deque<std::pair<CString, UINT>> m_messages;

@@ -2,6 +2,7 @@
 
 #include "CMainFrame.h"
 
+#include "pages/sensor/CDlgSensorCalibration.h"
 #include "platform/CWinApp.h"
 
 namespace
@@ -39,6 +40,8 @@ CDialog* MakePage(UINT templateId)
         return new CStandInDocumentationPage;
     case IDD_DLG_MEASURE_DIAGRAM:
         return new CStandInMeasureDiagramPage;
+    case IDD_DLG_SENSOR_CALIBRATION:
+        return new CDlgSensorCalibration(CreatingFrame());
     default:
         return new CStandInPage(templateId);
     }

@@ -1,6 +1,7 @@
 #pragma once
 // The frame's message, timer, command, control and page ids.
 
+#include "pages/sensor/CalibDialogMessages.h"
 #include "platform/WinTypes.h"
 
 // Registrations: each child window announces itself with its own pointer in wParam.
@@ -19,11 +20,6 @@ constexpr UINT WM_REGISTER_DLG_MEASURE_DIAGRAM = 1031;
 constexpr UINT WM_REGISTER_DLG_DIAGNOSTIC = 1032;
 constexpr UINT WM_REGISTER_DLG_USER_DATA = 1033;
 constexpr UINT WM_REGISTER_DIAGRAM = 1210;
-constexpr UINT WM_REGISTER_DLG_CALIB_MSG_DO_CALIB = 1229;
-constexpr UINT WM_REGISTER_DLG_CALIB_MSG_GET_VALUE_ZERO = 1230;
-constexpr UINT WM_REGISTER_DLG_CALIB_MSG_GET_VALUE_END = 1231;
-constexpr UINT WM_REGISTER_DLG_CALIB_MSG_WRONG_SCALE_VALUE = 1232;
-constexpr UINT WM_REGISTER_DLG_CALIB_MSG_DELETE_CALIB = 1233;
 constexpr UINT WM_REGISTER_DLG_START_UP = 1260;
 constexpr UINT WM_REGISTER_LIGHT = 1325;
 

@@ -51,11 +51,26 @@ public:
     virtual BOOL FillInformation() = 0;
 };
 
+// The adjustment page, as the frame reaches it for the protocol's call-backs.
 class ISensorCalibrationPage
 {
 public:
     virtual ~ISensorCalibrationPage() = default;
     virtual BOOL SetTexts() = 0;
+    // kind 0: one raw sample taken; kind 1: the new calibration acknowledged.
+    virtual BOOL ProgressTick(int kind) = 0;
+    // The new calibration into the protocol's channel records; errorBits gets the failed checks.
+    virtual BOOL ComputeAdjustment(int* errorBits) = 0;
+    virtual void EnableAdjustButtons(BYTE enable) = 0;
+    virtual void SetUserCalibActive(BYTE active) = 0;
+    virtual bool IsUserAdjustmentMode() const = 0;
+    virtual bool IsUncertaintyMode() const = 0;
+    // Both readings with the sensor unloaded are in.
+    virtual void CloseZeroReadingDialog() = 0;
+    // The end reading's wait is over (written and re-initialised, or nothing to write).
+    virtual void EndWaitAndCloseEndReading() = 0;
+    // The sensor was reported lost.
+    virtual void OnSensorLost() = 0;
 };
 
 class IDiagnosticPage

@@ -1,0 +1,218 @@
+// The frame's side of the sensor adjustment: the protocol's call-backs reach the adjustment page
+// and its open wizard dialog, and the page reaches the protocol and the frame's services.
+
+#include "CMainFrame.h"
+
+#include "app/FrameTexts.h"
+#include "pages/settings/records/LeadingNumber.h"
+#include "pages/settings/records/MeasureDgrmStruct.h"
+#include "platform/CEdit.h"
+#include "platform/CStringTable.h"
+#include "protocol/ZMFlow.h"
+
+#include <cmath>
+#include <cstdio>
+
+ISensorCalibrationPage* CMainFrame::CalibrationPage() const
+{
+    return dynamic_cast<ISensorCalibrationPage*>(m_sPointer.pDlgSensorCalibration);
+}
+
+// ---- the protocol's call-backs ----
+
+void CMainFrame::CalibProgressTick(int kind)
+{
+    if (ISensorCalibrationPage* page = CalibrationPage())
+        page->ProgressTick(kind);
+}
+
+void CMainFrame::CloseZeroReadingDialog()
+{
+    if (ISensorCalibrationPage* page = CalibrationPage())
+        page->CloseZeroReadingDialog();
+}
+
+void CMainFrame::EndWaitAndCloseEndReading()
+{
+    if (ISensorCalibrationPage* page = CalibrationPage())
+        page->EndWaitAndCloseEndReading();
+}
+
+bool CMainFrame::ComputeAdjustment(int* errorBits)
+{
+    ISensorCalibrationPage* page = CalibrationPage();
+    return page && page->ComputeAdjustment(errorBits);
+}
+
+bool CMainFrame::IsUserAdjustmentMode()
+{
+    ISensorCalibrationPage* page = CalibrationPage();
+    return page && page->IsUserAdjustmentMode();
+}
+
+bool CMainFrame::IsUncertaintyMode()
+{
+    ISensorCalibrationPage* page = CalibrationPage();
+    return page && page->IsUncertaintyMode();
+}
+
+void CMainFrame::EnableAdjustButtons(bool enable)
+{
+    if (ISensorCalibrationPage* page = CalibrationPage())
+        page->EnableAdjustButtons(enable ? 1 : 0);
+}
+
+void CMainFrame::SetUserCalibActive(BYTE active)
+{
+    if (ISensorCalibrationPage* page = CalibrationPage())
+        page->SetUserCalibActive(active);
+}
+
+void CMainFrame::ShowSensorDisconnected()
+{
+    if (ISensorCalibrationPage* page = CalibrationPage())
+    {
+        page->EnableAdjustButtons(0);
+        page->OnSensorLost();
+    }
+}
+
+void CMainFrame::OnConnectionResult()
+{
+    // The end of the re-initialisation after a new calibration ends the adjustment's wait; that
+    // after deleting the adjustment or storing the uncertainty ends the busy cursor.
+    if (!COM_IsCalibChannelIdle())
+        EndWaitAndCloseEndReading();
+    EndBusyCursor();
+}
+
+// ---- ISensorCalibrationHost ----
+
+int CMainFrame::ShowMessageBox(const CString& text, UINT type)
+{
+    return m_services.prompt.MessageBox(text, RawText(57344), type);
+}
+
+void CMainFrame::RegisterCalibDialog(UINT message, CWnd* dialog)
+{
+    PostMessage(message, reinterpret_cast<WPARAM>(dialog), 999);
+}
+
+CWnd* CMainFrame::GetCalibDialog(UINT message)
+{
+    FramePointers& s = m_sPointer;
+    switch (message)
+    {
+    case WM_REGISTER_DLG_CALIB_MSG_DO_CALIB:
+        return s.pDlgCalibMsgDoCalib.Get();
+    case WM_REGISTER_DLG_CALIB_MSG_GET_VALUE_ZERO:
+        return s.pDlgCalibMsgGetValueZero.Get();
+    case WM_REGISTER_DLG_CALIB_MSG_GET_VALUE_END:
+        return s.pDlgCalibMsgGetValueEnd.Get();
+    case WM_REGISTER_DLG_CALIB_MSG_WRONG_SCALE_VALUE:
+        return s.pDlgCalibMsgWrongScaleValue.Get();
+    case WM_REGISTER_DLG_CALIB_MSG_DELETE_CALIB:
+        return s.pDlgCalibMsgDeleteCalib.Get();
+    default:
+        return nullptr;
+    }
+}
+
+void CMainFrame::ClearCalibDialogs()
+{
+    FramePointers& s = m_sPointer;
+    for (CLiveWindowSlot* slot :
+         {&s.pDlgCalibMsgDoCalib, &s.pDlgCalibMsgGetValueZero, &s.pDlgCalibMsgGetValueEnd,
+          &s.pDlgCalibMsgWrongScaleValue, &s.pDlgCalibMsgDeleteCalib})
+        slot->Set(nullptr);
+}
+
+int CMainFrame::GetControlState()
+{
+    const MeasureDgrmRunState* run = GetMeasureRunState();
+    return run ? static_cast<int>(run->iCtrlMode) : -1;
+}
+
+CString CMainFrame::FormatTorqueWithUnit(const CString& valueCNm, CString* number, CString* unit, int* unitId)
+{
+    const double value = LeadingDouble(valueCNm);
+    if (!(value >= 0.01 && value <= 9999999999.0))
+        return "n.a.";
+    // The unit by the value's decade: kN·m from 1000 N·m, N·m from 1 N·m, cN·m from 1 cN·m.
+    struct Unit
+    {
+        double from;
+        double perCNm;
+        int id;
+    };
+    static const Unit kUnits[] = {
+        {100000.0, 0.00001, 5091}, {100.0, 0.01, 5092}, {1.0, 1.0, 5093}, {0.0, 10.0, 5094}};
+    const Unit* u = &kUnits[3];
+    for (const Unit& candidate : kUnits)
+        if (value >= candidate.from)
+        {
+            u = &candidate;
+            break;
+        }
+    const double shown = value * u->perCNm;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, shown >= 10.0 ? "%0.1f" : "%0.2f", shown);
+    const CString numberText = ConvertDecimalSeparator(CString(buf));
+    const CString unitText = LangText(static_cast<UINT>(u->id), m_iLanguageOffset);
+    if (number)
+        *number = numberText;
+    if (unit)
+        *unit = unitText;
+    if (unitId)
+        *unitId = u->id;
+    return numberText + " " + unitText;
+}
+
+double CMainFrame::ReadNumberFromEdit(CEdit& edit, BYTE& busy, const CString& allowed)
+{
+    // Digits and one decimal separator, never as the first character, in the language's form.
+    const char separator = m_iLanguageOffset == 1000 ? '.' : ',';
+    const CString text = edit.GetWindowText();
+    CString filtered;
+    bool haveSeparator = false;
+    for (int i = 0; i < text.GetLength(); ++i)
+    {
+        const char c = text[i];
+        if (allowed.Find(c) < 0)
+            continue;
+        if (c == '.' || c == ',')
+        {
+            if (haveSeparator || filtered.IsEmpty())
+                continue;
+            haveSeparator = true;
+            filtered += separator;
+            continue;
+        }
+        filtered += c;
+    }
+    if (filtered != text)
+    {
+        busy = 1;
+        edit.SetWindowText(filtered);
+        edit.SetSel(filtered.GetLength(), filtered.GetLength());
+        busy = 0;
+    }
+    CString value = filtered;
+    value.Replace(",", ".");
+    return LeadingDouble(value);
+}
+
+bool CMainFrame::IsUncertaintyValid(double percent)
+{
+    bool valid = false;
+    COM_GetInaccuracy(&valid, nullptr, &percent);
+    return valid;
+}
+
+void CMainFrame::AbortCalibReading()
+{
+    StopPollTimer();
+    ZM_SetFlow(ZM_STOP_MEASURE);
+    m_pfnAnalyse = nullptr;
+    COM_SetCalibChannelsIdle();
+}
