@@ -54,6 +54,8 @@ public:
     virtual UINT OnNcHitTest(CPoint screen);
     virtual void OnNcLButtonDown(UINT hitTest, CPoint screen);
     virtual void OnNcLButtonUp(UINT hitTest, CPoint screen);
+    // The rectangle NcPaintGripper gets, given the title widget's own: by default the title.
+    virtual CRect TitlePaintRect(const CRect& title) const { return title; }
     int m_cyGripper = 16;
 
     // The bar's own size when docked (the frame applies it with resizeDocks).
@@ -68,6 +70,9 @@ protected:
     DWORD m_dockSides = 0;
     DWORD m_barStyle = 0;
     bool m_mouseDocking = true;
+    // Floating, the bar's own window offers Qt's close button; a bar that sets this hides on
+    // it and tells the frame (its host's close event).
+    bool m_closableWhenFloating = false;
     QPointer<QWidget> m_frameHost;
 };
 

@@ -1,5 +1,7 @@
 #include "CWnd.h"
 
+#include "CGdiObject.h"
+
 #include "CDC.h"
 #include "CSurface.h"
 #include "CWndClass.h"
@@ -766,6 +768,16 @@ CWnd* CWnd::SetFocus()
     }
     m_host->setFocus(Qt::OtherFocusReason);
     return prev;
+}
+
+void CWnd::SetFont(CFont* font, BOOL redraw)
+{
+    m_pFont = font;
+    if (!m_host || !font || !font->IsValid())
+        return;
+    m_host->setFont(font->QtFont());
+    if (redraw)
+        m_host->update();
 }
 
 CWnd* CWnd::GetFocus()

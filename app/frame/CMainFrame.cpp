@@ -3,10 +3,10 @@
 #include "CTormedaApp.h"
 #include "CTormedaView.h"
 
+#include "pages/settings/ISettingsPages.h"
 #include "pages/settings/records/CDocumentationSettings.h"
 #include "pages/settings/records/CMeasureAdjustSettings.h"
 #include "pages/settings/records/CMeasureDiagramRecords.h"
-#include "pages/settings/ISettingsPages.h"
 #include "platform/CPrompt.h"
 #include "platform/CSettingsStore.h"
 #include "platform/CStringTable.h"

@@ -65,6 +65,11 @@ void CMainFrame::RestoreWindowAndBars()
 {
     ShowWindow(Store().GetInt(kWindowPos, "IsMaximized", 0) ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
     LoadBarState(Store(), kBarState);
+    // The sizing bars' own sizes come with the layout, and a reset of the views resets them too.
+    CSizingControlBar::GlobalLoadState(this, Store(), kBarState);
+    for (CControlBar* bar : GetControlBars())
+        if (auto* sizing = dynamic_cast<CSizingControlBar*>(bar); sizing && sizing->IsWindowVisible())
+            sizing->ApplySizeToDock();
     m_bLayoutRestored = 1;
     const CMeasureAdjustSettings* page = MeasureAdjustPage();
     if (!m_bVersionEqual || (page && page->m_iRecordRestored == RECORD_DEFAULTS_RESTORED))
@@ -119,6 +124,7 @@ void CMainFrame::SaveSettings()
         if (m_bLayoutRestored)
         {
             SaveBarState(store, kBarState);
+            CSizingControlBar::GlobalSaveState(this, store, kBarState);
             const bool maximized = MainWindow() && MainWindow()->isMaximized();
             CRect placement = frameRect;
             if (maximized && MainWindow())
