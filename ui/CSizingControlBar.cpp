@@ -616,20 +616,34 @@ void CSizingControlBar::ApplySizeToDock()
     if (!dock || !mw)
         return;
     ApplySizeLimits();
+    // The bars of a row share its thickness, the largest of theirs.
+    if (!dock->isFloating() && (IsVertDocked() || IsHorzDocked()))
+    {
+        const bool h = IsHorzDocked();
+        const std::vector<CSizingControlBar*> row = GetRowSizingBars();
+        int thickness = Thickness(h);
+        for (CSizingControlBar* bar : row)
+            thickness = std::max(thickness, bar->Thickness(h));
+        for (CSizingControlBar* bar : row)
+            bar->SetThickness(h, thickness);
+        SetThickness(h, thickness);
+    }
+    // Qt reports each step back through OnSize: apply the sizes as they are now.
+    const CSize floating = m_sizeFloat, vert = m_sizeVert, horz = m_sizeHorz;
     if (dock->isFloating())
     {
-        dock->resize(m_sizeFloat.cx, m_sizeFloat.cy);
+        dock->resize(floating.cx, floating.cy);
         return;
     }
     if (IsVertDocked())
     {
-        mw->resizeDocks({dock}, {m_sizeVert.cx}, Qt::Horizontal);
-        mw->resizeDocks({dock}, {m_sizeVert.cy}, Qt::Vertical);
+        mw->resizeDocks({dock}, {vert.cx}, Qt::Horizontal);
+        mw->resizeDocks({dock}, {vert.cy}, Qt::Vertical);
     }
     else if (IsHorzDocked())
     {
-        mw->resizeDocks({dock}, {m_sizeHorz.cy}, Qt::Vertical);
-        mw->resizeDocks({dock}, {m_sizeHorz.cx}, Qt::Horizontal);
+        mw->resizeDocks({dock}, {horz.cy}, Qt::Vertical);
+        mw->resizeDocks({dock}, {horz.cx}, Qt::Horizontal);
     }
 }
 
