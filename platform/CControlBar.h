@@ -3,8 +3,9 @@
 //
 // A bar's dock id follows where Qt has it: 59419 top, 59420 left, 59421 right, 59422 bottom,
 // 59423 floating. Only our own close box hides a bar behind the frame's back, so Qt's close
-// button is off; the close box hides the bar and tells the frame (CFrameWnd::OnBarHidden);
-// programmatic hides notify nobody.
+// button is off (a bar class may offer it on its floating window, and hide itself there); the
+// close box hides the bar and tells the frame (CFrameWnd::OnBarHidden); programmatic hides
+// notify nobody.
 
 #include "CWnd.h"
 #include "GdiDefs.h"

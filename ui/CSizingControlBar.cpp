@@ -1,7 +1,6 @@
 #include "CSizingControlBar.h"
 
 #include "platform/CFrameWnd.h"
-#include "platform/CSysInfo.h"
 
 #include <QCloseEvent>
 #include <QDockWidget>
@@ -44,8 +43,6 @@ BOOL CSizingControlBar::Create(const char* windowName, CWnd* parent, UINT id, DW
     if (!frame || !CControlBar::Create(windowName, frame, id, style))
         return FALSE;
     SetBarStyle(style & 0x0040FFFF);
-    BOOL full = TRUE;
-    SystemParametersInfo(SPI_GETDRAGFULLWINDOWS, 0, &full, 0);
     // Qt's docks always show their contents while the splitters move.
     m_bShowContentWhileDragging = TRUE;
     m_closableWhenFloating = true;
@@ -604,6 +601,8 @@ void CSizingControlBar::ApplySizeLimits()
     auto* dock = qobject_cast<QDockWidget*>(Host());
     if (!dock)
         return;
+    if (const UINT id = GetDockBarId())
+        m_nDockBarId = id;
     const CSize min = IsFloating() ? m_sizeMinFloat : IsHorzDocked() ? m_sizeMinHorz : m_sizeMinVert;
     dock->setMinimumSize(std::max(0, min.cx), std::max(0, min.cy));
 }
@@ -694,7 +693,7 @@ void CSizingControlBar::OnSize(UINT type, int cx, int cy)
     // The user's resizes of a placement become its size, never below its minimum.
     const UINT id = GetDockBarId();
     if (id == AFX_IDW_DOCKBAR_FLOAT)
-        CSCBMiniDockFrameWnd(this).OnSize(type, cx + 4, cy + 4);
+        CSCBMiniDockFrameWnd(this).OnSize(type, cx, cy);
     else if (id != 0)
     {
         const CSize min = IsHorzDocked() ? m_sizeMinHorz : m_sizeMinVert;
@@ -753,5 +752,5 @@ void CSCBMiniDockFrameWnd::OnGetMinMaxInfo(MINMAXINFO* info) const
 {
     if (!info || !GetSizingControlBar())
         return;
-    info->ptMinTrackSize = {m_pBar->m_sizeMinFloat.cx - 4, m_pBar->m_sizeMinFloat.cy - 4};
+    info->ptMinTrackSize = {m_pBar->m_sizeMinFloat.cx, m_pBar->m_sizeMinFloat.cy};
 }

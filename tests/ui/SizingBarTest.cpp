@@ -655,3 +655,37 @@ TEST_F(HostedViewTest, TheDiagramBarResizesTheDiagramAndTheOthersLayOutNothing)
     EXPECT_EQ(lamp.Rect(lamp.edit[0]), CRect(0, 0, 10, 10));
     EXPECT_EQ(frame.resized.size(), 1u);
 }
+
+TEST_F(CaptionBarTest, TheFloatingWindowKeepsTheFloatingSizeAboveItsMinimum)
+{
+    CSCBMiniDockFrameWnd docked(&torque);
+    EXPECT_EQ(docked.GetSizingControlBar(), nullptr);
+    torque.SetFloatRect(CRect(100, 100, 400, 300));
+    Flush();
+    CSCBMiniDockFrameWnd floating(&torque);
+    EXPECT_EQ(floating.GetSizingControlBar(), &torque);
+    EXPECT_EQ(torque.Host()->minimumSize(), QSize(37, 32));
+    floating.OnSize(0, 250, 180);
+    EXPECT_EQ(torque.m_sizeFloat, (CSize{250, 180}));
+    floating.OnSize(0, 20, 180); // below the minimum: ignored
+    EXPECT_EQ(torque.m_sizeFloat, (CSize{250, 180}));
+    MINMAXINFO info{};
+    floating.OnGetMinMaxInfo(&info);
+    EXPECT_EQ(info.ptMinTrackSize, (CPoint{37, 32}));
+
+    // The user's resize of the floating window becomes the floating size.
+    torque.Host()->resize(320, 210);
+    Flush();
+    EXPECT_EQ(torque.m_sizeFloat, (CSize{320, 210}));
+}
+
+TEST_F(CaptionBarTest, ADoubleClickOnTheCaptionFloatsTheBar)
+{
+    QWidget* title = Title(angle);
+    ASSERT_NE(title, nullptr);
+    QTest::mouseDClick(title, Qt::LeftButton, {}, QPoint(20, title->height() / 2));
+    Flush();
+    EXPECT_EQ(angle.GetDockBarId(), AFX_IDW_DOCKBAR_FLOAT);
+    EXPECT_TRUE(angle.IsWindowVisible());
+    EXPECT_TRUE(frame.hidden.empty());
+}
