@@ -494,7 +494,7 @@ void CSizingControlBar::StartTracking(UINT hitTest, CPoint point)
         for (CSizingControlBar* b : bars)
             minThickness = std::max(minThickness, b->MinThickness(horz));
         const int excess = Thickness(horz) - minThickness;
-        const int maximum = m_nFreeThickness - 2;
+        const int maximum = FreeThickness(horz) - 2;
         if (hitTest == HTTOP || hitTest == HTLEFT)
         {
             m_nTrackPosMin -= maximum;
@@ -519,6 +519,16 @@ void CSizingControlBar::StartTracking(UINT hitTest, CPoint point)
         }
     }
     OnTrackInvertTracker();
+}
+
+int CSizingControlBar::FreeThickness(bool horz) const
+{
+    CFrameWnd* site = DockSite();
+    QMainWindow* mw = site ? site->MainWindow() : nullptr;
+    QWidget* central = mw ? mw->centralWidget() : nullptr;
+    if (!central)
+        return 0;
+    return horz ? central->height() : central->width();
 }
 
 void CSizingControlBar::OnTrackUpdateSize(CPoint& point)

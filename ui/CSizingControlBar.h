@@ -128,9 +128,6 @@ public:
     static constexpr DWORD SCBS_SHOWEDGES = 0x10;
     static constexpr DWORD SCBS_SIZECHILD = 0x20;
 
-    // The free length of the dock site across rows (for thickness drags); the frame's client
-    // area less the central widget's minimum when there is one.
-    int m_nFreeThickness = 0;
     // The title strip last painted (the non-client area the decoration fills).
     mutable CRect m_rcNcArea;
 
@@ -139,6 +136,8 @@ protected:
     // The bar was hidden by the framework (its close box, or the floating window's close).
     virtual void OnFrameworkHidBar();
     CFrameWnd* DockSite() const;
+    // The dock site's free client area across this bar's rows: the central window's extent.
+    int FreeThickness(bool horz) const;
     // Recomputes the active sizing edges from the row (the non-client size calculation).
     void UpdateEdgeFlags();
 };

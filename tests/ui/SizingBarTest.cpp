@@ -689,3 +689,48 @@ TEST_F(CaptionBarTest, ADoubleClickOnTheCaptionFloatsTheBar)
     EXPECT_TRUE(angle.IsWindowVisible());
     EXPECT_TRUE(frame.hidden.empty());
 }
+
+TEST_F(CaptionBarTest, EdgeDragsStayWithinTheRowsMinimumsAndTheFreeArea)
+{
+    auto* central = new QWidget;
+    frame.MainWindow()->setCentralWidget(central);
+    Flush();
+    const int free = central->width();
+    ASSERT_GT(free, 100);
+
+    // The inner edge of a bar docked at the right changes the column's width.
+    torque.m_sizeVert = {200, 300};
+    angle.m_sizeVert = {200, 300};
+    angle.m_sizeMinVert = {120, 40};
+    torque.StartTracking(HTLEFT, {500, 50});
+    EXPECT_FALSE(torque.IsSideTracking());
+    EXPECT_EQ(torque.m_nTrackPosMin, 500 - (free - 2));
+    EXPECT_EQ(torque.m_nTrackPosMax, 500 + 200 - 120); // the row's largest minimum width
+    CPoint far{5000, 50};
+    torque.OnTrackUpdateSize(far);
+    EXPECT_EQ(far.x, 580);
+    EXPECT_EQ(torque.m_sizeVert.cx, 120);
+    EXPECT_EQ(angle.m_sizeVert.cx, 120);
+    CPoint back{-5000, 50};
+    torque.OnTrackUpdateSize(back);
+    EXPECT_EQ(torque.m_sizeVert.cx, 200 + free - 2);
+    torque.StopTracking();
+    EXPECT_FALSE(torque.m_bTracking);
+
+    // The edge between two bars of the column moves length from one to the other.
+    torque.m_sizeVert = {200, 300};
+    angle.m_sizeVert = {200, 300};
+    torque.StartTracking(HTBOTTOM, {600, 400});
+    EXPECT_TRUE(torque.IsSideTracking());
+    EXPECT_EQ(torque.m_nTrackPosMin, 400 - (300 - 32));
+    EXPECT_EQ(torque.m_nTrackPosMax, 400 + (300 - 40));
+    CPoint down{600, 430};
+    torque.OnTrackUpdateSize(down);
+    EXPECT_EQ(torque.m_sizeVert.cy, 330);
+    EXPECT_EQ(angle.m_sizeVert.cy, 270);
+    CPoint up{600, 380};
+    torque.OnTrackUpdateSize(up);
+    EXPECT_EQ(torque.m_sizeVert.cy, 280);
+    EXPECT_EQ(angle.m_sizeVert.cy, 320);
+    torque.StopTracking();
+}
