@@ -20,7 +20,8 @@ namespace
 {
 // ---- sizes and the store ----
 
-class SizingBarModelTest : public ::testing::Test
+// The bars here are never made into windows, but window objects need the message queue.
+class SizingBarModelTest : public GuiFixture
 {
 };
 
