@@ -297,9 +297,9 @@ bool CSizingControlBar::NegotiateSpace(CDockRow& row, int self, int total, bool 
     return true;
 }
 
-bool CSizingControlBar::AlignRow(CDockRow& row, bool horz, bool bottomDock)
+bool CSizingControlBar::AlignRow(CDockRow& row, bool horz)
 {
-    (void)bottomDock; // the row's top is -2 on the top dock, 0 on the bottom one; Qt places it
+    // Along the row only: Qt's dock layout places the row itself.
     int pos = horz ? -2 : 0;
     bool moved = false;
     for (CDockRowEntry& e : row)

@@ -83,7 +83,7 @@ public:
     // sizing bars of the row (splitting the row when the minimums don't fit; false when the row
     // split before bar self); AlignRow puts the bars edge to edge and returns whether any moved.
     static bool NegotiateSpace(CDockRow& row, int self, int total, bool horz);
-    static bool AlignRow(CDockRow& row, bool horz, bool bottomDock);
+    static bool AlignRow(CDockRow& row, bool horz);
 
     // The bar's length along a row and its thickness across it, and their minimums.
     int Length(bool horz) const { return horz ? m_sizeHorz.cx : m_sizeVert.cy; }

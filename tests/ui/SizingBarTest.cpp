@@ -157,10 +157,10 @@ TEST_F(SizingBarModelTest, AligningPutsTheBarsOfARowEdgeToEdge)
     RowBars r({100, 60}, {50, 50});
     r.row[0].lead = -2;
     r.row[1].lead = 200;
-    EXPECT_TRUE(CSizingControlBar::AlignRow(r.row, true, false));
+    EXPECT_TRUE(CSizingControlBar::AlignRow(r.row, true));
     EXPECT_EQ(r.row[0].lead, -2);
     EXPECT_EQ(r.row[1].lead, 96);
-    EXPECT_FALSE(CSizingControlBar::AlignRow(r.row, true, false));
+    EXPECT_FALSE(CSizingControlBar::AlignRow(r.row, true));
 }
 
 TEST_F(SizingBarModelTest, TheClientAreaFollowsTheBordersTheGripperAndTheShownEdges)
