@@ -21,7 +21,7 @@ void CBarTitle::paintEvent(QPaintEvent*)
     QPainter p(this);
     CDC dc;
     dc.AttachPainter(&p);
-    m_bar->NcPaintGripper(&dc, CRect(0, 0, width(), height()));
+    m_bar->NcPaintGripper(&dc, m_bar->TitlePaintRect(CRect(0, 0, width(), height())));
 }
 
 void CBarTitle::mousePressEvent(QMouseEvent* e)

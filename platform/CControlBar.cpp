@@ -54,7 +54,11 @@ BOOL CControlBar::Create(const char* caption, CFrameWnd* parent, UINT id, DWORD 
     auto* title = new CBarTitle(this, dock);
     dock->setTitleBarWidget(title);
     QObject::connect(dock, &QDockWidget::topLevelChanged, dock,
-                     [dock, title](bool floating) { dock->setTitleBarWidget(floating ? nullptr : title); });
+                     [this, dock, title](bool floating)
+                     {
+                         dock->setTitleBarWidget(floating ? nullptr : title);
+                         ApplyDockFeatures();
+                     });
     QObject::connect(dock, &QDockWidget::dockLocationChanged, dock,
                      [this](Qt::DockWidgetArea) { ApplyDockFeatures(); });
     return TRUE;
@@ -98,6 +102,8 @@ void CControlBar::ApplyDockFeatures()
     QDockWidget::DockWidgetFeatures f =
         m_mouseDocking ? QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable
                        : QDockWidget::NoDockWidgetFeatures;
+    if (m_closableWhenFloating && dock->isFloating())
+        f |= QDockWidget::DockWidgetClosable;
     CFrameWnd* frame = FrameOf(m_frameHost);
     if (frame && frame->MainWindow() && !dock->isFloating())
     {

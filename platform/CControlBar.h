@@ -3,8 +3,9 @@
 //
 // A bar's dock id follows where Qt has it: 59419 top, 59420 left, 59421 right, 59422 bottom,
 // 59423 floating. Only our own close box hides a bar behind the frame's back, so Qt's close
-// button is off; the close box hides the bar and tells the frame (CFrameWnd::OnBarHidden);
-// programmatic hides notify nobody.
+// button is off (a bar class may offer it on its floating window, and hide itself there); the
+// close box hides the bar and tells the frame (CFrameWnd::OnBarHidden); programmatic hides
+// notify nobody.
 
 #include "CWnd.h"
 #include "GdiDefs.h"
@@ -54,6 +55,8 @@ public:
     virtual UINT OnNcHitTest(CPoint screen);
     virtual void OnNcLButtonDown(UINT hitTest, CPoint screen);
     virtual void OnNcLButtonUp(UINT hitTest, CPoint screen);
+    // The rectangle NcPaintGripper gets, given the title widget's own: by default the title.
+    virtual CRect TitlePaintRect(const CRect& title) const { return title; }
     int m_cyGripper = 16;
 
     // The bar's own size when docked (the frame applies it with resizeDocks).
@@ -68,6 +71,9 @@ protected:
     DWORD m_dockSides = 0;
     DWORD m_barStyle = 0;
     bool m_mouseDocking = true;
+    // Floating, the bar's own window offers Qt's close button; a bar that sets this hides on
+    // it and tells the frame (its host's close event).
+    bool m_closableWhenFloating = false;
     QPointer<QWidget> m_frameHost;
 };
 

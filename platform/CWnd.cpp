@@ -1,5 +1,7 @@
 #include "CWnd.h"
 
+#include "CGdiObject.h"
+
 #include "CDC.h"
 #include "CRegisteredMessages.h"
 #include "CSurface.h"
@@ -759,6 +761,16 @@ CWnd* CWnd::SetFocus()
     }
     m_host->setFocus(Qt::OtherFocusReason);
     return prev;
+}
+
+void CWnd::SetFont(CFont* font, BOOL redraw)
+{
+    m_pFont = font;
+    if (!m_host || !font || !font->IsValid())
+        return;
+    m_host->setFont(font->QtFont());
+    if (redraw)
+        m_host->update();
 }
 
 CWnd* CWnd::GetFocus()

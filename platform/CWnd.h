@@ -72,6 +72,7 @@ protected:
     }
 };
 
+class CFont;
 class CWnd : public CMsgTarget
 {
 public:
@@ -221,6 +222,9 @@ public:
     CWnd* SetCapture();
     static CWnd* GetCapture();
     CString GetClassName() const { return m_className; }
+    // WM_SETFONT: the window draws its text in font from now on (the window doesn't own it).
+    void SetFont(CFont* font, BOOL redraw = TRUE);
+    CFont* GetFont() const { return m_pFont; }
 
 protected:
     // Makes the Qt host of this class; parent may be null (a top-level window).
@@ -253,6 +257,7 @@ protected:
     DWORD m_dwStyle = 0;
     DWORD m_dwExStyle = 0;
     CString m_className;
+    CFont* m_pFont = nullptr;
     bool m_destroying = false;
 };
 

@@ -20,6 +20,7 @@
 #include "protocol/CMovingAverageRing.h"
 #include "storage/CSensorLog.h"
 #include "storage/ISensorLogHost.h"
+#include "ui/ISizingBarFrame.h"
 
 #include <array>
 #include <deque>
@@ -116,7 +117,8 @@ class CMainFrame : public CFrameWnd,
                    public IMeasureSettingsHost,
                    public ISensorLogHost,
                    public CSensorLog,
-                   public ISensorCalibrationHost
+                   public ISensorCalibrationHost,
+                   public ISizingBarFrame
 {
 public:
     CMainFrame();
@@ -165,10 +167,18 @@ public:
     int RelabelMenu(int flag);
     static int GetViewCommandId(int index);
     void OnViewDigitalDisplay(UINT id);
-    void OnViewDiagramBar();
-    void OnViewNavigationBar();
+    void OnViewDiagramBar() override;
+    void OnViewNavigationBar() override;
     void OnViewStatusBar();
     BOOL OnBarHidden(HWND window) override;
+
+    // ---- ISizingBarFrame ----
+    int* GetViewStates() override { return m_pTreeCtrlStruct->CheckState; }
+    void RunViewCommand(UINT id) override { OnViewDigitalDisplay(id); }
+    bool IsStartUpPending() const override { return m_bStartUpPending != 0; }
+    CWnd* GetBarWindow(int slot) override;
+    CWnd* GetDisplayView(int index) override;
+    void ResizeToBar(HWND bar, int left, int top, int right, int bottom) override;
     void BeginBusyCursor() override;
     void EndBusyCursor() override;
     int EqualizeViewBars();

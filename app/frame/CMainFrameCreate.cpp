@@ -92,6 +92,11 @@ int CMainFrame::OnCreate()
         bar.SetBarStyle(bar.GetBarStyle() | CBRS_FLYBY | CBRS_SIZE_DYNAMIC);
     m_wndViewBarDiagram.SetBarStyle(m_wndViewBarDiagram.GetBarStyle() | CBRS_FLYBY | CBRS_SIZE_DYNAMIC);
     m_wndViewBarNavi.SetBarStyle(m_wndViewBarNavi.GetBarStyle() | CBRS_FLYBY | CBRS_SIZE_DYNAMIC);
+    // The diagram and the tree fill their bars and show their sizing edges.
+    for (CSizingControlBar* bar : {static_cast<CSizingControlBar*>(&m_wndViewBarDiagram),
+                                   static_cast<CSizingControlBar*>(&m_wndViewBarNavi)})
+        bar->m_dwBarFlags = (bar->m_dwBarFlags & ~CSizingControlBar::SCBS_EDGEALL) |
+                            CSizingControlBar::SCBS_SHOWEDGES | CSizingControlBar::SCBS_SIZECHILD;
     for (CViewBar& bar : m_wndViewBar)
         bar.EnableDocking(CBRS_ALIGN_LEFT | CBRS_ALIGN_RIGHT);
     m_wndViewBarDiagram.EnableDocking(CBRS_ALIGN_TOP | CBRS_ALIGN_BOTTOM);

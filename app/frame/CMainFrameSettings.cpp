@@ -67,6 +67,11 @@ void CMainFrame::RestoreWindowAndBars()
     LoadBarState(Store(), kBarState);
     // The layout was stored on whatever page was shown: the bars follow the page shown now.
     UpdateBarVisibility();
+    // The sizing bars' own sizes come with the layout, and a reset of the views resets them too.
+    CSizingControlBar::GlobalLoadState(this, Store(), kBarState);
+    for (CControlBar* bar : GetControlBars())
+        if (auto* sizing = dynamic_cast<CSizingControlBar*>(bar); sizing && sizing->IsWindowVisible())
+            sizing->ApplySizeToDock();
     m_bLayoutRestored = 1;
     const CMeasureAdjustSettings* page = MeasureAdjustPage();
     if (!m_bVersionEqual || (page && page->m_iRecordRestored == RECORD_DEFAULTS_RESTORED))
@@ -121,6 +126,7 @@ void CMainFrame::SaveSettings()
         if (m_bLayoutRestored)
         {
             SaveBarState(store, kBarState);
+            CSizingControlBar::GlobalSaveState(this, store, kBarState);
             const bool maximized = MainWindow() && MainWindow()->isMaximized();
             CRect placement = frameRect;
             if (maximized && MainWindow())

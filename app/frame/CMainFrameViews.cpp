@@ -136,6 +136,32 @@ BOOL CMainFrame::OnBarHidden(HWND window)
     return 0;
 }
 
+CWnd* CMainFrame::GetBarWindow(int slot)
+{
+    if (slot >= BAR_TORQUE && slot <= BAR_LIGHT)
+        return &m_wndViewBar[slot];
+    if (slot == BAR_DIAGRAM)
+        return &m_wndViewBarDiagram;
+    if (slot == BAR_NAVIGATION)
+        return &m_wndViewBarNavi;
+    return nullptr;
+}
+
+CWnd* CMainFrame::GetDisplayView(int index)
+{
+    CWnd* views[4] = {m_sPointer.pTorque, m_sPointer.pAngle, m_sPointer.pSpeed, m_sPointer.pPower};
+    return index >= 0 && index < 4 ? views[index] : nullptr;
+}
+
+// The diagram view fills the diagram bar.
+void CMainFrame::ResizeToBar(HWND bar, int left, int top, int right, int bottom)
+{
+    if (!bar || bar != m_wndViewBarDiagram.GetSafeHwnd() || !m_sPointer.pDiagram)
+        return;
+    m_sPointer.pDiagram->SetWindowPos(nullptr, 0, 0, right - left, bottom - top,
+                                      SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void CMainFrame::BeginBusyCursor()
 {
     if (m_bBusyCursor)

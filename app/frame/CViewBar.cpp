@@ -7,22 +7,19 @@
 #include <QDockWidget>
 #include <QMainWindow>
 
-namespace
-{
-CMainFrame* FrameOfBar(const CWnd* bar)
-{
-    for (CWnd* w = bar ? bar->GetParent() : nullptr; w; w = w->GetParent())
-        if (auto* frame = dynamic_cast<CMainFrame*>(w))
-            return frame;
-    return dynamic_cast<CMainFrame*>(AfxGetMainWnd());
-}
-} // namespace
-
-CViewBarBase::CViewBarBase(const CBarSizes& sizes) : m_sizes(sizes)
+CViewBarBase::CViewBarBase(const CBarSizes& sizes)
 {
     m_sizeHorz = sizes.horz;
     m_sizeVert = sizes.vert;
     m_sizeFloat = sizes.floating;
+    m_sizeMinHorz = sizes.minHorz;
+    m_sizeMinVert = sizes.minVert;
+    m_sizeMinFloat = sizes.minFloat;
+}
+
+CBarSizes CViewBarBase::Sizes() const
+{
+    return {m_sizeHorz, m_sizeVert, m_sizeFloat, m_sizeMinHorz, m_sizeMinVert, m_sizeMinFloat};
 }
 
 BOOL CViewBarBase::CreateBar(CWnd* parent, const CRuntimeClass* viewClass, CCreateContext* context,
@@ -32,7 +29,7 @@ BOOL CViewBarBase::CreateBar(CWnd* parent, const CRuntimeClass* viewClass, CCrea
         m_context = *context;
     m_context.m_pNewViewClass = viewClass;
     auto* frame = dynamic_cast<CFrameWnd*>(parent);
-    if (!frame || !CControlBar::Create(title, frame, id, style))
+    if (!frame || !CSizingControlBarCF::Create(title, frame, id, style))
         return FALSE;
     if (!viewClass)
         return TRUE;
@@ -55,92 +52,47 @@ BOOL CViewBarBase::CreateBar(CWnd* parent, const CRuntimeClass* viewClass, CCrea
 
 bool CViewBarBase::SetSizesOfKind(int cx, int cy, int kind)
 {
-    const CSize s{cx, cy};
+    const CSize size{cx, cy};
     switch (kind)
     {
     case 0:
-        m_sizes.horz = s;
+        m_sizeHorz = size;
         break;
     case 1:
-        m_sizes.vert = s;
+        m_sizeVert = size;
         break;
     case 2:
-        m_sizes.floating = s;
+        m_sizeFloat = size;
         break;
     case 3:
-        m_sizes.minHorz = s;
+        m_sizeMinHorz = size;
         break;
     case 4:
-        m_sizes.minVert = s;
+        m_sizeMinVert = size;
         break;
     case 5:
-        m_sizes.minFloat = s;
+        m_sizeMinFloat = size;
         break;
     case 6:
-        m_sizes.horz = m_sizes.vert = m_sizes.floating = s;
+        m_sizeHorz = m_sizeVert = m_sizeFloat = size;
         break;
     case 7:
-        m_sizes.minHorz = m_sizes.minVert = m_sizes.minFloat = s;
+        m_sizeMinHorz = m_sizeMinVert = m_sizeMinFloat = size;
         break;
     case 8:
-        m_sizes.horz = m_sizes.vert = m_sizes.floating = s;
-        m_sizes.minHorz = m_sizes.minVert = m_sizes.minFloat = s;
+        m_sizeHorz = m_sizeVert = m_sizeFloat = size;
+        m_sizeMinHorz = m_sizeMinVert = m_sizeMinFloat = size;
         break;
     default:
         return false;
     }
-    m_sizeHorz = m_sizes.horz;
-    m_sizeVert = m_sizes.vert;
-    m_sizeFloat = m_sizes.floating;
     return true;
 }
 
 // The docked size of the bar's side goes to the frame's layout.
 void CViewBarBase::RecalcParentLayout()
 {
-    CMainFrame* frame = FrameOfBar(this);
-    auto* dock = qobject_cast<QDockWidget*>(Host());
-    if (!frame || !dock || !frame->MainWindow())
-        return;
-    switch (GetDockBarId())
-    {
-    case AFX_IDW_DOCKBAR_LEFT:
-    case AFX_IDW_DOCKBAR_RIGHT:
-        frame->MainWindow()->resizeDocks({dock}, {m_sizes.vert.cx}, Qt::Horizontal);
-        frame->MainWindow()->resizeDocks({dock}, {m_sizes.vert.cy}, Qt::Vertical);
-        break;
-    case AFX_IDW_DOCKBAR_TOP:
-    case AFX_IDW_DOCKBAR_BOTTOM:
-        frame->MainWindow()->resizeDocks({dock}, {m_sizes.horz.cy}, Qt::Vertical);
-        frame->MainWindow()->resizeDocks({dock}, {m_sizes.horz.cx}, Qt::Horizontal);
-        break;
-    case AFX_IDW_DOCKBAR_FLOAT:
-        dock->resize(m_sizes.floating.cx, m_sizes.floating.cy);
-        break;
-    default:
-        break;
-    }
-}
-
-void CViewBarBase::OnSize(UINT type, int cx, int cy)
-{
-    CControlBar::OnSize(type, cx, cy);
-    switch (GetDockBarId())
-    {
-    case AFX_IDW_DOCKBAR_LEFT:
-    case AFX_IDW_DOCKBAR_RIGHT:
-        m_sizes.vert = m_sizeVert;
-        break;
-    case AFX_IDW_DOCKBAR_TOP:
-    case AFX_IDW_DOCKBAR_BOTTOM:
-        m_sizes.horz = m_sizeHorz;
-        break;
-    case AFX_IDW_DOCKBAR_FLOAT:
-        m_sizes.floating = m_sizeFloat;
-        break;
-    default:
-        break;
-    }
+    ApplySizeToDock();
 }
 
 // ---- CViewBar ----
@@ -189,12 +141,23 @@ void CViewBarDiagram::SetMouseDocking(BYTE on)
     CControlBar::SetMouseDocking(on != 0);
 }
 
+void CViewBarDiagram::OnLButtonDown(UINT flags, CPoint point)
+{
+    if (m_bMouseDocking == 1)
+        CViewBarBase::OnLButtonDown(flags, point);
+}
+
+void CViewBarDiagram::OnLButtonDblClk(UINT flags, CPoint point)
+{
+    if (m_bMouseDocking == 1)
+        CViewBarBase::OnLButtonDblClk(flags, point);
+}
+
 void CViewBarDiagram::SetBarSizes(int cx, int cy, int kind, const CPoint* position)
 {
     if (kind == 9)
     {
-        m_sizes.floating = {cx, cy};
-        m_sizeFloat = m_sizes.floating;
+        m_sizeFloat = {cx, cy};
         if (position)
             CControlBar::SetFloatRect(CRect(position->x, position->y, position->x + cx, position->y + cy));
         else if (auto* dock = qobject_cast<QDockWidget*>(Host()); dock && dock->isFloating())

@@ -2,8 +2,8 @@
 // The frame's docking bars: the five display bars and the diagram bar each host a view made from
 // a runtime class, the navigation bar hosts the frame's tree.
 
-#include "platform/CControlBar.h"
 #include "platform/CView.h"
+#include "ui/CSizingControlBarCF.h"
 
 #include <memory>
 
@@ -15,17 +15,15 @@ struct CBarSizes
     CSize horz, vert, floating, minHorz, minVert, minFloat;
 };
 
-// What the three bar classes share: the six sizes, the frame's hook when the close box hides the
-// bar, and a hosted view.
-class CViewBarBase : public CControlBar
+// What the three bar classes share: the caption bar with its six sizes, and a hosted view.
+class CViewBarBase : public CSizingControlBarCF
 {
 public:
     // kind: 0 horizontal, 1 vertical, 2 floating, 3 to 5 their minimums, 6 the three sizes, 7 the
     // three minimums, 8 all six; any other kind changes nothing. False for such a kind.
     bool SetSizesOfKind(int cx, int cy, int kind);
-    const CBarSizes& Sizes() const { return m_sizes; }
+    CBarSizes Sizes() const;
     CWnd* GetView() const { return m_pView; }
-    void OnSize(UINT type, int cx, int cy) override;
 
 protected:
     explicit CViewBarBase(const CBarSizes& sizes);
@@ -33,7 +31,6 @@ protected:
     BOOL CreateBar(CWnd* parent, const CRuntimeClass* viewClass, CCreateContext* context, const char* title,
                    DWORD style, UINT id);
     void RecalcParentLayout();
-    CBarSizes m_sizes;
     CCreateContext m_context;
     CWnd* m_pView = nullptr; // owned by its window's host, as the frame's view is
 };
@@ -58,9 +55,11 @@ public:
     // Kinds 0 to 8 as CViewBar; 9: the floating size, and the floating window moved to position.
     void SetBarSizes(int cx, int cy, int kind, const CPoint* position = nullptr);
     void SetFloatRect(int left, int top, int right, int bottom);
-    CSize GetFloatSize() const { return m_sizes.floating; }
+    CSize GetFloatSize() const { return m_sizeFloat; }
     // Before the start-up has completed the bar cannot be dragged or floated with the mouse.
     void SetMouseDocking(BYTE on);
+    void OnLButtonDown(UINT flags, CPoint point) override;
+    void OnLButtonDblClk(UINT flags, CPoint point) override;
 
     BYTE m_bMouseDocking = 0;
     CWnd* m_pParentWnd = nullptr;

@@ -247,3 +247,27 @@ TEST_F(WindowTest, WaitCursorNestsAndFocusReturnsThePreviousWindow)
     EXPECT_EQ(b.SetFocus(), &a);
     EXPECT_EQ(CWnd::GetFocus(), &b);
 }
+
+TEST_F(WindowTest, SetFontDrawsTheWindowInTheFontWithoutOwningIt)
+{
+    CWnd parent;
+    ASSERT_TRUE(parent.Create("STATIC", "", WS_CHILD, CRect(0, 0, 200, 100), nullptr, 1));
+    CButton button;
+    ASSERT_TRUE(button.Create("TARE", WS_CHILD | WS_VISIBLE, CRect(0, 0, 80, 20), &parent, 1000));
+    EXPECT_EQ(button.GetFont(), nullptr);
+    CFont font;
+    LOGFONT lf;
+    lf.lfHeight = 30;
+    lf.lfWeight = 700;
+    ASSERT_TRUE(font.CreateFontIndirect(&lf));
+    button.SetFont(&font, TRUE);
+    EXPECT_EQ(button.GetFont(), &font);
+    EXPECT_EQ(button.Host()->font(), font.QtFont());
+    // No font, or one not made: the window keeps drawing in what it had.
+    button.SetFont(nullptr);
+    EXPECT_EQ(button.GetFont(), nullptr);
+    EXPECT_EQ(button.Host()->font(), font.QtFont());
+    CFont unmade;
+    button.SetFont(&unmade);
+    EXPECT_EQ(button.Host()->font(), font.QtFont());
+}

@@ -1,0 +1,147 @@
+// The frame's caption bars: their sizes across runs, their close boxes and the displays they
+// lay out.
+#include "FrameTestSupport.h"
+
+#include <QDockWidget>
+#include <QFileInfo>
+#include <QMainWindow>
+
+namespace
+{
+constexpr const char* kTorqueSizes = "AllViewState\\BarState\\ViewBar-SCBar-123";
+
+class FrameBarsTest : public GuiFixture
+{
+protected:
+    FrameBarsTest() : h(m_queue, m_clock, dir.Path()) {}
+    ~FrameBarsTest() override
+    {
+        h.Stop();
+        Flush();
+    }
+    // The program's frame after its start-up, showing its stored layout.
+    CMainFrame* StartAndShow()
+    {
+        CMainFrame* frame = h.Start();
+        Flush();
+        if (frame)
+        {
+            frame->RestoreWindowAndBars();
+            Flush();
+        }
+        return frame;
+    }
+    // Paints the frame as the screen would; the bars run their layout on it.
+    static void Paint(CMainFrame* frame)
+    {
+        frame->MainWindow()->grab();
+        QApplication::processEvents();
+    }
+    static void ClickCloseBox(CSizingControlBarG& bar)
+    {
+        QWidget* title = qobject_cast<QDockWidget*>(bar.Host())->titleBarWidget();
+        ASSERT_NE(title, nullptr);
+        bar.TitlePaintRect(CRect(0, 0, title->width(), title->height()));
+        const CPoint o = bar.m_btnClose.m_ptOrigin;
+        QTest::mouseClick(title, Qt::LeftButton, {}, QPoint(o.x + 5, o.y + 5));
+    }
+
+    CTempDir dir;
+    CFrameHarness h;
+};
+} // namespace
+
+TEST_F(FrameBarsTest, BarSizesComeBackWithTheLayoutAndGoWithAResetOfTheViews)
+{
+    h.store.WriteInt(kTorqueSizes, "sizeVertCX", 320);
+    h.store.WriteInt(kTorqueSizes, "sizeFloatCX", 10); // below the minimum of 259
+    CMainFrame* frame = StartAndShow();
+    ASSERT_NE(frame, nullptr);
+    // The column takes the widest of its bars.
+    EXPECT_EQ(frame->m_wndViewBar[0].Host()->width(), 320);
+    EXPECT_EQ(frame->m_wndViewBar[3].Host()->width(), 320);
+    EXPECT_EQ(frame->m_wndViewBar[0].m_sizeFloat.cx, 259);
+    h.Stop();
+    EXPECT_EQ(h.store.GetInt(kTorqueSizes, "sizeVertCX", -1), 320);
+    EXPECT_EQ(h.store.GetInt(kTorqueSizes, "sizeFloatCX", -1), 259);
+    EXPECT_EQ(h.store.GetInt("AllViewState\\BarState\\ViewBar-SCBar-185", "sizeHorzCY", -1), 160);
+
+    frame = StartAndShow();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_EQ(frame->ResetRegistrySection("AllViewState", 1), 1);
+    h.Stop();
+    EXPECT_TRUE(h.store.EnumValues(kTorqueSizes).empty());
+}
+
+TEST_F(FrameBarsTest, TheCloseBoxRunsTheViewToggleOnceAndOnlyAfterTheStartUp)
+{
+    // The registrations are still queued: the start-up has not completed.
+    CMainFrame* frame = h.Start();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(frame->m_bStartUpPending);
+    frame->ShowWindow(SW_SHOW);
+    QApplication::processEvents();
+    Paint(frame);
+    ClickCloseBox(frame->m_wndViewBar[0]);
+    EXPECT_FALSE(frame->m_wndViewBar[0].IsWindowVisible());
+    EXPECT_EQ(frame->m_pTreeCtrlStruct->CheckState[0], 1);
+    EXPECT_EQ(frame->m_wndViewBar[0].m_aLayoutRect[1][2], 0); // no layout either
+    h.Stop();
+
+    frame = StartAndShow();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_FALSE(frame->m_bStartUpPending);
+    int* state = frame->m_pTreeCtrlStruct->CheckState;
+    ASSERT_EQ(state[1], 2); // the angle is not measured: its bar is hidden
+    state[1] = 0;
+    frame->OnViewDigitalDisplay(10014);
+    EXPECT_EQ(state[1], 1);
+    Flush();
+    Paint(frame);
+    ASSERT_TRUE(frame->m_wndViewBar[1].IsWindowVisible());
+    ClickCloseBox(frame->m_wndViewBar[1]);
+    Flush();
+    // Toggled once: hidden and its entry hidden; twice would have shown it again.
+    EXPECT_FALSE(frame->m_wndViewBar[1].IsWindowVisible());
+    EXPECT_EQ(state[1], 0);
+    EXPECT_TRUE(frame->m_wndViewBar[0].IsWindowVisible());
+    EXPECT_EQ(state[0], 1);
+}
+
+TEST_F(FrameBarsTest, FourDisplayBarsDockedRightLayOutTheirControlsAndRenderToPng)
+{
+    CMainFrame* frame = StartAndShow();
+    ASSERT_NE(frame, nullptr);
+    frame->m_pTreeCtrlStruct->CheckState[1] = 0;
+    frame->OnViewDigitalDisplay(10014); // the angle bar too
+    frame->OnViewDigitalDisplay(10017); // and no lamp
+    frame->MainWindow()->resize(1100, 900);
+    Flush();
+    Paint(frame);
+    Flush();
+    Paint(frame);
+    CWnd* views[4] = {frame->m_sPointer.pTorque, frame->m_sPointer.pAngle, frame->m_sPointer.pSpeed,
+                      frame->m_sPointer.pPower};
+    for (int i = 0; i < 4; ++i)
+    {
+        CViewBar& bar = frame->m_wndViewBar[i];
+        ASSERT_TRUE(bar.IsWindowVisible()) << i;
+        EXPECT_EQ(bar.GetDockBarId(), AFX_IDW_DOCKBAR_RIGHT) << i;
+        EXPECT_TRUE(bar.HasGripper()) << i;
+        ASSERT_NE(views[i], nullptr) << i;
+        // The value field fills its cell, the buttons their row.
+        const int* cell = bar.m_aLayoutRect[3];
+        ASSERT_GT(cell[2], 0) << i;
+        const QRect value = views[i]->GetDlgItem(1006)->Host()->geometry();
+        EXPECT_EQ(value, QRect(cell[0], cell[1], cell[2], cell[3])) << i;
+        const int* button = bar.m_aLayoutRect[9];
+        EXPECT_EQ(views[i]->GetDlgItem(1002)->Host()->geometry(),
+                  QRect(button[0], button[1], button[2], button[3]))
+            << i;
+        EXPECT_EQ(views[i]->GetDlgItem(1006)->GetFont(), &bar.m_aCellFont[0]) << i;
+    }
+    EXPECT_FALSE(frame->m_wndViewBar[4].IsWindowVisible());
+    const QString path = GuiFixture::SaveWindowPng(frame->MainWindow(), "frame-display-bars");
+    ASSERT_FALSE(path.isEmpty());
+    EXPECT_GT(QFileInfo(path).size(), 1000);
+}
