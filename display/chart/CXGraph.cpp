@@ -502,12 +502,11 @@ void CXGraph::LayoutAxes(CDCEx* dc, const CRect& graph)
     int right = graph.right;
     int bottom = graph.bottom;
     // Automatic y axes take a side once, alternately left and right, and keep it.
-    int side = 0;
     for (auto& a : m_YAxis)
         if (a.m_nPlacement == 2)
         {
-            a.m_nPlacement = side;
-            side ^= 1;
+            a.m_nPlacement = m_nNextAutoSide;
+            m_nNextAutoSide ^= 1;
         }
     for (auto& a : m_YAxis)
     {

@@ -213,6 +213,8 @@ private:
     void DrawLegend(CDCEx* dc, CRect& graph);
     void LayoutAxes(CDCEx* dc, const CRect& graph);
     void DrawZoomRect(CDCEx* dc);
+    // The band from the drag start to the mouse, cut to the plot.
+    CRect DraggedZoomRect() const;
     void DrawCursor(CDCEx* dc);
     void DrawCursorLabel(CDCEx* dc);
     void DrawMeasures(CDCEx* dc);
@@ -238,6 +240,8 @@ private:
     // Whether y axis i was selected by the click before this one (marker lines are added then).
     std::vector<bool> m_prevYSelected;
     std::vector<bool> m_prevXSelected;
+    // The side the next automatically placed y axis takes: 0 left, 1 right.
+    int m_nNextAutoSide = 0;
     // The tracker being dragged: its object, the handle pressed, where the drag began.
     CXGraphObject* m_pTrackObject = nullptr;
     int m_nTrackHit = -1;

@@ -408,12 +408,17 @@ void CXGraph::AddNotation(int curve, int point)
 
 // ---- drawing steps ----
 
-void CXGraph::DrawZoomRect(CDCEx* dc)
+CRect CXGraph::DraggedZoomRect() const
 {
     const CRect& p = m_clInnerRect;
-    CRect r = RectNormalized(CRect(m_MouseDownPoint.x, m_MouseDownPoint.y, m_MousePoint.x, m_MousePoint.y));
-    r = CRect(std::max(r.left, p.left), std::max(r.top, p.top), std::min(r.right, p.right),
-              std::min(r.bottom, p.bottom));
+    const CRect r = RectNormalized(CRect(m_MouseDownPoint.x, m_MouseDownPoint.y, m_MousePoint.x, m_MousePoint.y));
+    return CRect(std::max(r.left, p.left), std::max(r.top, p.top), std::min(r.right, p.right),
+                 std::min(r.bottom, p.bottom));
+}
+
+void CXGraph::DrawZoomRect(CDCEx* dc)
+{
+    const CRect r = DraggedZoomRect();
     if (!m_bDoubleBuffer)
     {
         if (!m_clZoomRect.IsRectEmpty())
@@ -711,7 +716,12 @@ void CXGraph::OnMouseMove(UINT flags, CPoint pt)
                 DrawMeasure(&dc, CRect());
         }
         else
+        {
+            // The band is kept here too: a release may come before the next paint.
+            if (m_opOperation == zoom)
+                m_clZoomRect = DraggedZoomRect();
             InvalidateChart(false);
+        }
     }
     CWnd::OnMouseMove(flags, pt);
 }
