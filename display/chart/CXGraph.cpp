@@ -492,7 +492,8 @@ void CXGraph::DrawLegend(CDCEx* dc, CRect& graph)
         if (c.GetMarkerType() == 0)
             dc->FillSolidRect(square, mono ? RGB(0, 0, 0) : c.GetColor());
         else if (GetYAxisCount() > 0)
-            m_YAxis[0].DrawCurveMarker(dc, square.left - 1, square.top + 1, c.GetMarker(), 8, c.GetColor(), TRUE);
+            m_YAxis[0].DrawCurveMarker(dc, square.left - 1, square.top + 1, c.GetMarker(), 8, c.GetColor(),
+                                       TRUE);
     }
 }
 

@@ -215,7 +215,8 @@ BOOL CXGraph::HitTest(bool doubleClick, bool testOnly)
                 // A click into the plot with the axis selected by the click before adds a line.
                 if (m_opOperation == none && prevSelected[i] && !inAxis && RectContains(plot, m) &&
                     !m_bRButtonDown)
-                    axis.SetAxisMarker(axis.GetAxisMarkerCount(), axis.PixelToValue(kind == 0 ? m.y : m.x), 0, 0);
+                    axis.SetAxisMarker(axis.GetAxisMarkerCount(), axis.PixelToValue(kind == 0 ? m.y : m.x), 0,
+                                       0);
                 axis.m_bSelected = inAxis;
                 prevSelected[i] = inAxis;
                 if (inAxis && (kind == 0 || !hit))
@@ -296,7 +297,8 @@ BOOL CXGraph::HitTest(bool doubleClick, bool testOnly)
                 }
                 if (!hit)
                 {
-                    Notify(doubleClick ? WM_XGRAPH_CURVE_DBLCLK : WM_XGRAPH_CURVE_CLICK, static_cast<WPARAM>(i));
+                    Notify(doubleClick ? WM_XGRAPH_CURVE_DBLCLK : WM_XGRAPH_CURVE_CLICK,
+                           static_cast<WPARAM>(i));
                     m_nSelectedSerie = i;
                     if (g_nPickedPoint == -1)
                     {
@@ -411,7 +413,8 @@ void CXGraph::AddNotation(int curve, int point)
 CRect CXGraph::DraggedZoomRect() const
 {
     const CRect& p = m_clInnerRect;
-    const CRect r = RectNormalized(CRect(m_MouseDownPoint.x, m_MouseDownPoint.y, m_MousePoint.x, m_MousePoint.y));
+    const CRect r =
+        RectNormalized(CRect(m_MouseDownPoint.x, m_MouseDownPoint.y, m_MousePoint.x, m_MousePoint.y));
     return CRect(std::max(r.left, p.left), std::max(r.top, p.top), std::min(r.right, p.right),
                  std::min(r.bottom, p.bottom));
 }
@@ -523,8 +526,10 @@ void CXGraph::DrawCursorLabel(CDCEx* dc)
     for (int i = 0; i < GetYAxisCount(); ++i)
     {
         CXGraphAxis& a = m_YAxis[i];
-        text += " " + FormatLine("Y[%02d] : ", i + 1, a.GetDisplayFmt(), a.PixelToValue(m_MousePoint.y), a.GetLabel()) +
-                "\r\n";
+        text +=
+            " " +
+            FormatLine("Y[%02d] : ", i + 1, a.GetDisplayFmt(), a.PixelToValue(m_MousePoint.y), a.GetLabel()) +
+            "\r\n";
     }
     if (m_nCursorCurve >= 0 && CurveAxesValid(m_nCursorCurve))
     {
@@ -605,7 +610,8 @@ void CXGraph::DrawMeasure(CDCEx* dc, CRect r)
     const CString dx = FormatAxisValue(x1, right - left, false);
     const int k1 = NearestPoint(m_MeasureDef.nCurve1, left);
     const int k2 = NearestPoint(m_MeasureDef.nCurve2, right);
-    const CString dy = FormatDoubleSafely(y1.GetDisplayFmt(), std::fabs(c2.GetY(k2) - c1.GetY(k1))) + " " + y1.GetLabel();
+    const CString dy =
+        FormatDoubleSafely(y1.GetDisplayFmt(), std::fabs(c2.GetY(k2) - c1.GetY(k1))) + " " + y1.GetLabel();
     const int oldMode = dc->SetBkMode(TRANSPARENT);
     CRect tr = r;
     if (dc->GetTextExtent(dx).cx < std::abs(r.Width()))
@@ -655,16 +661,35 @@ void CXGraph::TrackTo(CPoint pt)
     CRect r = m_TrackStartRect;
     switch (m_nTrackHit)
     {
-    case CRectTracker::hitMiddle: r.OffsetRect(dx, dy); break;
-    case CRectTracker::hitTopLeft: r.left += dx, r.top += dy; break;
-    case CRectTracker::hitTopRight: r.right += dx, r.top += dy; break;
-    case CRectTracker::hitBottomRight: r.right += dx, r.bottom += dy; break;
-    case CRectTracker::hitBottomLeft: r.left += dx, r.bottom += dy; break;
-    case CRectTracker::hitTop: r.top += dy; break;
-    case CRectTracker::hitRight: r.right += dx; break;
-    case CRectTracker::hitBottom: r.bottom += dy; break;
-    case CRectTracker::hitLeft: r.left += dx; break;
-    default: return;
+    case CRectTracker::hitMiddle:
+        r.OffsetRect(dx, dy);
+        break;
+    case CRectTracker::hitTopLeft:
+        r.left += dx, r.top += dy;
+        break;
+    case CRectTracker::hitTopRight:
+        r.right += dx, r.top += dy;
+        break;
+    case CRectTracker::hitBottomRight:
+        r.right += dx, r.bottom += dy;
+        break;
+    case CRectTracker::hitBottomLeft:
+        r.left += dx, r.bottom += dy;
+        break;
+    case CRectTracker::hitTop:
+        r.top += dy;
+        break;
+    case CRectTracker::hitRight:
+        r.right += dx;
+        break;
+    case CRectTracker::hitBottom:
+        r.bottom += dy;
+        break;
+    case CRectTracker::hitLeft:
+        r.left += dx;
+        break;
+    default:
+        return;
     }
     m_pTrackObject->m_Tracker.m_rect = r;
     InvalidateChart(false);
@@ -760,10 +785,15 @@ void CXGraph::OnLButtonUp(UINT flags, CPoint pt)
             AddNotation(m_nCursorCurve, k);
         }
         break;
-    case zoom: DoZoom(); break;
+    case zoom:
+        DoZoom();
+        break;
     case none:
-    case pick: HitTest(false, false); break;
-    default: break;
+    case pick:
+        HitTest(false, false);
+        break;
+    default:
+        break;
     }
     InvalidateChart(true);
     CWnd::OnLButtonUp(flags, pt);
@@ -891,7 +921,9 @@ void CXGraph::OnKeyUp(UINT vk, UINT repeat, UINT flags)
         else
             ShiftAxes(m_YAxis, 1, 1, true);
         break;
-    default: handled = false; break;
+    default:
+        handled = false;
+        break;
     }
     if (handled)
         InvalidateChart(true);
