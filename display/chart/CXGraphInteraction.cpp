@@ -954,6 +954,19 @@ bool CXGraph::DeleteSelectedObject()
 
 BOOL CXGraph::PreTranslateMessage(MSG* msg)
 {
+    // Esc cancels a tracker drag: the object keeps its rectangle.
+    if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE && m_pTrackObject &&
+        m_nTrackHit != CRectTracker::hitNothing)
+    {
+        m_pTrackObject->m_Tracker.m_rect = m_pTrackObject->m_rect;
+        m_pTrackObject = nullptr;
+        m_nTrackHit = CRectTracker::hitNothing;
+        if (GetCapture() == this)
+            ReleaseCapture();
+        m_bLButtonDown = false;
+        InvalidateChart(false);
+        return TRUE;
+    }
     if ((msg->message == WM_KEYDOWN || msg->message == WM_KEYUP) && msg->wParam == VK_DELETE)
         DeleteSelectedObject();
     return CWnd::PreTranslateMessage(msg);

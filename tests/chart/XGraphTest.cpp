@@ -558,8 +558,7 @@ TEST_F(XGraphTest, CursorSnapsReadsOutAndAddsNotations)
     {
         Hover({onThird.x, onThird.y + c.dy});
         EXPECT_EQ(chart.m_nCursorCurve, c.snaps ? 2 : -1) << c.dy;
-        if (c.snaps)
-            EXPECT_EQ(chart.GetMousePoint().y, onThird.y) << c.dy;
+        EXPECT_EQ(chart.GetMousePoint().y, c.snaps ? onThird.y : onThird.y + c.dy) << c.dy;
     }
     bool moved = false;
     for (const auto& n : Notes())
@@ -741,4 +740,53 @@ TEST_F(XGraphTest, ObjectsOfGoneCurvesDrawNothing)
     Hover(At(10, 2));
     Paint();
     SUCCEED();
+}
+
+TEST_F(XGraphTest, TrackerMovesAndSizesALabel)
+{
+    ThreeCurves();
+    Paint();
+    CXGraphLabel* label = chart.AddLabel(100, 60, 180, 100, "drag");
+    Click({120, 80}); // selects it and shows its tracker
+    ASSERT_TRUE(label->m_bSizing);
+
+    struct Case
+    {
+        const char* what;
+        CPoint from, to;
+        bool cancel;
+        CRect expected;
+    } cases[] = {
+        {"move", {120, 80}, {140, 90}, false, CRect(120, 70, 200, 110)},
+        {"size by the bottom-right handle", {203, 113}, {223, 123}, false, CRect(120, 70, 220, 120)},
+        {"Esc cancels", {150, 90}, {250, 190}, true, CRect(120, 70, 220, 120)},
+    };
+    for (const Case& c : cases)
+    {
+        chart.OnMouseMove(0, c.from);
+        Press(c.from);
+        Drag(c.to);
+        if (c.cancel)
+        {
+            MSG esc;
+            esc.message = WM_KEYDOWN;
+            esc.wParam = VK_ESCAPE;
+            EXPECT_TRUE(chart.PreTranslateMessage(&esc));
+        }
+        Release(c.to);
+        EXPECT_EQ(label->m_rect, c.expected) << c.what;
+        EXPECT_TRUE(label->m_bSizing) << c.what;
+    }
+}
+
+TEST_F(XGraphTest, RenderToDibIsTheWindowsPicture)
+{
+    ThreeCurves();
+    const std::vector<uint8_t> dib = chart.RenderToDIB();
+    ASSERT_EQ(dib.size(), 40u + 400 * 300 * 4);
+    EXPECT_EQ(U32(dib, 0), 40u);
+    EXPECT_EQ(U32(dib, 4), 400u);
+    EXPECT_EQ(U32(dib, 8), 300u);
+    CXGraph windowless;
+    EXPECT_TRUE(windowless.RenderToDIB().empty());
 }
