@@ -2,6 +2,7 @@
 #include "TempDir.h"
 #include "display/chart/CXGraph.h"
 #include "platform/CMenuRunner.h"
+#include "platform/CWndClass.h"
 
 #include <QDir>
 #include <cmath>
@@ -789,4 +790,79 @@ TEST_F(XGraphTest, RenderToDibIsTheWindowsPicture)
     EXPECT_EQ(U32(dib, 8), 300u);
     CXGraph windowless;
     EXPECT_TRUE(windowless.RenderToDIB().empty());
+}
+
+TEST_F(XGraphTest, CursorShapeFollowsTheMode)
+{
+    ThreeCurves();
+    Paint();
+    chart.SetCapture(); // the cursor is set on the capturing window outside a mouse event
+    struct Case
+    {
+        const char* what;
+        int mode;
+        CPoint mouse;
+        Qt::CursorShape shape;
+    } cases[] = {
+        {"pan", CXGraph::pan, {0, 0}, Qt::SizeAllCursor},
+        {"zoom", CXGraph::zoom, {0, 0}, Qt::CrossCursor},
+        {"cursor", CXGraph::cursor, {0, 0}, Qt::CrossCursor},
+        {"none over a curve", CXGraph::none, At(5, 2), Qt::PointingHandCursor},
+    };
+    for (const Case& c : cases)
+    {
+        switch (c.mode)
+        {
+        case CXGraph::pan:
+            chart.PanMode();
+            break;
+        case CXGraph::zoom:
+            chart.ZoomMode();
+            break;
+        case CXGraph::cursor:
+            chart.CursorMode();
+            break;
+        default:
+            chart.CancelMode();
+            break;
+        }
+        Hover(c.mouse);
+        EXPECT_TRUE(chart.OnSetCursor(&chart, HTCLIENT, WM_MOUSEMOVE)) << c.what;
+        EXPECT_EQ(chart.Host()->cursor().shape(), c.shape) << c.what;
+    }
+    chart.CancelMode();
+    Hover({chart.GetInnerRect().left + 3, chart.GetInnerRect().top + 3});
+    EXPECT_FALSE(chart.OnSetCursor(&chart, HTCLIENT, WM_MOUSEMOVE)) << "the class's arrow";
+    ReleaseCapture();
+}
+
+TEST_F(XGraphTest, CurvesOfARemovedAxisAreNeitherDrawnNorHit)
+{
+    ThreeCurves();
+    std::vector<TDataPoint> other{{0, 1}, {10, 9}};
+    chart.SetData(other.data(), 2, 3, 0, 1, false, false);
+    chart.GetYAxis(1)->SetRange(0, 10);
+    chart.GetYAxis(1)->SetAutoScale(false);
+    Paint();
+    const CPoint onOther = At(5, 5, 3);
+    const COLORREF c = chart.GetCurve(3)->GetColor();
+    const QRgb colour = qRgb(GetRValue(c), GetGValue(c), GetBValue(c));
+    auto inked = [&]
+    {
+        const QImage img = *chart.RenderSurface();
+        int n = 0;
+        for (int dx = -2; dx <= 2; ++dx)
+            for (int dy = -2; dy <= 2; ++dy)
+                n += (img.pixel(onOther.x + dx, onOther.y + dy) | 0xFF000000u) == colour;
+        return n;
+    };
+    EXPECT_GT(inked(), 0) << "drawn while its axis exists";
+    ASSERT_TRUE(chart.RemoveYAxis(1));
+    chart.CursorMode();
+    EXPECT_EQ(inked(), 0) << "not drawn once its axis is gone";
+    Notes();
+    Hover(onOther);
+    for (const auto& n : Notes())
+        EXPECT_FALSE(n.message == WM_XGRAPH_CURVE_SELECTED && n.wParam == 3);
+    EXPECT_NE(chart.m_nCursorCurve, 3);
 }
