@@ -237,9 +237,6 @@ private:
     std::vector<CXGraphAxis> m_YAxis;
     std::unique_ptr<CBitmap> m_pSnapshot;
     MarkerFunc m_pDrawFn[8];
-    // Whether y axis i was selected by the click before this one (marker lines are added then).
-    std::vector<bool> m_prevYSelected;
-    std::vector<bool> m_prevXSelected;
     // The side the next automatically placed y axis takes: 0 left, 1 right.
     int m_nNextAutoSide = 0;
     // The tracker being dragged: its object, the handle pressed, where the drag began.

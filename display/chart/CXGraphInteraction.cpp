@@ -169,9 +169,7 @@ BOOL CXGraph::HitTest(bool doubleClick, bool testOnly)
     for (int kind = 0; kind < 2; ++kind)
     {
         std::vector<CXGraphAxis>& axes = kind == 0 ? m_YAxis : m_XAxis;
-        std::vector<bool>& prevSelected = kind == 0 ? m_prevYSelected : m_prevXSelected;
         int& dragged = kind == 0 ? g_nDraggedYMarker : g_nDraggedXMarker;
-        prevSelected.resize(axes.size(), false);
         for (int i = 0; i < static_cast<int>(axes.size()); ++i)
         {
             CXGraphAxis& axis = axes[i];
@@ -212,13 +210,11 @@ BOOL CXGraph::HitTest(bool doubleClick, bool testOnly)
             const bool inAxis = RectContains(axis.m_rect, m);
             if (!testOnly)
             {
-                // A click into the plot with the axis selected by the click before adds a line.
-                if (m_opOperation == none && prevSelected[i] && !inAxis && RectContains(plot, m) &&
-                    !m_bRButtonDown)
+                // A click beside the axis selected by the click before adds a line there.
+                if (m_opOperation == none && axis.m_bSelected && !inAxis)
                     axis.SetAxisMarker(axis.GetAxisMarkerCount(), axis.PixelToValue(kind == 0 ? m.y : m.x), 0,
                                        0);
                 axis.m_bSelected = inAxis;
-                prevSelected[i] = inAxis;
                 if (inAxis && (kind == 0 || !hit))
                 {
                     Notify(kind == 0 ? (doubleClick ? WM_XGRAPH_YAXIS_DBLCLK : WM_XGRAPH_YAXIS_CLICK)
@@ -257,8 +253,6 @@ BOOL CXGraph::HitTest(bool doubleClick, bool testOnly)
             m_pTracker = &o->m_Tracker;
             curvesAllowed = false;
         }
-        else if (o->m_bSelected)
-            curvesAllowed = false;
         if (!o->m_bSelected && o->m_bEditing)
             o->EndEdit();
         if (!o->m_bSelected && o->m_bSizing)
