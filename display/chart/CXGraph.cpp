@@ -108,6 +108,16 @@ CXGraphDataSerie* CXGraph::SetData(TDataPoint* points, int count, int curveIndex
 {
     if (!points || count <= 0 || curveIndex < 0 || curveIndex > GetCurveCount())
         return nullptr;
+    std::vector<TDataPoint> ownPoints;
+    if (curveIndex < GetCurveCount() && points == m_Data[curveIndex].GetPoints() &&
+        m_Data[curveIndex].m_bAutoDelete)
+    {
+        // The curve's own copy given back: it stays the curve's, copied before it is freed.
+        ownPoints.assign(points, points + std::min(count, m_Data[curveIndex].GetCount()));
+        points = ownPoints.data();
+        count = static_cast<int>(ownPoints.size());
+        copy = true;
+    }
     if (curveIndex < GetCurveCount())
     {
         // A copy is taken when asked; the array the curve owned before is freed by SetPoints.

@@ -179,6 +179,11 @@ TEST_F(XGraphTest, SetDataMakesCurvesAndAxesOnDemand)
     EXPECT_NE(c0->GetPoints(), longer.data()) << "copied when asked";
     longer[3].fYVal = 99;
     EXPECT_EQ(c0->GetY(3), 4.0);
+    // The curve's own copy given back stays valid and the curve's own.
+    ASSERT_NE(chart.SetData(const_cast<TDataPoint*>(c0->GetPoints()), 4, 0, 0, 0, false, false), nullptr);
+    EXPECT_EQ(chart.GetCurve(0)->GetCount(), 4);
+    EXPECT_EQ(chart.GetCurve(0)->GetY(3), 4.0);
+    EXPECT_TRUE(chart.GetCurve(0)->m_bAutoDelete);
     // And registering the caller's array again frees that copy (ASan would see a leak).
     ASSERT_NE(chart.SetData(a.data(), 3, 0, 0, 0, false, false), nullptr);
     EXPECT_EQ(chart.GetCurve(0)->GetPoints(), a.data());
