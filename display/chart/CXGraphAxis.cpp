@@ -92,6 +92,7 @@ void CXGraphAxis::CopyFrom(const CXGraphAxis& o)
 {
     // Of the object part only what an axis shows; selection and tracking stay with the original.
     m_bVisible = o.m_bVisible;
+    m_ZoomHistory = o.m_ZoomHistory;
     m_crColor = o.m_crColor;
     m_pGraph = o.m_pGraph;
     m_ColorRanges = o.m_ColorRanges;

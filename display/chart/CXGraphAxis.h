@@ -6,6 +6,7 @@
 #include "CXGraphObject.h"
 
 #include <cfloat>
+#include <utility>
 #include <vector>
 
 // A band across the plot between two values; 288 bytes as the graph archive stores it.
@@ -126,6 +127,8 @@ public:
 
     std::vector<ColorRange> m_ColorRanges;
     std::vector<AxisMarker> m_AxisMarkers;
+    // The ranges a zoom by rectangle replaced, newest last: (minimum, maximum).
+    std::vector<std::pair<double, double>> m_ZoomHistory;
     double m_dDefaultMin = DBL_MAX;
     double m_dDefaultMax = -DBL_MAX;
     double m_dMin = DBL_MAX;

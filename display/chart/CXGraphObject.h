@@ -38,6 +38,8 @@ public:
     bool m_bSizing = false;
     bool m_bVisible = true;
     bool m_bEditable = true;
+    // An object its owner still uses: the chart's Delete key and ResetAll leave it alone.
+    bool m_bHeld = false;
     COLORREF m_crColor = 0;
     IXGraph* m_pGraph = nullptr;
     CRectTracker m_Tracker;
