@@ -82,6 +82,8 @@ private:
         Headline  // a headline came first; it is in the run's next headline
     };
     EntriesEnd ReadEntries(ImportRun& run);
+    // Whether the line is the entry after lastEntry, with that entry's key.
+    bool IsNextEntryLine(const CString& line, int lastEntry) const;
     void EndOfSet(ImportRun& run, std::vector<CString>* names);
     void Log(const CString& message);
     void SetError(ImportRun& run, const CString& setName);

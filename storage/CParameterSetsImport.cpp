@@ -335,8 +335,9 @@ CParameterSetsFile::EntriesEnd CParameterSetsFile::ReadEntries(ImportRun& run)
         if (line.IsEmpty())
             continue;
         const bool multiLine = IsMultiLineEntry(last);
-        // An indented line continues an Address or Comment, whatever it begins with.
-        if (multiLine && (raw[0] == ' ' || raw[0] == '\t'))
+        // An indented line continues an Address or Comment, whatever it begins with, unless it
+        // is the next entry itself.
+        if (multiLine && (raw[0] == ' ' || raw[0] == '\t') && !IsNextEntryLine(line, last))
         {
             pending += "\n" + line;
             pendingFlag = true;
@@ -459,6 +460,16 @@ void CParameterSetsFile::EndOfSet(ImportRun& run, std::vector<CString>* names)
         *slot = run.name;
     }
     ++run.imported;
+}
+
+bool CParameterSetsFile::IsNextEntryLine(const CString& line, int lastEntry) const
+{
+    const int digits =
+        line.GetLength() >= 2 && IsAsciiDigit(line[0]) && line[1] == '.'                            ? 1
+        : line.GetLength() >= 3 && IsAsciiDigit(line[0]) && IsAsciiDigit(line[1]) && line[2] == '.' ? 2
+                                                                                                    : 0;
+    return digits > 0 && std::atoi(line.Left(digits).GetString()) == lastEntry + 1 &&
+           KeyMatchesTemplate(lastEntry + 1, Trimmed(line.Mid(digits + 1)));
 }
 
 bool CParameterSetsFile::ParseHeadline(const CString& line, std::vector<int>* seen, int* number,

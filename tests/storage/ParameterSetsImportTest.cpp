@@ -679,6 +679,19 @@ TEST_F(ParameterSetsImport, AHeadlineRightAfterTheLastEntryStartsTheNextSet)
     EXPECT_EQ(Messages(), std::vector<CString>{Report(0, 0, 0, 1, "01. A")});
 }
 
+TEST_F(ParameterSetsImport, IndentedLinesAfterAnAddressOrComment)
+{
+    // An indented continuation that looks like an entry or a headline stays text; the indented
+    // next entry itself is read as that entry.
+    std::string file = HandSet("No. 1 A", SpeedSet());
+    file.replace(file.find("59. "), 0, "   ");
+    file.replace(file.find("60. "), 0, "\t");
+    Import(file);
+    std::vector<BYTE> record;
+    ASSERT_TRUE(Stored("01. A", &record)) << Log();
+    EXPECT_EQ(record, RecordOf(SpeedSet()));
+}
+
 TEST_F(ParameterSetsImport, CodePage1252AndByteOrderMark)
 {
     // The same set in UTF-8, in code page 1252 and behind a byte-order mark.
