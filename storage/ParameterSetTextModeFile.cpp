@@ -40,6 +40,77 @@ bool CTextModeWriter::Close()
     return !m_bFailed;
 }
 
+namespace
+{
+bool IsValidUtf8(std::string_view text)
+{
+    for (size_t i = 0; i < text.size();)
+    {
+        const auto b = static_cast<unsigned char>(text[i]);
+        size_t extra = 0;
+        unsigned cp = 0;
+        if (b < 0x80)
+            cp = b;
+        else if ((b & 0xE0) == 0xC0)
+            extra = 1, cp = b & 0x1F;
+        else if ((b & 0xF0) == 0xE0)
+            extra = 2, cp = b & 0x0F;
+        else if ((b & 0xF8) == 0xF0)
+            extra = 3, cp = b & 0x07;
+        else
+            return false;
+        if (i + extra >= text.size() && extra > 0)
+            return false;
+        for (size_t k = 1; k <= extra; ++k)
+        {
+            const auto c = static_cast<unsigned char>(text[i + k]);
+            if ((c & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (c & 0x3F);
+        }
+        static const unsigned kLeast[] = {0, 0x80, 0x800, 0x10000};
+        if (cp < kLeast[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+void AppendUtf8(std::string& out, unsigned cp)
+{
+    if (cp < 0x80)
+        out.push_back(static_cast<char>(cp));
+    else if (cp < 0x800)
+    {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+    else
+    {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+// Code page 1252: Latin-1 but for 0x80..0x9F; its five unused bytes keep their C1 code points.
+std::string FromCodePage1252(std::string_view text)
+{
+    static const unsigned short kHigh[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                             0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                             0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                             0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    std::string out;
+    out.reserve(text.size() + text.size() / 8);
+    for (char c : text)
+    {
+        const auto b = static_cast<unsigned char>(c);
+        AppendUtf8(out, b >= 0x80 && b < 0xA0 ? kHigh[b - 0x80] : b);
+    }
+    return out;
+}
+} // namespace
+
 CTextModeReader::~CTextModeReader()
 {
     Close();
@@ -48,35 +119,50 @@ CTextModeReader::~CTextModeReader()
 bool CTextModeReader::Open(const CString& path)
 {
     Close();
+    std::FILE* file = std::fopen(path.GetString(), "rb");
+    if (!file)
+        return false;
+    std::string text;
+    char buffer[65536];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+        text.append(buffer, n);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed)
+        return false;
+    // Nothing behind a Ctrl-Z is read, so it does not decide the encoding either.
+    if (const size_t end = text.find('\x1A'); end != std::string::npos)
+        text.resize(end);
+    if (text.starts_with("\xEF\xBB\xBF"))
+        text.erase(0, 3);
+    m_text = IsValidUtf8(text) ? std::move(text) : FromCodePage1252(text);
+    m_nPos = 0;
+    m_bOpen = true;
     m_bEnded = false;
-    m_pFile = std::fopen(path.GetString(), "rb");
-    return m_pFile != nullptr;
+    return true;
 }
 
 void CTextModeReader::Close()
 {
-    if (m_pFile)
-        std::fclose(m_pFile);
-    m_pFile = nullptr;
+    m_text.clear();
+    m_nPos = 0;
+    m_bOpen = false;
 }
 
 int CTextModeReader::Next()
 {
-    if (!m_pFile || m_bEnded)
+    if (!m_bOpen || m_bEnded || m_nPos >= m_text.size())
         return EOF;
-    int c = std::getc(m_pFile);
-    if (c == 0x1A || c == EOF)
+    const int c = static_cast<unsigned char>(m_text[m_nPos++]);
+    if (c == 0x1A)
     {
         m_bEnded = true;
         return EOF;
     }
-    if (c == '\r')
+    if (c == '\r' && m_nPos < m_text.size() && m_text[m_nPos] == '\n')
     {
-        const int after = std::getc(m_pFile);
-        if (after == '\n')
-            return '\n';
-        if (after != EOF)
-            std::ungetc(after, m_pFile);
+        ++m_nPos;
+        return '\n';
     }
     return c;
 }

@@ -1,11 +1,13 @@
 #pragma once
 // Text-mode files as the parameter-set file and its import log have them: what is written turns
 // every LF into CR LF on disk, while a CR stays a CR; what is read turns CR LF back into LF and
-// ends at a Ctrl-Z byte (0x1A).
+// ends at a Ctrl-Z byte (0x1A). Files written on other systems are read as UTF-8 text: a leading
+// byte-order mark is skipped, and a file that is no valid UTF-8 is taken as code page 1252.
 
 #include "platform/CString.h"
 
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 class CTextModeWriter
@@ -37,8 +39,9 @@ public:
     CTextModeReader(const CTextModeReader&) = delete;
     CTextModeReader& operator=(const CTextModeReader&) = delete;
 
+    // Reads the whole file; false when it cannot be read.
     bool Open(const CString& path);
-    bool IsOpen() const { return m_pFile != nullptr; }
+    bool IsOpen() const { return m_bOpen; }
     // The next line without its LF; false at the end of the file.
     bool ReadString(CString& line);
     void Close();
@@ -47,6 +50,8 @@ private:
     // The next character after the translation; EOF at the end or at Ctrl-Z.
     int Next();
 
-    std::FILE* m_pFile = nullptr;
+    std::string m_text;
+    size_t m_nPos = 0;
+    bool m_bOpen = false;
     bool m_bEnded = false;
 };
