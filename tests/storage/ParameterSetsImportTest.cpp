@@ -356,7 +356,9 @@ TEST_F(ParameterSetsImport, HeadlineNumbers)
         EXPECT_EQ(seen.size(), c.headline ? 2u : 1u) << c.line;
         ASSERT_EQ(prompt.Records().size(), c.message ? 1u : 0u) << c.line;
         if (c.message)
+        {
             EXPECT_EQ(prompt.Records()[0].text, c.message);
+        }
     }
     std::vector<int> seen = {7};
     int number = 0;
