@@ -4,11 +4,11 @@
 #include "platform/CDC.h"
 #include "platform/CFileDialog.h"
 #include "platform/CGdiObject.h"
+#include "platform/CPrompt.h"
 #include "platform/CSysInfo.h"
 #include "platform/CWinApp.h"
-#include "platform/GdiDefs.h"
 #include "platform/CWndClass.h"
-#include "platform/CPrompt.h"
+#include "platform/GdiDefs.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -41,13 +41,13 @@ constexpr COLORREF kNavy = RGB(0, 0, 128);
 
 // Open folder with a curved arrow at its top right.
 const GlyphLine kArrowFolder[] = {
-    {kBlack, kGrey, 0, 4, 0, 13},    {kBlack, kGrey, 1, 3, 4, 3},     {kBlack, kGrey, 5, 4, 8, 4},
-    {kBlack, kGrey, 9, 5, 9, 6},     {kBlack, kGrey, 0, 13, 10, 13},  {kBlack, kGrey, 3, 7, 13, 7},
-    {kBlack, kGrey, 3, 7, 0, 13},    {kBlack, kGrey, 13, 7, 10, 13},  {kWhite, kWhite, 1, 4, 1, 10},
-    {kWhite, kWhite, 2, 4, 4, 4},    {kWhite, kWhite, 2, 5, 8, 5},    {kYellow, kLight, 4, 8, 11, 8},
+    {kBlack, kGrey, 0, 4, 0, 13},    {kBlack, kGrey, 1, 3, 4, 3},      {kBlack, kGrey, 5, 4, 8, 4},
+    {kBlack, kGrey, 9, 5, 9, 6},     {kBlack, kGrey, 0, 13, 10, 13},   {kBlack, kGrey, 3, 7, 13, 7},
+    {kBlack, kGrey, 3, 7, 0, 13},    {kBlack, kGrey, 13, 7, 10, 13},   {kWhite, kWhite, 1, 4, 1, 10},
+    {kWhite, kWhite, 2, 4, 4, 4},    {kWhite, kWhite, 2, 5, 8, 5},     {kYellow, kLight, 4, 8, 11, 8},
     {kYellow, kLight, 3, 9, 10, 9},  {kYellow, kLight, 3, 10, 10, 10}, {kYellow, kLight, 2, 11, 9, 11},
-    {kYellow, kLight, 2, 12, 9, 12}, {kOlive, kGrey, 2, 6, 8, 6},     {kOlive, kGrey, 10, 1, 12, 1},
-    {kOlive, kGrey, 13, 2, 13, 4},   {kOlive, kGrey, 9, 2, 9, 2},     {kBlack, kGrey, 11, 4, 15, 4},
+    {kYellow, kLight, 2, 12, 9, 12}, {kOlive, kGrey, 2, 6, 8, 6},      {kOlive, kGrey, 10, 1, 12, 1},
+    {kOlive, kGrey, 13, 2, 13, 4},   {kOlive, kGrey, 9, 2, 9, 2},      {kBlack, kGrey, 11, 4, 15, 4},
     {kBlack, kGrey, 12, 5, 14, 5},   {kBlack, kGrey, 13, 6, 13, 6},
 };
 
@@ -61,15 +61,32 @@ const GlyphLine kOpenFolderLines[] = {
 
 // Closed folder with a magnifying glass over its lower right.
 const GlyphLine kSearchFolder[] = {
-    {kBlack, kGrey, 1, 2, 4, 2},      {kBlack, kGrey, 0, 3, 0, 13},      {kBlack, kGrey, 5, 3, 13, 3},
-    {kBlack, kGrey, 13, 4, 13, 7},    {kBlack, kGrey, 0, 13, 8, 13},     {kWhite, kWhite, 1, 3, 4, 3},
-    {kWhite, kWhite, 1, 4, 12, 4},    {kYellow, kLight, 1, 5, 12, 5},    {kYellow, kLight, 1, 6, 12, 6},
-    {kYellow, kLight, 1, 7, 12, 7},   {kYellow, kLight, 1, 8, 9, 8},     {kYellow, kLight, 1, 9, 8, 9},
-    {kYellow, kLight, 1, 10, 8, 10},  {kYellow, kLight, 1, 11, 8, 11},   {kOlive, kLight, 1, 12, 8, 12},
-    {kGrey, kGrey, 10, 8, 12, 8},     {kGrey, kGrey, 9, 9, 9, 11},       {kGrey, kGrey, 13, 9, 13, 11},
-    {kGrey, kGrey, 10, 12, 12, 12},   {kCyan, kWhite, 10, 9, 12, 9},     {kCyan, kWhite, 11, 10, 12, 10},
-    {kCyan, kWhite, 10, 11, 12, 11},  {kBlue, RGB(128, 128, 129), 10, 10, 10, 10},
-    {kLight, kLight, 12, 13, 12, 13}, {kNavy, kGrey, 13, 12, 15, 14},    {kNavy, kGrey, 12, 13, 14, 15},
+    {kBlack, kGrey, 1, 2, 4, 2},
+    {kBlack, kGrey, 0, 3, 0, 13},
+    {kBlack, kGrey, 5, 3, 13, 3},
+    {kBlack, kGrey, 13, 4, 13, 7},
+    {kBlack, kGrey, 0, 13, 8, 13},
+    {kWhite, kWhite, 1, 3, 4, 3},
+    {kWhite, kWhite, 1, 4, 12, 4},
+    {kYellow, kLight, 1, 5, 12, 5},
+    {kYellow, kLight, 1, 6, 12, 6},
+    {kYellow, kLight, 1, 7, 12, 7},
+    {kYellow, kLight, 1, 8, 9, 8},
+    {kYellow, kLight, 1, 9, 8, 9},
+    {kYellow, kLight, 1, 10, 8, 10},
+    {kYellow, kLight, 1, 11, 8, 11},
+    {kOlive, kLight, 1, 12, 8, 12},
+    {kGrey, kGrey, 10, 8, 12, 8},
+    {kGrey, kGrey, 9, 9, 9, 11},
+    {kGrey, kGrey, 13, 9, 13, 11},
+    {kGrey, kGrey, 10, 12, 12, 12},
+    {kCyan, kWhite, 10, 9, 12, 9},
+    {kCyan, kWhite, 11, 10, 12, 10},
+    {kCyan, kWhite, 10, 11, 12, 11},
+    {kBlue, RGB(128, 128, 129), 10, 10, 10, 10},
+    {kLight, kLight, 12, 13, 12, 13},
+    {kNavy, kGrey, 13, 12, 15, 14},
+    {kNavy, kGrey, 12, 13, 14, 15},
 };
 
 bool Inside(const CRect& r, CPoint p)
@@ -173,8 +190,8 @@ bool CBrowseCtrl::CreateEdit()
     return true;
 }
 
-void CBrowseCtrl::CalcLayout(const CRect& client, DWORD style, CSize content, CRect& button, CRect& contentRect,
-                             CRect& edit)
+void CBrowseCtrl::CalcLayout(const CRect& client, DWORD style, CSize content, CRect& button,
+                             CRect& contentRect, CRect& edit)
 {
     button = client;
     const int width = std::max(content.cx, kGlyphSize) + 11;
@@ -298,8 +315,9 @@ int CBrowseCtrl::BrowseFile()
 {
     if (!m_pPrompts)
         return 2;
-    CFileDialog dlg(*m_pPrompts, m_bOpenFileDialog, m_strDefExt.IsEmpty() ? nullptr : static_cast<const char*>(m_strDefExt),
-                    nullptr, m_dwFileFlags, m_strFilter, GetParent());
+    CFileDialog dlg(*m_pPrompts, m_bOpenFileDialog,
+                    m_strDefExt.IsEmpty() ? nullptr : static_cast<const char*>(m_strDefExt), nullptr,
+                    m_dwFileFlags, m_strFilter, GetParent());
     if (!m_strDialogTitle.IsEmpty())
         dlg.m_ofn.lpstrTitle = m_strDialogTitle;
     if (dlg.DoModal() != IDOK)
@@ -597,7 +615,8 @@ void CBrowseCtrl::DrawGlyph(CDC* dc, DWORD glyph, bool disabled) const
     auto draw = [&](const GlyphLine* lines, size_t n)
     {
         for (size_t i = 0; i < n; ++i)
-            PenLine(dc, lines[i].x0, lines[i].y0, lines[i].x1, lines[i].y1, disabled ? lines[i].off : lines[i].on);
+            PenLine(dc, lines[i].x0, lines[i].y0, lines[i].x1, lines[i].y1,
+                    disabled ? lines[i].off : lines[i].on);
     };
     if (glyph == BROWSE_STYLE_GLYPH_A)
         draw(kArrowFolder, std::size(kArrowFolder));
