@@ -8,6 +8,7 @@
 #include "platform/CWndClass.h"
 #include "platform/GdiDefs.h"
 
+#include <QMouseEvent>
 #include <QPixmap>
 #include <algorithm>
 
@@ -270,4 +271,21 @@ void CWndImage::OnMouseMove(UINT flags, CPoint pt)
 {
     if (m_bTracking)
         CWnd::OnMouseMove(flags, pt);
+}
+
+bool CWndImage::FilterHostEvent(QEvent* e)
+{
+    // The window takes its left button itself: left to Qt, the press would travel on to the
+    // parent, and with the capture just set it would come back here a second time.
+    if (e->type() != QEvent::MouseButtonPress && e->type() != QEvent::MouseButtonRelease)
+        return false;
+    auto* me = static_cast<QMouseEvent*>(e);
+    if (me->button() != Qt::LeftButton)
+        return false;
+    const QPoint p = me->position().toPoint();
+    if (e->type() == QEvent::MouseButtonPress)
+        OnLButtonDown(MouseKeyFlags(me), CPoint(p.x(), p.y()));
+    else
+        OnLButtonUp(MouseKeyFlags(me), CPoint(p.x(), p.y()));
+    return true;
 }

@@ -49,6 +49,7 @@ public:
 
 protected:
     void Layout();
+    bool FilterHostEvent(QEvent* e) override;
 
     CBitmap* m_bitmap = nullptr;
     CBrush* m_hbrBackground = nullptr; // null = the button face colour
