@@ -9,6 +9,7 @@
 #include "platform/GdiDefs.h"
 
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <algorithm>
 
@@ -56,8 +57,16 @@ bool CWndImage::LoadBitmapResource(UINT id)
     const QPixmap pm = ::LoadBitmapResource(id);
     if (pm.isNull())
         return false;
+    // A bitmap has no transparency: a picture's transparent parts show the button face.
+    QImage flat(pm.size(), QImage::Format_RGB32);
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    flat.fill(QColor(GetRValue(face), GetGValue(face), GetBValue(face)));
+    {
+        QPainter p(&flat);
+        p.drawPixmap(0, 0, pm);
+    }
     auto bitmap = std::make_unique<CBitmap>();
-    if (!bitmap->Attach(pm.toImage()))
+    if (!bitmap->Attach(flat))
         return false;
     SetBitmap(bitmap.get());
     m_resourceBitmap = std::move(bitmap);
