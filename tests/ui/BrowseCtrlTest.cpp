@@ -266,3 +266,22 @@ TEST_F(BrowseCtrlTest, DisabledControlDisablesItsEditAndDrawsGreys)
     m_browse.EnableWindow(TRUE);
     EXPECT_TRUE(m_browse.Edit().IsWindowEnabled());
 }
+
+TEST_F(BrowseCtrlTest, FocusOnTheEditSelectsItsTextAndLeavingDropsTheSelection)
+{
+    m_browse.SetPathName("/p/q");
+    Activate(m_page);
+    m_browse.Edit().SetFocus();
+    Flush();
+    int start = -1;
+    int end = -1;
+    m_browse.Edit().GetSel(start, end);
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(end, 4);
+    CWnd* other = m_page.GetDlgItem(1368);
+    ASSERT_NE(other, nullptr);
+    other->SetFocus();
+    Flush();
+    m_browse.Edit().GetSel(start, end);
+    EXPECT_EQ(start, end);
+}
