@@ -147,17 +147,25 @@ void DDX_Control(CDataExchange* pDX, UINT id, CWnd& member)
         member.SubclassDlgItem(id, pDX->m_pDlgWnd);
         return;
     }
-    CWnd* placeholder = pDX->m_pDlgWnd->GetDlgItem(id);
-    if (!placeholder || !placeholder->Host())
-        return;
+    ReplacePlaceholder(pDX->m_pDlgWnd->GetDlgItem(id), member,
+                       [&member](const CRect& rect, DWORD style, CWnd* parent, UINT ctrlId)
+                       { return member.Create("", "", style, rect, parent, ctrlId); });
+}
+
+bool ReplacePlaceholder(
+    CWnd* placeholder, CWnd& member,
+    const std::function<BOOL(const CRect& rect, DWORD style, CWnd* parent, UINT id)>& create)
+{
+    if (!placeholder || !placeholder->Host() || !placeholder->GetParent())
+        return false;
     QWidget* old = placeholder->Host();
     const QRect g = old->geometry();
     const bool visible = !old->isHidden();
     const bool enabled = placeholder->IsWindowEnabled();
     const DWORD style = (placeholder->GetStyle() & 0xFFFF0000u & ~(WS_VISIBLE | WS_DISABLED)) | WS_CHILD;
-    if (!member.Create("", "", style, CRect(g.left(), g.top(), g.left() + g.width(), g.top() + g.height()),
-                       pDX->m_pDlgWnd, id))
-        return;
+    if (!create(CRect(g.left(), g.top(), g.left() + g.width(), g.top() + g.height()), style,
+                placeholder->GetParent(), placeholder->GetDlgCtrlID()))
+        return false;
     // Directly under the old control, which then goes: the new window takes its place in the
     // z-order and in the tab order, both of which follow the order of the children.
     member.Host()->stackUnder(old);
@@ -166,6 +174,7 @@ void DDX_Control(CDataExchange* pDX, UINT id, CWnd& member)
     if (!enabled)
         member.EnableWindow(FALSE);
     placeholder->DestroyWindow();
+    return true;
 }
 
 void DDX_Text(CDataExchange* pDX, UINT id, CString& value)

@@ -43,6 +43,13 @@ public:
 // the place of the template's control, keeping its id, rectangle, z-order, tab place, visibility
 // and enable state, and the template's control goes.
 void DDX_Control(CDataExchange* pDX, UINT id, CWnd& member);
+// Puts member, made by create in placeholder's rectangle (in its parent's client coordinates)
+// with placeholder's style less WS_VISIBLE and WS_DISABLED, in placeholder's place: its id,
+// z-order, tab place, visibility and enable state; then placeholder goes. False, with
+// placeholder left as it was, when there is none or create fails.
+bool ReplacePlaceholder(
+    CWnd* placeholder, CWnd& member,
+    const std::function<BOOL(const CRect& rect, DWORD style, CWnd* parent, UINT id)>& create);
 // Whether w is one of the standard control classes (their hosts can be attached to).
 bool IsStandardControl(const CWnd& w);
 // Exchanges a text; setting it reports EN_CHANGE like any set.

@@ -2,7 +2,10 @@
 
 #include "CImageList.h"
 
+#include "GdiDefs.h"
+
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QTreeWidget>
 
 namespace
@@ -11,6 +14,35 @@ constexpr int kDataRole = Qt::UserRole;
 constexpr int kImageRole = Qt::UserRole + 1;
 constexpr int kSelImageRole = Qt::UserRole + 2;
 constexpr int kExpandedOnceRole = Qt::UserRole + 3;
+constexpr int kDropHilitedRole = Qt::UserRole + 4;
+constexpr int kWeightRole = Qt::UserRole + 5;
+
+QColor ToQColor(COLORREF c)
+{
+    return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+}
+
+// Mouse moves over the tree's viewport reach the window's OnMouseMove in client coordinates.
+class CViewportMouse : public QObject
+{
+public:
+    CViewportMouse(QTreeWidget* tree) : QObject(tree), m_tree(tree) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() != QEvent::MouseMove)
+            return false;
+        auto* me = static_cast<QMouseEvent*>(e);
+        const QPoint p = m_tree->viewport()->mapTo(m_tree, me->position().toPoint());
+        if (CWnd* w = CWnd::FromWidget(m_tree))
+            w->OnMouseMove(MouseKeyFlags(me), CPoint(p.x(), p.y()));
+        return false;
+    }
+
+private:
+    QTreeWidget* m_tree;
+};
 
 QTreeWidget* Tree(const QPointer<QWidget>& host)
 {
@@ -29,6 +61,8 @@ QWidget* CTreeCtrl::CreateHost(QWidget* parent, DWORD style)
     host->setColumnCount(1);
     host->setRootIsDecorated((style & (TVS_HASBUTTONS | TVS_LINESATROOT)) != 0);
     host->setMouseTracking((style & TVS_TRACKSELECT) != 0);
+    host->viewport()->setMouseTracking(true);
+    host->viewport()->installEventFilter(new CViewportMouse(host));
     QObject::connect(host, &QTreeWidget::itemClicked, host,
                      [host]
                      {
@@ -261,4 +295,125 @@ BOOL CTreeCtrl::SelectItem(HTREEITEM item)
         return FALSE;
     tree->setCurrentItem(item);
     return TRUE;
+}
+
+BOOL CTreeCtrl::GetItemRect(HTREEITEM item, CRect* rect, BOOL textOnly) const
+{
+    QTreeWidget* tree = Tree(m_host);
+    if (!tree || !item || !rect)
+        return FALSE;
+    QRect r = tree->visualItemRect(item);
+    if (!r.isValid())
+        return FALSE;
+    if (textOnly)
+    {
+        // The text starts after the icon (when the item has one) and is as wide as it draws.
+        const int iconWidth = item->icon(0).isNull() ? 0 : tree->iconSize().width() + 4;
+        QFont font = tree->font();
+        if (const int weight = item->data(0, kWeightRole).toInt(); weight > 0)
+            font.setBold(weight >= 600);
+        const int textWidth = QFontMetrics(font).horizontalAdvance(item->text(0)) + 4;
+        r.setLeft(r.left() + iconWidth);
+        r.setWidth(textWidth);
+    }
+    const QPoint tl = tree->viewport()->mapTo(tree, r.topLeft());
+    *rect = CRect(tl.x(), tl.y(), tl.x() + r.width(), tl.y() + r.height());
+    return TRUE;
+}
+
+HTREEITEM CTreeCtrl::GetFirstVisibleItem() const
+{
+    QTreeWidget* tree = Tree(m_host);
+    return tree ? tree->itemAt(QPoint(0, 0)) : nullptr;
+}
+
+HTREEITEM CTreeCtrl::GetNextVisibleItem(HTREEITEM item) const
+{
+    QTreeWidget* tree = Tree(m_host);
+    return tree && item ? tree->itemBelow(item) : nullptr;
+}
+
+UINT CTreeCtrl::GetVisibleCount() const
+{
+    QTreeWidget* tree = Tree(m_host);
+    if (!tree)
+        return 0;
+    HTREEITEM first = GetFirstVisibleItem();
+    const int rowHeight = first ? tree->visualItemRect(first).height() : tree->fontMetrics().height();
+    return rowHeight > 0 ? static_cast<UINT>(tree->viewport()->height() / rowHeight) : 0;
+}
+
+HTREEITEM CTreeCtrl::HitTestRow(CPoint pt) const
+{
+    QTreeWidget* tree = Tree(m_host);
+    if (!tree)
+        return nullptr;
+    return tree->itemAt(tree->viewport()->mapFrom(tree, QPoint(pt.x, pt.y)));
+}
+
+UINT CTreeCtrl::GetItemState(HTREEITEM item, UINT mask) const
+{
+    if (!item)
+        return 0;
+    UINT state = 0;
+    if (item->isSelected() || (item->treeWidget() && item->treeWidget()->currentItem() == item))
+        state |= TVIS_SELECTED;
+    if (item->data(0, kDropHilitedRole).toBool())
+        state |= TVIS_DROPHILITED;
+    if (item->data(0, kWeightRole).toInt() >= 600)
+        state |= TVIS_BOLD;
+    return state & mask;
+}
+
+BOOL CTreeCtrl::SetItemState(HTREEITEM item, UINT state, UINT mask)
+{
+    if (!item)
+        return FALSE;
+    if (mask & TVIS_SELECTED)
+    {
+        if (state & TVIS_SELECTED)
+            SelectItem(item);
+        else
+            item->setSelected(false);
+    }
+    if (mask & TVIS_DROPHILITED)
+        item->setData(0, kDropHilitedRole, (state & TVIS_DROPHILITED) != 0);
+    if (mask & TVIS_BOLD)
+        SetItemWeight(item, (state & TVIS_BOLD) ? FW_BOLD : 0);
+    return TRUE;
+}
+
+void CTreeCtrl::SetItemTextColor(HTREEITEM item, COLORREF colour)
+{
+    if (!item)
+        return;
+    if (colour == TV_DEFAULT_COLOR)
+        item->setData(0, Qt::ForegroundRole, QVariant());
+    else
+        item->setForeground(0, ToQColor(colour));
+}
+
+void CTreeCtrl::SetItemBackColor(HTREEITEM item, COLORREF colour)
+{
+    if (!item)
+        return;
+    if (colour == TV_DEFAULT_COLOR)
+        item->setData(0, Qt::BackgroundRole, QVariant());
+    else
+        item->setBackground(0, ToQColor(colour));
+}
+
+void CTreeCtrl::SetItemWeight(HTREEITEM item, int weight)
+{
+    if (!item)
+        return;
+    item->setData(0, kWeightRole, weight);
+    if (weight <= 0)
+    {
+        item->setData(0, Qt::FontRole, QVariant());
+        return;
+    }
+    QFont font = m_host ? m_host->font() : QFont();
+    font.setBold(weight >= 600);
+    item->setFont(0, font);
 }

@@ -4,6 +4,7 @@
 // Expand reports only the first expansion of an item, as Windows does.
 
 #include "CWnd.h"
+#include "GdiDefs.h"
 
 class QTreeWidgetItem;
 class CImageList;
@@ -16,6 +17,11 @@ constexpr UINT TVE_COLLAPSE = 0x0001;
 constexpr UINT TVE_EXPAND = 0x0002;
 constexpr UINT TVE_TOGGLE = 0x0003;
 constexpr int TVSIL_NORMAL = 0;
+constexpr UINT TVIS_SELECTED = 0x0002;
+constexpr UINT TVIS_DROPHILITED = 0x0008;
+constexpr UINT TVIS_BOLD = 0x0010;
+// An item's own colour left to the control.
+constexpr COLORREF TV_DEFAULT_COLOR = static_cast<COLORREF>(-1);
 
 struct NMTREEVIEW
 {
@@ -55,6 +61,24 @@ public:
     HTREEITEM GetSelectedItem() const;
     BOOL SelectItem(HTREEITEM item);
     CImageList* SetImageList(CImageList* list, int which);
+
+    // The item's rectangle in client coordinates: its text only, or its whole row; false when
+    // the item is not shown.
+    BOOL GetItemRect(HTREEITEM item, CRect* rect, BOOL textOnly) const;
+    // The items shown from the top of the client area down, and how many whole rows fit.
+    HTREEITEM GetFirstVisibleItem() const;
+    HTREEITEM GetNextVisibleItem(HTREEITEM item) const;
+    UINT GetVisibleCount() const;
+    // TVIS_SELECTED, TVIS_DROPHILITED and TVIS_BOLD.
+    UINT GetItemState(HTREEITEM item, UINT mask) const;
+    BOOL SetItemState(HTREEITEM item, UINT state, UINT mask);
+    // An item's own text and background colour and font weight; TV_DEFAULT_COLOR and weight 0
+    // give back the control's own. A selected item keeps the control's selection colours.
+    void SetItemTextColor(HTREEITEM item, COLORREF colour);
+    void SetItemBackColor(HTREEITEM item, COLORREF colour);
+    void SetItemWeight(HTREEITEM item, int weight);
+    // The client point of an item's row, e.g. for a click (null when none).
+    HTREEITEM HitTestRow(CPoint pt) const;
     CImageList* GetImageList(int which) const { return which == TVSIL_NORMAL ? m_pImageList : nullptr; }
 
 protected:
