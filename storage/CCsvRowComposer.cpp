@@ -153,7 +153,8 @@ size_t CCsvRowComposer::EstimatedRowLength() const
     return length;
 }
 
-CString BuildIoNioResultRow(const CDocumentationStorage& docu, const StorageFormatRecord& format)
+CString BuildIoNioResultRow(const CDocumentationStorage& docu, const StorageFormatRecord& format,
+                            bool byTested)
 {
     IDocumentationStorageHost& host = docu.Host();
     const CMeasureAdjustSettings& settings = host.GetMeasureAdjustSettings();
@@ -163,7 +164,9 @@ CString BuildIoNioResultRow(const CDocumentationStorage& docu, const StorageForm
     bool allPassed = true;
     for (int test = 1; test <= 2; ++test)
     {
-        if (settings.IsIONIOConditionUnused(test))
+        const bool unused = byTested ? settings.m_sIONIOTested.aiMeasurandId[test - 1] == 0
+                                     : settings.IsIONIOConditionUnused(test);
+        if (unused)
         {
             row += " -" + s + " -" + s + " -" + s;
             continue;
