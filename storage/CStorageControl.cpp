@@ -109,7 +109,7 @@ void CStorageControl::SaveMeasuredValuesAs()
     if (!m_storageHost.StoragePrompt().ChooseSaveFile(choice))
         return;
     m_strMeasuredValuesPath = choice.fileName;
-    if (!OpenMeasuredValueFiles(1))
+    if (!m_storageHost.IsStorageAvailable() || !OpenMeasuredValueFiles(1))
         return;
     m_storageHost.BeginBusyCursor();
     m_fileMeasuredValues.Write(m_storageHost.StorageDocumentation().m_strKeptHeader);
@@ -180,6 +180,8 @@ bool CStorageControl::OpenMeasuredValueFiles(int mode, bool wantNames, int* ownI
     m_bThreadRan = false;
     m_bWriteFailed = false;
     EndRecovery(false);
+    if (!m_storageHost.IsStorageAvailable())
+        return true; // nothing to store into yet
 
     CDocumentationStorage& docu = m_storageHost.StorageDocumentation();
     docu.BuildStorageFileNames(0);
@@ -393,6 +395,13 @@ void CStorageControl::ReportWriteFailure(const CString& fileName, int error, con
 
 void CStorageControl::CONVERTTOCSV_FirstCall(double value1, double value2, double value3, int kind)
 {
+    if (!m_storageHost.IsStorageAvailable())
+    {
+        m_bConverting = true;
+        m_format.m_bFirstSampleTaken = true;
+        AllocSampleNode(value1, value2, value3);
+        return;
+    }
     CDocumentationStorage& docu = m_storageHost.StorageDocumentation();
     if (StorageKindsInUse(docu) != 0 && m_pConvertFile && m_pConvertFile->Start() == 0)
         m_bThreadRan = true;
@@ -448,6 +457,11 @@ void CStorageControl::OnMeasurementEnd(bool triggerWaiting)
     // Rows that could not be stored can still be saved elsewhere by hand, until the next start.
     if (m_bWriteFailed)
         m_bDataAvailable = true;
+    if (!m_storageHost.IsStorageAvailable())
+    {
+        m_storageHost.OnMeasureStopped();
+        return;
+    }
     CDocumentationStorage& docu = m_storageHost.StorageDocumentation();
     const int kinds = StorageKindsInUse(docu);
     // No file could be opened (at a trigger's start event): the storage still has to end, or the
@@ -465,6 +479,8 @@ void CStorageControl::OnMeasurementEnd(bool triggerWaiting)
 
 void CStorageControl::ConvertSamplesToCsv()
 {
+    if (!m_storageHost.IsStorageAvailable())
+        return;
     // Both row layouts come from the captured format.
     if (m_format.m_iAxisSource[AXIS_X] == 1)
         WriteCsvRowsTimeX();
@@ -539,6 +555,8 @@ bool CStorageControl::WriteIoNioResults(CStorageFile& file)
 
 LRESULT CStorageControl::OnConvertFileEvent(WPARAM event, LPARAM)
 {
+    if (!m_storageHost.IsStorageAvailable())
+        return 1;
     CDocumentationStorage& docu = m_storageHost.StorageDocumentation();
     switch (event)
     {
@@ -591,7 +609,7 @@ void CStorageControl::StartRecovery()
 
 void CStorageControl::OnRecoveryTimer()
 {
-    if (!m_fileRecovery.IsOpen() || m_bRecoveryFailed)
+    if (!m_fileRecovery.IsOpen() || m_bRecoveryFailed || !m_storageHost.IsStorageAvailable())
         return;
     CMeasureAdjustSettings& settings = m_storageHost.StorageMeasureSettings();
     const bool showUnit = m_storageHost.StorageDocumentation().m_psDocumentation->ShowPhysUnit == 1;

@@ -19,7 +19,10 @@ class IStorageControlHost
 public:
     virtual ~IStorageControlHost() = default;
 
-    // The documentation page's storage side; the measurement settings come through its host.
+    // The documentation and measurement-settings pages exist; until then the storage is off and
+    // the two below are not called.
+    virtual bool IsStorageAvailable() = 0;
+    // The documentation page's storage side and the measurement settings.
     virtual CDocumentationStorage& StorageDocumentation() = 0;
     virtual CMeasureAdjustSettings& StorageMeasureSettings() = 0;
     // Runs fn with the diagram's curves under its point-buffer lock.
@@ -57,4 +60,19 @@ public:
     virtual void ResetSampleCounters() = 0;
     // The recovery file's own timer.
     virtual void SetRecoveryTimer(bool on) = 0;
+};
+
+// What the storage asks of the measurement page at the end of a measurement; the page implements
+// it.
+class IMeasurementStoragePage
+{
+public:
+    virtual ~IMeasurementStoragePage() = default;
+    // Returns at once while the pacing thread runs; otherwise readies the page and starts the
+    // automatic diagram storage.
+    virtual void SetReadyAfterMeasurement() = 0;
+    // The page's end handling of a measurement.
+    virtual void OnMeasureStopped() = 0;
+    // The disconnected state, after the port went during the measurement.
+    virtual void ResetToDisconnected() = 0;
 };

@@ -3,10 +3,10 @@
 #include "CTormedaApp.h"
 #include "CTormedaView.h"
 
+#include "pages/settings/ISettingsPages.h"
 #include "pages/settings/records/CDocumentationSettings.h"
 #include "pages/settings/records/CMeasureAdjustSettings.h"
 #include "pages/settings/records/CMeasureDiagramRecords.h"
-#include "pages/settings/ISettingsPages.h"
 #include "platform/CPrompt.h"
 #include "platform/CSettingsStore.h"
 #include "platform/CStringTable.h"
@@ -84,7 +84,8 @@ CMainFrame::CMainFrame(const CFrameServices& services)
     : CEnvironment(services.screens, services.facts, services.prompt),
       CComPort(this, CComPortServices{services.queue, &services.portServices, services.pSleeper,
                                       services.pDamagedPort}),
-      CSensorLog(static_cast<ISensorLogHost&>(*this)), m_dlgStartUp(IDD_DLG_START_UP),
+      CSensorLog(static_cast<ISensorLogHost&>(*this)),
+      CStorageControl(static_cast<IStorageControlHost&>(*this)), m_dlgStartUp(IDD_DLG_START_UP),
       m_stopWatch(services.perfCounter), m_dlgTrace(this), m_services(services)
 {
     for (auto*& ring : m_pAverageDisplay)
@@ -465,6 +466,11 @@ const CMessageMap* CMainFrame::GetMessageMap() const
          M::Message(WM_PORT_DATA_RECEIVED, &CMainFrame::OnPortDataReceived),
          M::Message(WM_PORT_EVENT, &CMainFrame::OnPortEvent),
          M::Message(WM_DEVICECHANGE, &CMainFrame::OnDeviceChange),
-         M::Message(WM_FRAME_SHOW_MESSAGES, &CMainFrame::OnShowMessages)}};
+         M::Message(WM_FRAME_SHOW_MESSAGES, &CMainFrame::OnShowMessages),
+         M::Command(ID_FILE_SAVE_MEASURED_VALUES, CN_COMMAND, &CMainFrame::OnFileSaveMeasuredValues),
+         M::Command(ID_FILE_SAVE_DIAGRAM, CN_COMMAND, &CMainFrame::OnFileSaveDiagram),
+         M::UpdateUI(ID_FILE_SAVE_MEASURED_VALUES, &CMainFrame::OnUpdateFileSave),
+         M::UpdateUI(ID_FILE_SAVE_DIAGRAM, &CMainFrame::OnUpdateFileSave),
+         M::Message(WM_CONVERT_FILE_EVENT, &CMainFrame::OnConvertFileMessage)}};
     return &map;
 }

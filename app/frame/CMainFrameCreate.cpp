@@ -57,6 +57,7 @@ int CMainFrame::OnCreate()
     SetFrameUnderCreation(nullptr);
     if (created == -1)
         return -1;
+    CreateStorageThread();
     if (!m_wndStatusBar.Create(this, WS_CHILD | WS_VISIBLE | CBRS_BOTTOM, AFX_IDW_STATUS_BAR))
         return -1;
     static const UINT kPanes[] = {0, 50783, 50784, 50782};
@@ -128,6 +129,7 @@ BOOL CMainFrame::DestroyWindow()
 {
     if (!m_bExitWithoutSave && IsCreated())
         SaveSettings();
+    DeleteConvertFile();
     return CFrameWnd::DestroyWindow();
 }
 

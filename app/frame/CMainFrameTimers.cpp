@@ -8,6 +8,9 @@ void CMainFrame::OnTimer(UINT_PTR id)
 {
     switch (id)
     {
+    case CStorageControl::RECOVERY_TIMER_ID:
+        OnRecoveryTimer();
+        break;
     case TIMER_ACTIVATE_PORT_FAILED:
         KillTimer(id);
         m_bStartUpFlag = 0;

@@ -42,6 +42,7 @@ private:
 class CRecordingStorageControlHost : public IStorageControlHost
 {
 public:
+    bool IsStorageAvailable() override { return m_available; }
     CDocumentationStorage& StorageDocumentation() override { return m_docu; }
     CMeasureAdjustSettings& StorageMeasureSettings() override { return m_docHost.m_settings; }
     void WithStorageCurves(const std::function<void(const ICurveSource&)>& fn) override
@@ -100,4 +101,5 @@ public:
     bool m_portRemoved = false;
     bool m_closePending = false;
     bool m_recoveryTimer = false;
+    bool m_available = true;
 };
