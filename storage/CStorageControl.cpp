@@ -6,7 +6,6 @@
 
 #include "app/CStopWatch.h"
 #include "pages/settings/records/CMeasureAdjustSettings.h"
-#include "platform/CCmdUI.h"
 #include "platform/CPrompt.h"
 #include "platform/CStringTable.h"
 
@@ -91,12 +90,6 @@ void CStorageControl::OnFileSaveDiagram()
 {
     if (m_bDataAvailable && !(m_pConvertFile && m_pConvertFile->m_bRunning))
         SaveDiagramAs();
-}
-
-void CStorageControl::OnUpdateFileSave(CCmdUI* cmdUI)
-{
-    if (cmdUI)
-        cmdUI->Enable(m_bDataAvailable ? TRUE : FALSE);
 }
 
 void CStorageControl::SaveMeasuredValuesAs()

@@ -21,8 +21,6 @@
 #include <atomic>
 #include <memory>
 
-class CCmdUI;
-
 // 0 none, 1 measured values, 2 IO/NIO, 3 both.
 int StorageKindsInUse(const CDocumentationStorage& docu);
 
@@ -53,7 +51,6 @@ public:
     // ---- commands ----
     void OnFileSaveMeasuredValues();
     void OnFileSaveDiagram();
-    void OnUpdateFileSave(CCmdUI* cmdUI);
     void SaveMeasuredValuesAs();
     void SaveDiagramAs();
 

@@ -257,6 +257,8 @@ public:
     void SetRecoveryTimer(bool on) override;
     // The pacing thread's events; its error text comes with EV_Error.
     LRESULT OnConvertFileMessage(WPARAM event, LPARAM data);
+    // Save Measvalue and Save Diagram are enabled while a finished measurement can be stored.
+    void OnUpdateFileSave(CCmdUI* cmdUI);
     void CreateStorageThread();
 
     const CFrameServices& Services() const { return m_services; }

@@ -56,6 +56,12 @@ LRESULT CMainFrame::OnConvertFileMessage(WPARAM event, LPARAM data)
     return OnConvertFileEvent(event, data);
 }
 
+void CMainFrame::OnUpdateFileSave(CCmdUI* cmdUI)
+{
+    if (cmdUI)
+        cmdUI->Enable(m_bDataAvailable ? TRUE : FALSE);
+}
+
 bool CMainFrame::IsStorageAvailable()
 {
     return dynamic_cast<CDocumentationStorage*>(m_sPointer.pDlgDocumentation) != nullptr &&
