@@ -323,6 +323,15 @@ TEST_F(StorageControl, ManualSaveThatCannotWriteKeepsTheOldFile)
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "one message naming the file, no temporary";
     EXPECT_EQ(ReadFile(target), old);
+
+    // A file that cannot be created: the in-use message, nothing written.
+    const std::string nowhere = D() + "/missing/saved.csv";
+    m_host.m_prompt.QueuePath(nowhere.c_str());
+    m_ctl.OnFileSaveMeasuredValues();
+    EXPECT_EQ(m_host.m_messages,
+              (std::vector<std::string>{m_ctl.FormatFileInUseMessage(nowhere.c_str()).str()}));
+    EXPECT_FALSE(m_ctl.m_bMeasuredValuesOpen);
+    EXPECT_EQ(m_host.m_busy, 0);
 }
 
 TEST_F(StorageControl, FailingRowWriteKeepsTheDataForASaveAndTheRecoveryFile)
