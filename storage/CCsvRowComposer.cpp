@@ -6,6 +6,7 @@
 #include "platform/CLocale.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 
 namespace
@@ -100,7 +101,12 @@ void CCsvRowComposer::AppendCell(std::string& out, const Cell& cell, double valu
 {
     // Room for any double with up to eight decimals (at most 309 digits before the point).
     char buffer[400];
-    int n = std::snprintf(buffer, sizeof buffer, cell.pszFormat, value);
+    // to_chars writes what "%0.Nf" writes, in the C locale, several times faster: the end write
+    // of a long run spends most of its time here.
+    const std::to_chars_result r =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, cell.iDecimals);
+    int n = r.ec == std::errc() ? static_cast<int>(r.ptr - buffer)
+                                : std::snprintf(buffer, sizeof buffer, cell.pszFormat, value);
     if (n < 0)
         n = 0;
     const size_t start = out.size();
