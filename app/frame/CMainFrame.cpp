@@ -467,8 +467,8 @@ const CMessageMap* CMainFrame::GetMessageMap() const
          M::Message(WM_PORT_EVENT, &CMainFrame::OnPortEvent),
          M::Message(WM_DEVICECHANGE, &CMainFrame::OnDeviceChange),
          M::Message(WM_FRAME_SHOW_MESSAGES, &CMainFrame::OnShowMessages),
-         M::Command(ID_FILE_SAVE_MEASURED_VALUES, CN_COMMAND, &CMainFrame::OnFileSaveMeasuredValues),
-         M::Command(ID_FILE_SAVE_DIAGRAM, CN_COMMAND, &CMainFrame::OnFileSaveDiagram),
+         M::Command(ID_FILE_SAVE_MEASURED_VALUES, CN_COMMAND, &CMainFrame::OnCommandSaveMeasuredValues),
+         M::Command(ID_FILE_SAVE_DIAGRAM, CN_COMMAND, &CMainFrame::OnCommandSaveDiagram),
          M::UpdateUI(ID_FILE_SAVE_MEASURED_VALUES, &CMainFrame::OnUpdateFileSave),
          M::UpdateUI(ID_FILE_SAVE_DIAGRAM, &CMainFrame::OnUpdateFileSave),
          M::Message(WM_CONVERT_FILE_EVENT, &CMainFrame::OnConvertFileMessage)}};

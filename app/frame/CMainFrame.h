@@ -259,6 +259,10 @@ public:
     LRESULT OnConvertFileMessage(WPARAM event, LPARAM data);
     // Save Measvalue and Save Diagram are enabled while a finished measurement can be stored.
     void OnUpdateFileSave(CCmdUI* cmdUI);
+    // The map's handlers of 10002 and 10003 are the frame's own members: the map calls its
+    // handlers on the frame type, which a base class's member pointer does not name.
+    void OnCommandSaveMeasuredValues() { OnFileSaveMeasuredValues(); }
+    void OnCommandSaveDiagram() { OnFileSaveDiagram(); }
     void CreateStorageThread();
 
     const CFrameServices& Services() const { return m_services; }
