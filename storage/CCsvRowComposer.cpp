@@ -6,6 +6,7 @@
 #include "platform/CLocale.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 
 namespace
@@ -100,7 +101,12 @@ void CCsvRowComposer::AppendCell(std::string& out, const Cell& cell, double valu
 {
     // Room for any double with up to eight decimals (at most 309 digits before the point).
     char buffer[400];
-    int n = std::snprintf(buffer, sizeof buffer, cell.pszFormat, value);
+    // to_chars writes what "%0.Nf" writes, in the C locale, several times faster: the end write
+    // of a long run spends most of its time here.
+    const std::to_chars_result r =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, cell.iDecimals);
+    int n = r.ec == std::errc() ? static_cast<int>(r.ptr - buffer)
+                                : std::snprintf(buffer, sizeof buffer, cell.pszFormat, value);
     if (n < 0)
         n = 0;
     const size_t start = out.size();
@@ -153,7 +159,8 @@ size_t CCsvRowComposer::EstimatedRowLength() const
     return length;
 }
 
-CString BuildIoNioResultRow(const CDocumentationStorage& docu, const StorageFormatRecord& format)
+CString BuildIoNioResultRow(const CDocumentationStorage& docu, const StorageFormatRecord& format,
+                            bool byTested)
 {
     IDocumentationStorageHost& host = docu.Host();
     const CMeasureAdjustSettings& settings = host.GetMeasureAdjustSettings();
@@ -163,7 +170,9 @@ CString BuildIoNioResultRow(const CDocumentationStorage& docu, const StorageForm
     bool allPassed = true;
     for (int test = 1; test <= 2; ++test)
     {
-        if (settings.IsIONIOConditionUnused(test))
+        const bool unused = byTested ? settings.m_sIONIOTested.aiMeasurandId[test - 1] == 0
+                                     : settings.IsIONIOConditionUnused(test);
+        if (unused)
         {
             row += " -" + s + " -" + s + " -" + s;
             continue;

@@ -55,4 +55,7 @@ private:
 // The IO/NIO result row of the stopped measurement, without a line end of its own: stop date and
 // time, then value, unit and verdict of test 1 and test 2 (" -" three times for a test that is not
 // configured), then the overall verdict; every field ends with the column separator.
-CString BuildIoNioResultRow(const CDocumentationStorage& docu, const StorageFormatRecord& format);
+// byTested: a test counts when the measurement's check tested it, whatever the settings say now
+// (a save by hand after the conditions were changed).
+CString BuildIoNioResultRow(const CDocumentationStorage& docu, const StorageFormatRecord& format,
+                            bool byTested = false);

@@ -35,8 +35,9 @@ public:
     // --- Texts --------------------------------------------------------------------------------
     // The header block of a storage file; empty for a one-file IO/NIO storage whose header was
     // written before (m_bAutoRepeat 0). Sets m_tStart when the block carries the start line and
-    // keeps every measured-value block in m_strKeptHeader.
-    CString BuildCsvHeader(int kind);
+    // keeps every measured-value block in m_strKeptHeader. fileIsEmpty: the target holds nothing
+    // yet, so even a one-file IO/NIO storage needs its header.
+    CString BuildCsvHeader(int kind, bool fileIsEmpty = false);
     // Appends the column line of the measured-value table.
     void BuildValueColumnHeader(CString& text, int languageOffset) const;
     // Appends the two header lines of the IO/NIO result table.

@@ -91,11 +91,12 @@ CString CDocumentationStorage::TimeOf(int64_t moment, int languageOffset) const
     return Trimmed(CDateTimeText::TimeTextOf(m_host.Clock(), languageOffset, moment, true, true));
 }
 
-CString CDocumentationStorage::BuildCsvHeader(int kind)
+CString CDocumentationStorage::BuildCsvHeader(int kind, bool fileIsEmpty)
 {
     const DocumentationStruct& d = *m_psDocumentation;
     // Results of a one-file IO/NIO storage go under the header written there before.
-    if (kind == STORAGE_FILE_IONIO && d.sAutoStorageIONIO.iSelected == 1 && m_host.GetAutoRepeat() == 0)
+    if (kind == STORAGE_FILE_IONIO && d.sAutoStorageIONIO.iSelected == 1 && m_host.GetAutoRepeat() == 0 &&
+        !fileIsEmpty)
         return CString();
 
     const int L = m_host.GetLanguageOffset();

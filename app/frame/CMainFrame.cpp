@@ -84,7 +84,8 @@ CMainFrame::CMainFrame(const CFrameServices& services)
     : CEnvironment(services.screens, services.facts, services.prompt),
       CComPort(this, CComPortServices{services.queue, &services.portServices, services.pSleeper,
                                       services.pDamagedPort}),
-      CSensorLog(static_cast<ISensorLogHost&>(*this)), m_dlgStartUp(IDD_DLG_START_UP),
+      CSensorLog(static_cast<ISensorLogHost&>(*this)),
+      CStorageControl(static_cast<IStorageControlHost&>(*this)), m_dlgStartUp(IDD_DLG_START_UP),
       m_stopWatch(services.perfCounter), m_dlgTrace(this), m_services(services)
 {
     for (auto*& ring : m_pAverageDisplay)
@@ -468,6 +469,11 @@ const CMessageMap* CMainFrame::GetMessageMap() const
          M::Message(WM_FRAME_SHOW_MESSAGES, &CMainFrame::OnShowMessages),
          M::UpdateUI(ID_INDICATOR_WEEKDAY, &CMainFrame::OnUpdateWeekdayPane),
          M::UpdateUI(ID_INDICATOR_DATE, &CMainFrame::OnUpdateDatePane),
-         M::UpdateUI(ID_INDICATOR_TIME, &CMainFrame::OnUpdateTimePane)}};
+         M::UpdateUI(ID_INDICATOR_TIME, &CMainFrame::OnUpdateTimePane),
+         M::Command(ID_FILE_SAVE_MEASURED_VALUES, CN_COMMAND, &CMainFrame::OnCommandSaveMeasuredValues),
+         M::Command(ID_FILE_SAVE_DIAGRAM, CN_COMMAND, &CMainFrame::OnCommandSaveDiagram),
+         M::UpdateUI(ID_FILE_SAVE_MEASURED_VALUES, &CMainFrame::OnUpdateFileSave),
+         M::UpdateUI(ID_FILE_SAVE_DIAGRAM, &CMainFrame::OnUpdateFileSave),
+         M::Message(WM_CONVERT_FILE_EVENT, &CMainFrame::OnConvertFileMessage)}};
     return &map;
 }

@@ -19,12 +19,14 @@
 #include "protocol/CComPort.h"
 #include "protocol/CMovingAverageRing.h"
 #include "storage/CSensorLog.h"
+#include "storage/CStorageControl.h"
 #include "storage/ISensorLogHost.h"
 #include "ui/ISizingBarFrame.h"
 
 #include <array>
 #include <deque>
 #include <memory>
+#include <mutex>
 
 class CWinApp;
 class CTormedaView;
@@ -118,7 +120,9 @@ class CMainFrame : public CFrameWnd,
                    public ISensorLogHost,
                    public CSensorLog,
                    public ISensorCalibrationHost,
-                   public ISizingBarFrame
+                   public ISizingBarFrame,
+                   public IStorageControlHost,
+                   public CStorageControl
 {
 public:
     CMainFrame();
@@ -292,6 +296,37 @@ public:
     bool IsMeasurandBoxTicked(int index) override;
     bool IsDisplayVisible(int index) override;
 
+    // ---- IStorageControlHost ----
+    bool IsStorageAvailable() override;
+    CDocumentationStorage& StorageDocumentation() override;
+    CMeasureAdjustSettings& StorageMeasureSettings() override;
+    void WithStorageCurves(const std::function<void(const ICurveSource&)>& fn) override;
+    int StorageLanguageOffset() override { return m_iLanguageOffset; }
+    void QueueStorageMessage(const CString& text) override { ShowMessage(text, MB_OK); }
+    IPromptService& StoragePrompt() override { return m_services.prompt; }
+    const IPerfCounter& StoragePerfCounter() override { return m_services.perfCounter; }
+    ISleeper& StorageSleeper() override;
+    void ShowStorageProgress(double percent, double kbPerSecond) override;
+    void RestoreIdleStatus() override { SetStatusText(0); }
+    void SaveDiagramTo(const CString& path) override;
+    void SetReadyAfterMeasurement() override;
+    void OnMeasureStopped() override;
+    bool IsPortRemovedDuringMeasurement() override { return m_bPortRemovedDuringMeasurement != 0; }
+    void HandlePortRemovedAfterMeasurement() override;
+    bool IsClosePending() override { return m_bClosePendingStream != 0 || m_bClosePendingPolled != 0; }
+    void PostCloseAfterStorage() override;
+    void ResetSampleCounters() override;
+    void SetRecoveryTimer(bool on) override;
+    // The pacing thread's events; its error text comes with EV_Error.
+    LRESULT OnConvertFileMessage(WPARAM event, LPARAM data);
+    // Save Measvalue and Save Diagram are enabled while a finished measurement can be stored.
+    void OnUpdateFileSave(CCmdUI* cmdUI);
+    // The map's handlers of 10002 and 10003 are the frame's own members: the map calls its
+    // handlers on the frame type, which a base class's member pointer does not name.
+    void OnCommandSaveMeasuredValues() { OnFileSaveMeasuredValues(); }
+    void OnCommandSaveDiagram() { OnFileSaveDiagram(); }
+    void CreateStorageThread();
+
     const CFrameServices& Services() const { return m_services; }
     CSettingsStore& Store() const { return m_services.store; }
     // The pages whose records the frame checks and saves; null while they have not registered.
@@ -328,10 +363,8 @@ public:
     CString m_strTempDiagramBmp = "TEMP_DIAGRAM.bmp";
     CString m_strTempLogoBmp = "TEMP_VARNHOLT.bmp";
     BYTE m_bConnectionLost = 0;
-    BYTE m_bStoreByCommand = 0;
     BYTE m_bBusyCursor = 0;
     BYTE m_bVersionEqual = 0;
-    BYTE m_bMeasuredDataAvailable = 0;
     CDlgTrace m_dlgTrace;
     BYTE m_bUserDataMode = 1;
     BYTE m_bSensorInitialised = 0;
@@ -351,6 +384,18 @@ public:
     // Whether the start-up dialog's box limits the search to the maker's USB adapter.
     BYTE m_bSearchOnlyUsb = 0;
     int m_iUserDataRepresentationBits = 0;
+    // A close waits for the end of a streaming or polled measurement; set by the close, read by
+    // the parts that finish the end.
+    BYTE m_bClosePendingStream = 0;
+    BYTE m_bClosePendingPolled = 0;
+    // The storage has finished and posted the close: the next WM_CLOSE is that one, not a
+    // second click.
+    BYTE m_bCloseReady = 0;
+    // The port went while a measurement ran; the storage's end rebuilds the port tables.
+    BYTE m_bPortRemovedDuringMeasurement = 0;
+    // Samples of the current measurement and the diagram's decimation count.
+    unsigned m_uSampleCounter = 0;
+    unsigned m_uDiagramDecimationCounter = 0;
 
 private:
     static const CFrameServices& ServicesOfApp();
@@ -365,6 +410,9 @@ private:
 
     CFrameServices m_services;
     std::deque<std::pair<CString, UINT>> m_messages;
+    // The pacing thread's last error text, handed over with EV_Error.
+    std::mutex m_storageErrorLock;
+    CString m_strStorageError;
 };
 
 // The frame's private message that shows the queued message boxes.

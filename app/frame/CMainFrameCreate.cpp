@@ -57,6 +57,7 @@ int CMainFrame::OnCreate()
     SetFrameUnderCreation(nullptr);
     if (created == -1)
         return -1;
+    CreateStorageThread();
     if (!m_wndStatusBar.Create(this, WS_CHILD | WS_VISIBLE | CBRS_BOTTOM, AFX_IDW_STATUS_BAR))
         return -1;
     static const UINT kPanes[] = {0, 50783, 50784, 50782};
@@ -136,6 +137,7 @@ BOOL CMainFrame::DestroyWindow()
     // A search still under way would act on the going frame with its late steps.
     if (m_bPortTableBuilding)
         COM_CancelSearch();
+    DeleteConvertFile();
     return CFrameWnd::DestroyWindow();
 }
 

@@ -22,6 +22,9 @@ void CMainFrame::OnTimer(UINT_PTR id)
         // Left running: the next accepted switch arms it anew.
         m_bPageSwitchAllowed = 1;
         break;
+    case CStorageControl::RECOVERY_TIMER_ID:
+        OnRecoveryTimer();
+        break;
     case TIMER_ACTIVATE_PORT_FAILED:
         KillTimer(id);
         m_bStartUpFlag = 0;

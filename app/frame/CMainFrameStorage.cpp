@@ -1,0 +1,149 @@
+// The frame's side of the storage: the pages, the diagram, the status bar and the close that the
+// storage of a measurement reaches through IStorageControlHost.
+
+#include "CMainFrame.h"
+
+#include "pages/settings/records/CMeasureAdjustSettings.h"
+#include "platform/CClock.h"
+#include "storage/CDocumentationStorage.h"
+#include "storage/ICurveSource.h"
+
+namespace
+{
+// Until the diagram registers there are no points to store.
+class CNoCurves : public ICurveSource
+{
+public:
+    int GetPointCount(int) const override { return 0; }
+    double GetX(int, int) const override { return 0.0; }
+    double GetY(int, int) const override { return 0.0; }
+};
+
+// The diagram view's timer that writes the BMP to the chosen path.
+constexpr UINT TIMER_DIAGRAM_SAVE_AS = 11;
+// The status text that shows the end write's progress.
+constexpr UINT STATUS_STORAGE_PROGRESS = 5291;
+} // namespace
+
+void CMainFrame::CreateStorageThread()
+{
+    const HWND frame = GetSafeHwnd();
+    CreateConvertFile([frame](WPARAM event, LPARAM data)
+                      { return ::PostMessage(frame, WM_CONVERT_FILE_EVENT, event, data); },
+                      [this, frame](const CString& text)
+                      {
+                          {
+                              std::lock_guard<std::mutex> lock(m_storageErrorLock);
+                              m_strStorageError = text;
+                          }
+                          ::PostMessage(frame, WM_CONVERT_FILE_EVENT, EV_Error, 0);
+                      });
+}
+
+LRESULT CMainFrame::OnConvertFileMessage(WPARAM event, LPARAM data)
+{
+    if (event == EV_Error)
+    {
+        CString text;
+        {
+            std::lock_guard<std::mutex> lock(m_storageErrorLock);
+            text = m_strStorageError;
+        }
+        if (!text.IsEmpty())
+            ShowMessage(text, MB_OK | MB_ICONERROR);
+        return 1;
+    }
+    return OnConvertFileEvent(event, data);
+}
+
+void CMainFrame::OnUpdateFileSave(CCmdUI* cmdUI)
+{
+    if (cmdUI)
+        cmdUI->Enable(m_bDataAvailable ? TRUE : FALSE);
+}
+
+bool CMainFrame::IsStorageAvailable()
+{
+    return dynamic_cast<CDocumentationStorage*>(m_sPointer.pDlgDocumentation) != nullptr &&
+           MeasureAdjustPage() != nullptr;
+}
+
+CDocumentationStorage& CMainFrame::StorageDocumentation()
+{
+    return *dynamic_cast<CDocumentationStorage*>(m_sPointer.pDlgDocumentation);
+}
+
+CMeasureAdjustSettings& CMainFrame::StorageMeasureSettings()
+{
+    return *MeasureAdjustPage();
+}
+
+void CMainFrame::WithStorageCurves(const std::function<void(const ICurveSource&)>& fn)
+{
+    if (const auto* curves = dynamic_cast<const ICurveSource*>(m_sPointer.pDiagram))
+        fn(*curves);
+    else
+        fn(CNoCurves());
+}
+
+ISleeper& CMainFrame::StorageSleeper()
+{
+    return m_services.pSleeper ? *m_services.pSleeper : static_cast<ISleeper&>(CSystemClock::Instance());
+}
+
+void CMainFrame::ShowStorageProgress(double percent, double kbPerSecond)
+{
+    m_dStoragePercent = percent;
+    m_dStorageSpeed = kbPerSecond;
+    SetStatusText(STATUS_STORAGE_PROGRESS);
+    // The end write keeps the GUI thread: paint the bar now.
+    if (m_wndStatusBar.IsCreated())
+        m_wndStatusBar.UpdateWindow();
+}
+
+void CMainFrame::SaveDiagramTo(const CString&)
+{
+    if (m_sPointer.pDiagram)
+        m_sPointer.pDiagram->SetTimer(TIMER_DIAGRAM_SAVE_AS, 1);
+    else
+        EndBusyCursor();
+}
+
+void CMainFrame::SetReadyAfterMeasurement()
+{
+    if (auto* page = dynamic_cast<IMeasurementStoragePage*>(m_sPointer.pDlgMeasureDiagram))
+        page->SetReadyAfterMeasurement();
+}
+
+void CMainFrame::OnMeasureStopped()
+{
+    if (auto* page = dynamic_cast<IMeasurementStoragePage*>(m_sPointer.pDlgMeasureDiagram))
+        page->OnMeasureStopped();
+}
+
+void CMainFrame::HandlePortRemovedAfterMeasurement()
+{
+    if (auto* page = dynamic_cast<IMeasurementStoragePage*>(m_sPointer.pDlgMeasureDiagram))
+        page->ResetToDisconnected();
+    COM_UpdatePortTables(0);
+}
+
+void CMainFrame::PostCloseAfterStorage()
+{
+    m_bCloseReady = 1;
+    PostMessage(WM_CLOSE);
+}
+
+void CMainFrame::ResetSampleCounters()
+{
+    m_uSampleCounter = 0;
+    m_uDiagramDecimationCounter = 0;
+}
+
+void CMainFrame::SetRecoveryTimer(bool on)
+{
+    if (on)
+        SetTimer(RECOVERY_TIMER_ID, RECOVERY_TIMER_MS);
+    else
+        KillTimer(RECOVERY_TIMER_ID);
+}

@@ -1,0 +1,645 @@
+#include "CStorageControl.h"
+
+#include "CCsvRowComposer.h"
+#include "CDocumentationStorage.h"
+#include "ICurveSource.h"
+
+#include "app/CStopWatch.h"
+#include "pages/settings/records/CMeasureAdjustSettings.h"
+#include "platform/CPrompt.h"
+#include "platform/CStringTable.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+namespace
+{
+constexpr int DM_AUTO_INDEXED = 1;
+constexpr int DM_CONST_FILE_NAME = 2;
+
+bool DiagramStorageFollows(const CDocumentationStorage& docu)
+{
+    const DWORD mode = docu.m_psDocumentation->sAutoStorageDM.iSelected;
+    return mode == DM_AUTO_INDEXED || mode == DM_CONST_FILE_NAME;
+}
+
+bool FileExists(const CString& path)
+{
+    return access(path.GetString(), F_OK) == 0;
+}
+} // namespace
+
+int StorageKindsInUse(const CDocumentationStorage& docu)
+{
+    const DocumentationStruct& d = *docu.m_psDocumentation;
+    int kinds = 0;
+    if (d.sAutoStorageMW.iSelected != 0 && !docu.MWTargetDirectory.IsEmpty())
+        kinds |= 1;
+    if (d.sAutoStorageIONIO.iSelected != 0 && !docu.IONIOTargetDirectory.IsEmpty())
+        kinds |= 2;
+    return kinds;
+}
+
+CStorageControl::CStorageControl(IStorageControlHost& host) : m_storageHost(host) {}
+
+CStorageControl::~CStorageControl()
+{
+    DeleteConvertFile();
+    SampleNode* node = m_pSampleHead;
+    while (node)
+    {
+        SampleNode* next = node->pNext;
+        delete node;
+        node = next;
+    }
+    m_pSampleHead = m_pSampleTail = nullptr;
+    // A recovery file still open belongs to a run that did not end: it stays.
+    m_fileRecovery.Close();
+}
+
+void CStorageControl::CreateConvertFile(CThreadedConvertFile::Poster poster,
+                                        CThreadedConvertFile::ErrorReporter reportError,
+                                        unsigned busyPeriodMs, unsigned idlePeriodMs)
+{
+    m_pConvertFile = std::make_unique<CThreadedConvertFile>(
+        std::move(poster), m_bConverting, m_storageHost.StorageSleeper(), std::move(reportError),
+        busyPeriodMs, idlePeriodMs);
+}
+
+void CStorageControl::DeleteConvertFile()
+{
+    if (!m_pConvertFile)
+        return;
+    m_pConvertFile->Stop();
+    m_pConvertFile.reset();
+}
+
+// ---- commands ----------------------------------------------------------------------------------
+
+void CStorageControl::OnFileSaveMeasuredValues()
+{
+    if (m_bDataAvailable && !(m_pConvertFile && m_pConvertFile->m_bRunning))
+        SaveMeasuredValuesAs();
+}
+
+void CStorageControl::OnFileSaveDiagram()
+{
+    if (m_bDataAvailable && !(m_pConvertFile && m_pConvertFile->m_bRunning))
+        SaveDiagramAs();
+}
+
+void CStorageControl::SaveMeasuredValuesAs()
+{
+    CFileChoice choice;
+    choice.defaultExt = "csv";
+    choice.fileName = "*.csv";
+    choice.filter = "(*.csv)|*.csv|";
+    choice.overwritePrompt = true;
+    if (!m_storageHost.StoragePrompt().ChooseSaveFile(choice))
+        return;
+    m_strMeasuredValuesPath = choice.fileName;
+    if (!m_storageHost.IsStorageAvailable() || !OpenMeasuredValueFiles(1))
+        return;
+    m_storageHost.BeginBusyCursor();
+    m_fileMeasuredValues.Write(m_storageHost.StorageDocumentation().m_strKeptHeader);
+    m_bStoredByUser = true;
+    ConvertSamplesToCsv();
+}
+
+void CStorageControl::SaveDiagramAs()
+{
+    CFileChoice choice;
+    choice.defaultExt = "bmp";
+    choice.fileName = "*.bmp";
+    choice.filter = "(*.bmp)|*.bmp|";
+    choice.overwritePrompt = true;
+    if (!m_storageHost.StoragePrompt().ChooseSaveFile(choice))
+        return;
+    m_storageHost.BeginBusyCursor();
+    m_strDiagramPath = choice.fileName;
+    m_storageHost.SaveDiagramTo(m_strDiagramPath);
+}
+
+// ---- opening and closing -----------------------------------------------------------------------
+
+bool CStorageControl::OpenMeasuredValueFiles(int mode, bool wantNames, int* ownIndexKinds, CString* mwName,
+                                             CString* ioName)
+{
+    int kindsOut = 0;
+    CString mwOut, ioOut;
+    auto giveNames = [&]()
+    {
+        if (ownIndexKinds)
+            *ownIndexKinds = kindsOut;
+        if (mwName)
+            *mwName = mwOut;
+        if (ioName)
+            *ioName = ioOut;
+    };
+    giveNames();
+
+    if (mode == 1)
+    {
+        const CString& path = m_strMeasuredValuesPath;
+        if (FileExists(path) && CStorageFile::IsLockedElsewhere(path))
+        {
+            m_storageHost.QueueStorageMessage(FormatFileInUseMessage(path));
+            return false;
+        }
+        // Written beside the chosen file and renamed over it once complete: a failed save leaves
+        // the old file as it was.
+        m_strManualTempPath = path + CString::Formatted(".%d.tmp", static_cast<int>(getpid()));
+        unlink(m_strManualTempPath.GetString());
+        if (m_fileMeasuredValues.Open(m_strManualTempPath, true, true) != CStorageFile::OPEN_OK)
+        {
+            m_storageHost.QueueStorageMessage(FormatFileInUseMessage(path));
+            return false;
+        }
+        m_iRowCounter = 0;
+        m_bMeasuredValuesOpen = true;
+        return true;
+    }
+    if (mode != 0)
+        return false;
+
+    FreeSampleList(m_bDataAvailable);
+    m_iRowCounter = 0;
+    m_storageHost.ResetSampleCounters();
+    m_bStorageDone = false;
+    m_bThreadRan = false;
+    m_bWriteFailed = false;
+    EndRecovery(false);
+    if (!m_storageHost.IsStorageAvailable())
+        return true; // nothing to store into yet
+
+    CDocumentationStorage& docu = m_storageHost.StorageDocumentation();
+    docu.BuildStorageFileNames(0);
+    const DocumentationStruct& d = *docu.m_psDocumentation;
+
+    bool ok = true;
+    const DWORD mwMode = d.sAutoStorageMW.iSelected;
+    if (mwMode == 0)
+        docu.BuildCsvHeader(STORAGE_FILE_MEASURED_VALUES); // only to keep the block for a save by hand
+    else
+        ok = OpenStorageFile(m_fileMeasuredValues, m_bMeasuredValuesOpen,
+                             mwMode == 2 ? docu.m_strMWFileNameIndexed : docu.m_strMWFileNameBase, ".csv",
+                             STORAGE_FILE_MEASURED_VALUES);
+    if (wantNames && mwMode == 2)
+    {
+        kindsOut = 1;
+        mwOut = docu.m_strMWFileNameIndexed;
+    }
+    if (!ok)
+    {
+        giveNames();
+        return false;
+    }
+
+    const DWORD ioMode = d.sAutoStorageIONIO.iSelected;
+    if (ioMode != 0)
+    {
+        const CString name = ioMode == 2 ? docu.m_strIONIOFileNameIndexed : docu.m_strIONIOFileNameBase;
+        if (m_bMeasuredValuesOpen && docu.m_strMWFileNameBase == name)
+        {
+            m_storageHost.QueueStorageMessage(LangText(5340, m_storageHost.StorageLanguageOffset()));
+            m_fileMeasuredValues.Close();
+            m_bMeasuredValuesOpen = false;
+            ok = false;
+        }
+        else
+        {
+            ok = OpenStorageFile(m_fileIoNio, m_bIoNioOpen, name, ".csv", STORAGE_FILE_IONIO);
+        }
+    }
+    if (wantNames && ioMode == 2)
+    {
+        kindsOut = kindsOut > 0 ? 3 : 2;
+        ioOut = docu.m_strIONIOFileNameIndexed;
+    }
+    giveNames();
+    if (!ok)
+    {
+        if (m_bMeasuredValuesOpen)
+        {
+            m_fileMeasuredValues.Close();
+            m_bMeasuredValuesOpen = false;
+        }
+        return false;
+    }
+    return true;
+}
+
+bool CStorageControl::OpenStorageFile(CStorageFile& file, bool& open, const CString& name,
+                                      const CString& extension, int kind)
+{
+    CDocumentationStorage& docu = m_storageHost.StorageDocumentation();
+    const int L = m_storageHost.StorageLanguageOffset();
+    const CString& directory =
+        kind == STORAGE_FILE_MEASURED_VALUES ? docu.MWTargetDirectory : docu.IONIOTargetDirectory;
+    const int created = CreateStorageDirectory(directory);
+    if (created != 0 && created != 183)
+    {
+        if (created == 3 || created == 5)
+            m_storageHost.QueueStorageMessage(LangText(5257, L) + " '" + directory + "' " +
+                                              LangText(5258, L));
+        open = false;
+        return false;
+    }
+    const CString path = name + extension;
+    if (file.Open(path, true) != CStorageFile::OPEN_OK)
+    {
+        open = false;
+        m_storageHost.QueueStorageMessage(FormatFileInUseMessage(path));
+        return false;
+    }
+    open = true;
+    // A one-file IO/NIO file that is still empty needs its header, whatever the repeat mode says.
+    const CString header = docu.BuildCsvHeader(kind, file.Size() == 0);
+    if (kind == STORAGE_FILE_MEASURED_VALUES)
+        m_strOpenHeader = header;
+    file.Write(header);
+    return true;
+}
+
+CString CStorageControl::FormatFileInUseMessage(const CString& fileName) const
+{
+    const int L = m_storageHost.StorageLanguageOffset();
+    return LangText(5259, L) + " '" + fileName + "' " + LangText(5260, L);
+}
+
+bool CStorageControl::CloseStorageFile(CStorageFile& file, bool& open, bool shortEnd)
+{
+    CMeasureAdjustSettings& settings = m_storageHost.StorageMeasureSettings();
+    bool userStore = false;
+    bool withIoNio = false;
+    if (m_bStoredByUser)
+    {
+        m_bStoredByUser = false;
+        userStore = true;
+        // The conditions that measurement's check tested, not the settings of now.
+        withIoNio =
+            settings.m_sIONIOTested.aiMeasurandId[0] != 0 || settings.m_sIONIOTested.aiMeasurandId[1] != 0;
+    }
+    if (!open)
+        return true;
+    CDocumentationStorage& docu = m_storageHost.StorageDocumentation();
+    file.Write(shortEnd ? CString("\n") : docu.BuildCsvEndLines());
+    if (withIoNio)
+    {
+        CString section;
+        docu.BuildIoNioSection(section, m_storageHost.StorageLanguageOffset());
+        file.Write(section);
+        file.Write(BuildIoNioResultRow(docu, m_format, true));
+    }
+    bool ok = file.Close();
+    int error = file.LastError();
+    open = false;
+    if (userStore)
+    {
+        if (ok && rename(m_strManualTempPath.GetString(), m_strMeasuredValuesPath.GetString()) != 0)
+        {
+            ok = false;
+            error = errno;
+        }
+        if (!ok)
+        {
+            unlink(m_strManualTempPath.GetString());
+            ReportWriteFailure(m_strMeasuredValuesPath, error, CString());
+        }
+    }
+    return ok;
+}
+
+void CStorageControl::FinishStorage()
+{
+    CDocumentationStorage& docu = m_storageHost.StorageDocumentation();
+    auto stopThread = [this]()
+    {
+        if (m_pConvertFile)
+            m_pConvertFile->Stop();
+        m_bStorageDone = true;
+    };
+    if (m_bMeasuredValuesOpen)
+    {
+        const bool userStore = m_bStoredByUser;
+        if (!userStore)
+            m_storageHost.SetRecoveryTimer(false);
+        const bool ok = CloseStorageFile(m_fileMeasuredValues, m_bMeasuredValuesOpen, false);
+        stopThread();
+        if (userStore)
+        {
+            m_storageHost.EndBusyCursor();
+            return;
+        }
+        const int error = m_fileMeasuredValues.LastError();
+        // Rows that did not all reach the target stay in the recovery file.
+        const CString kept = EndRecovery(ok);
+        if (!ok)
+            ReportWriteFailure(m_fileMeasuredValues.Path(), error, kept);
+    }
+    if (m_bIoNioOpen)
+    {
+        const bool userStore = m_bStoredByUser;
+        WriteIoNioResults(m_fileIoNio);
+        const bool ok = CloseStorageFile(m_fileIoNio, m_bIoNioOpen,
+                                         docu.m_psDocumentation->sAutoStorageIONIO.iSelected == 1);
+        if (!ok)
+            ReportWriteFailure(m_fileIoNio.Path(), m_fileIoNio.LastError(), CString());
+        stopThread();
+        if (userStore)
+        {
+            m_storageHost.EndBusyCursor();
+            return;
+        }
+    }
+    if (!m_bStorageDone)
+        stopThread();
+    FinishStorageTail();
+}
+
+void CStorageControl::FinishStorageTail()
+{
+    CDocumentationStorage& docu = m_storageHost.StorageDocumentation();
+    m_storageHost.SetReadyAfterMeasurement();
+    if (m_storageHost.IsPortRemovedDuringMeasurement())
+        m_storageHost.HandlePortRemovedAfterMeasurement();
+    const bool diagramFollows = DiagramStorageFollows(docu);
+    // Without a thread no end event comes: the end handling follows here.
+    if (!m_bThreadRan && !diagramFollows && StorageKindsInUse(docu) != 0)
+        m_storageHost.OnMeasureStopped();
+    if (!diagramFollows && m_storageHost.IsClosePending())
+        m_storageHost.PostCloseAfterStorage();
+}
+
+void CStorageControl::ReportWriteFailure(const CString& fileName, int error, const CString& keptRecovery)
+{
+    const int L = m_storageHost.StorageLanguageOffset();
+    CString text = LangText(5348, L) + " '" + fileName + "': " + CString(std::strerror(error ? error : EIO));
+    if (!keptRecovery.IsEmpty())
+        text += "\n" + LangText(5349, L) + " '" + keptRecovery + "'";
+    m_storageHost.QueueStorageMessage(text);
+}
+
+// ---- samples and rows --------------------------------------------------------------------------
+
+void CStorageControl::CONVERTTOCSV_FirstCall(double value1, double value2, double value3, int kind)
+{
+    if (!m_storageHost.IsStorageAvailable())
+    {
+        m_bConverting = true;
+        m_format.m_bFirstSampleTaken = true;
+        AllocSampleNode(value1, value2, value3);
+        return;
+    }
+    CDocumentationStorage& docu = m_storageHost.StorageDocumentation();
+    if (StorageKindsInUse(docu) != 0 && m_pConvertFile && m_pConvertFile->Start() == 0)
+        m_bThreadRan = true;
+    CMeasureAdjustSettings& settings = m_storageHost.StorageMeasureSettings();
+    CaptureStorageFormat(m_format, kind, docu, *settings.m_psMeasureAdjust,
+                         m_storageHost.StorageLanguageOffset());
+    m_bConverting = true;
+    if (!AllocSampleNode(value1, value2, value3))
+        m_storageHost.QueueStorageMessage(
+            "Hallo der Speicher ist voll!!!\n\nAus Funktion CONVERTTOCSV_FirstCall( ... )");
+    StartRecovery();
+}
+
+bool CStorageControl::AllocSampleNode(double value1, double value2, double value3)
+{
+    SampleNode* node = new (std::nothrow) SampleNode;
+    if (!node)
+        return false;
+    node->dValue[0] = value1;
+    node->dValue[1] = value2;
+    node->dValue[2] = value3;
+    m_pSampleHead = m_pSampleTail = node;
+    return true;
+}
+
+void CStorageControl::FreeSampleList(bool& flag)
+{
+    m_storageHost.BeginBusyCursor();
+    if (flag)
+    {
+        SampleNode* node = m_pSampleHead;
+        while (node)
+        {
+            SampleNode* next = node->pNext;
+            delete node;
+            node = next;
+        }
+        flag = false;
+        m_format.m_bFirstSampleTaken = false;
+        m_pSampleHead = m_pSampleTail = nullptr;
+    }
+    m_storageHost.EndBusyCursor();
+}
+
+void CStorageControl::OnMeasurementEnd(bool triggerWaiting)
+{
+    if (!m_bDataAvailable && !triggerWaiting)
+        m_bDataAvailable = true;
+    else
+        FreeSampleList(m_bDataAvailable);
+    m_bConverting = false;
+    ConvertSamplesToCsv();
+    // Rows that could not be stored can still be saved elsewhere by hand, until the next start.
+    if (m_bWriteFailed)
+        m_bDataAvailable = true;
+    if (!m_storageHost.IsStorageAvailable())
+    {
+        m_storageHost.OnMeasureStopped();
+        return;
+    }
+    CDocumentationStorage& docu = m_storageHost.StorageDocumentation();
+    const int kinds = StorageKindsInUse(docu);
+    // No file could be opened (at a trigger's start event): the storage still has to end, or the
+    // thread runs on and the page never becomes ready.
+    if (kinds != 0 && !m_bStorageDone)
+    {
+        if (m_pConvertFile)
+            m_pConvertFile->Stop();
+        m_bStorageDone = true;
+        FinishStorageTail();
+    }
+    if (kinds == 0)
+        m_storageHost.OnMeasureStopped();
+}
+
+void CStorageControl::ConvertSamplesToCsv()
+{
+    if (!m_storageHost.IsStorageAvailable())
+        return;
+    // Both row layouts come from the captured format.
+    if (m_format.m_iAxisSource[AXIS_X] == 1)
+        WriteCsvRowsTimeX();
+    else
+        WriteCsvRowsMeasurandX();
+}
+
+void CStorageControl::WriteCsvRows()
+{
+    if (m_bMeasuredValuesOpen)
+    {
+        CDocumentationStorage& docu = m_storageHost.StorageDocumentation();
+        CMeasureAdjustSettings& settings = m_storageHost.StorageMeasureSettings();
+        const bool showUnit = docu.m_psDocumentation->ShowPhysUnit == 1;
+        int rows = 0;
+        m_storageHost.WithStorageCurves([&](const ICurveSource& curves)
+                                        { rows = CountStorageRows(m_format, curves, m_bDropLastRow); });
+        const CCsvRowComposer composer(m_format, *settings.m_psMeasureAdjust, showUnit, rows);
+        settings.SetDecimalSeparatorLanguageBase(m_format.m_iDecimalMode);
+
+        // Composed and written a slice at a time, so that memory stays flat however long the run
+        // was; each progress point falls on a slice's end, so the file's growth shows in the rate.
+        const size_t rowLength = std::max<size_t>(composer.EstimatedRowLength(), 1);
+        const int sliceRows = static_cast<int>(std::max<size_t>(SLICE_BYTES / rowLength, 1));
+        const int step = rows > 5000 ? static_cast<int>(std::lround(rows / 100.0)) : 0;
+        CStopWatch watch(m_storageHost.StoragePerfCounter());
+        watch.GetElapsedSeconds();
+        int64_t lastSize = m_fileMeasuredValues.Size();
+        CString text;
+        text.str().reserve(SLICE_BYTES + 2 * rowLength);
+        for (int i = 0; i < rows;)
+        {
+            int end = std::min(rows, i + sliceRows);
+            if (step > 0)
+                end = std::min(end, (i / step + 1) * step);
+            text.str().clear();
+            m_storageHost.WithStorageCurves(
+                [&](const ICurveSource& curves)
+                { composer.AppendRows(text, curves, i, end - i, m_iRowCounter); });
+            if (!m_fileMeasuredValues.Write(text))
+            {
+                m_bWriteFailed = true;
+                break;
+            }
+            i = end;
+            if (step > 0 && i < rows && i % step == 0)
+            {
+                const double seconds = watch.GetElapsedSeconds();
+                const int64_t size = m_fileMeasuredValues.Size();
+                m_dStoragePercent = static_cast<double>(i / step);
+                m_dStorageSpeed =
+                    seconds > 0.0 ? static_cast<double>(size - lastSize) / 1024.0 / seconds : 0.0;
+                lastSize = size;
+                m_storageHost.ShowStorageProgress(m_dStoragePercent, m_dStorageSpeed);
+            }
+        }
+        CString().str().swap(text.str());
+    }
+    if (m_bMeasuredValuesOpen || m_bIoNioOpen)
+    {
+        FinishStorage();
+        m_storageHost.RestoreIdleStatus();
+    }
+}
+
+bool CStorageControl::WriteIoNioResults(CStorageFile& file)
+{
+    return file.Write(BuildIoNioResultRow(m_storageHost.StorageDocumentation(), m_format));
+}
+
+// ---- pacing thread events ----------------------------------------------------------------------
+
+LRESULT CStorageControl::OnConvertFileEvent(WPARAM event, LPARAM)
+{
+    if (!m_storageHost.IsStorageAvailable())
+        return 1;
+    CDocumentationStorage& docu = m_storageHost.StorageDocumentation();
+    switch (event)
+    {
+    case EV_Count:
+        if (StorageKindsInUse(docu) != 0 || m_bStoredByUser)
+            OnConvertFileCount();
+        break;
+    case EV_ConvertFileFinished:
+        if (!DiagramStorageFollows(docu) && StorageKindsInUse(docu) != 0)
+            m_storageHost.OnMeasureStopped();
+        break;
+    default:
+        break;
+    }
+    return 1;
+}
+
+void CStorageControl::OnConvertFileCount()
+{
+    if (m_pConvertFile)
+        m_pConvertFile->m_bBusy = true;
+    if (m_bStoredByUser || !m_bConverting)
+        ConvertSamplesToCsv();
+}
+
+// ---- recovery file -----------------------------------------------------------------------------
+
+void CStorageControl::StartRecovery()
+{
+    CDocumentationStorage& docu = m_storageHost.StorageDocumentation();
+    if (!m_bMeasuredValuesOpen || m_bStoredByUser || m_fileRecovery.IsOpen())
+        return;
+    m_strRecoveryPath = RecoveryPathOf(docu.m_strMWFileNameIndexed);
+    m_iRecoveryRows = 0;
+    m_bRecoveryFailed = m_fileRecovery.Open(m_strRecoveryPath, false, true) != CStorageFile::OPEN_OK ||
+                        !m_fileRecovery.Write(m_strOpenHeader);
+    if (m_bRecoveryFailed)
+    {
+        // Its own failure never stops a measurement; a file we did not make stays untouched.
+        if (m_fileRecovery.IsOpen())
+        {
+            m_fileRecovery.Close();
+            unlink(m_strRecoveryPath.GetString());
+        }
+        m_strRecoveryPath.Empty();
+        return;
+    }
+    m_storageHost.SetRecoveryTimer(true);
+}
+
+void CStorageControl::OnRecoveryTimer()
+{
+    if (!m_fileRecovery.IsOpen() || m_bRecoveryFailed || !m_storageHost.IsStorageAvailable())
+        return;
+    CMeasureAdjustSettings& settings = m_storageHost.StorageMeasureSettings();
+    const bool showUnit = m_storageHost.StorageDocumentation().m_psDocumentation->ShowPhysUnit == 1;
+    // Rows as the end writes them, but without padding of the row numbers: the final count is
+    // not known yet.
+    const CCsvRowComposer composer(m_format, *settings.m_psMeasureAdjust, showUnit, 1);
+    CString text;
+    m_storageHost.WithStorageCurves(
+        [&](const ICurveSource& curves)
+        {
+            const int rowCurve = GetRowCurve(m_format);
+            const int points = rowCurve < 0 ? 0 : curves.GetPointCount(rowCurve);
+            if (points <= m_iRecoveryRows)
+                return;
+            int counter = m_iRecoveryRows;
+            composer.AppendRows(text, curves, m_iRecoveryRows, points - m_iRecoveryRows, counter);
+            m_iRecoveryRows = points;
+        });
+    if (!text.IsEmpty() && !m_fileRecovery.Write(text))
+    {
+        m_bRecoveryFailed = true;
+        m_storageHost.SetRecoveryTimer(false);
+    }
+}
+
+CString CStorageControl::EndRecovery(bool targetComplete)
+{
+    if (m_strRecoveryPath.IsEmpty())
+        return CString();
+    m_storageHost.SetRecoveryTimer(false);
+    m_fileRecovery.Close();
+    const CString path = m_strRecoveryPath;
+    m_strRecoveryPath.Empty();
+    if (targetComplete)
+    {
+        unlink(path.GetString());
+        return CString();
+    }
+    return path;
+}

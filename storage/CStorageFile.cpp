@@ -1,0 +1,144 @@
+#include "CStorageFile.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+CStorageFile::~CStorageFile()
+{
+    Close();
+}
+
+CString CStorageFile::OfficeLockFileOf(const CString& path)
+{
+    const std::string& p = path.str();
+    const size_t slash = p.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string() : p.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? p : p.substr(slash + 1);
+    return CString((dir + ".~lock." + name + "#").c_str());
+}
+
+bool CStorageFile::IsLockedElsewhere(const CString& path)
+{
+    if (access(OfficeLockFileOf(path).GetString(), F_OK) == 0)
+        return true;
+    const int fd = open(path.GetString(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    // An flock is held per open file description: our own test open competes like a stranger.
+    const bool locked = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    close(fd);
+    return locked;
+}
+
+CStorageFile::OpenResult CStorageFile::Open(const CString& path, bool exclusive, bool createNew)
+{
+    Close();
+    m_iError = 0;
+    m_strPath = path;
+    if (exclusive && access(OfficeLockFileOf(path).GetString(), F_OK) == 0)
+        return OPEN_IN_USE;
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (createNew ? O_EXCL : 0);
+    const int fd = open(path.GetString(), flags, 0666);
+    if (fd < 0)
+    {
+        m_iError = errno;
+        return OPEN_FAILED;
+    }
+    if (exclusive && flock(fd, LOCK_EX | LOCK_NB) != 0)
+    {
+        const bool busy = errno == EWOULDBLOCK;
+        m_iError = errno;
+        close(fd);
+        return busy ? OPEN_IN_USE : OPEN_FAILED;
+    }
+    if (lseek(fd, 0, SEEK_END) < 0)
+    {
+        m_iError = errno;
+        close(fd);
+        return OPEN_FAILED;
+    }
+    m_fd = fd;
+    return OPEN_OK;
+}
+
+bool CStorageFile::Write(const char* data, size_t length)
+{
+    if (m_fd < 0 || m_iError != 0)
+        return false;
+    while (length > 0)
+    {
+        const ssize_t n = write(m_fd, data, length);
+        if (n < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            m_iError = errno;
+            return false;
+        }
+        if (n == 0)
+        {
+            m_iError = EIO;
+            return false;
+        }
+        data += n;
+        length -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool CStorageFile::Close()
+{
+    if (m_fd < 0)
+        return true;
+    const int fd = m_fd;
+    m_fd = -1;
+    if (close(fd) != 0 && m_iError == 0)
+        m_iError = errno;
+    return m_iError == 0;
+}
+
+int64_t CStorageFile::Size() const
+{
+    struct stat st
+    {
+    };
+    if (m_fd < 0 || fstat(m_fd, &st) != 0)
+        return -1;
+    return static_cast<int64_t>(st.st_size);
+}
+
+bool CStorageFile::Sync()
+{
+    if (m_fd < 0)
+        return false;
+    if (fdatasync(m_fd) != 0)
+    {
+        if (m_iError == 0)
+            m_iError = errno;
+        return false;
+    }
+    return true;
+}
+
+int CreateStorageDirectory(const CString& directory)
+{
+    if (mkdir(directory.GetString(), 0777) == 0)
+        return 0;
+    switch (errno)
+    {
+    case EEXIST:
+        return 183;
+    case ENOENT:
+    case ENOTDIR:
+        return 3;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return 5;
+    default:
+        return errno;
+    }
+}

@@ -1,0 +1,59 @@
+#pragma once
+// One storage file, opened for writing without truncation and appended to. "Exclusive" is an
+// advisory lock: a lock held by another process, or the lock file a spreadsheet leaves beside a
+// document it has open (".~lock.<name>#"), counts as "in use". Writes are looped over short
+// writes; the first failure is kept, so that the close can tell whether the file is complete.
+
+#include "platform/CString.h"
+
+#include <cstddef>
+#include <cstdint>
+
+class CStorageFile
+{
+public:
+    enum OpenResult
+    {
+        OPEN_OK = 0,
+        OPEN_IN_USE = 1, // locked elsewhere
+        OPEN_FAILED = 2  // could not be created or opened (errno in LastError)
+    };
+
+    CStorageFile() = default;
+    ~CStorageFile();
+    CStorageFile(const CStorageFile&) = delete;
+    CStorageFile& operator=(const CStorageFile&) = delete;
+
+    // Opens or creates path for writing and moves to its end. exclusive: take the lock.
+    // createNew: fail when the file exists already.
+    OpenResult Open(const CString& path, bool exclusive, bool createNew = false);
+    bool IsOpen() const { return m_fd >= 0; }
+    // False once any write failed; nothing is written after a failure.
+    bool Write(const char* data, size_t length);
+    bool Write(const CString& text) { return Write(text.GetString(), text.str().size()); }
+    // Closes; false when a write or the close itself failed. Without an open file: true.
+    bool Close();
+    // Size on disk; -1 without an open file.
+    int64_t Size() const;
+    // Flushes to the disk.
+    bool Sync();
+    const CString& Path() const { return m_strPath; }
+    // The first errno that failed a write or the close; 0 while all went well.
+    int LastError() const { return m_iError; }
+    bool Failed() const { return m_iError != 0; }
+
+    // True when another process holds the file's lock or a lock file stands beside it.
+    static bool IsLockedElsewhere(const CString& path);
+    // The lock file an office suite writes beside a document it has open.
+    static CString OfficeLockFileOf(const CString& path);
+
+private:
+    int m_fd = -1;
+    int m_iError = 0;
+    CString m_strPath;
+};
+
+// Creates one folder level: 0 when created, else the system error the storage reports: 183 when it
+// exists already, 3 when its parent is missing or no folder, 5 when access is denied, any other
+// errno as it is.
+int CreateStorageDirectory(const CString& directory);

@@ -1,0 +1,75 @@
+// The storage control as the frame's base: its two save commands, their update and the pacing
+// thread's message reach it through the frame's message map.
+#include "FrameTestSupport.h"
+
+namespace
+{
+class FrameStorageTest : public GuiFixture
+{
+protected:
+    FrameStorageTest() : h(m_queue, m_clock, dir.Path()) {}
+    ~FrameStorageTest() override
+    {
+        h.Stop();
+        Flush();
+    }
+
+    CTempDir dir;
+    CFrameHarness h;
+};
+} // namespace
+
+TEST_F(FrameStorageTest, SaveCommandsUpdateAndThreadEventsAreRouted)
+{
+    CMainFrame* frame = h.Start();
+    ASSERT_NE(frame, nullptr);
+    Flush();
+    // Clear at first but the two marks that start set.
+    EXPECT_FALSE(frame->m_bDataAvailable);
+    EXPECT_FALSE(frame->m_bStoredByUser);
+    EXPECT_FALSE(frame->m_bMeasuredValuesOpen);
+    EXPECT_TRUE(frame->m_bStorageDone);
+    EXPECT_TRUE(frame->m_bConverting);
+    ASSERT_NE(frame->m_pConvertFile, nullptr) << "created with the window";
+
+    struct Case
+    {
+        bool dataAvailable;
+        UINT command;
+        size_t choosers; // save choosers asked so far
+        const char* ext;
+    } cases[] = {
+        {false, CStorageControl::ID_FILE_SAVE_MEASURED_VALUES, 0, ""},
+        {false, CStorageControl::ID_FILE_SAVE_DIAGRAM, 0, ""},
+        {true, CStorageControl::ID_FILE_SAVE_MEASURED_VALUES, 1, "csv"},
+        {true, CStorageControl::ID_FILE_SAVE_DIAGRAM, 2, "bmp"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.command);
+        frame->m_bDataAvailable = c.dataAvailable;
+        CCmdUI ui;
+        ui.m_nID = c.command;
+        bool enabled = !c.dataAvailable;
+        ui.onEnable = [&](bool on) { enabled = on; };
+        ui.DoUpdate(frame, true);
+        EXPECT_EQ(enabled, c.dataAvailable);
+        frame->SendMessage(WM_COMMAND, MAKEWPARAM(c.command, 0)); // the chooser is cancelled
+        ASSERT_EQ(h.prompt.m_fileRequests.size(), c.choosers);
+        if (c.choosers > 0)
+        {
+            EXPECT_EQ(h.prompt.m_fileRequests.back().defaultExt, c.ext);
+        }
+    }
+
+    // While the pacing thread runs both commands do nothing.
+    ASSERT_EQ(frame->m_pConvertFile->Start(), 0);
+    frame->SendMessage(WM_COMMAND, MAKEWPARAM(CStorageControl::ID_FILE_SAVE_MEASURED_VALUES, 0));
+    frame->SendMessage(WM_COMMAND, MAKEWPARAM(CStorageControl::ID_FILE_SAVE_DIAGRAM, 0));
+    EXPECT_EQ(h.prompt.m_fileRequests.size(), 2u);
+    frame->m_pConvertFile->Stop();
+    Flush();
+
+    // The thread's events come back as message 305 and are answered with 1.
+    EXPECT_EQ(frame->SendMessage(WM_CONVERT_FILE_EVENT, EV_ConvertFileFinished, 0), 1);
+}

@@ -1,0 +1,574 @@
+// The storage of a measurement: opening the files at a start, the end write, the manual saves,
+// the pacing thread's events and the recovery file.
+
+#include "FakeStorageControlHost.h"
+#include "TempDir.h"
+#include "platform/CStringTable.h"
+#include "storage/CCsvRowComposer.h"
+#include "storage/CStorageControl.h"
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <sstream>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The pacing thread's events as the frame's queue would hold them.
+class CEventSink
+{
+public:
+    bool Post(WPARAM event)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_events.push_back(static_cast<int>(event));
+        return true;
+    }
+    std::vector<int> Take()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::vector<int> events;
+        events.swap(m_events);
+        return events;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<int> m_events;
+};
+
+class StorageControl : public ::testing::Test
+{
+protected:
+    StorageControl()
+    {
+        CDocumentationStorage& docu = m_host.m_docu;
+        docu.MWTargetDirectory = docu.IONIOTargetDirectory = docu.DMTargetDirectory = D();
+        docu.MWPrefix = "TAB";
+        docu.IONIOPrefix = "ERG";
+        docu.DMPrefix = "DGM";
+        DocumentationStruct& d = Docu();
+        d.LineEndIndex = 0;
+        d.ColumnSeparatorIndex = 1;
+        d.DecimalSeparatorIndex = 0;
+        d.ShowPhysUnit = 1;
+        d.ShowDateAndTime = 1;
+        MeasureAdjustStruct& r = m_host.m_docHost.Record();
+        const DWORD sources[4] = {1, 2, 4, 5};
+        for (int axis = AXIS_X; axis <= AXIS_Y3; ++axis)
+        {
+            r.sAxes[axis].iSource = sources[axis];
+            r.sAxes[axis].bShown = 1;
+        }
+        r.bAngleOn = 0;
+        m_host.m_docHost.m_clock.SetNow(UtcMoment(2026, 12, 10, 14, 5, 9));
+    }
+    ~StorageControl() override { m_ctl.DeleteConvertFile(); }
+
+    std::string D() const { return m_dir.Path(); }
+    DocumentationStruct& Docu() { return *m_host.m_docu.m_psDocumentation; }
+    void Modes(DWORD mw, DWORD io)
+    {
+        Docu().sAutoStorageMW.iSelected = mw;
+        Docu().sAutoStorageIONIO.iSelected = io;
+    }
+    void WithThread(unsigned busyMs = 60, unsigned idleMs = 20)
+    {
+        m_ctl.CreateConvertFile([this](WPARAM e, LPARAM) { return m_sink.Post(e); }, {}, busyMs, idleMs);
+    }
+    // One measurement of points after a successful start: first sample, points, end.
+    void Measure(int points, bool triggerWaiting = false)
+    {
+        m_ctl.CONVERTTOCSV_FirstCall(1.0, 2.0, 3.0, MEASURAND_SPEED);
+        m_host.m_curves.Fill(points);
+        m_host.m_docu.m_tStop = m_host.m_docu.m_tStart + 12;
+        m_ctl.OnMeasurementEnd(triggerWaiting);
+    }
+    // The pacing thread's posted events, handled as the frame's queue would.
+    std::vector<int> Dispatch()
+    {
+        std::vector<int> events = m_sink.Take();
+        for (int e : events)
+            m_ctl.OnConvertFileEvent(static_cast<WPARAM>(e), 0);
+        return events;
+    }
+    // The rows the builders give for the measurement's points, counter width from the count.
+    std::string Rows(int rows, int padTo, int first = 0)
+    {
+        const CCsvRowComposer composer(m_ctl.m_format, m_host.m_docHost.Record(), Docu().ShowPhysUnit == 1,
+                                       padTo);
+        CString text;
+        int counter = first;
+        composer.AppendRows(text, m_host.m_curves, first, rows - first, counter);
+        return text.str();
+    }
+    std::vector<std::string> Files() const
+    {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(D()))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    CTempDir m_dir;
+    CRecordingStorageControlHost m_host;
+    CStorageControl m_ctl{m_host};
+    CEventSink m_sink;
+};
+
+const std::string kStamp = "202612101405090000";
+} // namespace
+
+TEST_F(StorageControl, OpenByModesWithOneFolderAndPrefix)
+{
+    const std::string inUse = (LangText(5259, 0) + " '" + CString((D() + "/TAB" + kStamp + ".csv").c_str()) +
+                               "' " + LangText(5260, 0))
+                                  .str();
+    struct Case
+    {
+        DWORD mw, io;
+        bool ok;
+        std::string message;
+        std::vector<std::string> files;
+        bool mwOpen, ioOpen;
+    } cases[] = {
+        {1, 1, false, LangText(5340, 0).str(), {"TAB.csv"}, false, false},
+        {2, 1, false, LangText(5340, 0).str(), {"TAB" + kStamp + ".csv"}, false, false},
+        {1, 2, true, "", {"TAB.csv", "TAB" + kStamp + ".csv"}, true, true},
+        {2, 2, false, inUse, {"TAB" + kStamp + ".csv"}, false, false},
+        {0, 0, true, "", {}, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "modes " << c.mw << "/" << c.io);
+        CStorageControl ctl(m_host);
+        fs::remove_all(D());
+        fs::create_directory(D());
+        m_host.m_messages.clear();
+        m_host.m_docu.IONIOPrefix = "TAB";
+        Modes(c.mw, c.io);
+        EXPECT_EQ(ctl.OpenMeasuredValueFiles(0), c.ok);
+        EXPECT_EQ(m_host.m_messages,
+                  c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message});
+        EXPECT_EQ(Files(), c.files);
+        EXPECT_EQ(ctl.m_bMeasuredValuesOpen, c.mwOpen);
+        EXPECT_EQ(ctl.m_bIoNioOpen, c.ioOpen);
+        EXPECT_EQ(ctl.m_fileMeasuredValues.IsOpen(), c.mwOpen) << "a refused start leaves nothing open";
+    }
+}
+
+TEST_F(StorageControl, FolderAndLockFailuresRefuseTheStart)
+{
+    Modes(1, 0);
+    // A missing parent: the folder message.
+    m_host.m_docu.MWTargetDirectory = (D() + "/missing/deeper").c_str();
+    EXPECT_FALSE(m_ctl.OpenMeasuredValueFiles(0));
+    ASSERT_EQ(m_host.m_messages.size(), 1u);
+    EXPECT_EQ(m_host.m_messages[0],
+              (LangText(5257, 0) + " '" + m_host.m_docu.MWTargetDirectory + "' " + LangText(5258, 0)).str());
+
+    // A spreadsheet's lock file beside it, and a lock held by another process: in use.
+    m_host.m_docu.MWTargetDirectory = D().c_str();
+    std::ofstream(D() + "/.~lock.TAB.csv#") << "x";
+    EXPECT_FALSE(m_ctl.OpenMeasuredValueFiles(0));
+    fs::remove(D() + "/.~lock.TAB.csv#");
+    EXPECT_FALSE(fs::exists(D() + "/TAB.csv")) << "nothing created beside a lock file";
+    std::ofstream(D() + "/TAB.csv") << "";
+    const int fd = open((D() + "/TAB.csv").c_str(), O_RDONLY);
+    ASSERT_EQ(flock(fd, LOCK_EX), 0);
+    EXPECT_FALSE(m_ctl.OpenMeasuredValueFiles(0));
+    close(fd);
+    EXPECT_TRUE(m_ctl.OpenMeasuredValueFiles(0));
+    ASSERT_EQ(m_host.m_messages.size(), 3u);
+    EXPECT_EQ(m_host.m_messages[1], m_ctl.FormatFileInUseMessage((D() + "/TAB.csv").c_str()).str());
+    EXPECT_EQ(m_host.m_messages[2], m_host.m_messages[1]);
+}
+
+TEST_F(StorageControl, TwoStartsAndAnArmingWithNames)
+{
+    // One file grows by a header block per start; own index makes a new file per start.
+    Modes(1, 2);
+    ASSERT_TRUE(m_ctl.OpenMeasuredValueFiles(0));
+    const std::string header = m_ctl.m_fileMeasuredValues.IsOpen() ? m_host.m_docu.m_strKeptHeader.str() : "";
+    ASSERT_FALSE(header.empty());
+    m_ctl.m_fileMeasuredValues.Close();
+    m_ctl.m_fileIoNio.Close();
+    ASSERT_TRUE(m_ctl.OpenMeasuredValueFiles(0));
+    m_ctl.m_fileMeasuredValues.Close();
+    m_ctl.m_fileIoNio.Close();
+    EXPECT_EQ(ReadFile(D() + "/TAB.csv"), header + header);
+    EXPECT_EQ(Files(),
+              (std::vector<std::string>{"ERG" + kStamp + ".csv", "ERG202612101405090001.csv", "TAB.csv"}));
+
+    // An arming asks for the names: the own-index kinds and exactly the files it made.
+    Modes(2, 2);
+    int kinds = -1;
+    CString mw, io;
+    ASSERT_TRUE(m_ctl.OpenMeasuredValueFiles(0, true, &kinds, &mw, &io));
+    EXPECT_EQ(kinds, 3);
+    EXPECT_EQ(mw, CString((D() + "/TAB" + kStamp).c_str()));
+    EXPECT_EQ(io, CString((D() + "/ERG202612101405090002").c_str()));
+    EXPECT_TRUE(fs::exists(mw.str() + ".csv"));
+    EXPECT_TRUE(fs::exists(io.str() + ".csv"));
+    Modes(1, 2);
+    m_ctl.m_fileMeasuredValues.Close();
+    m_ctl.m_fileIoNio.Close();
+    ASSERT_TRUE(m_ctl.OpenMeasuredValueFiles(0, true, &kinds, &mw, &io));
+    EXPECT_EQ(kinds, 2);
+    EXPECT_EQ(mw, "");
+}
+
+TEST_F(StorageControl, EndWriteEqualsTheBuildersAndIoNioRowsFollowOneHeader)
+{
+    Modes(2, 1);
+    m_host.m_docHost.m_autoRepeat = 0; // a one-file IO/NIO header only into an empty file
+    ASSERT_TRUE(m_ctl.OpenMeasuredValueFiles(0));
+    const std::string header = m_host.m_docu.m_strKeptHeader.str();
+    const std::string ioHeader = m_host.m_docu.BuildCsvHeader(STORAGE_FILE_IONIO, true).str();
+    Measure(1500);
+    const std::string expected = header + Rows(1500, 1500) + m_host.m_docu.BuildCsvEndLines().str();
+    EXPECT_EQ(ReadFile(D() + "/TAB" + kStamp + ".csv"), expected);
+    const std::string row1 = BuildIoNioResultRow(m_host.m_docu, m_ctl.m_format).str();
+    EXPECT_EQ(m_host.Count("stopped"), 1);
+    EXPECT_FALSE(fs::exists(D() + "/TAB" + kStamp + ".csv.partial")) << "a good end leaves no recovery file";
+
+    m_host.m_docHost.m_results[0] = 0;
+    ASSERT_TRUE(m_ctl.OpenMeasuredValueFiles(0));
+    Measure(10);
+    const std::string row2 = BuildIoNioResultRow(m_host.m_docu, m_ctl.m_format).str();
+    EXPECT_EQ(ReadFile(D() + "/ERG.csv"), ioHeader + row1 + "\n" + row2 + "\n");
+    EXPECT_TRUE(m_host.m_messages.empty());
+}
+
+TEST_F(StorageControl, ManualSaveReplacesAFileWithTheTestedConditions)
+{
+    Modes(0, 0);
+    ASSERT_TRUE(m_ctl.OpenMeasuredValueFiles(0));
+    Measure(20);
+    ASSERT_TRUE(m_ctl.m_bDataAvailable);
+    // The check tested condition 2; the settings since say no condition is configured.
+    CMeasureAdjustSettings& s = m_host.m_docHost.m_settings;
+    s.m_sIONIOTested.aiMeasurandId[1] = MEASURAND_TORQUE;
+    s.m_sIONIOTested.adValue[1] = 12.5;
+    s.m_iIONIOConditions = 0;
+
+    const std::string target = D() + "/saved.csv";
+    std::ofstream(target) << "an older and much longer file that must not survive in part";
+    m_host.m_prompt.QueuePath(target.c_str());
+    m_ctl.OnFileSaveMeasuredValues();
+    CString section;
+    m_host.m_docu.BuildIoNioSection(section, 0);
+    const std::string expected = m_host.m_docu.m_strKeptHeader.str() + Rows(20, 20) +
+                                 m_host.m_docu.BuildCsvEndLines().str() + section.str() +
+                                 BuildIoNioResultRow(m_host.m_docu, m_ctl.m_format, true).str();
+    EXPECT_EQ(ReadFile(target), expected);
+    EXPECT_NE(expected.find("12,50"), std::string::npos) << "the tested value of condition 2";
+    EXPECT_EQ(m_host.m_busy, 0);
+    EXPECT_EQ(Files(), (std::vector<std::string>{"saved.csv"})) << "no temporary file left";
+    EXPECT_TRUE(m_host.m_messages.empty());
+
+    // Locked by another process: the in-use message, the file untouched.
+    const int fd = open(target.c_str(), O_RDONLY);
+    ASSERT_EQ(flock(fd, LOCK_EX), 0);
+    m_host.m_prompt.QueuePath(target.c_str());
+    m_ctl.OnFileSaveMeasuredValues();
+    close(fd);
+    EXPECT_EQ(m_host.m_messages,
+              (std::vector<std::string>{m_ctl.FormatFileInUseMessage(target.c_str()).str()}));
+    EXPECT_EQ(ReadFile(target), expected);
+}
+
+TEST_F(StorageControl, ManualSaveThatCannotWriteKeepsTheOldFile)
+{
+    Modes(0, 0);
+    ASSERT_TRUE(m_ctl.OpenMeasuredValueFiles(0));
+    Measure(3000);
+    const std::string target = D() + "/saved.csv";
+    const std::string old(5000, 'o');
+    std::ofstream(target) << old;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{20000, RLIM_INFINITY};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        m_host.m_prompt.QueuePath(target.c_str());
+        m_ctl.OnFileSaveMeasuredValues();
+        const bool oneMessage = m_host.m_messages.size() == 1 &&
+                                m_host.m_messages[0].find("saved.csv") != std::string::npos &&
+                                m_host.m_messages[0].find(LangText(5348, 0).str()) == 0;
+        _exit(oneMessage && Files() == std::vector<std::string>{"saved.csv"} ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "one message naming the file, no temporary";
+    EXPECT_EQ(ReadFile(target), old);
+
+    // A file that cannot be created: the in-use message, nothing written.
+    const std::string nowhere = D() + "/missing/saved.csv";
+    m_host.m_prompt.QueuePath(nowhere.c_str());
+    m_ctl.OnFileSaveMeasuredValues();
+    EXPECT_EQ(m_host.m_messages,
+              (std::vector<std::string>{m_ctl.FormatFileInUseMessage(nowhere.c_str()).str()}));
+    EXPECT_FALSE(m_ctl.m_bMeasuredValuesOpen);
+    EXPECT_EQ(m_host.m_busy, 0);
+}
+
+TEST_F(StorageControl, FailingRowWriteKeepsTheDataForASaveAndTheRecoveryFile)
+{
+    Modes(2, 0);
+    const std::string target = D() + "/TAB" + kStamp + ".csv";
+    const std::string saved = D() + "/elsewhere.csv";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit old{};
+        getrlimit(RLIMIT_FSIZE, &old);
+        bool ok = m_ctl.OpenMeasuredValueFiles(0);
+        rlimit limit{20000, old.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        Measure(1500, true); // a trigger waits: the data would go without the failure
+        setrlimit(RLIMIT_FSIZE, &old);
+        ok = ok && m_host.m_messages.size() == 1 && m_host.m_messages[0].find(target) != std::string::npos &&
+             m_host.m_messages[0].find(".partial") != std::string::npos && m_ctl.m_bDataAvailable;
+        m_host.m_prompt.QueuePath(saved.c_str());
+        m_ctl.OnFileSaveMeasuredValues();
+        ok = ok && ReadFile(saved) == m_host.m_docu.m_strKeptHeader.str() + Rows(1500, 1500) +
+                                          m_host.m_docu.BuildCsvEndLines().str();
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(fs::exists(target + ".partial"));
+    EXPECT_LE(fs::file_size(target), 20000u);
+}
+
+TEST_F(StorageControl, KilledRunLeavesTheRecoveryFile)
+{
+    Modes(2, 0);
+    const std::string target = D() + "/TAB" + kStamp + ".csv";
+    int pipeFd[2];
+    ASSERT_EQ(pipe(pipeFd), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        close(pipeFd[0]);
+        m_ctl.OpenMeasuredValueFiles(0);
+        m_ctl.CONVERTTOCSV_FirstCall(1.0, 2.0, 3.0, MEASURAND_SPEED);
+        // 1000 points per virtual second, the recovery timer each second.
+        for (int second = 1;; ++second)
+        {
+            m_host.m_curves.Fill(1000 * second);
+            m_host.m_clock.Advance(1000);
+            if (m_host.m_recoveryTimer)
+                m_ctl.OnRecoveryTimer();
+            if (second == 6)
+            {
+                (void)!write(pipeFd[1], "6", 1);
+                pause();
+            }
+        }
+    }
+    close(pipeFd[1]);
+    char c = 0;
+    ASSERT_EQ(read(pipeFd[0], &c, 1), 1);
+    close(pipeFd[0]);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+
+    ASSERT_TRUE(m_ctl.OpenMeasuredValueFiles(0)); // the same header block, in a file of its own
+    m_ctl.CONVERTTOCSV_FirstCall(1.0, 2.0, 3.0, MEASURAND_SPEED);
+    m_host.m_curves.Fill(4000);
+    const std::string partial = ReadFile(target + ".partial");
+    const std::string expected = m_host.m_docu.m_strKeptHeader.str() + Rows(4000, 1);
+    ASSERT_GE(partial.size(), expected.size());
+    EXPECT_EQ(partial.substr(0, expected.size()), expected);
+}
+
+TEST_F(StorageControl, LongEndWriteGoesInSlicesWithARate)
+{
+    Modes(2, 0);
+    ASSERT_TRUE(m_ctl.OpenMeasuredValueFiles(0));
+    const std::string header = m_host.m_docu.m_strKeptHeader.str();
+    Measure(2'000'000);
+    const std::string file = ReadFile(D() + "/TAB" + kStamp + ".csv");
+    EXPECT_EQ(file, header + Rows(2'000'000, 2'000'000) + m_host.m_docu.BuildCsvEndLines().str());
+    ASSERT_EQ(m_host.m_progress.size(), 99u);
+    for (size_t i = 0; i < m_host.m_progress.size(); ++i)
+    {
+        EXPECT_EQ(m_host.m_progress[i].first, static_cast<double>(i + 1));
+        EXPECT_GT(m_host.m_progress[i].second, 0.0) << "progress point " << i + 1;
+    }
+    EXPECT_GT(m_host.m_curveLocks, 60) << "read in slices";
+}
+
+TEST_F(StorageControl, ClosePendingPostsCloseOnceTheFilesAreComplete)
+{
+    Modes(2, 1);
+    m_host.m_closePending = true;
+    std::string mwAtClose, ioAtClose;
+    m_host.m_onClose = [&]
+    {
+        mwAtClose = ReadFile(D() + "/TAB" + kStamp + ".csv");
+        ioAtClose = ReadFile(D() + "/ERG.csv");
+    };
+    ASSERT_TRUE(m_ctl.OpenMeasuredValueFiles(0));
+    Measure(30);
+    EXPECT_EQ(m_host.Count("close"), 1);
+    const std::string endLines = m_host.m_docu.BuildCsvEndLines().str();
+    EXPECT_EQ(mwAtClose.substr(mwAtClose.size() - endLines.size()), endLines);
+    const std::string ioRow = BuildIoNioResultRow(m_host.m_docu, m_ctl.m_format).str() + "\n";
+    EXPECT_EQ(ioAtClose.substr(ioAtClose.size() - ioRow.size()), ioRow);
+
+    // With diagram storage the diagram view posts it after the BMP.
+    m_host.m_calls.clear();
+    Docu().sAutoStorageDM.iSelected = 1;
+    ASSERT_TRUE(m_ctl.OpenMeasuredValueFiles(0));
+    Measure(30);
+    EXPECT_EQ(m_host.Count("close"), 0);
+}
+
+TEST_F(StorageControl, EndHandlingRunsOnceWhateverOpened)
+{
+    WithThread();
+    struct Case
+    {
+        const char* name;
+        bool openFails;
+        int points; // -1: no sample at all
+    } cases[] = {
+        {"files open, samples", false, 50},
+        {"files open, no sample", false, -1},
+        {"opens failed at the start event, samples", true, 50},
+        {"opens failed at the start event, no sample", true, -1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_host.m_calls.clear();
+        Modes(1, 0);
+        m_host.m_docu.MWTargetDirectory = c.openFails ? (D() + "/no/such").c_str() : D().c_str();
+        m_ctl.OpenMeasuredValueFiles(0); // the start event does not look at the result
+        if (c.points >= 0)
+        {
+            m_ctl.CONVERTTOCSV_FirstCall(1.0, 2.0, 3.0, MEASURAND_SPEED);
+            m_host.m_curves.Fill(c.points);
+        }
+        m_ctl.OnMeasurementEnd(false);
+        EXPECT_FALSE(m_ctl.m_pConvertFile->IsThreadRunning());
+        Dispatch();
+        EXPECT_EQ(m_host.Count("stopped"), 1);
+        EXPECT_EQ(m_host.Count("ready"), 1);
+    }
+    // No automatic storage: the end handling at the end itself, no thread.
+    m_host.m_calls.clear();
+    Modes(0, 0);
+    ASSERT_TRUE(m_ctl.OpenMeasuredValueFiles(0));
+    Measure(10);
+    EXPECT_TRUE(Dispatch().empty());
+    EXPECT_EQ(m_host.Count("stopped"), 1);
+}
+
+TEST_F(StorageControl, PacingThreadEvents)
+{
+    // A run shorter than the busy period: started and finished only.
+    WithThread(400, 400);
+    CThreadedConvertFile& t = *m_ctl.m_pConvertFile;
+    ASSERT_EQ(t.Start(), 0);
+    t.Stop();
+    EXPECT_EQ(m_sink.Take(), (std::vector<int>{EV_ConvertFileStarted, EV_ConvertFileFinished}));
+
+    // Stop without a thread: only the 10 ms pause, on the sleeper.
+    const uint64_t before = m_host.m_clock.MonotonicMs();
+    t.Stop();
+    EXPECT_EQ(m_host.m_clock.MonotonicMs() - before, 10u);
+    EXPECT_TRUE(m_sink.Take().empty());
+
+    // A second Start stops the first thread.
+    ASSERT_EQ(t.Start(), 0);
+    ASSERT_EQ(t.Start(), 0);
+    t.Stop();
+    EXPECT_EQ(m_sink.Take(), (std::vector<int>{1, 4, 1, 4}));
+}
+
+TEST_F(StorageControl, OneCountPerProgramRunAndNoSaveWhileRunning)
+{
+    Modes(2, 0);
+    WithThread(30, 10);
+    ASSERT_TRUE(m_ctl.OpenMeasuredValueFiles(0));
+    m_ctl.CONVERTTOCSV_FirstCall(1.0, 2.0, 3.0, MEASURAND_SPEED);
+    m_host.m_curves.Fill(100);
+    m_ctl.m_bDataAvailable = true;
+    // While the thread runs both save commands do nothing.
+    m_ctl.OnFileSaveMeasuredValues();
+    m_ctl.OnFileSaveDiagram();
+    EXPECT_TRUE(m_host.m_prompt.m_fileRequests.empty());
+
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    std::vector<int> seen;
+    while (std::find(seen.begin(), seen.end(), EV_Count) == seen.end() &&
+           std::chrono::steady_clock::now() < until)
+    {
+        for (int e : Dispatch())
+            seen.push_back(e);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_NE(std::find(seen.begin(), seen.end(), EV_Count), seen.end());
+    EXPECT_EQ(fs::file_size(D() + "/TAB" + kStamp + ".csv"), m_host.m_docu.m_strKeptHeader.str().size())
+        << "the count during a measurement writes nothing";
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    m_ctl.OnMeasurementEnd(false);
+    for (int e : Dispatch())
+        seen.push_back(e);
+    // A later measurement gets no count at all.
+    ASSERT_TRUE(m_ctl.OpenMeasuredValueFiles(0));
+    m_ctl.CONVERTTOCSV_FirstCall(1.0, 2.0, 3.0, MEASURAND_SPEED);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    m_ctl.OnMeasurementEnd(false);
+    for (int e : Dispatch())
+        seen.push_back(e);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), EV_Count), 1);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), EV_ConvertFileFinished), 2);
+}
+
+TEST_F(StorageControl, ThrowingWorkerStillFinishes)
+{
+    std::vector<std::string> errors;
+    std::mutex mutex;
+    m_ctl.CreateConvertFile([this](WPARAM e, LPARAM) { return m_sink.Post(e); },
+                            [&](const CString& text)
+                            {
+                                std::lock_guard<std::mutex> lock(mutex);
+                                errors.push_back(text.str());
+                            },
+                            20, 20);
+    m_ctl.m_pConvertFile->m_probe = [] { throw std::runtime_error("worker broke"); };
+    ASSERT_EQ(m_ctl.m_pConvertFile->Start(), 0);
+    m_ctl.m_pConvertFile->Stop(); // must not hang
+    EXPECT_EQ(m_sink.Take(), (std::vector<int>{EV_ConvertFileStarted, EV_ConvertFileFinished}));
+    EXPECT_EQ(errors, (std::vector<std::string>{"worker broke"}));
+}
