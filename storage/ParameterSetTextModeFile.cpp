@@ -1,4 +1,5 @@
 #include "ParameterSetTextModeFile.h"
+#include "ParameterSetTexts.h"
 
 CTextModeWriter::~CTextModeWriter()
 {
@@ -44,36 +45,8 @@ namespace
 {
 bool IsValidUtf8(std::string_view text)
 {
-    for (size_t i = 0; i < text.size();)
-    {
-        const auto b = static_cast<unsigned char>(text[i]);
-        size_t extra = 0;
-        unsigned cp = 0;
-        if (b < 0x80)
-            cp = b;
-        else if ((b & 0xE0) == 0xC0)
-            extra = 1, cp = b & 0x1F;
-        else if ((b & 0xF0) == 0xE0)
-            extra = 2, cp = b & 0x0F;
-        else if ((b & 0xF8) == 0xF0)
-            extra = 3, cp = b & 0x07;
-        else
-            return false;
-        if (i + extra >= text.size() && extra > 0)
-            return false;
-        for (size_t k = 1; k <= extra; ++k)
-        {
-            const auto c = static_cast<unsigned char>(text[i + k]);
-            if ((c & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (c & 0x3F);
-        }
-        static const unsigned kLeast[] = {0, 0x80, 0x800, 0x10000};
-        if (cp < kLeast[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += extra + 1;
-    }
-    return true;
+    std::u32string chars;
+    return DecodeUtf8(text, chars);
 }
 
 void AppendUtf8(std::string& out, unsigned cp)

@@ -13,42 +13,6 @@
 
 namespace
 {
-// The code points of a UTF-8 text; false for a malformed or overlong sequence.
-bool DecodeUtf8(std::string_view text, std::u32string& out)
-{
-    out.clear();
-    for (size_t i = 0; i < text.size();)
-    {
-        const auto b = static_cast<unsigned char>(text[i]);
-        int extra = 0;
-        char32_t cp = 0;
-        if (b < 0x80)
-            cp = b;
-        else if ((b & 0xE0) == 0xC0)
-            extra = 1, cp = b & 0x1F;
-        else if ((b & 0xF0) == 0xE0)
-            extra = 2, cp = b & 0x0F;
-        else if ((b & 0xF8) == 0xF0)
-            extra = 3, cp = b & 0x07;
-        else
-            return false;
-        if (i + static_cast<size_t>(extra) >= text.size() && extra > 0)
-            return false;
-        for (int k = 1; k <= extra; ++k)
-        {
-            const auto c = static_cast<unsigned char>(text[i + k]);
-            if ((c & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (c & 0x3F);
-        }
-        static const char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
-        if (cp < kLeast[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        out.push_back(cp);
-        i += static_cast<size_t>(extra) + 1;
-    }
-    return true;
-}
 
 bool IsAsciiAlnum(char32_t c)
 {
@@ -369,4 +333,40 @@ void SplitColonList(int parts, const CString& value, std::vector<CString>* out, 
         start = end + 1;
     }
     *ok = true;
+}
+
+bool DecodeUtf8(std::string_view text, std::u32string& out)
+{
+    out.clear();
+    for (size_t i = 0; i < text.size();)
+    {
+        const auto b = static_cast<unsigned char>(text[i]);
+        int extra = 0;
+        char32_t cp = 0;
+        if (b < 0x80)
+            cp = b;
+        else if ((b & 0xE0) == 0xC0)
+            extra = 1, cp = b & 0x1F;
+        else if ((b & 0xF0) == 0xE0)
+            extra = 2, cp = b & 0x0F;
+        else if ((b & 0xF8) == 0xF0)
+            extra = 3, cp = b & 0x07;
+        else
+            return false;
+        if (i + static_cast<size_t>(extra) >= text.size() && extra > 0)
+            return false;
+        for (int k = 1; k <= extra; ++k)
+        {
+            const auto c = static_cast<unsigned char>(text[i + k]);
+            if ((c & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (c & 0x3F);
+        }
+        static const char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+        if (cp < kLeast[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        out.push_back(cp);
+        i += static_cast<size_t>(extra) + 1;
+    }
+    return true;
 }

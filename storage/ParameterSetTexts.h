@@ -9,6 +9,8 @@
 #include "platform/WinTypes.h"
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 class IPromptService;
@@ -110,3 +112,6 @@ bool IsValidPathText(const CString& text);
 // Splits a " : "-joined display value into exactly parts fields, each trimmed, and appends them
 // to out. With another number of colons ok is cleared and nothing is appended.
 void SplitColonList(int parts, const CString& value, std::vector<CString>* out, bool* ok);
+
+// The code points of a UTF-8 text; false for a malformed or overlong sequence.
+bool DecodeUtf8(std::string_view text, std::u32string& out);
