@@ -230,3 +230,17 @@ TEST_F(RangeSliderTest, InvertedControlKeepsCallersValues)
     EXPECT_EQ(a, 10.0);
     EXPECT_EQ(b, 50.0);
 }
+
+TEST_F(RangeSliderTest, VerticalControlRunsTopToBottom)
+{
+    Make(20, 230); // thickness 20: a = 15, L = 200 along the height
+    slider.SetVerticalMode(true);
+    slider.SetMinMax(0, 200);
+    slider.SetRange(50, 100);
+    slider.RenderSurface();
+    EXPECT_EQ(slider.GetArrowWidth(), 15);
+    EXPECT_EQ(slider.GetChannelLength(), 200);
+    EXPECT_EQ(slider.GetLeftRect().top, 50 + 1);
+    EXPECT_EQ(slider.GetRightRect().top, 15 + 100 + 1);
+    EXPECT_EQ(slider.GetLeftRect().left, 1); // the thumbs span the full width
+}
