@@ -331,6 +331,7 @@ constexpr UINT TB_TOP = SB_TOP;
 constexpr UINT TB_BOTTOM = SB_BOTTOM;
 constexpr UINT TB_ENDTRACK = SB_ENDSCROLL;
 constexpr DWORD TBS_HORZ = 0x0000;
+constexpr DWORD TBS_AUTOTICKS = 0x0001;
 constexpr DWORD TBS_VERT = 0x0002;
 constexpr DWORD TBS_NOTICKS = 0x0010;
 constexpr DWORD TBS_BOTH = 0x0008;

@@ -1,0 +1,55 @@
+#pragma once
+// The live diagram's point store: ten growable point buffers that the chart draws from
+// directly. A buffer starts at 10000 points and doubles when full; clearing a curve only
+// resets its count, so the chart may keep drawing the old points until it is given new ones.
+
+#include "display/chart/TDataPoint.h"
+
+#include <cstddef>
+
+class CDataManager
+{
+public:
+    static constexpr int kCurves = 10;
+    static constexpr int kFirstCapacity = 10000;
+
+    // Told when a curve's buffer was replaced by a larger one, before the new point is stored,
+    // so that a chart drawing from the old buffer can be handed the new one at once.
+    class IOwner
+    {
+    public:
+        virtual ~IOwner() = default;
+        virtual void OnBufferGrown(int curve, TDataPoint* buffer, int count) = 0;
+    };
+
+    CDataManager() = default;
+    ~CDataManager() { freeAll(); }
+    CDataManager(const CDataManager&) = delete;
+    CDataManager& operator=(const CDataManager&) = delete;
+
+    // The curve's new count; -1 for a curve outside 0 to 9. A growth that cannot be allocated
+    // or would pass the point ceiling stores nothing, returns the unchanged count and sets the
+    // full state.
+    int addPoint(int curve, double x, double y, IOwner* owner);
+    bool clearCurve(int curve);
+    int getCount(int curve) const;
+    int getCapacity(int curve) const;
+    TDataPoint* getBuffer(int curve) const;
+    // Smallest first x and largest newest x over the curves holding points; DBL_MAX and
+    // -DBL_MAX when none does.
+    double getAbsoluteXMin() const;
+    double getAbsoluteXMax() const;
+    void freeAll();
+
+    bool IsFull() const { return m_bFull; }
+    void ResetFull() { m_bFull = false; }
+    // The largest number of points one curve may hold; lowered by tests to reach the limit.
+    void SetPointCeiling(std::size_t ceiling) { m_nCeiling = ceiling; }
+
+private:
+    TDataPoint* m_pBuffers[kCurves] = {};
+    int m_nCounts[kCurves] = {};
+    int m_nCapacities[kCurves] = {};
+    std::size_t m_nCeiling = 2147483647u;
+    bool m_bFull = false;
+};

@@ -1,0 +1,126 @@
+#include "display/CDataManager.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <vector>
+
+namespace
+{
+struct GrowthRecord
+{
+    int curve;
+    TDataPoint* buffer;
+    int count;
+};
+
+class RecordingOwner : public CDataManager::IOwner
+{
+public:
+    void OnBufferGrown(int curve, TDataPoint* buffer, int count) override
+    {
+        m_grown.push_back({curve, buffer, count});
+    }
+    std::vector<GrowthRecord> m_grown;
+};
+} // namespace
+
+TEST(DataManager, FirstPointAllocatesAndGrowthDoublesKeepingPoints)
+{
+    CDataManager store;
+    RecordingOwner owner;
+    EXPECT_EQ(store.getBuffer(3), nullptr);
+    EXPECT_EQ(store.addPoint(3, 0.0, 100.0, &owner), 1);
+    EXPECT_EQ(store.getCapacity(3), 10000);
+    EXPECT_TRUE(owner.m_grown.empty()); // nothing to re-register on the first buffer
+    for (int i = 1; i < 10000; ++i)
+        store.addPoint(3, i, 100.0 + i, &owner);
+    TDataPoint* first = store.getBuffer(3);
+    EXPECT_EQ(store.getCount(3), 10000);
+
+    EXPECT_EQ(store.addPoint(3, 10000.0, -1.0, &owner), 10001);
+    EXPECT_EQ(store.getCapacity(3), 20000);
+    ASSERT_EQ(owner.m_grown.size(), 1u);
+    EXPECT_EQ(owner.m_grown[0].curve, 3);
+    EXPECT_EQ(owner.m_grown[0].count, 10000);
+    EXPECT_EQ(owner.m_grown[0].buffer, store.getBuffer(3));
+    EXPECT_NE(store.getBuffer(3), first);
+    const TDataPoint* b = store.getBuffer(3);
+    EXPECT_EQ(b[0].fYVal, 100.0);
+    EXPECT_EQ(b[9999].fXVal, 9999.0);
+    EXPECT_EQ(b[10000].fYVal, -1.0);
+    EXPECT_EQ(b[10001].fXVal, 0.0); // the grown part is zero-filled
+    EXPECT_EQ(b[19999].fYVal, 0.0);
+    EXPECT_EQ(store.getCount(0), 0); // other curves untouched
+}
+
+TEST(DataManager, CurvesOutsideTheTenAreRefused)
+{
+    CDataManager store;
+    for (int curve : {-1, 10, 1000})
+    {
+        EXPECT_EQ(store.addPoint(curve, 1.0, 2.0, nullptr), -1) << curve;
+        EXPECT_FALSE(store.clearCurve(curve)) << curve;
+        EXPECT_EQ(store.getCount(curve), -1) << curve;
+    }
+    for (int c = 0; c < CDataManager::kCurves; ++c)
+        EXPECT_EQ(store.getBuffer(c), nullptr);
+}
+
+TEST(DataManager, ClearKeepsBufferAndNewPointsOverwriteFromStart)
+{
+    CDataManager store;
+    store.addPoint(1, 1.0, 1.0, nullptr);
+    store.addPoint(1, 2.0, 2.0, nullptr);
+    TDataPoint* buffer = store.getBuffer(1);
+    EXPECT_TRUE(store.clearCurve(1));
+    EXPECT_EQ(store.getCount(1), 0);
+    EXPECT_EQ(store.getBuffer(1), buffer);
+    EXPECT_EQ(buffer[1].fXVal, 2.0); // old contents stay
+    EXPECT_EQ(store.addPoint(1, 9.0, 9.0, nullptr), 1);
+    EXPECT_EQ(buffer[0].fXVal, 9.0);
+}
+
+TEST(DataManager, AbsoluteXLimitsOverCurvesWithPoints)
+{
+    CDataManager store;
+    EXPECT_EQ(store.getAbsoluteXMax(), -DBL_MAX);
+    EXPECT_EQ(store.getAbsoluteXMin(), DBL_MAX);
+
+    store.addPoint(0, 0.5, 0.0, nullptr);
+    store.addPoint(0, 3.0, 0.0, nullptr);
+    store.addPoint(1, 1.0, 0.0, nullptr);
+    store.addPoint(1, 7.5, 0.0, nullptr);
+    store.addPoint(2, -4.0, 0.0, nullptr);
+    store.addPoint(2, 20.0, 0.0, nullptr);
+    store.clearCurve(2); // a cleared curve does not count
+    EXPECT_EQ(store.getAbsoluteXMax(), 7.5);
+    EXPECT_EQ(store.getAbsoluteXMin(), 0.5);
+}
+
+TEST(DataManager, GrowthPastTheCeilingKeepsTheCountAndReportsFull)
+{
+    struct Case
+    {
+        std::size_t ceiling;
+        int stored;
+    };
+    // A ceiling below the first buffer caps it; one between doublings caps the last growth.
+    for (const Case& c : {Case{5, 5}, Case{15000, 15000}, Case{20000, 20000}})
+    {
+        CDataManager store;
+        RecordingOwner owner;
+        store.SetPointCeiling(c.ceiling);
+        int last = 0;
+        for (int i = 0; i < c.stored; ++i)
+            last = store.addPoint(0, i, i, &owner);
+        EXPECT_EQ(last, c.stored) << c.ceiling;
+        EXPECT_FALSE(store.IsFull()) << c.ceiling;
+        EXPECT_EQ(store.addPoint(0, -1.0, -1.0, &owner), c.stored) << c.ceiling;
+        EXPECT_TRUE(store.IsFull()) << c.ceiling;
+        EXPECT_EQ(store.getCount(0), c.stored) << c.ceiling;
+        EXPECT_EQ(store.getBuffer(0)[c.stored - 1].fXVal, c.stored - 1.0) << c.ceiling;
+        // Other curves still take points.
+        EXPECT_EQ(store.addPoint(1, 0.0, 0.0, &owner), 1) << c.ceiling;
+    }
+}
