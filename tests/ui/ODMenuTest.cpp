@@ -1,0 +1,414 @@
+#include "ui/ODMenu.h"
+
+#include "GuiFixture.h"
+
+#include "platform/CSysInfo.h"
+
+#include <QPixmap>
+#include <gtest/gtest.h>
+
+namespace
+{
+struct TemplateItem
+{
+    WORD flags;
+    WORD id;
+    const char16_t* text;
+};
+
+// The binary menu template: two header words, then per item flags, an id unless a popup,
+// and the zero-ended UTF-16 text.
+std::vector<BYTE> MakeTemplate(const std::vector<TemplateItem>& items)
+{
+    std::vector<BYTE> t{0, 0, 0, 0};
+    auto word = [&t](unsigned w)
+    {
+        t.push_back(static_cast<BYTE>(w & 0xFF));
+        t.push_back(static_cast<BYTE>(w >> 8));
+    };
+    for (const auto& i : items)
+    {
+        word(i.flags);
+        if (!(i.flags & MF_POPUP))
+            word(i.id);
+        for (const char16_t* c = i.text; *c; ++c)
+            word(*c);
+        word(0);
+    }
+    return t;
+}
+
+const ODMenuData* Record(const CMenu& menu, int pos)
+{
+    return reinterpret_cast<const ODMenuData*>(menu.GetItemData(pos));
+}
+
+// One pixel per character, so widths can be counted.
+struct PixelPerChar
+{
+    PixelPerChar()
+    {
+        ODMenu::SetTextWidthFunction([](const std::u16string& s) { return static_cast<int>(s.size()); });
+    }
+    ~PixelPerChar() { ODMenu::SetTextWidthFunction(nullptr); }
+};
+
+struct FixedLook
+{
+    explicit FixedLook(int cyMenu = 20)
+    {
+        CSystemLook look = GetSystemLook();
+        look.colors[COLOR_3DFACE] = RGB(212, 208, 200);
+        look.colors[COLOR_3DSHADOW] = RGB(128, 128, 128);
+        look.cyMenu = cyMenu;
+        SetSystemLook(&look);
+    }
+    ~FixedLook() { SetSystemLook(nullptr); }
+};
+// Fonts and pixmaps need the application.
+class ODMenuFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override { GuiFixture::App(); }
+};
+} // namespace
+
+using ODMenuLoad = ODMenuFixture;
+using ODMenuImages = ODMenuFixture;
+using ODMenuMeasure = ODMenuFixture;
+using ODMenuKeys = ODMenuFixture;
+using ODMenuColours = ODMenuFixture;
+
+TEST_F(ODMenuLoad, TemplatesBuildAnOwnerDrawnTreeWithPlainTopLevelItems)
+{
+    PixelPerChar metric;
+    // File: Open, separator, (sub: A, B), Quit | Help: About
+    const auto t = MakeTemplate({
+        {MF_POPUP, 0, u"&File"},
+        {0, 100, u"&Open"},
+        {0, 0, u""},
+        {MF_POPUP, 0, u"Sub"},
+        {0, 101, u"A"},
+        {MF_END, 102, u"B"},
+        {MF_END, 103, u"&Quit"},
+        {MF_POPUP | MF_END, 0, u"&Help"},
+        {MF_END, 104, u"About"},
+    });
+    ODMenu menu;
+    ASSERT_TRUE(menu.LoadMenuIndirect(t));
+    ASSERT_EQ(menu.GetMenuItemCount(), 2);
+    CMenu* file = menu.GetSubMenu(0);
+    CMenu* help = menu.GetSubMenu(1);
+    ASSERT_TRUE(file && help);
+    EXPECT_TRUE(ODMenu::IsMenu(file));
+    EXPECT_TRUE(ODMenu::IsMenu(help));
+    EXPECT_FALSE(ODMenu::IsMenu(&menu));
+
+    // The bar's items are plain strings whose records say popup or command by position.
+    for (int pos = 0; pos < 2; ++pos)
+    {
+        EXPECT_FALSE(menu.GetMenuState(pos, MF_BYPOSITION) & MF_OWNERDRAW);
+        EXPECT_EQ(menu.Records()[pos]->m_nFlags, 0x410u);
+    }
+    CString text;
+    menu.GetMenuString(0, text, MF_BYPOSITION);
+    EXPECT_STREQ(text, "&File");
+
+    struct Row
+    {
+        int pos;
+        UINT id;
+        const char* text;
+        bool separator;
+        bool popup;
+    };
+    const Row rows[] = {
+        {0, 100, "&Open", false, false},
+        {1, 0, "", true, false},
+        {2, UINT(-1), "Sub", false, true},
+        {3, 103, "&Quit", false, false},
+    };
+    ASSERT_EQ(file->GetMenuItemCount(), 4);
+    for (const Row& r : rows)
+    {
+        SCOPED_TRACE(r.pos);
+        EXPECT_TRUE(file->GetMenuState(r.pos, MF_BYPOSITION) & MF_OWNERDRAW);
+        const ODMenuData* rec = Record(*file, r.pos);
+        ASSERT_NE(rec, nullptr);
+        EXPECT_STREQ(rec->GetString(), r.text);
+        EXPECT_EQ(bool(rec->m_nFlags & MF_SEPARATOR), r.separator);
+        EXPECT_EQ(file->GetSubMenu(r.pos) != nullptr, r.popup);
+        if (!r.popup)
+        {
+            EXPECT_EQ(file->GetMenuItemID(r.pos), r.id);
+        }
+    }
+    CMenu* sub = file->GetSubMenu(2);
+    ASSERT_EQ(sub->GetMenuItemCount(), 2);
+    EXPECT_STREQ(Record(*sub, 1)->GetString(), "B");
+    EXPECT_EQ(help->GetMenuItemID(0), 104u);
+
+    // A command-only top level item is a plain string with flags 0x400.
+    ODMenu flat;
+    ASSERT_TRUE(flat.LoadMenuIndirect(MakeTemplate({{MF_END, 7, u"Go"}})));
+    EXPECT_EQ(flat.Records()[0]->m_nFlags, 0x400u);
+    EXPECT_EQ(flat.GetMenuItemID(0), 7u);
+
+    // Destroying takes the popups out of the routing list.
+    menu.DestroyMenu();
+    EXPECT_FALSE(ODMenu::IsMenu(file));
+}
+
+TEST_F(ODMenuLoad, TheFramesMenuLoadsWithItsGermanTexts)
+{
+    PixelPerChar metric;
+    ODMenu menu;
+    ASSERT_TRUE(menu.LoadMenu(128));
+    CString text;
+    menu.GetMenuString(1, text, MF_BYPOSITION);
+    EXPECT_STREQ(text, "Betriebsart");
+    CMenu* mode = menu.GetSubMenu(1);
+    ASSERT_NE(mode, nullptr);
+    EXPECT_STREQ(Record(*mode, 0)->GetString(), "Einstellmodus");
+    EXPECT_TRUE(mode->GetMenuState(0, MF_BYPOSITION) & MF_OWNERDRAW);
+    ASSERT_NE(mode->GetSubMenu(0), nullptr);
+    EXPECT_STREQ(Record(*mode->GetSubMenu(0), 0)->GetString(), "Sensorverbindung");
+    // UTF-8 texts come through whole.
+    CMenu* view = menu.GetSubMenu(2);
+    const ODMenuData* reset = Record(*view, view->GetMenuItemCount() - 1);
+    EXPECT_TRUE(reset->GetString().Find("zurücksetzen") >= 0);
+}
+
+TEST_F(ODMenuImages, TheFramesImageCallsFillFourGlobalSlotsPerCommand)
+{
+    FixedLook look;
+    PixelPerChar metric;
+    CImageList frameImages;
+    ASSERT_TRUE(CreateTreeImages(frameImages));
+    ODMenu menu;
+    ASSERT_TRUE(menu.LoadMenu(128));
+    const std::pair<UINT, int> calls[] = {{10002, 15}, {10003, 16}, {10004, 17}, {10005, 18}, {10006, 21},
+                                          {10007, 22}, {10008, 23}, {10009, 24}, {10010, 25}, {10011, 26},
+                                          {10012, 27}, {10021, 30}, {10022, 3},  {10023, 4},  {10024, 7},
+                                          {10026, 33}, {10027, 34}};
+    const size_t before = ODMenu::GlobalImageIds().size();
+    for (const auto& [id, image] : calls)
+        menu.ModifyODMenuA(nullptr, id, &frameImages, image);
+    const auto& ids = ODMenu::GlobalImageIds();
+    ASSERT_EQ(ids.size(), before + 68);
+    for (size_t i = 0; i < 17; ++i)
+    {
+        for (size_t k = 0; k < 4; ++k)
+        {
+            EXPECT_EQ(ids[before + 4 * i + k], static_cast<int>(calls[i].first));
+        }
+    }
+    CMenu* file = menu.GetSubMenu(0);
+    EXPECT_EQ(Record(*file, 0)->m_nGlobalOffset, static_cast<int>(before));
+    // Padded to the widest label, "&Diagramm speichern " at one pixel per character.
+    EXPECT_STREQ(Record(*file, 0)->GetString(), "Messwert &speichern \tStrg+M");
+    EXPECT_EQ(ODMenu::GlobalImage(static_cast<int>(before)),
+              frameImages.ExtractIcon(15).toImage().convertToFormat(QImage::Format_ARGB32));
+
+    // A second call for the same command replaces its slots.
+    menu.ModifyODMenuA("Neu", 10002, &frameImages, 16);
+    EXPECT_EQ(ids.size(), before + 68);
+    EXPECT_EQ(ODMenu::GlobalImage(static_cast<int>(before)),
+              frameImages.ExtractIcon(16).toImage().convertToFormat(QImage::Format_ARGB32));
+    EXPECT_STREQ(Record(*file, 0)->GetString(), "Neu");
+}
+
+TEST_F(ODMenuImages, ACommandInTwoPopupsGetsTextAndImageInBoth)
+{
+    FixedLook look;
+    PixelPerChar metric;
+    CImageList images;
+    ASSERT_TRUE(CreateTreeImages(images));
+    ODMenu menu;
+    ASSERT_TRUE(menu.LoadMenuIndirect(MakeTemplate({
+        {MF_POPUP, 0, u"A"},
+        {MF_END, 500, u"x"},
+        {MF_POPUP | MF_END, 0, u"B"},
+        {0, 501, u"y"},
+        {MF_END, 500, u"x"},
+    })));
+    menu.ModifyODMenuA("Zwei", 500, &images, 2);
+    const ODMenuData* a = Record(*menu.GetSubMenu(0), 0);
+    const ODMenuData* b = Record(*menu.GetSubMenu(1), 1);
+    EXPECT_STREQ(a->GetString(), "Zwei");
+    EXPECT_STREQ(b->GetString(), "Zwei");
+    EXPECT_GE(a->m_nGlobalOffset, 0);
+    EXPECT_EQ(a->m_nGlobalOffset, b->m_nGlobalOffset);
+    EXPECT_TRUE(menu.GetSubMenu(1)->GetMenuState(1, MF_BYPOSITION) & MF_OWNERDRAW);
+    // An unknown command adds a record for no item and reports failure.
+    EXPECT_FALSE(menu.ModifyODMenuA("?", 999, nullptr, 0));
+}
+
+TEST_F(ODMenuMeasure, ItemsAre31WiderThanTheirTextAndSeparatorsThreeHigh)
+{
+    PixelPerChar metric;
+    struct Row
+    {
+        int cyMenu;
+        UINT flags;
+        const char* text;
+        UINT width;
+        UINT height;
+    };
+    const Row rows[] = {
+        {20, MF_OWNERDRAW, "Drucken", 7 + 31, 23},
+        {30, MF_OWNERDRAW, "Save\tCtrl+S", 11 + 31, 30},
+        {30, MF_OWNERDRAW | MF_SEPARATOR, "", 0, 3},
+    };
+    for (const Row& r : rows)
+    {
+        FixedLook look(r.cyMenu);
+        ODMenuData data;
+        data.SetAnsiString(r.text);
+        data.m_nFlags = r.flags;
+        MEASUREITEMSTRUCT mis;
+        mis.itemData = reinterpret_cast<uintptr_t>(&data);
+        ODMenu menu;
+        menu.MeasureItem(&mis);
+        EXPECT_EQ(mis.itemWidth, r.width) << r.text;
+        EXPECT_EQ(mis.itemHeight, r.height) << r.text;
+    }
+}
+
+TEST_F(ODMenuMeasure, AcceleratorsArePaddedToTheWidestLabel)
+{
+    PixelPerChar metric;
+    ODMenu menu;
+    ASSERT_TRUE(menu.LoadMenuIndirect(MakeTemplate({
+        {MF_POPUP | MF_END, 0, u"File"},
+        {0, 1, u"Save\tCtrl+S"},
+        {MF_END, 2, u"Print preview"},
+    })));
+    CMenu* file = menu.GetSubMenu(0);
+    EXPECT_EQ(Record(*file, 0)->GetWideString(), u"Save" + std::u16string(10, u' ') + u"\tCtrl+S");
+    EXPECT_EQ(Record(*file, 1)->GetWideString(), u"Print preview");
+}
+
+TEST_F(ODMenuKeys, MnemonicsFindTheFirstItemHoldingTheKey)
+{
+    PixelPerChar metric;
+    ODMenu menu;
+    ASSERT_TRUE(menu.LoadMenuIndirect(MakeTemplate({
+        {MF_POPUP | MF_END, 0, u"Datei"},
+        {0, 1, u"&Speichern Messwerte"},
+        {0, 2, u"Speichern &Diagramm"},
+        {MF_END, 3, u"&Drucken"},
+    })));
+    CMenu* file = menu.GetSubMenu(0);
+    struct Row
+    {
+        UINT ch;
+        UINT flags;
+        LRESULT result;
+    };
+    const Row rows[] = {
+        {'d', MF_POPUP, 0x00020001},
+        {'D', MF_POPUP, 0x00020001},
+        {'s', MF_POPUP, 0x00020000},
+        {'x', MF_POPUP, 0},
+        {'d', 0, 0},
+    };
+    for (const Row& r : rows)
+    {
+        EXPECT_EQ(ODMenu::FindKeyboardShortcut(r.ch, r.flags, file), r.result) << char(r.ch);
+    }
+    CMenu plain;
+    EXPECT_EQ(ODMenu::FindKeyboardShortcut('d', MF_POPUP, &plain), 0);
+
+    // An item added behind the menu's back is taken in before the search.
+    file->InsertMenu(0, MF_BYPOSITION | MF_STRING, 9, "&Neu");
+    EXPECT_EQ(ODMenu::FindKeyboardShortcut('n', MF_POPUP, file), 0x00020000);
+    EXPECT_EQ(ODMenu::FindKeyboardShortcut('d', MF_POPUP, file), 0x00020002);
+    EXPECT_TRUE(file->GetMenuState(0, MF_BYPOSITION) & MF_OWNERDRAW);
+}
+
+TEST_F(ODMenuKeys, UpdateMenuTakesRewrittenTextsBackAsOwnerDrawnItems)
+{
+    FixedLook look;
+    PixelPerChar metric;
+    CImageList images;
+    ASSERT_TRUE(CreateTreeImages(images));
+    ODMenu menu;
+    ASSERT_TRUE(menu.LoadMenu(128));
+    menu.ModifyODMenuA(nullptr, 10002, &images, 15);
+    menu.ModifyODMenuA(nullptr, 10003, &images, 16);
+    CMenu* file = menu.GetSubMenu(0);
+    const int offset0 = Record(*file, 0)->m_nGlobalOffset;
+    const int offset1 = Record(*file, 1)->m_nGlobalOffset;
+    // The language switch rewrites the texts as plain strings by position.
+    file->ModifyMenu(0, MF_BYPOSITION | MF_STRING, 10002, "Save &values\tCtrl+M");
+    file->ModifyMenu(1, MF_BYPOSITION | MF_STRING, 10003, "Save &chart\tCtrl+D");
+    ASSERT_FALSE(file->GetMenuState(0, MF_BYPOSITION) & MF_OWNERDRAW);
+    ODMenu::UpdateMenu(file);
+    for (int pos = 0; pos < 2; ++pos)
+    {
+        EXPECT_TRUE(file->GetMenuState(pos, MF_BYPOSITION) & MF_OWNERDRAW);
+    }
+    EXPECT_STREQ(Record(*file, 0)->GetString(), "Save &values\tCtrl+M");
+    EXPECT_STREQ(Record(*file, 1)->GetString(), "Save &chart\tCtrl+D");
+    EXPECT_EQ(Record(*file, 0)->m_nGlobalOffset, offset0);
+    EXPECT_EQ(Record(*file, 1)->m_nGlobalOffset, offset1);
+    EXPECT_EQ(ODMenu::FindKeyboardShortcut('c', MF_POPUP, file), 0x00020001);
+    // The untouched items keep their texts.
+    EXPECT_STREQ(Record(*file, 2)->GetString(), "&Drucken            \tStrg+P");
+}
+
+TEST_F(ODMenuColours, LightenAndDarkenMoveEachChannel)
+{
+    struct Row
+    {
+        COLORREF result;
+        COLORREF expected;
+    };
+    const COLORREF c = RGB(100, 150, 200);
+    const Row rows[] = {
+        {LightenColor(c, 0.5), RGB(177, 202, 227)},
+        {DarkenColor(c, 0.25), RGB(75, 112, 150)},
+        {LightenColor(c, 0.0), c},
+        {LightenColor(c, 1.5), c},
+        {DarkenColor(c, 0.0), c},
+        {DarkenColor(c, 1.5), c},
+    };
+    for (const Row& r : rows)
+    {
+        EXPECT_EQ(r.result, r.expected);
+    }
+}
+
+TEST_F(ODMenuColours, EffectsChangeInkAndKeepTheBackground)
+{
+    FixedLook look;
+    const COLORREF face = RGB(212, 208, 200);
+    auto make = []()
+    {
+        QImage image(2, 1, QImage::Format_ARGB32);
+        image.setPixel(0, 0, qRgb(30, 60, 90));
+        image.setPixel(1, 0, qRgb(212, 208, 200));
+        return image;
+    };
+    struct Row
+    {
+        const char* name;
+        void (*effect)(QImage&, COLORREF);
+        QRgb ink;
+    };
+    const COLORREF faded = LightenColor(RGB(30, 60, 90), 0.3);
+    const COLORREF shadow = LightenColor(RGB(128, 128, 128), 0.49);
+    const Row rows[] = {
+        {"washed", [](QImage& i, COLORREF bg) { WashedBitmap(i, bg, 0); }, qRgb(157, 157, 157)},
+        {"faded", FadedBitmap, qRgb(GetRValue(faded), GetGValue(faded), GetBValue(faded))},
+        {"shadow", ShadowBitmap, qRgb(GetRValue(shadow), GetGValue(shadow), GetBValue(shadow))},
+    };
+    for (const Row& r : rows)
+    {
+        QImage image = make();
+        r.effect(image, face);
+        EXPECT_EQ(image.pixel(0, 0), r.ink) << r.name;
+        EXPECT_EQ(image.pixel(1, 0), qRgb(212, 208, 200)) << r.name;
+    }
+}

@@ -1,0 +1,524 @@
+#include "ODMenu.h"
+
+#include "platform/CDC.h"
+#include "platform/CGdiObject.h"
+#include "platform/CSysInfo.h"
+
+#include <QString>
+#include <algorithm>
+
+std::vector<HMENU> ODMenu::s_hMenuList;
+std::vector<int> ODMenu::s_GlobalImageIds;
+ODMenu::TextWidthFn ODMenu::s_textWidth;
+
+namespace
+{
+// The gap beside the image: 7 with the derived (raised) images of the flat look.
+constexpr int kGap = 7;
+constexpr UINT kTopPopupFlags = MF_BYPOSITION | MF_POPUP;
+constexpr UINT kTopCommandFlags = MF_BYPOSITION;
+
+const char* AsData(ODMenuData* record)
+{
+    return reinterpret_cast<const char*>(record);
+}
+
+std::vector<QImage>& GlobalImages()
+{
+    static std::vector<QImage> images;
+    return images;
+}
+} // namespace
+
+ODMenu::~ODMenu()
+{
+    DestroyMenu();
+}
+
+BOOL ODMenu::DestroyMenu()
+{
+    auto drop = [](HMENU h) { std::erase(s_hMenuList, h); };
+    drop(this);
+    for (auto it = m_SubMenus.rbegin(); it != m_SubMenus.rend(); ++it)
+        drop(*it);
+    m_SubMenus.clear();
+    // The items own their popups, which clean up after themselves when the items go.
+    CMenu::DestroyMenu();
+    m_MenuList.clear();
+    m_bLoaded = FALSE;
+    return TRUE;
+}
+
+BOOL ODMenu::LoadMenu(UINT id)
+{
+    std::vector<BYTE> t;
+    if (!LoadMenuTemplate(id, t))
+        return FALSE;
+    return LoadMenuIndirect(t);
+}
+
+BOOL ODMenu::LoadMenuIndirect(const std::vector<BYTE>& t)
+{
+    if (t.size() < 4)
+        return FALSE;
+    DestroyMenu();
+    CreateMenu();
+    size_t at = 4 + static_cast<size_t>(t[2] | (t[3] << 8));
+    auto word = [&](WORD& w)
+    {
+        if (at + 2 > t.size())
+            return false;
+        w = static_cast<WORD>(t[at] | (t[at + 1] << 8));
+        at += 2;
+        return true;
+    };
+    struct Level
+    {
+        ODMenu* menu;
+        bool ended;
+    };
+    std::vector<Level> stack{{this, false}};
+    while (!stack.empty())
+    {
+        WORD flags = 0, itemId = 0;
+        if (!word(flags))
+            return FALSE;
+        const bool popup = flags & MF_POPUP;
+        if (!popup && !word(itemId))
+            return FALSE;
+        std::u16string text;
+        for (WORD c = 0;;)
+        {
+            if (!word(c))
+                return FALSE;
+            if (!c)
+                break;
+            text.push_back(static_cast<char16_t>(c));
+        }
+        const bool last = flags & MF_END;
+        flags &= static_cast<WORD>(~MF_END);
+        if (popup)
+        {
+            if (last)
+                stack.back().ended = true;
+            auto* sub = new ODMenu;
+            sub->CreatePopupMenu();
+            stack.back().menu->AppendODMenu(text.c_str(), flags, reinterpret_cast<uintptr_t>(sub), -1);
+            stack.push_back({sub, false});
+        }
+        else
+        {
+            stack.back().menu->AppendODMenu(text.c_str(), flags, itemId, -1);
+            if (last)
+                stack.back().ended = true;
+            while (!stack.empty() && stack.back().ended)
+            {
+                stack.back().menu->InsertSpaces();
+                stack.pop_back();
+            }
+        }
+    }
+    // The bar's own items stay plain text items.
+    for (int pos = 0; pos < static_cast<int>(m_MenuList.size()) && pos < GetMenuItemCount(); ++pos)
+    {
+        ODMenuData* r = m_MenuList[static_cast<size_t>(pos)].get();
+        const CString text = r->GetString();
+        if (CMenu* sub = GetSubMenu(pos))
+        {
+            ModifyMenu(pos, kTopPopupFlags | MF_STRING, reinterpret_cast<UINT_PTR>(sub), text);
+            r->m_nFlags = kTopPopupFlags;
+        }
+        else
+        {
+            ModifyMenu(pos, kTopCommandFlags | MF_STRING, r->m_nID, text);
+            r->m_nFlags = kTopCommandFlags;
+        }
+    }
+    m_bLoaded = TRUE;
+    return TRUE;
+}
+
+BOOL ODMenu::AppendODMenu(const char16_t* text, UINT flags, uintptr_t id, int imageId)
+{
+    if (!id && !(flags & MF_POPUP))
+        flags = MF_SEPARATOR | MF_OWNERDRAW | (flags & MF_BYPOSITION);
+    else
+        flags |= MF_OWNERDRAW;
+    if (flags & MF_POPUP)
+    {
+        s_hMenuList.push_back(reinterpret_cast<HMENU>(id));
+        m_SubMenus.push_back(reinterpret_cast<HMENU>(id));
+    }
+    auto record = std::make_unique<ODMenuData>();
+    record->SetWideString(text);
+    // Images from toolbar resources have no source in this program: an item takes the image
+    // an earlier call registered for its command.
+    if (imageId == -1)
+        record->m_nGlobalOffset = GlobalImageListOffset(static_cast<UINT>(id));
+    record->m_nFlags = flags;
+    record->m_nID = id;
+    ODMenuData* r = record.get();
+    m_MenuList.push_back(std::move(record));
+    return AppendMenu(flags, id, AsData(r));
+}
+
+BOOL ODMenu::ModifyODMenuA(const char* text, UINT id, CImageList* images, int imageIndex)
+{
+    if (!text)
+        return ModifyODMenuW(nullptr, id, images, imageIndex);
+    const std::u16string wide = QString::fromUtf8(text).toStdU16String();
+    return ModifyODMenuW(wide.c_str(), id, images, imageIndex);
+}
+
+BOOL ODMenu::ModifyODMenuW(const char16_t* text, UINT id, CImageList* images, int imageIndex)
+{
+    int pos = -1;
+    ODMenu* menu = FindMenuOption(id, pos);
+    std::vector<std::pair<ODMenu*, int>> found;
+    ODMenuData* record = nullptr;
+    do
+    {
+        if (menu && pos >= 0 && pos < static_cast<int>(menu->m_MenuList.size()))
+            record = menu->m_MenuList[static_cast<size_t>(pos)].get();
+        else
+        {
+            // No item holds the id: the record stands for none and the modify call fails.
+            m_MenuList.push_back(std::make_unique<ODMenuData>());
+            record = m_MenuList.back().get();
+        }
+        if (text)
+            record->SetWideString(text);
+        record->m_nIconNormal = -1;
+        record->m_nXOffset = -1;
+        if (images)
+            record->m_nGlobalOffset = AddToGlobalImageList(images, imageIndex, id);
+        record->m_nFlags = (record->m_nFlags & ~MF_BYPOSITION) | MF_OWNERDRAW;
+        record->m_nID = id;
+        if (!menu)
+            break;
+        // Each occurrence is modified in its own popup, with its own record.
+        menu->ModifyMenu(static_cast<UINT>(pos), MF_BYPOSITION | record->m_nFlags, id, AsData(record));
+        found.emplace_back(menu, pos);
+        menu = FindAnotherMenuOption(id, pos, found);
+    } while (menu);
+    return ModifyMenu(id, record->m_nFlags & ~MF_BYPOSITION, id, AsData(record));
+}
+
+ODMenu* ODMenu::FindMenuOption(UINT id, int& pos)
+{
+    return FindAnotherMenuOption(id, pos, {});
+}
+
+ODMenu* ODMenu::FindAnotherMenuOption(UINT id, int& pos, const std::vector<std::pair<ODMenu*, int>>& found)
+{
+    for (int i = 0; i < GetMenuItemCount(); ++i)
+    {
+        if (auto* sub = dynamic_cast<ODMenu*>(GetSubMenu(i)))
+        {
+            if (ODMenu* m = sub->FindAnotherMenuOption(id, pos, found))
+                return m;
+        }
+        else if (GetMenuItemID(i) == id &&
+                 std::find(found.begin(), found.end(), std::pair<ODMenu*, int>(this, i)) == found.end())
+        {
+            pos = i;
+            return this;
+        }
+    }
+    pos = -1;
+    return nullptr;
+}
+
+int ODMenu::TextWidth(const std::u16string& text, CDC* dc)
+{
+    if (s_textWidth)
+        return s_textWidth(text);
+    const CString narrow(QString::fromStdU16String(text).toUtf8().constData());
+    if (dc)
+        return dc->GetTextExtent(narrow).cx;
+    // The menu font, the font the items are drawn with.
+    CDC mem;
+    mem.CreateCompatibleDC(nullptr);
+    CFont font;
+    font.CreateFontIndirect(&GetSystemLook().menuFont);
+    CFont* old = mem.SelectObject(&font);
+    const int cx = mem.GetTextExtent(narrow).cx;
+    mem.SelectObject(old);
+    return cx;
+}
+
+void ODMenu::MeasureItem(LPMEASUREITEMSTRUCT mis)
+{
+    const auto* r = reinterpret_cast<const ODMenuData*>(mis->itemData);
+    if (!r)
+        return;
+    if (r->m_nFlags & MF_SEPARATOR)
+    {
+        mis->itemWidth = 0;
+        mis->itemHeight = 3;
+        return;
+    }
+    // The DC handed in has the menu font selected, the font the item is drawn with.
+    const int text = TextWidth(r->m_pszText, mis->hDC);
+    mis->itemWidth = static_cast<UINT>(s_nIconX + kGap + text + 8);
+    mis->itemHeight = static_cast<UINT>(std::max(GetSystemMetrics(SM_CYMENU), s_nIconY + kGap));
+}
+
+void ODMenu::InsertSpaces()
+{
+    int widest = 0;
+    for (const auto& r : m_MenuList)
+    {
+        const auto tab = r->m_pszText.find(u'\t');
+        widest = std::max(widest, TextWidth(r->m_pszText.substr(0, tab) + u" ", nullptr));
+    }
+    for (const auto& r : m_MenuList)
+    {
+        const auto tab = r->m_pszText.find(u'\t');
+        if (tab == std::u16string::npos)
+            continue;
+        std::u16string label = r->m_pszText.substr(0, tab);
+        // Bounded: every blank adds width, and the label cannot need more blanks than pixels.
+        for (int i = 0; i < widest && TextWidth(label, nullptr) < widest; ++i)
+            label.push_back(u' ');
+        r->m_pszText = label + r->m_pszText.substr(tab);
+    }
+}
+
+ODMenuData* ODMenu::FindMenuList(uintptr_t id)
+{
+    for (auto& r : m_MenuList)
+    {
+        if (r->m_nID == id && !r->m_bSynced)
+        {
+            r->m_bSynced = TRUE;
+            return r.get();
+        }
+    }
+    return nullptr;
+}
+
+ODMenuData* ODMenu::NewODMenu(int pos, UINT flags, uintptr_t id, const std::u16string& text)
+{
+    auto record = std::make_unique<ODMenuData>();
+    record->m_pszText = text;
+    record->m_nFlags = flags;
+    record->m_nID = id;
+    record->m_bSynced = TRUE;
+    ODMenuData* r = record.get();
+    m_MenuList.push_back(std::move(record));
+    ModifyMenu(static_cast<UINT>(pos), flags, id, (flags & MF_OWNERDRAW) ? AsData(r) : nullptr);
+    return r;
+}
+
+void ODMenu::SynchronizeMenu()
+{
+    for (auto& r : m_MenuList)
+        r->m_bSynced = FALSE;
+    std::vector<ODMenuData*> order;
+    for (int pos = 0; pos < GetMenuItemCount(); ++pos)
+    {
+        const UINT state = GetMenuState(static_cast<UINT>(pos), MF_BYPOSITION);
+        CString narrow;
+        GetMenuString(static_cast<UINT>(pos), narrow, MF_BYPOSITION);
+        const std::u16string text = QString::fromUtf8(narrow.GetString()).toStdU16String();
+        ODMenuData* r = nullptr;
+        if (CMenu* sub = GetSubMenu(pos))
+        {
+            const auto id = reinterpret_cast<uintptr_t>(sub);
+            r = FindMenuList(id);
+            if (!r)
+                r = NewODMenu(pos, (state & 0xFF) | MF_BYPOSITION | MF_OWNERDRAW | MF_POPUP, id, text);
+            else if (!text.empty())
+                r->m_pszText = text;
+        }
+        else if (state & MF_SEPARATOR)
+        {
+            r = FindMenuList(0);
+            if (!r)
+                r = NewODMenu(pos, state | MF_BYPOSITION | MF_OWNERDRAW | MF_SEPARATOR, 0, {});
+            else
+                ModifyMenu(static_cast<UINT>(pos), r->m_nFlags | MF_BYPOSITION, 0, AsData(r));
+        }
+        else
+        {
+            const UINT id = GetMenuItemID(pos);
+            r = FindMenuList(id);
+            if (!r)
+                r = NewODMenu(pos, state | MF_BYPOSITION | MF_OWNERDRAW, id, text);
+            else
+            {
+                r->m_nFlags = state | MF_BYPOSITION | MF_OWNERDRAW;
+                if (!text.empty())
+                    r->m_pszText = text;
+                ModifyMenu(static_cast<UINT>(pos), r->m_nFlags, id, AsData(r));
+            }
+        }
+        order.push_back(r);
+    }
+    // Records of items that are gone are dropped; the rest follow the menu's order.
+    std::vector<std::unique_ptr<ODMenuData>> kept;
+    for (ODMenuData* r : order)
+    {
+        auto it =
+            std::find_if(m_MenuList.begin(), m_MenuList.end(), [r](const auto& p) { return p.get() == r; });
+        kept.push_back(std::move(*it));
+    }
+    m_MenuList = std::move(kept);
+}
+
+bool ODMenu::IsMenu(CMenu* menu)
+{
+    return menu && std::find(s_hMenuList.begin(), s_hMenuList.end(), menu) != s_hMenuList.end();
+}
+
+LRESULT ODMenu::FindKeyboardShortcut(UINT ch, UINT flags, CMenu* menu)
+{
+    auto* od = dynamic_cast<ODMenu*>(menu);
+    if (!od || !(flags & MF_POPUP))
+        return 0;
+    const QString key = QStringLiteral("&") + QChar(static_cast<char16_t>(ch & 0xFF)).toLower();
+    if (od->GetMenuItemCount() != static_cast<int>(od->m_MenuList.size()))
+        od->SynchronizeMenu();
+    for (size_t i = 0; i < od->m_MenuList.size(); ++i)
+    {
+        if (QString::fromStdU16String(od->m_MenuList[i]->m_pszText).toLower().contains(key))
+            return MAKELRESULT(static_cast<UINT>(i), MNC_EXECUTE);
+    }
+    return 0;
+}
+
+void ODMenu::UpdateMenu(CMenu* menu)
+{
+    if (auto* od = dynamic_cast<ODMenu*>(menu))
+        od->SynchronizeMenu();
+}
+
+CImageList& ODMenu::GlobalImageList()
+{
+    static CImageList list;
+    static bool created = list.Create(s_nIconX, s_nIconY, ILC_COLOR32 | ILC_MASK, 1, 1);
+    (void)created;
+    return list;
+}
+
+QImage ODMenu::GlobalImage(int index)
+{
+    const auto& images = GlobalImages();
+    return index >= 0 && index < static_cast<int>(images.size()) ? images[static_cast<size_t>(index)]
+                                                                 : QImage();
+}
+
+int ODMenu::GlobalImageListOffset(UINT id)
+{
+    for (size_t i = 0; i < s_GlobalImageIds.size(); ++i)
+    {
+        if (s_GlobalImageIds[i] == static_cast<int>(id))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int ODMenu::AddToGlobalImageList(CImageList* list, int index, UINT id)
+{
+    if (!list || index < 0 || index >= list->GetImageCount())
+        return -1;
+    QImage image = list->ExtractIcon(index).toImage().convertToFormat(QImage::Format_ARGB32);
+    if (image.size() != QSize(s_nIconX, s_nIconY))
+        image = image.scaled(s_nIconX, s_nIconY);
+    const COLORREF face = GetSysColor(COLOR_3DFACE);
+    QImage faded = image, shadow = image, washed = image;
+    FadedBitmap(faded, face);
+    ShadowBitmap(shadow, face);
+    WashedBitmap(washed, face, 0);
+    const QImage derived[4] = {image, faded, shadow, washed};
+    CImageList& global = GlobalImageList();
+    auto& images = GlobalImages();
+    // A command registered again gets its slots replaced, so the list never holds it twice.
+    int at = GlobalImageListOffset(id);
+    if (at >= 0)
+    {
+        for (int i = 0; i < 4; ++i)
+        {
+            global.Replace(at + i, QPixmap::fromImage(derived[i]));
+            images[static_cast<size_t>(at + i)] = derived[i];
+        }
+        return at;
+    }
+    at = static_cast<int>(s_GlobalImageIds.size());
+    for (const QImage& s : derived)
+    {
+        global.Add(QPixmap::fromImage(s));
+        images.push_back(s);
+        s_GlobalImageIds.push_back(static_cast<int>(id));
+    }
+    return at;
+}
+
+COLORREF LightenColor(COLORREF color, double factor)
+{
+    if (factor <= 0.0 || factor > 1.0)
+        return color;
+    auto ch = [factor](int c) { return static_cast<int>(c + (255 - c) * factor); };
+    return RGB(ch(GetRValue(color)), ch(GetGValue(color)), ch(GetBValue(color)));
+}
+
+COLORREF DarkenColor(COLORREF color, double factor)
+{
+    if (factor <= 0.0 || factor > 1.0)
+        return color;
+    auto ch = [factor](int c) { return static_cast<int>(c - c * factor); };
+    return RGB(ch(GetRValue(color)), ch(GetGValue(color)), ch(GetBValue(color)));
+}
+
+namespace
+{
+template <typename F> void EachInk(QImage& image, COLORREF background, F f)
+{
+    image = image.convertToFormat(QImage::Format_ARGB32);
+    const QRgb bg = qRgb(GetRValue(background), GetGValue(background), GetBValue(background));
+    for (int y = 0; y < image.height(); ++y)
+    {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+        {
+            if (qAlpha(line[x]) == 0 || (line[x] & 0xFFFFFF) == (bg & 0xFFFFFF))
+                continue;
+            const COLORREF c = f(RGB(qRed(line[x]), qGreen(line[x]), qBlue(line[x])));
+            line[x] = qRgba(GetRValue(c), GetGValue(c), GetBValue(c), qAlpha(line[x]));
+        }
+    }
+}
+} // namespace
+
+void FadedBitmap(QImage& image, COLORREF background)
+{
+    EachInk(image, background, [](COLORREF c) { return LightenColor(c, 0.3); });
+}
+
+void ShadowBitmap(QImage& image, COLORREF background)
+{
+    const COLORREF shadow = LightenColor(GetSysColor(COLOR_3DSHADOW), 0.49);
+    EachInk(image, background, [shadow](COLORREF) { return shadow; });
+}
+
+void WashedBitmap(QImage& image, COLORREF background, COLORREF newBackground)
+{
+    const COLORREF shadow = GetSysColor(COLOR_3DSHADOW);
+    EachInk(image, background,
+            [shadow](COLORREF c)
+            {
+                const int mean = (GetRValue(c) + GetGValue(c) + GetBValue(c)) / 3;
+                return LightenColor(shadow, mean / 255.0);
+            });
+    if (newBackground)
+    {
+        const QRgb bg = qRgb(GetRValue(background), GetGValue(background), GetBValue(background));
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if ((image.pixel(x, y) & 0xFFFFFF) == (bg & 0xFFFFFF))
+                    image.setPixel(
+                        x, y,
+                        qRgb(GetRValue(newBackground), GetGValue(newBackground), GetBValue(newBackground)));
+    }
+}
