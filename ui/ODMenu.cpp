@@ -522,3 +522,227 @@ void WashedBitmap(QImage& image, COLORREF background, COLORREF newBackground)
                         qRgb(GetRValue(newBackground), GetGValue(newBackground), GetBValue(newBackground)));
     }
 }
+
+void DrawCheckMark(CDC* dc, int x, int y, COLORREF color, bool shortened)
+{
+    static constexpr int kStart[7] = {2, 3, 4, 3, 2, 1, 0};
+    CPen pen(PS_SOLID, 0, color);
+    CPen* old = dc->SelectObject(&pen);
+    const int length = shortened ? 2 : 3;
+    for (int k = 0; k < 7; ++k)
+    {
+        dc->MoveTo(x + k, y + kStart[k]);
+        dc->LineTo(x + k, y + kStart[k] + length);
+    }
+    dc->SelectObject(old);
+}
+
+void DrawRadioDot(CDC* dc, int x, int y, COLORREF color)
+{
+    CPen pen(PS_SOLID, 0, color);
+    CBrush brush(color);
+    CPen* oldPen = dc->SelectObject(&pen);
+    CBrush* oldBrush = dc->SelectObject(&brush);
+    dc->Ellipse(x, y, x + 6, y + 6);
+    dc->SelectObject(oldBrush);
+    dc->SelectObject(oldPen);
+}
+
+bool ODMenu::CanDraw3DImageList(int index)
+{
+    const auto& ids = s_GlobalImageIds;
+    return index >= 0 && static_cast<size_t>(index) + 2 < ids.size() &&
+           ids[static_cast<size_t>(index) + 1] == ids[static_cast<size_t>(index)] &&
+           ids[static_cast<size_t>(index) + 2] == ids[static_cast<size_t>(index)];
+}
+
+void ODMenu::DrawItem(LPDRAWITEMSTRUCT dis)
+{
+    const auto* r = reinterpret_cast<const ODMenuData*>(dis->itemData);
+    if (!r || !dis->hDC)
+        return;
+    if (dis->hDC->GetDeviceCaps(RASTERCAPS) & RC_PALETTE)
+        DrawItemClassic(dis, *r);
+    else
+        DrawItemXP(dis, *r);
+}
+
+namespace
+{
+void Frame(CDC* dc, const CRect& r, COLORREF c)
+{
+    CBrush brush(c);
+    dc->FrameRect(r, &brush);
+}
+
+// Before the tab left-aligned, after it right-aligned in the same rectangle.
+void DrawItemText(CDC* dc, CRect rect, const CString& text, COLORREF color)
+{
+    const std::string s = text.GetString();
+    const auto tab = s.find('\t');
+    if (tab != std::string::npos)
+        rect.right -= 16;
+    const COLORREF oldColor = dc->SetTextColor(color);
+    const int oldMode = dc->SetBkMode(TRANSPARENT);
+    const UINT format = DT_SINGLELINE | DT_VCENTER;
+    dc->DrawText(CString(s.substr(0, tab).c_str()), &rect, format | DT_LEFT);
+    if (tab != std::string::npos)
+        dc->DrawText(CString(s.substr(tab + 1).c_str()), &rect, format | DT_RIGHT);
+    dc->SetBkMode(oldMode);
+    dc->SetTextColor(oldColor);
+}
+} // namespace
+
+void ODMenu::DrawItemXP(LPDRAWITEMSTRUCT dis, const ODMenuData& r)
+{
+    CDC* dc = dis->hDC;
+    const CRect item = dis->rcItem;
+    constexpr int W = s_nIconX + kGap;
+    const COLORREF column = LightenColor(GetSysColor(COLOR_3DFACE), 0.25);
+    const COLORREF background = DarkenColor(GetSysColor(COLOR_WINDOW), 0.02);
+    const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
+    const COLORREF selection = LightenColor(highlight, 0.85);
+    const bool grayed = dis->itemState & ODS_GRAYED;
+    const bool checked = dis->itemState & ODS_CHECKED;
+    // A grayed item is never drawn selected.
+    const bool selected = (dis->itemState & ODS_SELECTED) && !grayed;
+    const CRect columnRect(item.left, item.top, item.left + W, item.bottom);
+
+    if (r.m_nFlags & MF_SEPARATOR)
+    {
+        dc->FillSolidRect(item, background);
+        dc->FillSolidRect(columnRect, column);
+        Frame(dc, columnRect, column);
+        CRect edge(item.left + W + 7, item.top + item.Height() / 2, item.right, item.bottom);
+        dc->DrawEdge(&edge, EDGE_ETCHED, BF_TOP);
+        return;
+    }
+    if (selected)
+    {
+        dc->FillSolidRect(item, selection);
+        Frame(dc, item, highlight);
+    }
+    else
+    {
+        dc->FillSolidRect(item, background);
+        Frame(dc, item, background);
+        dc->FillSolidRect(columnRect, column);
+        Frame(dc, columnRect, column);
+    }
+    const int x = item.left + std::max(0, static_cast<int>((W - s_nIconX) / 2.0 + 0.5));
+    const int y = item.top + std::max(0, static_cast<int>((item.Height() - s_nIconY) / 2.0 + 0.5));
+    const CRect box(item.left + 1, item.top + 1, item.left + W - 2, item.bottom - 1);
+    const int image = (r.m_nIconNormal < 0 && r.m_nXOffset < 0) ? r.m_nGlobalOffset : -1;
+    CImageList& list = GlobalImageList();
+    if (image >= 0 && image < list.GetImageCount())
+    {
+        const bool derived = CanDraw3DImageList(image);
+        if (grayed)
+            list.Draw(dc, derived ? image + 3 : image, CPoint(x, y), ILD_TRANSPARENT);
+        else if (selected && !checked)
+        {
+            dc->FillSolidRect(box, selection);
+            if (derived)
+            {
+                list.Draw(dc, image + 2, CPoint(x + 1, y + 1), ILD_TRANSPARENT);
+                list.Draw(dc, image, CPoint(x - 1, y - 1), ILD_TRANSPARENT);
+            }
+            else
+                list.Draw(dc, image, CPoint(x, y), ILD_TRANSPARENT);
+        }
+        else if (checked)
+        {
+            dc->FillSolidRect(box, LightenColor(highlight, selected ? 0.55 : 0.85));
+            Frame(dc, box, highlight);
+            list.Draw(dc, image, CPoint(x - 1, y - 1), ILD_TRANSPARENT);
+        }
+        else
+        {
+            dc->FillSolidRect(box, column);
+            Frame(dc, box, column);
+            list.Draw(dc, derived ? image + 1 : image, CPoint(x, y), ILD_TRANSPARENT);
+        }
+    }
+    else if (checked)
+    {
+        // Without check-mark bitmaps in the menu model, a checked item shows the tick.
+        dc->FillSolidRect(box, LightenColor(highlight, selected ? 0.55 : 0.85));
+        Frame(dc, box, highlight);
+        const int dx = std::max(0, box.Width() / 2 - 3);
+        const int dy = std::max(0, box.Height() / 2 - 3);
+        DrawCheckMark(dc, box.left + dx, box.top + dy, GetSysColor(COLOR_MENUTEXT), true);
+    }
+    COLORREF text = GetSysColor(COLOR_MENUTEXT);
+    if (grayed)
+        text = selected ? GetSysColor(COLOR_GRAYTEXT) : LightenColor(GetSysColor(COLOR_GRAYTEXT), 0.4);
+    DrawItemText(dc, CRect(item.left + W + 8, item.top - 1, item.right, item.bottom - 1), r.GetString(),
+                 text);
+}
+
+void ODMenu::DrawItemClassic(LPDRAWITEMSTRUCT dis, const ODMenuData& r)
+{
+    CDC* dc = dis->hDC;
+    const CRect item = dis->rcItem;
+    const COLORREF background = GetSysColor(COLOR_3DFACE);
+    const bool grayed = dis->itemState & ODS_GRAYED;
+    const bool checked = dis->itemState & ODS_CHECKED;
+    const bool selected = dis->itemState & ODS_SELECTED;
+    if (r.m_nFlags & MF_SEPARATOR)
+    {
+        dc->FillSolidRect(item, background);
+        CRect edge(item.left, item.top + item.Height() / 2, item.right, item.bottom);
+        dc->DrawEdge(&edge, EDGE_ETCHED, BF_TOP);
+        return;
+    }
+    const int image = (r.m_nIconNormal < 0 && r.m_nXOffset < 0) ? r.m_nGlobalOffset : -1;
+    CImageList& list = GlobalImageList();
+    const bool hasImage = image >= 0 && image < list.GetImageCount();
+    COLORREF text = GetSysColor(COLOR_MENUTEXT);
+    dc->FillSolidRect(item, background);
+    if (selected)
+    {
+        CRect bar = item;
+        if (hasImage || checked)
+            bar.left += s_nIconX + 5;
+        dc->FillSolidRect(bar, GetSysColor(COLOR_HIGHLIGHT));
+        text = GetSysColor(COLOR_HIGHLIGHTTEXT);
+    }
+    const int dy = std::max(0, (item.Height() - 4 - s_nIconY) / 2);
+    const CRect outer(item.left, item.top + dy, item.left + 20, item.top + 20 + dy);
+    if (hasImage)
+    {
+        if (grayed)
+            list.Draw(dc, CanDraw3DImageList(image) ? image + 3 : image,
+                      CPoint(item.left + 2, item.top + 2 + dy), ILD_TRANSPARENT);
+        else
+        {
+            if (checked)
+                dc->FillSolidRect(CRect(item.left + 1, item.top + 1 + dy, item.left + 19, item.top + 19 + dy),
+                                  LightenColor(background, 0.6));
+            if (selected || checked)
+                dc->Draw3dRect(outer, GetSysColor(checked ? COLOR_3DSHADOW : COLOR_3DHILIGHT),
+                               GetSysColor(checked ? COLOR_3DHILIGHT : COLOR_3DSHADOW));
+            list.Draw(dc, image, CPoint(item.left + 2, item.top + 2 + dy), ILD_TRANSPARENT);
+        }
+    }
+    else if (checked)
+    {
+        CRect k(item.left + 1, item.top + 2 + dy, item.left + 17, item.top + 18 + dy);
+        dc->FillSolidRect(k, selected ? background : LightenColor(background, 0.6));
+        dc->DrawEdge(&k, BDR_SUNKENOUTER, BF_RECT);
+        DrawCheckMark(dc, k.left + 4, k.top + 4, GetSysColor(COLOR_MENUTEXT), false);
+    }
+    CRect rect(item.left + s_nIconX + 9, item.top - 1, item.right, item.bottom - 1);
+    const CString s = r.GetString();
+    if (!grayed)
+        DrawItemText(dc, rect, s, text);
+    else if (!selected)
+    {
+        CRect moved = rect;
+        moved.OffsetRect(1, 1);
+        DrawItemText(dc, moved, s, GetSysColor(COLOR_3DHILIGHT));
+        DrawItemText(dc, rect, s, GetSysColor(COLOR_GRAYTEXT));
+    }
+    else
+        DrawItemText(dc, rect, s, background);
+}

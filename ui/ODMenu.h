@@ -28,6 +28,8 @@ public:
     BOOL ModifyODMenuW(const char16_t* text, UINT id, CImageList* images, int imageIndex);
 
     void MeasureItem(LPMEASUREITEMSTRUCT mis) override;
+    // The flat look, or the 3D look on a palette-based device.
+    void DrawItem(LPDRAWITEMSTRUCT dis) override;
 
     // The menu and position holding command id, depth first in position order; null and -1
     // when absent. The second form skips pairs already found.
@@ -62,6 +64,9 @@ public:
 private:
     ODMenuData* NewODMenu(int pos, UINT flags, uintptr_t id, const std::u16string& text);
     ODMenuData* FindMenuList(uintptr_t id);
+    void DrawItemXP(LPDRAWITEMSTRUCT dis, const ODMenuData& r);
+    void DrawItemClassic(LPDRAWITEMSTRUCT dis, const ODMenuData& r);
+    static bool CanDraw3DImageList(int index);
     static int TextWidth(const std::u16string& text, CDC* dc);
 
     std::vector<std::unique_ptr<ODMenuData>> m_MenuList;
@@ -83,3 +88,7 @@ COLORREF DarkenColor(COLORREF color, double factor);
 void FadedBitmap(QImage& image, COLORREF background);
 void ShadowBitmap(QImage& image, COLORREF background);
 void WashedBitmap(QImage& image, COLORREF background, COLORREF newBackground);
+
+// A tick of seven strokes, 3 px long (2 px when shortened), and a filled 6 x 6 dot.
+void DrawCheckMark(CDC* dc, int x, int y, COLORREF color, bool shortened);
+void DrawRadioDot(CDC* dc, int x, int y, COLORREF color);

@@ -412,3 +412,204 @@ TEST_F(ODMenuColours, EffectsChangeInkAndKeepTheBackground)
         EXPECT_EQ(image.pixel(1, 0), qRgb(212, 208, 200)) << r.name;
     }
 }
+
+TEST_F(ODMenuColours, CheckMarksAndDotsSetExactlyTheirPixels)
+{
+    const COLORREF ink = RGB(0, 0, 0);
+    auto canvas = []()
+    {
+        QImage image(12, 12, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        return image;
+    };
+    static constexpr int kStart[7] = {2, 3, 4, 3, 2, 1, 0};
+    for (const bool shortened : {false, true})
+    {
+        QImage image = canvas();
+        CDC dc;
+        dc.AttachImage(&image);
+        DrawCheckMark(&dc, 0, 0, ink, shortened);
+        const int length = shortened ? 2 : 3;
+        for (int x = 0; x < 12; ++x)
+        {
+            for (int y = 0; y < 12; ++y)
+            {
+                const bool inTick = x < 7 && y >= kStart[x] && y < kStart[x] + length;
+                EXPECT_EQ(dc.GetPixel(x, y) == ink, inTick) << x << "," << y << " shortened " << shortened;
+            }
+        }
+    }
+    QImage image = canvas();
+    CDC dc;
+    dc.AttachImage(&image);
+    DrawRadioDot(&dc, 0, 0, ink);
+    int inked = 0;
+    for (int x = 0; x < 12; ++x)
+    {
+        for (int y = 0; y < 12; ++y)
+        {
+            if (dc.GetPixel(x, y) == ink)
+            {
+                ++inked;
+                EXPECT_TRUE(x < 6 && y < 6) << x << "," << y;
+            }
+        }
+    }
+    EXPECT_EQ(dc.GetPixel(3, 3), ink);
+    EXPECT_GT(inked, 16);
+}
+
+namespace
+{
+// A palette-based device: menus fall back to the 3D look on it.
+class CPaletteDC : public CDC
+{
+public:
+    int GetDeviceCaps(int index) const override
+    {
+        return index == RASTERCAPS ? RC_PALETTE : CDC::GetDeviceCaps(index);
+    }
+};
+
+COLORREF Rgb(QRgb c)
+{
+    return RGB(qRed(c), qGreen(c), qBlue(c));
+}
+} // namespace
+
+TEST_F(ODMenuColours, TheFlatLookPlacesImagesByState)
+{
+    FixedLook look;
+    PixelPerChar metric;
+    CSystemLook fixed = GetSystemLook();
+    fixed.colors[COLOR_WINDOW] = RGB(255, 255, 255);
+    fixed.colors[COLOR_HIGHLIGHT] = RGB(0, 0, 128);
+    fixed.colors[COLOR_MENUTEXT] = RGB(0, 0, 0);
+    fixed.colors[COLOR_GRAYTEXT] = RGB(128, 128, 128);
+    SetSystemLook(&fixed);
+
+    QPixmap solid(16, 16);
+    solid.fill(QColor(30, 60, 90));
+    CImageList source;
+    source.Create(16, 16, ILC_COLOR32 | ILC_MASK, 1, 1);
+    source.Add(solid);
+    const int slot = ODMenu::AddToGlobalImageList(&source, 0, 4711);
+    ASSERT_GE(slot, 0);
+
+    ODMenuData data;
+    data.SetAnsiString("Item\tF2");
+    data.m_nFlags = MF_OWNERDRAW;
+    data.m_nGlobalOffset = slot;
+    const COLORREF selection = LightenColor(RGB(0, 0, 128), 0.85);
+    const COLORREF faded = LightenColor(RGB(30, 60, 90), 0.3);
+    const COLORREF shadow = LightenColor(RGB(128, 128, 128), 0.49);
+    struct Probe
+    {
+        int x, y;
+        COLORREF color;
+    };
+    struct Row
+    {
+        const char* what;
+        UINT state;
+        std::vector<Probe> probes;
+    };
+    // Item 200 x 23: the image sits at (4, 4).
+    const std::vector<Row> rows = {
+        {"plain: faded image",
+         0,
+         {{4, 4, faded}, {19, 19, faded}, {20, 20, LightenColor(RGB(212, 208, 200), 0.25)}}},
+        {"selected: raised with shadow",
+         ODS_SELECTED,
+         {{3, 3, RGB(30, 60, 90)},
+          {18, 18, RGB(30, 60, 90)},
+          {20, 20, shadow},
+          {2, 2, selection},
+          {150, 2, selection}}},
+        {"grayed and selected: washed, unselected",
+         ODS_GRAYED | ODS_SELECTED,
+         {{4, 4, RGB(157, 157, 157)}, {150, 2, RGB(249, 249, 249)}}},
+    };
+    for (const Row& r : rows)
+    {
+        QImage image(200, 23, QImage::Format_RGB32);
+        image.fill(Qt::magenta);
+        CDC dc;
+        dc.AttachImage(&image);
+        DRAWITEMSTRUCT dis;
+        dis.hDC = &dc;
+        dis.rcItem = CRect(0, 0, 200, 23);
+        dis.itemState = r.state;
+        dis.itemData = reinterpret_cast<uintptr_t>(&data);
+        ODMenu menu;
+        menu.DrawItem(&dis);
+        for (const Probe& p : r.probes)
+        {
+            EXPECT_EQ(Rgb(image.pixel(p.x, p.y)), p.color) << r.what << " at " << p.x << "," << p.y;
+        }
+        if (r.state == 0)
+        {
+            // The accelerator ends 16 px before the right edge.
+            int rightmost = -1;
+            for (int x = 100; x < 200; ++x)
+            {
+                for (int y = 0; y < 23; ++y)
+                {
+                    if (qGray(image.pixel(x, y)) < 160)
+                        rightmost = std::max(rightmost, x);
+                }
+            }
+            EXPECT_LE(rightmost, 200 - 16 - 1);
+            EXPECT_GE(rightmost, 200 - 16 - 4);
+            image.save(GuiFixture::ArtifactDir() + "/odmenu-item.png");
+        }
+    }
+
+    // The same item on a palette-based device takes the 3D look's face colour.
+    QImage image(200, 23, QImage::Format_RGB32);
+    CPaletteDC dc;
+    dc.AttachImage(&image);
+    DRAWITEMSTRUCT dis;
+    dis.hDC = &dc;
+    dis.rcItem = CRect(0, 0, 200, 23);
+    dis.itemData = reinterpret_cast<uintptr_t>(&data);
+    ODMenu menu;
+    menu.DrawItem(&dis);
+    EXPECT_EQ(Rgb(image.pixel(150, 2)), RGB(212, 208, 200));
+    EXPECT_EQ(Rgb(image.pixel(8, 8)), RGB(30, 60, 90));
+}
+
+TEST_F(ODMenuColours, TheFramesPopupsRenderWithImagesChecksAndGrayedItems)
+{
+    FixedLook look;
+    CImageList frameImages;
+    ASSERT_TRUE(CreateTreeImages(frameImages));
+    ODMenu menu;
+    ASSERT_TRUE(menu.LoadMenu(128));
+    for (const auto& [id, image] :
+         {std::pair<UINT, int>{10002, 15}, {10003, 16}, {10004, 17}, {10005, 18}, {10011, 26}})
+        menu.ModifyODMenuA(nullptr, id, &frameImages, image);
+    CMenu* file = menu.GetSubMenu(0);
+    file->CheckMenuItem(10003, MF_BYCOMMAND | MF_CHECKED);
+    file->EnableMenuItem(10004, MF_BYCOMMAND | MF_GRAYED);
+    struct Row
+    {
+        CMenu* popup;
+        const char* name;
+    };
+    for (const Row& r : {Row{file, "odmenu-file.png"}, Row{menu.GetSubMenu(1), "odmenu-betriebsart.png"}})
+    {
+        QMenu shown;
+        r.popup->RealizePopup(&shown, nullptr);
+        shown.ensurePolished();
+        shown.adjustSize();
+        const QImage image = shown.grab().toImage();
+        ASSERT_FALSE(image.isNull());
+        EXPECT_GE(image.width(), 100) << r.name;
+        EXPECT_TRUE(image.save(GuiFixture::ArtifactDir() + "/" + r.name));
+    }
+    // The sub-menu item of the second popup stays a popup, owner-drawn, with its text.
+    CMenu* mode = menu.GetSubMenu(1);
+    EXPECT_TRUE(mode->GetMenuState(0, MF_BYPOSITION) & MF_OWNERDRAW);
+    EXPECT_STREQ(Record(*mode, 0)->GetString(), "Einstellmodus");
+}
