@@ -2,6 +2,7 @@
 
 #include "GuiFixture.h"
 
+#include "platform/CFrameWnd.h"
 #include "platform/CSysInfo.h"
 
 #include <QPixmap>
@@ -612,4 +613,53 @@ TEST_F(ODMenuColours, TheFramesPopupsRenderWithImagesChecksAndGrayedItems)
     CMenu* mode = menu.GetSubMenu(1);
     EXPECT_TRUE(mode->GetMenuState(0, MF_BYPOSITION) & MF_OWNERDRAW);
     EXPECT_STREQ(Record(*mode, 0)->GetString(), "Einstellmodus");
+}
+
+namespace
+{
+// An owner that answers a typed character with the menu's own mnemonic search.
+class CShortcutOwner : public CFrameWnd
+{
+public:
+    const CMessageMap* GetMessageMap() const override
+    {
+        using M = MapOf<CShortcutOwner>;
+        static const CMessageMap map{CFrameWnd::GetMessageMap(),
+                                     {M::Command(10003, 0, &CShortcutOwner::OnChart)}};
+        return &map;
+    }
+    void OnChart() { ++charts; }
+    LRESULT OnMenuChar(UINT ch, UINT flags, CMenu* menu) override
+    {
+        asked.push_back(ch);
+        result = ODMenu::IsMenu(menu) ? ODMenu::FindKeyboardShortcut(ch, flags, menu) : 0;
+        return result;
+    }
+    int charts = 0;
+    std::vector<UINT> asked;
+    LRESULT result = 0;
+};
+
+class ODMenuOwnerTest : public GuiFixture
+{
+};
+} // namespace
+
+TEST_F(ODMenuOwnerTest, ATypedMnemonicRunsItsCommandInTheOpenPopup)
+{
+    CShortcutOwner owner;
+    ASSERT_TRUE(owner.LoadFrame(0));
+    ODMenu menu;
+    ASSERT_TRUE(menu.LoadMenu(128));
+    CMenu* file = menu.GetSubMenu(0);
+    QMenu shown;
+    file->RealizePopup(&shown, &owner);
+    shown.grab();
+    shown.popup(QPoint(0, 0));
+    QApplication::processEvents();
+    QTest::keyClick(&shown, Qt::Key_D);
+    QApplication::processEvents();
+    EXPECT_EQ(owner.asked, std::vector<UINT>{'d'});
+    EXPECT_EQ(owner.result, 0x00020001);
+    EXPECT_EQ(owner.charts, 1);
 }
