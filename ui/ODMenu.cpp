@@ -1,11 +1,14 @@
 #include "ODMenu.h"
 
+#include "ODMenuMemDC.h"
+
 #include "platform/CDC.h"
 #include "platform/CGdiObject.h"
 #include "platform/CSysInfo.h"
 
 #include <QString>
 #include <algorithm>
+#include <optional>
 
 std::vector<HMENU> ODMenu::s_hMenuList;
 std::vector<int> ODMenu::s_GlobalImageIds;
@@ -595,8 +598,18 @@ void DrawItemText(CDC* dc, CRect rect, const CString& text, COLORREF color)
 
 void ODMenu::DrawItemXP(LPDRAWITEMSTRUCT dis, const ODMenuData& r)
 {
-    CDC* dc = dis->hDC;
     const CRect item = dis->rcItem;
+    // A grayed item is composed off-screen in the menu font and copied at once; the font
+    // outlives the memory DC that has it selected.
+    CFont menuFont;
+    std::optional<ODMenuMemDC> mem;
+    if (dis->itemState & ODS_GRAYED)
+    {
+        mem.emplace(dis->hDC, item);
+        menuFont.CreateFontIndirect(&GetSystemLook().menuFont);
+        mem->SelectObject(&menuFont);
+    }
+    CDC* dc = mem ? &*mem : dis->hDC;
     constexpr int W = s_nIconX + kGap;
     const COLORREF column = LightenColor(GetSysColor(COLOR_3DFACE), 0.25);
     const COLORREF background = DarkenColor(GetSysColor(COLOR_WINDOW), 0.02);

@@ -1,4 +1,5 @@
 #include "ui/ODMenu.h"
+#include "ui/ODMenuMemDC.h"
 
 #include "GuiFixture.h"
 
@@ -662,4 +663,32 @@ TEST_F(ODMenuOwnerTest, ATypedMnemonicRunsItsCommandInTheOpenPopup)
     EXPECT_EQ(owner.asked, std::vector<UINT>{'d'});
     EXPECT_EQ(owner.result, 0x00020001);
     EXPECT_EQ(owner.charts, 1);
+}
+
+TEST_F(ODMenuColours, TheMemoryDCReachesTheTargetOnlyWhenItGoes)
+{
+    QImage image(40, 20, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    CDC target;
+    target.AttachImage(&image);
+    const CRect rect(10, 5, 30, 15);
+    {
+        ODMenuMemDC mem(&target, rect);
+        // Drawn in the target's coordinates, partly outside the rectangle.
+        mem.FillSolidRect(CRect(8, 5, 20, 15), RGB(255, 0, 0));
+        EXPECT_EQ(target.GetPixel(12, 8), RGB(255, 255, 255));
+    }
+    struct Probe
+    {
+        int x, y;
+        COLORREF color;
+    };
+    const Probe probes[] = {
+        {10, 5, RGB(255, 0, 0)}, {19, 14, RGB(255, 0, 0)}, {9, 8, RGB(255, 255, 255)},
+        {20, 8, RGB(0, 0, 0)},   {29, 14, RGB(0, 0, 0)},   {30, 8, RGB(255, 255, 255)},
+    };
+    for (const Probe& p : probes)
+    {
+        EXPECT_EQ(target.GetPixel(p.x, p.y), p.color) << p.x << "," << p.y;
+    }
 }
