@@ -179,6 +179,7 @@ BOOL ODMenu::ModifyODMenuW(const char16_t* text, UINT id, CImageList* images, in
     ODMenu* menu = FindMenuOption(id, pos);
     std::vector<std::pair<ODMenu*, int>> found;
     ODMenuData* record = nullptr;
+    BOOL result = FALSE;
     do
     {
         if (menu && pos >= 0 && pos < static_cast<int>(menu->m_MenuList.size()))
@@ -198,13 +199,16 @@ BOOL ODMenu::ModifyODMenuW(const char16_t* text, UINT id, CImageList* images, in
         record->m_nFlags = (record->m_nFlags & ~MF_BYPOSITION) | MF_OWNERDRAW;
         record->m_nID = id;
         if (!menu)
-            break;
-        // Each occurrence is modified in its own popup, with its own record.
-        menu->ModifyMenu(static_cast<UINT>(pos), MF_BYPOSITION | record->m_nFlags, id, AsData(record));
+            return ModifyMenu(id, record->m_nFlags, id, AsData(record));
+        // Each occurrence is modified in its own popup with its own record: a single modify by
+        // command would hand the first item the last popup's record, which that popup may
+        // drop when it resynchronises.
+        result =
+            menu->ModifyMenu(static_cast<UINT>(pos), MF_BYPOSITION | record->m_nFlags, id, AsData(record));
         found.emplace_back(menu, pos);
         menu = FindAnotherMenuOption(id, pos, found);
     } while (menu);
-    return ModifyMenu(id, record->m_nFlags & ~MF_BYPOSITION, id, AsData(record));
+    return result;
 }
 
 ODMenu* ODMenu::FindMenuOption(UINT id, int& pos)

@@ -242,6 +242,16 @@ TEST_F(ODMenuImages, ACommandInTwoPopupsGetsTextAndImageInBoth)
     EXPECT_GE(a->m_nGlobalOffset, 0);
     EXPECT_EQ(a->m_nGlobalOffset, b->m_nGlobalOffset);
     EXPECT_TRUE(menu.GetSubMenu(1)->GetMenuState(1, MF_BYPOSITION) & MF_OWNERDRAW);
+    // Each item draws from a record its own popup keeps, so resynchronising one popup cannot
+    // leave the other's item pointing at a dropped record.
+    auto* popupA = dynamic_cast<ODMenu*>(menu.GetSubMenu(0));
+    auto* popupB = dynamic_cast<ODMenu*>(menu.GetSubMenu(1));
+    ASSERT_TRUE(popupA && popupB);
+    EXPECT_EQ(a, popupA->Records()[0].get());
+    EXPECT_EQ(b, popupB->Records()[1].get());
+    popupB->DeleteMenu(500, MF_BYCOMMAND);
+    ODMenu::UpdateMenu(popupB);
+    EXPECT_STREQ(Record(*popupA, 0)->GetString(), "Zwei");
     // An unknown command adds a record for no item and reports failure.
     EXPECT_FALSE(menu.ModifyODMenuA("?", 999, nullptr, 0));
 }
