@@ -468,7 +468,7 @@ void CMainFrame::RunAngleHold(bool zeroAngle)
     if (m_bAngleZeroInFlight && nowMs - m_uAngleZeroSentMs < 2ull * static_cast<unsigned>(m_iRetryIntervalMs))
         return;
     m_bAngleZeroInFlight = 0;
-    CAngleZeroTarget target(*this, m_bSOSM == 0);
+    CAngleZeroTarget target(*this, m_bSOSM != 0);
     if (ZeroAngleOnJump(zeroAngle, m_dValue[1], -2147483648.0, &m_dAngleHoldState, target))
     {
         m_bAngleZeroInFlight = 1;
