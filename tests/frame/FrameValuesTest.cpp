@@ -444,3 +444,63 @@ TEST_F(FrameValuesTest, RawTaresAreZeroWithoutAFactor)
     frame->m_dTare[0] = 12.7;
     EXPECT_EQ(frame->GetTorqueTareRaw(), -25.0);
 }
+
+TEST_F(FrameValuesTest, StartDelayDropsSamplesAndZerosTheAngleAtTheFirstStored)
+{
+    ASSERT_NE(frame, nullptr);
+    SetUpSpeedKind();
+    adjust->bSpeedOn = 0; // torque and angle
+    adjust->bAngleOn = 1;
+    run->bAngleVariant = 1;
+    MeasureDgrmStruct* options = frame->GetMeasureDgrmOptions();
+    ASSERT_NE(options, nullptr);
+    options->bSetAngleZeroAtStart = 1;
+    Arm(1, 0, 10.0, 1.0);
+    adjust->dSamplePeriod = 0.5;
+    adjust->tStartTimeOrDelay = 1500; // three samples
+    adjust->iStopSource = 0;
+    frame->m_bStorageDone = false;
+    frame->m_format.m_bFirstSampleTaken = true;
+    frame->m_uSampleCounter = 0;
+    Feed(0, 100, 0);
+    Feed(10, 100, 0); // fires: sample 1
+    ASSERT_EQ(frame->m_uDelaySamples, 3u);
+    Feed(20, 200, 0); // sample 2
+    EXPECT_TRUE(views.points.empty()) << "the delay's samples are neither drawn nor stored";
+    Feed(5, 300, 0); // sample 3
+    ASSERT_EQ(views.points.size(), 1u);
+    EXPECT_DOUBLE_EQ(views.points[0][0], 5.0);
+    EXPECT_DOUBLE_EQ(views.points[0][1], 0.0) << "angle zeroed at the first stored sample";
+    EXPECT_DOUBLE_EQ(frame->m_dMin[0], 5.0);
+    EXPECT_DOUBLE_EQ(frame->m_dMax[0], 5.0) << "the ranges restart with the first stored sample";
+    run->bTrggrArmed = 0;
+    frame->m_bStorageDone = true;
+}
+
+TEST_F(FrameValuesTest, AngleHoldSendsOneZeroingAtATime)
+{
+    ASSERT_NE(frame, nullptr);
+    SetUpSpeedKind();
+    adjust->bSpeedOn = 0;
+    run->bAngleVariant = 1;
+    MeasureDgrmStruct* options = frame->GetMeasureDgrmOptions();
+    ASSERT_NE(options, nullptr);
+    options->bSetAngleZeroAtStart = 1;
+    frame->m_bSOSM = 1; // streaming
+    Arm(1, 0, 10.0, 1.0);
+    Feed(0, 3000, 0); // arms
+    ASSERT_EQ(frame->m_bStartArmed, 1);
+    Feed(0, 3000, 0);
+    ASSERT_EQ(frame->m_bAngleZeroInFlight, 1);
+    const uint64_t sent = frame->m_uAngleZeroSentMs;
+    for (int i = 0; i < 20; ++i)
+    {
+        Advance(1);
+        Feed(0, 3000, 0);
+    }
+    EXPECT_EQ(frame->m_uAngleZeroSentMs, sent) << "no second zeroing while one is in flight";
+    Advance(2 * frame->m_iRetryIntervalMs);
+    Feed(0, 3000, 0);
+    EXPECT_GT(frame->m_uAngleZeroSentMs, sent) << "the next one after twice the retry interval";
+    run->bTrggrArmed = 0;
+}
