@@ -351,6 +351,8 @@ public:
     void ResetMin(int index);
     void ResetMax(int index);
     void ResizeFilter(CMovingAverageRing* filter, int length);
+    int SetViewsTorqueAngle();
+    int SetViewsTorqueSpeedPower();
     bool AverageDiagramValue(int variable, double value, double* out);
     void EvaluateTrigger(int index);
     bool TestStopTrigger(double value1, double value2, double value3, double time);

@@ -649,3 +649,60 @@ void CMainFrame::FinishMeasurementDisplay()
     OnMeasurementEnd(m_bTriggerWaiting != 0);
     m_bMeasurementStopping = 0;
 }
+
+// ---- display availability by kind of measurement ----
+
+// Every return ends the wait cursor begun here: the views change within this call.
+int CMainFrame::SetViewsTorqueAngle()
+{
+    BeginBusyCursor();
+    int* state = m_pTreeCtrlStruct->CheckState;
+    int* prev = m_pTreeCtrlStruct->PrevCheckStateWasOn;
+    int result = 1;
+    if (state[2] == 0 || state[2] == 1)
+    {
+        for (int index : {3, 2})
+        {
+            if (state[index] != 0 && state[index] != 1)
+            {
+                EndBusyCursor();
+                return 0;
+            }
+            prev[index] = state[index];
+            state[index] = 2;
+            if (m_bViewsEnabled)
+                ShowControlBar(&m_wndViewBar[index], FALSE, FALSE);
+        }
+        state[1] = prev[1];
+        if (m_bViewsEnabled)
+            ShowControlBar(&m_wndViewBar[1], state[1] == 1 ? TRUE : FALSE, FALSE);
+        UpdateTreeState();
+    }
+    EndBusyCursor();
+    return result;
+}
+
+int CMainFrame::SetViewsTorqueSpeedPower()
+{
+    BeginBusyCursor();
+    int* state = m_pTreeCtrlStruct->CheckState;
+    int* prev = m_pTreeCtrlStruct->PrevCheckStateWasOn;
+    if (state[1] != 0 && state[1] != 1)
+    {
+        EndBusyCursor();
+        return 1;
+    }
+    state[3] = prev[3];
+    if (m_bViewsEnabled)
+        ShowControlBar(&m_wndViewBar[3], state[3] == 1 ? TRUE : FALSE, FALSE);
+    prev[1] = state[1];
+    state[1] = 2;
+    if (m_bViewsEnabled)
+        ShowControlBar(&m_wndViewBar[1], FALSE, FALSE);
+    state[2] = prev[2];
+    if (m_bViewsEnabled)
+        ShowControlBar(&m_wndViewBar[2], state[2] == 1 ? TRUE : FALSE, FALSE);
+    const int result = UpdateTreeState();
+    EndBusyCursor();
+    return result;
+}

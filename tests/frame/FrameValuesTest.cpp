@@ -504,3 +504,24 @@ TEST_F(FrameValuesTest, AngleHoldSendsOneZeroingAtATime)
     EXPECT_GT(frame->m_uAngleZeroSentMs, sent) << "the next one after twice the retry interval";
     run->bTrggrArmed = 0;
 }
+
+TEST_F(FrameValuesTest, ViewsFollowTheKindAndEndTheirWaitCursor)
+{
+    ASSERT_NE(frame, nullptr);
+    int* state = frame->GetViewStates();
+    // Start-up state: angle unavailable, speed and power shown.
+    state[1] = 2;
+    state[2] = 1;
+    state[3] = 0;
+    frame->m_pTreeCtrlStruct->PrevCheckStateWasOn[1] = 1;
+    EXPECT_EQ(frame->SetViewsTorqueAngle(), 1);
+    EXPECT_EQ(state[1], 1);
+    EXPECT_EQ(state[2], 2);
+    EXPECT_EQ(state[3], 2);
+    EXPECT_EQ(frame->m_bBusyCursor, 0);
+    frame->SetViewsTorqueSpeedPower();
+    EXPECT_EQ(state[1], 2);
+    EXPECT_EQ(state[2], 1) << "the states remembered before come back";
+    EXPECT_EQ(state[3], 0);
+    EXPECT_EQ(frame->m_bBusyCursor, 0);
+}
