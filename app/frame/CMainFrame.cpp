@@ -354,22 +354,6 @@ void CMainFrame::GetMeasureButtonFlags(BYTE flags[6])
         flags[i] = 0;
 }
 
-void CMainFrame::ResetAverageFilters(int which)
-{
-    if (which == 0 || which == 2)
-        for (auto* ring : m_pAverageDisplay)
-            ring->Reset();
-    if (which == 1 || which == 2)
-        for (auto* ring : m_pAverageDiagram)
-            ring->Reset();
-}
-
-void CMainFrame::ResetAdjustmentAverages()
-{
-    for (auto* ring : m_pAverageAdjust)
-        ring->Reset();
-}
-
 CMovingAverageRing* CMainFrame::GetAdjustmentRing(int channel)
 {
     return channel == 0 || channel == 1 ? m_pAverageAdjust[channel] : nullptr;

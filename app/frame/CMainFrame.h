@@ -8,9 +8,11 @@
 #include "CFrameServices.h"
 #include "CViewBar.h"
 #include "FrameIds.h"
+#include "IMeasuredValueViews.h"
 
 #include "app/CEnvironment.h"
 #include "app/CStopWatch.h"
+#include "app/SharedUtilities.h"
 #include "pages/sensor/ISensorCalibrationHost.h"
 #include "pages/sensor/ISensorPages.h"
 #include "pages/settings/records/IMeasureSettingsHost.h"
@@ -224,8 +226,12 @@ public:
     void ResetAdjustmentAverages() override;
     void SetFrameTimer(UINT id, UINT elapseMs) override { SetTimer(id, elapseMs); }
     void KillFrameTimer(UINT id) override { KillTimer(id); }
-    double GetTorqueTareRaw() override { return m_dRawTare[0]; }
-    double GetSpeedTareRaw() override { return m_dRawTare[1]; }
+    double GetTorqueTareRaw() override;
+    double GetSpeedTareRaw() override;
+    void UpdateMeasuredValues(int event) override;
+    void ClearTriggerWaiting() override { m_bTriggerWaiting = 0; }
+    void ClearTriggerStarted() override { m_bTriggerStarted = 0; }
+    void ResetAngleZeroOffset() override { m_dAngleZeroOffset = 0.0; }
     double GetTorqueUnitFactor() override;
     bool IsTorqueUnitAdu() override { return false; }
     double GetAngleUnitFactor() override;
@@ -327,6 +333,33 @@ public:
     void OnCommandSaveDiagram() { OnFileSaveDiagram(); }
     void CreateStorageThread();
 
+    // ---- measured values, TARE, MIN, MAX, filters and triggers ----
+    void ProcessMeasuredSample(double value1, double value2, double value3, int kindId);
+    void OnTareTorque() { OnTare(0); }
+    void OnTareAngle() { OnTare(1); }
+    void OnTareSpeed() { OnTare(2); }
+    void OnTarePower() { OnTare(3); }
+    void ResetMinTorque() { ResetMin(0); }
+    void ResetMinAngle() { ResetMin(1); }
+    void ResetMinSpeed() { ResetMin(2); }
+    void ResetMinPower() { ResetMin(3); }
+    void ResetMaxTorque() { ResetMax(0); }
+    void ResetMaxAngle() { ResetMax(1); }
+    void ResetMaxSpeed() { ResetMax(2); }
+    void ResetMaxPower() { ResetMax(3); }
+    void OnTare(int index);
+    void ResetMin(int index);
+    void ResetMax(int index);
+    void ResizeFilter(CMovingAverageRing* filter, int length);
+    int SetViewsTorqueAngle();
+    int SetViewsTorqueSpeedPower();
+    bool AverageDiagramValue(int variable, double value, double* out);
+    void EvaluateTrigger(int index);
+    bool TestStopTrigger(double value1, double value2, double value3, double time);
+    void FinishMeasurementDisplay();
+    // The displays, diagram and measurement page the values go to; null shows nothing.
+    void SetMeasuredValueViews(IMeasuredValueViews* views) { m_pValueViews = views; }
+
     const CFrameServices& Services() const { return m_services; }
     CSettingsStore& Store() const { return m_services.store; }
     // The pages whose records the frame checks and saves; null while they have not registered.
@@ -396,6 +429,33 @@ public:
     // Samples of the current measurement and the diagram's decimation count.
     unsigned m_uSampleCounter = 0;
     unsigned m_uDiagramDecimationCounter = 0;
+    // Diagram thinning per measurand: values counted and values per drawn value.
+    int m_iDiagramCount[4] = {1, 1, 1, 1};
+    int m_iDiagramEvery[4] = {1, 1, 1, 1};
+
+    // ---- trigger ----
+    BYTE m_bTriggerStarted = 0;
+    BYTE m_bFirstValuePending = 0;
+    BYTE m_bAngleZeroPending = 0;
+    double m_dAngleZeroOffset = 0.0;
+    double m_dStartHysteresis = 0.0;
+    double m_dStopHysteresis = 0.0;
+    BYTE m_bStartArmed = 0;
+    BYTE m_bStopArmed = 0;
+    int64_t m_tStartTime = 0;
+    int64_t m_tStopTime = 0;
+    int m_iStopSeconds = 0;
+    BYTE m_bStopReached = 0;
+    int m_iStopSourceCopy = -2;
+    int m_iStopDirectionCopy = 0;
+    unsigned m_uDelaySamples = 0;
+    BYTE m_bTriggerWaiting = 0;
+    BYTE m_bAutoRepeat = 1;
+    // The angle the hold remembers; kept for the whole run.
+    double m_dAngleHoldState = -2147483649.0;
+    // A zeroing sent by the hold that the protocol has not yet acknowledged, and when it went.
+    BYTE m_bAngleZeroInFlight = 0;
+    uint64_t m_uAngleZeroSentMs = 0;
 
 private:
     static const CFrameServices& ServicesOfApp();
@@ -408,6 +468,20 @@ private:
     void WaitPortBaudrate();
     ISensorCalibrationPage* CalibrationPage() const;
 
+    // Per-measurand update and unfiltered refresh of the value entry.
+    void UpdateMeasurand(int index, int mode);
+    void RefreshMeasurand(int index);
+    double ScaledRaw(int index) const;
+    double ApplySign(int index, double value) const;
+    bool IsMeasuring();
+    bool IsTriggerMode();
+    void ShowField(int index, int field, double value);
+    void FireStart(bool zeroAngle, bool levelStart);
+    void FireStop();
+    void RunAngleHold(bool zeroAngle);
+    int64_t Now() const;
+
+    IMeasuredValueViews* m_pValueViews = nullptr;
     CFrameServices m_services;
     std::deque<std::pair<CString, UINT>> m_messages;
     // The pacing thread's last error text, handed over with EV_Error.

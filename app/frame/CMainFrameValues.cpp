@@ -1,0 +1,708 @@
+// The measured-value entry: scaling, display filters, sign, tare, minimum and maximum, the
+// display fields, the sample path and the trigger evaluation. Every value of a streaming
+// measurement passes here on the GUI thread: nothing below allocates per value.
+#include "CMainFrame.h"
+
+#include "pages/settings/records/CMeasureAdjustSettings.h"
+#include "pages/settings/records/MeasureAdjustStruct.h"
+#include "pages/settings/records/MeasureDgrmStruct.h"
+#include "platform/CClock.h"
+#include "platform/CMessageQueue.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr double RANGE_MIN_RESET = 1e99;
+constexpr double RANGE_MAX_RESET = -1e99;
+constexpr double ANGLE_HOLD_RESET = -2147483649.0;
+constexpr int MEASURAND_IDS[4] = {MEASURAND_TORQUE, MEASURAND_ANGLE, MEASURAND_SPEED, MEASURAND_POWER};
+
+// Field order of a display: value, tare, minimum, maximum.
+enum
+{
+    FIELD_VALUE = 0,
+    FIELD_TARE = 1,
+    FIELD_MIN = 2,
+    FIELD_MAX = 3
+};
+
+// 2^n values for an averaging index n of 1 to 9, else one.
+int AveragingCount(DWORD index)
+{
+    return index >= 1 && index <= 9 ? 1 << index : 1;
+}
+
+// The settings row of a measurand: angle and speed share the second row.
+int RowOf(int index)
+{
+    return index == 0 ? ROW_TORQUE : index == 3 ? ROW_POWER : ROW_SECOND;
+}
+
+// The frame's protocol as the angle hold's zeroing target. A zeroing stays in flight for twice the
+// retry interval, the time the protocol gives its acknowledgement, so a stream of values above the
+// threshold sends one command, not one per record.
+class CAngleZeroTarget : public IAngleZeroing
+{
+public:
+    CAngleZeroTarget(CComPort& port, bool streaming) : m_port(port), m_bStreaming(streaming) {}
+    bool IsStreamingMode() const override { return m_bStreaming; }
+    void COM_ZMCOMConfgSetAngleToZero() override { m_port.COM_ZMCOMConfgSetAngleToZero(); }
+    void COM_ZMCOMConfgSetAngleToZeroSOSM() override { m_port.COM_ZMCOMConfgSetAngleToZeroSOSM(); }
+
+private:
+    CComPort& m_port;
+    bool m_bStreaming;
+};
+} // namespace
+
+int64_t CMainFrame::Now() const
+{
+    return m_services.queue.Clock().Now();
+}
+
+bool CMainFrame::IsMeasuring()
+{
+    const MeasureDgrmRunState* run = GetMeasureRunState();
+    return run && run->bMeasuring != 0;
+}
+
+bool CMainFrame::IsTriggerMode()
+{
+    const MeasureDgrmRunState* run = GetMeasureRunState();
+    return run && run->bTrggrArmed != 0;
+}
+
+// ---- raw tares ----
+
+double CMainFrame::GetTorqueTareRaw()
+{
+    const MeasureAdjustStruct* s = GetMeasureAdjust();
+    // No factor until a sensor is known: no tare in sensor units either.
+    if (m_dUnitFactor[0] == 0.0 || !std::isfinite(m_dTare[0] / m_dUnitFactor[0]))
+        return 0.0;
+    int raw = static_cast<int>(m_dTare[0] / m_dUnitFactor[0]);
+    if (s && s->sRows[ROW_TORQUE].iSign == 1)
+        raw = -raw;
+    return raw;
+}
+
+double CMainFrame::GetSpeedTareRaw()
+{
+    const MeasureAdjustStruct* s = GetMeasureAdjust();
+    if (m_dUnitFactor[2] == 0.0 || !std::isfinite(m_dTare[2] / m_dUnitFactor[2]))
+        return 0.0;
+    int raw = static_cast<int>(m_dTare[2] / m_dUnitFactor[2]);
+    if (s && s->sRows[ROW_SECOND].iSign == 1)
+        raw = -raw;
+    return raw;
+}
+
+// ---- value entry ----
+
+double CMainFrame::ScaledRaw(int index) const
+{
+    switch (index)
+    {
+    case 0:
+        return m_dRawValue[0] * m_dUnitFactor[0];
+    case 1:
+        return m_dRawValue[1] * m_dUnitFactor[1];
+    case 2:
+        return m_dRawValue[1] * m_dUnitFactor[2];
+    default:
+        return (m_dRawValue[0] - m_dRawTare[0]) * (m_dRawValue[1] - m_dRawTare[1]) * m_dUnitFactor[3];
+    }
+}
+
+double CMainFrame::ApplySign(int index, double value) const
+{
+    const MeasureAdjustStruct* s = const_cast<CMainFrame*>(this)->GetMeasureAdjust();
+    if (!s)
+        return value;
+    if (index != 3)
+        return s->sRows[RowOf(index)].iSign == 1 ? -value : value;
+    // Power: negated when an odd number of the three rows are negated.
+    int negated = 0;
+    for (int row : {ROW_TORQUE, ROW_SECOND, ROW_POWER})
+        negated += s->sRows[row].iSign == 1 ? 1 : 0;
+    return negated % 2 == 1 ? -value : value;
+}
+
+void CMainFrame::ShowField(int index, int field, double value)
+{
+    if (!m_pValueViews)
+        return;
+    const CMeasureAdjustSettings* page = MeasureAdjustPage();
+    const CString text =
+        page ? page->FormatMeasurandValue(value, MEASURAND_IDS[index], m_iLanguageOffset) : CString();
+    m_pValueViews->SetFieldText(index, field, text);
+}
+
+void CMainFrame::UpdateMeasurand(int index, int mode)
+{
+    const bool ready = m_iDisplayCountdown == 0;
+    // mode 0 takes a new value, 5 recomputes from the filter without adding, 4 only re-shows.
+    if (mode != 4)
+    {
+        double value = ScaledRaw(index);
+        if (mode == 0 || m_pAverageDisplay[index]->GetFill() == 0)
+            m_pAverageDisplay[index]->AddValue(value);
+        m_pAverageDisplay[index]->GetAverage(value);
+        value = ApplySign(index, value);
+        value -= m_dTare[index];
+        if (index == 1)
+        {
+            if (m_bAngleZeroPending && (m_uDelaySamples == 0 || m_uSampleCounter + 1 == m_uDelaySamples))
+            {
+                m_dAngleZeroOffset = value;
+                m_bAngleZeroPending = 0;
+            }
+            value -= m_dAngleZeroOffset;
+        }
+        m_dValue[index] = value;
+        EvaluateTrigger(index);
+        if (value != m_dShownValue[index] && ready && m_pValueViews &&
+            m_pValueViews->IsFieldReady(index, FIELD_VALUE))
+        {
+            m_dShownValue[index] = value;
+            ShowField(index, FIELD_VALUE, value);
+        }
+    }
+    const double value = m_dValue[index];
+    if (value > m_dMax[index])
+    {
+        m_dMax[index] = value;
+        // The stop maxima follow every rise; only the value entry's resets lower them.
+        if (value > m_dMaxAux[index])
+            m_dMaxAux[index] = value;
+    }
+    if (m_dMax[index] != m_dShownMax[index] && ready && m_pValueViews &&
+        m_pValueViews->IsFieldReady(index, FIELD_MAX))
+    {
+        m_dShownMax[index] = m_dMax[index];
+        ShowField(index, FIELD_MAX, m_dMax[index]);
+    }
+    if (value < m_dMin[index])
+        m_dMin[index] = value;
+    if (m_dMin[index] != m_dShownMin[index] && ready && m_pValueViews &&
+        m_pValueViews->IsFieldReady(index, FIELD_MIN))
+    {
+        m_dShownMin[index] = m_dMin[index];
+        ShowField(index, FIELD_MIN, m_dMin[index]);
+    }
+    if (m_dTare[index] != m_dShownTare[index] && ready && m_pValueViews &&
+        m_pValueViews->IsFieldReady(index, FIELD_TARE))
+    {
+        m_dShownTare[index] = m_dTare[index];
+        ShowField(index, FIELD_TARE, m_dTare[index]);
+    }
+}
+
+void CMainFrame::RefreshMeasurand(int index)
+{
+    const double value = ApplySign(index, ScaledRaw(index)) - m_dTare[index];
+    m_dValue[index] = m_dShownValue[index] = value;
+    ShowField(index, FIELD_VALUE, value);
+    m_dMax[index] = m_dMin[index] = value;
+    ShowField(index, FIELD_MAX, value);
+    ShowField(index, FIELD_MIN, value);
+    m_dShownTare[index] = m_dTare[index];
+    ShowField(index, FIELD_TARE, m_dTare[index]);
+}
+
+void CMainFrame::UpdateMeasuredValues(int event)
+{
+    const MeasureAdjustStruct* s = GetMeasureAdjust();
+    // The ranges restart one sample before the first stored one, so that sample counts in them.
+    const auto rangesRestartDue = [this]
+    { return m_bTriggerStarted && m_uDelaySamples >= 1 && m_uSampleCounter + 1 == m_uDelaySamples; };
+    const bool measuring = IsMeasuring();
+    const bool triggerActive = measuring || m_bTriggerWaiting;
+    switch (event)
+    {
+    case 0:
+        if (rangesRestartDue())
+            COM_ResetValueRanges(true);
+        if (m_bStopReached && m_iStopSourceCopy >= 1 && m_iStopSourceCopy <= 5)
+        {
+            EvaluateTrigger(0);
+            return;
+        }
+        if (!measuring)
+            m_iDisplayCountdown = 0;
+        break;
+    case 1:
+        m_iDisplayCountdown = 0;
+        if (rangesRestartDue())
+            COM_ResetValueRanges(true);
+        break;
+    case 2:
+        COM_ResetValueRanges(false);
+        for (int i = 0; i < 4; ++i)
+            RefreshMeasurand(i);
+        return;
+    case 3:
+        COM_CalcScalingFactors();
+        if (triggerActive)
+        {
+            // A running measurement keeps its ranges: only the texts change with the language.
+            if (m_pValueViews)
+                for (int i = 0; i < 4; ++i)
+                {
+                    ShowField(i, FIELD_VALUE, m_dValue[i]);
+                    ShowField(i, FIELD_TARE, m_dTare[i]);
+                    ShowField(i, FIELD_MIN, m_dMin[i]);
+                    ShowField(i, FIELD_MAX, m_dMax[i]);
+                }
+            return;
+        }
+        for (int i = 0; i < 4; ++i)
+            RefreshMeasurand(i);
+        return;
+    case 4:
+        if (!measuring)
+            m_iDisplayCountdown = 0;
+        break;
+    case 5:
+        if (!measuring)
+        {
+            m_iDisplayCountdown = 0;
+            ResetAverageFilters(1);
+        }
+        break;
+    default:
+        break;
+    }
+    if (!s)
+        return;
+    // Only received values feed the sample path. The buttons during a measurement recompute each
+    // value from its filter without adding to it; outside one a MIN or MAX reset only re-shows and
+    // a TARE takes the value anew through the emptied filters.
+    const bool fresh = event == 0 || event == 1 || event > 5;
+    int perMeasurand = 0;
+    if (event == 4)
+        perMeasurand = measuring ? 5 : 4;
+    else if (event == 5)
+        perMeasurand = measuring ? 5 : 0;
+    if (s->bSpeedOn == 0)
+    {
+        UpdateMeasurand(0, perMeasurand);
+        UpdateMeasurand(1, perMeasurand);
+        if (fresh)
+            ProcessMeasuredSample(m_dValue[0], m_dValue[1], 0.0, MEASURAND_ANGLE);
+    }
+    else if (s->bSpeedOn == 1)
+    {
+        UpdateMeasurand(0, perMeasurand);
+        UpdateMeasurand(2, perMeasurand);
+        UpdateMeasurand(3, perMeasurand);
+        if (fresh)
+            ProcessMeasuredSample(m_dValue[0], m_dValue[2], m_dValue[3], MEASURAND_SPEED);
+    }
+}
+
+// ---- sample path ----
+
+void CMainFrame::ProcessMeasuredSample(double value1, double value2, double value3, int kindId)
+{
+    if (m_bStorageDone || m_bTriggerWaiting)
+        return;
+    const bool triggerMode = IsTriggerMode();
+    if (triggerMode)
+    {
+        if (!m_bTriggerStarted)
+            return;
+        ++m_uSampleCounter;
+        // The samples of the start delay are neither drawn nor stored.
+        if (m_uSampleCounter < m_uDelaySamples)
+            return;
+    }
+    if (!m_pValueViews)
+        return;
+    const double time = m_pValueViews->AddMeasuredSample(value1, value2, value3, kindId);
+    if (m_bStopArmed && !m_bStopReached && TestStopTrigger(value1, value2, value3, time))
+        m_bStopReached = 1;
+    // A count stop at the diagram's point limit ends at once: no further point would come.
+    if (triggerMode && m_bTriggerStarted && (m_iStopSourceCopy == 5 || m_iStopSourceCopy == 6) &&
+        m_pValueViews->IsPointLimitReached())
+        FireStop();
+    if (!m_format.m_bFirstSampleTaken)
+        CONVERTTOCSV_FirstCall(value1, value2, value3, kindId);
+}
+
+// ---- TARE, MIN and MAX ----
+
+void CMainFrame::OnTare(int index)
+{
+    if (index < 0 || index > 3)
+        return;
+    m_dTare[index] = m_iTareState[index] == 0 ? m_dValue[index] : 0.0;
+    if (index == 0)
+        m_dRawTare[0] = GetTorqueTareRaw();
+    else if (index == 2)
+        m_dRawTare[1] = GetSpeedTareRaw();
+    UpdateMeasuredValues(5);
+    if (IsMeasuring())
+    {
+        ResetMin(index);
+        ResetMax(index);
+    }
+}
+
+void CMainFrame::ResetMin(int index)
+{
+    m_dMin[index] = RANGE_MIN_RESET;
+    UpdateMeasuredValues(4);
+}
+
+void CMainFrame::ResetMax(int index)
+{
+    m_dMax[index] = RANGE_MAX_RESET;
+    UpdateMeasuredValues(4);
+}
+
+// ---- filters ----
+
+void CMainFrame::ResizeFilter(CMovingAverageRing* filter, int length)
+{
+    if (!filter)
+        return;
+    filter->Reset();
+    filter->Resize(length);
+}
+
+void CMainFrame::ResetAverageFilters(int mode)
+{
+    const MeasureAdjustStruct* s = GetMeasureAdjust();
+    const auto settingsWindow = [s](int index)
+    { return s ? AveragingCount(s->sRows[RowOf(index)].iAveragingIndex) : 1; };
+    if (mode == 0)
+    {
+        for (int i = 0; i < 4; ++i)
+            ResizeFilter(m_pAverageDisplay[i], settingsWindow(i));
+        const int every = s && s->iRateReduction > 0 ? static_cast<int>(s->iRateReduction) : 1;
+        for (int i = 0; i < 4; ++i)
+        {
+            m_iDiagramCount[i] = 1;
+            m_iDiagramEvery[i] = every;
+            ResizeFilter(m_pAverageDiagram[i], every);
+        }
+    }
+    else if (mode == 1)
+    {
+        for (auto* ring : m_pAverageDisplay)
+            ResizeFilter(ring, 1);
+    }
+    else if (mode >= 2 && mode <= 5)
+        ResizeFilter(m_pAverageDisplay[mode - 2], 1);
+    else if (mode >= 6 && mode <= 9)
+        ResizeFilter(m_pAverageDisplay[mode - 6], settingsWindow(mode - 6));
+}
+
+bool CMainFrame::AverageDiagramValue(int variable, double value, double* out)
+{
+    if (variable < 0 || variable > 3 || !out)
+        return false;
+    if (m_iDiagramEvery[variable] <= 1)
+    {
+        *out = value;
+        return true;
+    }
+    CMovingAverageRing* ring = m_pAverageDiagram[variable];
+    ring->AddValue(value);
+    if (m_iDiagramCount[variable] >= m_iDiagramEvery[variable])
+    {
+        ring->GetAverage(*out);
+        m_iDiagramCount[variable] = 1;
+        return true;
+    }
+    if (m_format.m_bFirstSampleTaken)
+        ++m_iDiagramCount[variable];
+    return false;
+}
+
+void CMainFrame::ResetAdjustmentAverages()
+{
+    for (auto* ring : m_pAverageAdjust)
+        ResizeFilter(ring, 1250);
+}
+
+// ---- triggers ----
+
+void CMainFrame::FireStart(bool zeroAngle, bool levelStart)
+{
+    const MeasureAdjustStruct* s = GetMeasureAdjust();
+    if (zeroAngle)
+        m_bAngleZeroPending = 1;
+    if (m_pValueViews)
+        m_pValueViews->SetRepeatMarker(m_bAutoRepeat);
+    const int delayMs = static_cast<int>(static_cast<uint32_t>(s->tStartTimeOrDelay & 0xffffffff));
+    if (levelStart)
+    {
+        const double period = s->dSamplePeriod;
+        const double samples = period > 0.0 ? delayMs / (1000.0 * period) : 0.0;
+        m_uDelaySamples = samples > 0.0 ? static_cast<unsigned>(samples) : 0;
+    }
+    else
+        m_uDelaySamples = 0; // a time start has no delay; an earlier count would drop samples
+    if (m_pValueViews)
+        m_pValueViews->PressMeasureStart();
+    m_bTriggerStarted = 1;
+    m_tStartTime = Now();
+    m_tStopTime = m_tStartTime + m_iStopSeconds + (levelStart ? delayMs / 1000 : 0);
+}
+
+void CMainFrame::FireStop()
+{
+    if (m_pValueViews)
+        m_pValueViews->PressMeasureStop();
+    m_bTriggerStarted = 0;
+    m_iDisplayCountdown = 0;
+}
+
+void CMainFrame::RunAngleHold(bool zeroAngle)
+{
+    // One zeroing in flight: the next waits for twice the retry interval, the acknowledgement's time.
+    const uint64_t nowMs = m_services.queue.Clock().MonotonicMs();
+    if (m_bAngleZeroInFlight && nowMs - m_uAngleZeroSentMs < 2ull * static_cast<unsigned>(m_iRetryIntervalMs))
+        return;
+    m_bAngleZeroInFlight = 0;
+    CAngleZeroTarget target(*this, m_bSOSM != 0);
+    if (ZeroAngleOnJump(zeroAngle, m_dValue[1], -2147483648.0, &m_dAngleHoldState, target))
+    {
+        m_bAngleZeroInFlight = 1;
+        m_uAngleZeroSentMs = nowMs;
+    }
+}
+
+void CMainFrame::EvaluateTrigger(int index)
+{
+    if (!IsTriggerMode())
+        return;
+    const MeasureAdjustStruct* s = GetMeasureAdjust();
+    if (!s)
+        return;
+    const int src = index + 1;
+    const double v = m_dValue[index];
+    const MeasureDgrmRunState* run = GetMeasureRunState();
+    const MeasureDgrmStruct* options = GetMeasureDgrmOptions();
+    const bool zeroAngle = run && run->bAngleVariant && options && options->bSetAngleZeroAtStart;
+    const int startSource = static_cast<int>(s->iStartSource);
+    const int stopSource = static_cast<int>(s->iStopSource);
+
+    if (startSource == src && !m_bTriggerStarted)
+    {
+        if (m_bFirstValuePending)
+        {
+            m_iDisplayCountdown = 0;
+            m_bFirstValuePending = 0;
+            m_dAngleHoldState = ANGLE_HOLD_RESET;
+            m_bAngleZeroPending = 0;
+        }
+        const double level = m_dStartLevel;
+        if (s->iStartDirection == 0)
+        {
+            if (!m_bStartArmed)
+            {
+                if (v < level - m_dStartHysteresis)
+                    m_bStartArmed = 1;
+                return;
+            }
+            RunAngleHold(zeroAngle);
+            if (v >= level)
+                FireStart(zeroAngle, true);
+        }
+        else if (s->iStartDirection == 1)
+        {
+            if (!m_bStartArmed)
+            {
+                if (v > level + m_dStartHysteresis)
+                    m_bStartArmed = 1;
+                return;
+            }
+            RunAngleHold(zeroAngle);
+            if (v <= level)
+                FireStart(zeroAngle, true);
+        }
+    }
+    else if (stopSource == src && m_bTriggerStarted)
+    {
+        if (s->iStopDirection == 0)
+        {
+            if (v <= m_dStopLevel - m_dStopHysteresis && !m_bStopArmed)
+                m_bStopArmed = 1;
+            if (v >= m_dStopLevel && m_bStopArmed)
+                FireStop();
+        }
+        else if (s->iStopDirection == 1)
+        {
+            if (v >= m_dStopLevel + m_dStopHysteresis && !m_bStopArmed)
+                m_bStopArmed = 1;
+            if (v <= m_dStopLevel && m_bStopArmed)
+                FireStop();
+        }
+    }
+    else if (startSource == 0 && !m_bTriggerStarted && index == 0)
+    {
+        if (m_bFirstValuePending)
+        {
+            m_iDisplayCountdown = 0;
+            m_bFirstValuePending = 0;
+        }
+    }
+    else if (startSource == 5 && !m_bTriggerStarted && index == 0)
+    {
+        if (m_bFirstValuePending)
+        {
+            m_iDisplayCountdown = 0;
+            m_bFirstValuePending = 0;
+        }
+        const int64_t now = Now();
+        if (!m_bStartArmed)
+        {
+            if (now + 1 < s->tStartTimeOrDelay)
+                return;
+            // At a slow polled rate the time may already have come: arm and fire at once.
+            m_bStartArmed = 1;
+        }
+        RunAngleHold(zeroAngle);
+        if (now >= s->tStartTimeOrDelay)
+            FireStart(zeroAngle, false);
+    }
+    else if (stopSource == 5 && m_bTriggerStarted && index == 0)
+    {
+        if (Now() > m_tStopTime)
+            FireStop();
+    }
+    else if (stopSource == 6 && m_bTriggerStarted && index == 0)
+    {
+        if (m_pValueViews && m_pValueViews->GetPointCount() >= static_cast<int>(s->dStopCount))
+            FireStop();
+    }
+}
+
+bool CMainFrame::TestStopTrigger(double value1, double value2, double value3, double time)
+{
+    switch (m_iStopSourceCopy)
+    {
+    case 1:
+        return m_iStopDirectionCopy == 0 ? value1 > m_dStopLevel : value1 < m_dStopLevel;
+    case 2:
+    case 3:
+        return m_iStopDirectionCopy == 0 ? value2 > m_dStopLevel : value2 < m_dStopLevel;
+    case 4:
+        return m_iStopDirectionCopy == 0 ? value3 > m_dStopLevel : value3 < m_dStopLevel;
+    case 5:
+        return m_iStopSeconds <= time;
+    default:
+        return false;
+    }
+}
+
+// ---- end of a measurement ----
+
+void CMainFrame::FinishMeasurementDisplay()
+{
+    const MeasureAdjustStruct* s = GetMeasureAdjust();
+    const bool angle = s && s->bAngleOn != 0;
+    if (m_pValueViews && s && !m_bStopReached && s->iStopSource != 0 && s->iStopSource != 5)
+    {
+        if (angle)
+            m_pValueViews->AddMeasuredSample(m_dValue[0], m_dValue[1], 0.0, 0);
+        else
+            m_pValueViews->AddMeasuredSample(m_dValue[0], m_dValue[2], m_dValue[3], 0);
+    }
+    double last[3] = {};
+    if (m_pValueViews && m_pValueViews->GetLastSample(last))
+    {
+        ShowField(0, FIELD_VALUE, last[0]);
+        ShowField(angle ? 1 : 2, FIELD_VALUE, last[1]);
+        ShowField(3, FIELD_VALUE, last[2]);
+    }
+    // The last peaks may have come while the fields were paced: show them as they stand.
+    if (m_pValueViews && s)
+    {
+        const int live[3] = {0, angle ? 1 : 2, 3};
+        for (int n = 0; n < (angle ? 2 : 3); ++n)
+        {
+            const int i = live[n];
+            m_dShownMin[i] = m_dMin[i];
+            m_dShownMax[i] = m_dMax[i];
+            m_dShownTare[i] = m_dTare[i];
+            ShowField(i, FIELD_MIN, m_dMin[i]);
+            ShowField(i, FIELD_MAX, m_dMax[i]);
+            ShowField(i, FIELD_TARE, m_dTare[i]);
+        }
+    }
+    m_bStopReached = 0;
+    if (m_pValueViews)
+        m_pValueViews->FinishDiagram();
+    SetReadyAfterMeasurement();
+    if (!m_bConverting && m_bConnectionLost)
+    {
+        ResetToDisconnected();
+        COM_UpdatePortTables(0);
+    }
+    m_bStreamRunning = 0;
+    UpdateTreeState();
+    OnMeasurementEnd(m_bTriggerWaiting != 0);
+    m_bMeasurementStopping = 0;
+}
+
+// ---- display availability by kind of measurement ----
+
+// Every return ends the wait cursor begun here: the views change within this call.
+int CMainFrame::SetViewsTorqueAngle()
+{
+    BeginBusyCursor();
+    int* state = m_pTreeCtrlStruct->CheckState;
+    int* prev = m_pTreeCtrlStruct->PrevCheckStateWasOn;
+    int result = 1;
+    if (state[2] == 0 || state[2] == 1)
+    {
+        for (int index : {3, 2})
+        {
+            if (state[index] != 0 && state[index] != 1)
+            {
+                EndBusyCursor();
+                return 0;
+            }
+            prev[index] = state[index];
+            state[index] = 2;
+            if (m_bViewsEnabled)
+                ShowControlBar(&m_wndViewBar[index], FALSE, FALSE);
+        }
+        state[1] = prev[1];
+        if (m_bViewsEnabled)
+            ShowControlBar(&m_wndViewBar[1], state[1] == 1 ? TRUE : FALSE, FALSE);
+        UpdateTreeState();
+    }
+    EndBusyCursor();
+    return result;
+}
+
+int CMainFrame::SetViewsTorqueSpeedPower()
+{
+    BeginBusyCursor();
+    int* state = m_pTreeCtrlStruct->CheckState;
+    int* prev = m_pTreeCtrlStruct->PrevCheckStateWasOn;
+    if (state[1] != 0 && state[1] != 1)
+    {
+        EndBusyCursor();
+        return 1;
+    }
+    state[3] = prev[3];
+    if (m_bViewsEnabled)
+        ShowControlBar(&m_wndViewBar[3], state[3] == 1 ? TRUE : FALSE, FALSE);
+    prev[1] = state[1];
+    state[1] = 2;
+    if (m_bViewsEnabled)
+        ShowControlBar(&m_wndViewBar[1], FALSE, FALSE);
+    state[2] = prev[2];
+    if (m_bViewsEnabled)
+        ShowControlBar(&m_wndViewBar[2], state[2] == 1 ? TRUE : FALSE, FALSE);
+    const int result = UpdateTreeState();
+    EndBusyCursor();
+    return result;
+}

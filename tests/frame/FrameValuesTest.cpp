@@ -1,0 +1,527 @@
+// The measured-value entry on a frame: scaling, sign and tare, paced display fields, TARE, MIN and
+// MAX, the filters, the triggers and the end of a measurement, with fake displays on the virtual
+// clock.
+#include "FrameTestSupport.h"
+
+#include "pages/settings/records/MeasureAdjustStruct.h"
+#include "pages/settings/records/MeasureDgrmStruct.h"
+
+#include <array>
+#include <map>
+#include <vector>
+
+namespace
+{
+// Displays whose fields are ready 100 ms after their last text, a diagram that counts its points
+// and a measurement page that counts its button presses.
+class CFakeValueViews : public IMeasuredValueViews
+{
+public:
+    explicit CFakeValueViews(CVirtualClock& clock) : m_clock(clock) {}
+
+    bool IsFieldReady(int display, int field) override
+    {
+        auto it = m_lastText.find({display, field});
+        return it == m_lastText.end() || m_clock.MonotonicMs() - it->second >= 100;
+    }
+    void SetFieldText(int display, int field, const CString& text) override
+    {
+        m_lastText[{display, field}] = m_clock.MonotonicMs();
+        texts[{display, field}].push_back(text);
+    }
+    double AddMeasuredSample(double value1, double value2, double value3, int kindId) override
+    {
+        points.push_back({value1, value2, value3, static_cast<double>(kindId)});
+        return static_cast<double>(points.size());
+    }
+    int GetPointCount() override { return static_cast<int>(points.size()); }
+    bool IsPointLimitReached() override { return pointLimit > 0 && GetPointCount() >= pointLimit; }
+    bool GetLastSample(double values[3]) override
+    {
+        if (points.empty())
+            return false;
+        for (int i = 0; i < 3; ++i)
+            values[i] = points.back()[i];
+        return true;
+    }
+    void FinishDiagram() override { ++finished; }
+    void PressMeasureStart() override { ++starts; }
+    void PressMeasureStop() override { ++stops; }
+    void SetRepeatMarker(BYTE) override {}
+
+    const std::vector<CString>& Texts(int display, int field) { return texts[{display, field}]; }
+
+    CVirtualClock& m_clock;
+    std::map<std::pair<int, int>, uint64_t> m_lastText;
+    std::map<std::pair<int, int>, std::vector<CString>> texts;
+    std::vector<std::array<double, 4>> points;
+    int pointLimit = 0;
+    int finished = 0;
+    int starts = 0;
+    int stops = 0;
+};
+
+class FrameValuesTest : public GuiFixture
+{
+protected:
+    FrameValuesTest() : h(m_queue, m_clock, dir.Path()), views(m_clock)
+    {
+        frame = h.Start();
+        Flush();
+        if (frame)
+        {
+            frame->SetMeasuredValueViews(&views);
+            adjust = frame->GetMeasureAdjust();
+            run = frame->GetMeasureRunState();
+        }
+    }
+    ~FrameValuesTest() override
+    {
+        if (frame)
+            frame->SetMeasuredValueViews(nullptr);
+        h.Stop();
+        Flush();
+    }
+
+    // Kind 1 (torque, speed, power), unit factors of one, no sign, no tare, windows of one.
+    void SetUpSpeedKind()
+    {
+        adjust->bSpeedOn = 1;
+        adjust->bAngleOn = 0;
+        for (int i = 0; i < 4; ++i)
+            frame->m_dUnitFactor[i] = 1.0;
+        frame->m_dRawTare[0] = frame->m_dRawTare[1] = 0.0;
+        for (auto& row : adjust->sRows)
+        {
+            row.iSign = 0;
+            row.iAveragingIndex = 0;
+        }
+        frame->ResetAverageFilters(1);
+        frame->COM_ResetValueRanges(true);
+        frame->m_iDisplayCountdown = 0;
+    }
+    void Feed(double torque, double second, int event = 1)
+    {
+        frame->m_dRawValue[0] = torque;
+        frame->m_dRawValue[1] = second;
+        frame->UpdateMeasuredValues(event);
+    }
+    // An armed trigger whose start has not fired.
+    void Arm(int startSource, int direction, double level, double hysteresis)
+    {
+        run->bTrggrArmed = 1;
+        adjust->iStartSource = startSource;
+        adjust->iStartDirection = direction;
+        frame->m_dStartLevel = level;
+        frame->m_dStartHysteresis = hysteresis;
+        frame->m_bStartArmed = 0;
+        frame->m_bTriggerStarted = 0;
+        frame->m_bFirstValuePending = 1;
+    }
+
+    CTempDir dir;
+    CFrameHarness h;
+    CFakeValueViews views;
+    CMainFrame* frame = nullptr;
+    MeasureAdjustStruct* adjust = nullptr;
+    MeasureDgrmRunState* run = nullptr;
+};
+} // namespace
+
+TEST_F(FrameValuesTest, ScalingSignAndPowerTare)
+{
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(adjust, nullptr);
+    struct Case
+    {
+        DWORD signs[3];
+        double torque, speed, power;
+    } cases[] = {
+        {{1, 1, 0}, -50.0, -100.0, 40.5},
+        {{1, 1, 1}, -50.0, -100.0, -40.5},
+        {{0, 0, 0}, 50.0, 100.0, 40.5},
+        {{0, 0, 1}, 50.0, 100.0, -40.5},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.power);
+        SetUpSpeedKind();
+        frame->m_dUnitFactor[0] = 0.5;
+        frame->m_dUnitFactor[2] = 2.0;
+        frame->m_dUnitFactor[3] = 0.01;
+        frame->m_dRawTare[0] = 10;
+        frame->m_dRawTare[1] = 5;
+        for (int r = 0; r < 3; ++r)
+            adjust->sRows[r].iSign = c.signs[r];
+        Feed(100, 50);
+        EXPECT_DOUBLE_EQ(frame->m_dValue[0], c.torque);
+        EXPECT_DOUBLE_EQ(frame->m_dValue[2], c.speed);
+        EXPECT_DOUBLE_EQ(frame->m_dValue[3], c.power);
+    }
+}
+
+TEST_F(FrameValuesTest, FieldsTakeAChangedValueOnlyWhenReady)
+{
+    ASSERT_NE(frame, nullptr);
+    SetUpSpeedKind();
+    Feed(7, 1);
+    Feed(7, 1);
+    Advance(200);
+    Feed(7, 1);
+    EXPECT_EQ(views.Texts(0, 0).size(), 1u) << "a constant value is written once";
+    Feed(8, 1); // shown: the field is ready
+    Advance(50);
+    Feed(9, 1); // the field's timer still runs
+    EXPECT_EQ(views.Texts(0, 0).size(), 2u);
+    Advance(60);
+    Feed(9, 1); // ready again: the first later different value from the shown one
+    ASSERT_EQ(views.Texts(0, 0).size(), 3u);
+    EXPECT_EQ(frame->m_dShownValue[0], 9.0);
+}
+
+TEST_F(FrameValuesTest, TareMinAndMax)
+{
+    ASSERT_NE(frame, nullptr);
+    SetUpSpeedKind();
+    Feed(40, 10);
+    const size_t points = views.points.size();
+    frame->m_iTareState[0] = 0;
+    frame->OnTareTorque();
+    EXPECT_DOUBLE_EQ(frame->m_dTare[0], 40.0);
+    EXPECT_DOUBLE_EQ(frame->m_dValue[0], 0.0);
+    frame->m_iTareState[0] = 1;
+    frame->OnTareTorque();
+    EXPECT_DOUBLE_EQ(frame->m_dTare[0], 0.0);
+    EXPECT_DOUBLE_EQ(frame->m_dValue[0], 40.0);
+    EXPECT_EQ(views.points.size(), points) << "buttons add no diagram point";
+
+    // A MIN reset outside a measurement shows the current value as minimum at once.
+    Feed(10, 10);
+    Advance(200);
+    Feed(30, 10);
+    EXPECT_DOUBLE_EQ(frame->m_dMin[0], 0.0);
+    Advance(200);
+    frame->ResetMinTorque();
+    EXPECT_DOUBLE_EQ(frame->m_dMin[0], 30.0);
+    ASSERT_FALSE(views.Texts(0, 2).empty());
+    EXPECT_DOUBLE_EQ(frame->m_dShownMin[0], 30.0);
+
+    // The angle's TARE during a measurement resets only its own range and adds no point.
+    adjust->bSpeedOn = 0;
+    run->bMeasuring = 1;
+    frame->m_bStorageDone = false;
+    frame->m_format.m_bFirstSampleTaken = true; // the storage has its first sample
+    Feed(5, 20, 0);
+    Feed(50, 90, 0);
+    const double torqueMin = frame->m_dMin[0];
+    const size_t before = views.points.size();
+    frame->m_iTareState[1] = 0;
+    frame->OnTareAngle();
+    EXPECT_EQ(views.points.size(), before);
+    EXPECT_DOUBLE_EQ(frame->m_dMin[0], torqueMin);
+    EXPECT_DOUBLE_EQ(frame->m_dMin[1], 0.0);
+    EXPECT_DOUBLE_EQ(frame->m_dMax[1], 0.0);
+    run->bMeasuring = 0;
+}
+
+TEST_F(FrameValuesTest, FiltersAndDiagramThinning)
+{
+    ASSERT_NE(frame, nullptr);
+    SetUpSpeedKind();
+    adjust->sRows[ROW_TORQUE].iAveragingIndex = 3;
+    adjust->iRateReduction = 4;
+    frame->ResetAverageFilters(0);
+    EXPECT_EQ(frame->m_pAverageDisplay[0]->GetCapacity(), 8);
+    EXPECT_EQ(frame->m_pAverageDisplay[2]->GetCapacity(), 1);
+
+    double out = 0.0;
+    int drawn = 0;
+    frame->m_format.m_bFirstSampleTaken = true; // recording
+    for (int i = 1; i <= 8; ++i)
+        drawn += frame->AverageDiagramValue(0, i, &out) ? 1 : 0;
+    EXPECT_EQ(drawn, 2);
+    EXPECT_DOUBLE_EQ(out, 6.5);
+    frame->m_format.m_bFirstSampleTaken = false;
+    drawn = 0;
+    for (int i = 0; i < 8; ++i)
+        drawn += frame->AverageDiagramValue(0, i, &out) ? 1 : 0;
+    EXPECT_EQ(drawn, 0) << "no averaged value outside a recording";
+
+    adjust->iRateReduction = 1;
+    frame->ResetAverageFilters(0);
+    drawn = 0;
+    for (int i = 0; i < 5; ++i)
+        drawn += frame->AverageDiagramValue(0, i, &out) ? 1 : 0;
+    EXPECT_EQ(drawn, 5);
+}
+
+TEST_F(FrameValuesTest, LevelStartAndStop)
+{
+    ASSERT_NE(frame, nullptr);
+    SetUpSpeedKind();
+    struct Case
+    {
+        int direction;
+        std::vector<double> values;
+        size_t armsAt;  // index of the value that arms
+        size_t firesAt; // index of the value that fires
+    } cases[] = {
+        {0, {10, 9.5, 9, 10, 8.9, 9.99, 10}, 4, 6},
+        {1, {11, 11.01, 10}, 1, 2},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.direction);
+        Arm(1, c.direction, 10.0, 1.0);
+        views.starts = 0;
+        for (size_t i = 0; i < c.values.size(); ++i)
+        {
+            Feed(c.values[i], 0);
+            EXPECT_EQ(frame->m_bStartArmed != 0, i >= c.armsAt) << i;
+            EXPECT_EQ(views.starts, i >= c.firesAt ? 1 : 0) << i;
+        }
+        EXPECT_EQ(frame->m_bTriggerStarted, 1);
+    }
+
+    // Level stop rising at 5, hysteresis 1: 4 arms, 6 stops.
+    adjust->iStopSource = 1;
+    adjust->iStopDirection = 0;
+    frame->m_dStopLevel = 5.0;
+    frame->m_dStopHysteresis = 1.0;
+    frame->m_bStopArmed = 0;
+    views.stops = 0;
+    frame->m_bStorageDone = true;
+    Feed(4, 0);
+    EXPECT_EQ(views.stops, 0);
+    Feed(6, 0);
+    EXPECT_EQ(views.stops, 1);
+    EXPECT_EQ(frame->m_bTriggerStarted, 0);
+    run->bTrggrArmed = 0;
+}
+
+TEST_F(FrameValuesTest, TimeStartDurationAndCountStops)
+{
+    ASSERT_NE(frame, nullptr);
+    SetUpSpeedKind();
+    // A level start with a 2500 ms delay and a 10 s duration: the stop fires past start + 12 s.
+    Arm(1, 0, 10.0, 1.0);
+    adjust->dSamplePeriod = 0.5;
+    adjust->tStartTimeOrDelay = 2500;
+    adjust->iStopSource = 5;
+    frame->m_iStopSeconds = 10;
+    Feed(0, 0);
+    Feed(10, 0);
+    ASSERT_EQ(frame->m_bTriggerStarted, 1);
+    EXPECT_EQ(frame->m_uDelaySamples, 5u);
+    const int64_t start = frame->m_tStartTime;
+    Advance(12'000);
+    ASSERT_EQ(m_clock.Now(), start + 12);
+    Feed(10, 0);
+    EXPECT_EQ(views.stops, 0);
+    Advance(1000);
+    Feed(10, 0);
+    EXPECT_EQ(views.stops, 1);
+
+    // At a slow polled rate the time start fires at the first value after its time, and it
+    // leaves no delay from the level start before.
+    Arm(5, 0, 0.0, 0.0);
+    adjust->tStartTimeOrDelay = m_clock.Now() + 30;
+    adjust->iStopSource = 6;
+    adjust->dStopCount = 5;
+    Feed(1, 0);
+    EXPECT_EQ(frame->m_bTriggerStarted, 0);
+    Advance(60'000);
+    Feed(1, 0);
+    EXPECT_EQ(frame->m_bTriggerStarted, 1) << "armed and fired in one evaluation";
+    EXPECT_EQ(frame->m_uDelaySamples, 0u);
+
+    // Count stop of 5 with the diagram's point limit at 5: Stop as the fifth point is added.
+    views.points.clear();
+    views.pointLimit = 5;
+    views.stops = 0;
+    frame->m_bStorageDone = false;
+    frame->m_format.m_bFirstSampleTaken = true;
+    frame->m_bTriggerWaiting = 0;
+    frame->m_uSampleCounter = 0;
+    frame->m_iStopSourceCopy = 6;
+    for (int i = 0; i < 5; ++i)
+        Feed(1, 0);
+    EXPECT_EQ(views.points.size(), 5u);
+    EXPECT_EQ(views.stops, 1);
+    run->bTrggrArmed = 0;
+    frame->m_bStorageDone = true;
+}
+
+TEST_F(FrameValuesTest, LevelStopKeepsItsPeakInTheStopMaxima)
+{
+    ASSERT_NE(frame, nullptr);
+    SetUpSpeedKind();
+    run->bTrggrArmed = 1;
+    frame->m_bTriggerStarted = 1;
+    adjust->iStartSource = 1;
+    adjust->iStopSource = 1;
+    adjust->iStopDirection = 0;
+    frame->m_dStopLevel = 100.0;
+    frame->m_dStopHysteresis = 1.0;
+    frame->m_bStopArmed = 0;
+    Feed(50, 0);
+    Feed(100.5, 0);
+    EXPECT_EQ(views.stops, 1);
+    EXPECT_DOUBLE_EQ(frame->m_dMax[0], 100.5);
+    EXPECT_DOUBLE_EQ(frame->m_dMaxAux[0], 100.5);
+    EXPECT_DOUBLE_EQ(frame->GetMeasuredValueSnapshot().adStopMax[0], 100.5);
+    run->bTrggrArmed = 0;
+}
+
+TEST_F(FrameValuesTest, LanguageSwitchKeepsRangesDuringAMeasurement)
+{
+    ASSERT_NE(frame, nullptr);
+    SetUpSpeedKind();
+    run->bMeasuring = 1;
+    frame->m_bStorageDone = true;
+    Feed(10, 0, 0);
+    Feed(30, 0, 0);
+    Feed(20, 0, 0);
+    frame->UpdateMeasuredValues(3);
+    EXPECT_DOUBLE_EQ(frame->m_dMin[0], 10.0);
+    EXPECT_DOUBLE_EQ(frame->m_dMax[0], 30.0);
+    EXPECT_DOUBLE_EQ(frame->m_dMaxAux[0], 30.0);
+    run->bMeasuring = 0;
+    frame->UpdateMeasuredValues(3);
+    EXPECT_DOUBLE_EQ(frame->m_dMin[0], frame->m_dValue[0]);
+    EXPECT_DOUBLE_EQ(frame->m_dMax[0], frame->m_dValue[0]);
+}
+
+TEST_F(FrameValuesTest, FinishAddsTheFinalPointByStopSource)
+{
+    ASSERT_NE(frame, nullptr);
+    SetUpSpeedKind();
+    struct Case
+    {
+        DWORD stopSource;
+        BYTE stopReached;
+        size_t added;
+    } cases[] = {{1, 0, 1}, {1, 1, 0}, {6, 0, 1}, {0, 0, 0}, {5, 0, 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.stopSource);
+        views.points.clear();
+        adjust->iStopSource = c.stopSource;
+        frame->m_bStopReached = c.stopReached;
+        frame->m_bMeasurementStopping = 1;
+        frame->FinishMeasurementDisplay();
+        EXPECT_EQ(views.points.size(), c.added);
+        EXPECT_EQ(frame->m_bStopReached, 0);
+        EXPECT_EQ(frame->m_bMeasurementStopping, 0);
+    }
+    // The final extremes reach the fields although they are paced.
+    frame->m_dMin[0] = -3.0;
+    frame->m_dMax[0] = 77.0;
+    frame->FinishMeasurementDisplay();
+    EXPECT_DOUBLE_EQ(frame->m_dShownMin[0], -3.0);
+    EXPECT_DOUBLE_EQ(frame->m_dShownMax[0], 77.0);
+
+    // A disarmed trigger that never started frees the samples.
+    frame->m_bDataAvailable = false;
+    frame->m_bTriggerWaiting = 1;
+    frame->FinishMeasurementDisplay();
+    EXPECT_FALSE(frame->m_bDataAvailable);
+    frame->m_bTriggerWaiting = 0;
+}
+
+TEST_F(FrameValuesTest, RawTaresAreZeroWithoutAFactor)
+{
+    ASSERT_NE(frame, nullptr);
+    SetUpSpeedKind();
+    frame->m_dUnitFactor[0] = 0.0;
+    frame->m_dUnitFactor[2] = 0.0;
+    frame->m_dTare[0] = 12.0;
+    frame->m_dTare[2] = 0.0;
+    EXPECT_EQ(frame->GetTorqueTareRaw(), 0.0);
+    EXPECT_EQ(frame->GetSpeedTareRaw(), 0.0);
+    frame->m_dUnitFactor[0] = 0.5;
+    adjust->sRows[ROW_TORQUE].iSign = 1;
+    frame->m_dTare[0] = 12.7;
+    EXPECT_EQ(frame->GetTorqueTareRaw(), -25.0);
+}
+
+TEST_F(FrameValuesTest, StartDelayDropsSamplesAndZerosTheAngleAtTheFirstStored)
+{
+    ASSERT_NE(frame, nullptr);
+    SetUpSpeedKind();
+    adjust->bSpeedOn = 0; // torque and angle
+    adjust->bAngleOn = 1;
+    run->bAngleVariant = 1;
+    MeasureDgrmStruct* options = frame->GetMeasureDgrmOptions();
+    ASSERT_NE(options, nullptr);
+    options->bSetAngleZeroAtStart = 1;
+    Arm(1, 0, 10.0, 1.0);
+    adjust->dSamplePeriod = 0.5;
+    adjust->tStartTimeOrDelay = 1500; // three samples
+    adjust->iStopSource = 0;
+    frame->m_bStorageDone = false;
+    frame->m_format.m_bFirstSampleTaken = true;
+    frame->m_uSampleCounter = 0;
+    Feed(0, 100, 0);
+    Feed(10, 100, 0); // fires: sample 1
+    ASSERT_EQ(frame->m_uDelaySamples, 3u);
+    Feed(20, 200, 0); // sample 2
+    EXPECT_TRUE(views.points.empty()) << "the delay's samples are neither drawn nor stored";
+    Feed(5, 300, 0); // sample 3
+    ASSERT_EQ(views.points.size(), 1u);
+    EXPECT_DOUBLE_EQ(views.points[0][0], 5.0);
+    EXPECT_DOUBLE_EQ(views.points[0][1], 0.0) << "angle zeroed at the first stored sample";
+    EXPECT_DOUBLE_EQ(frame->m_dMin[0], 5.0);
+    EXPECT_DOUBLE_EQ(frame->m_dMax[0], 5.0) << "the ranges restart with the first stored sample";
+    run->bTrggrArmed = 0;
+    frame->m_bStorageDone = true;
+}
+
+TEST_F(FrameValuesTest, AngleHoldSendsOneZeroingAtATime)
+{
+    ASSERT_NE(frame, nullptr);
+    SetUpSpeedKind();
+    adjust->bSpeedOn = 0;
+    run->bAngleVariant = 1;
+    MeasureDgrmStruct* options = frame->GetMeasureDgrmOptions();
+    ASSERT_NE(options, nullptr);
+    options->bSetAngleZeroAtStart = 1;
+    frame->m_bSOSM = 1; // streaming
+    Arm(1, 0, 10.0, 1.0);
+    Feed(0, 3000, 0); // arms
+    ASSERT_EQ(frame->m_bStartArmed, 1);
+    Feed(0, 3000, 0);
+    ASSERT_EQ(frame->m_bAngleZeroInFlight, 1);
+    const uint64_t sent = frame->m_uAngleZeroSentMs;
+    for (int i = 0; i < 20; ++i)
+    {
+        Advance(1);
+        Feed(0, 3000, 0);
+    }
+    EXPECT_EQ(frame->m_uAngleZeroSentMs, sent) << "no second zeroing while one is in flight";
+    Advance(2 * frame->m_iRetryIntervalMs);
+    Feed(0, 3000, 0);
+    EXPECT_GT(frame->m_uAngleZeroSentMs, sent) << "the next one after twice the retry interval";
+    run->bTrggrArmed = 0;
+}
+
+TEST_F(FrameValuesTest, ViewsFollowTheKindAndEndTheirWaitCursor)
+{
+    ASSERT_NE(frame, nullptr);
+    int* state = frame->GetViewStates();
+    // Start-up state: angle unavailable, speed and power shown.
+    state[1] = 2;
+    state[2] = 1;
+    state[3] = 0;
+    frame->m_pTreeCtrlStruct->PrevCheckStateWasOn[1] = 1;
+    EXPECT_EQ(frame->SetViewsTorqueAngle(), 1);
+    EXPECT_EQ(state[1], 1);
+    EXPECT_EQ(state[2], 2);
+    EXPECT_EQ(state[3], 2);
+    EXPECT_EQ(frame->m_bBusyCursor, 0);
+    frame->SetViewsTorqueSpeedPower();
+    EXPECT_EQ(state[1], 2);
+    EXPECT_EQ(state[2], 1) << "the states remembered before come back";
+    EXPECT_EQ(state[3], 0);
+    EXPECT_EQ(frame->m_bBusyCursor, 0);
+}
