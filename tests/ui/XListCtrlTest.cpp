@@ -1,0 +1,255 @@
+// The cell-record list: records per row, progress cells, combo cells, selection colours and
+// operations on rows or columns that do not exist.
+#include "GuiFixture.h"
+#include "platform/CDC.h"
+#include "ui/CXListCtrl.h"
+
+#include <QImage>
+#include <QPainter>
+#include <gtest/gtest.h>
+#include <set>
+
+class XListCtrlTest : public GuiFixture
+{
+protected:
+    XListCtrlTest()
+    {
+        m_parent.Create("Test", "", WS_OVERLAPPED, CRect(0, 0, 1300, 400), nullptr, 0);
+        m_list.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SHOWSELALWAYS, CRect(5, 5, 1260, 300),
+                      &m_parent, 1076);
+        m_list.SetExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
+        for (int c = 0; c < 6; ++c)
+            m_list.InsertColumn(c, "Col", LVCFMT_LEFT, 200);
+    }
+
+    // Draws a cell into a fresh white image the size of the rectangle's right/bottom edge.
+    QImage DrawProgressCell(XListCellData cell, const CRect& rc)
+    {
+        QImage img(rc.right + 2, rc.bottom + 2, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter painter(&img);
+        CDC dc(&painter);
+        m_list.DrawProgress(&dc, cell, rc);
+        return img;
+    }
+
+    static COLORREF At(const QImage& img, int x, int y)
+    {
+        const QColor c = img.pixelColor(x, y);
+        return RGB(c.red(), c.green(), c.blue());
+    }
+
+    CWnd m_parent;
+    CXListCtrl m_list;
+};
+
+TEST_F(XListCtrlTest, ProgressCellDrawsFieldFrameBarAndText)
+{
+    const CRect rc(0, 0, 101, 20);
+    XListCellData cell;
+    cell.bShowProgress = TRUE;
+
+    // 0 %: the framed grey field only.
+    QImage img = DrawProgressCell(cell, rc);
+    EXPECT_EQ(At(img, 0, 10), RGB(255, 255, 255)) << "one pixel left of the field stays";
+    EXPECT_EQ(At(img, 1, 0), RGB(0, 0, 0));
+    EXPECT_EQ(At(img, 1, 10), RGB(0, 0, 0));
+    EXPECT_EQ(At(img, 50, 0), RGB(0, 0, 0));
+    EXPECT_EQ(At(img, 100, 10), GetSysColor(COLOR_3DSHADOW));
+    EXPECT_EQ(At(img, 50, 18), GetSysColor(COLOR_3DSHADOW));
+    EXPECT_EQ(At(img, 50, 19), RGB(255, 255, 255)) << "the bottom row is left out";
+    for (int x = 2; x < 100; ++x)
+        for (int y = 1; y < 18; ++y)
+        {
+            if (At(img, x, y) != RGB(224, 224, 224))
+            {
+                ADD_FAILURE() << "0 % paints at " << x << "," << y;
+                x = 100;
+                break;
+            }
+        }
+
+    // 50 %: bar x 2..49, y 1..17, with "50%" centred, part of it over the bar.
+    cell.nProgressPercent = 50;
+    img = DrawProgressCell(cell, rc);
+    EXPECT_EQ(At(img, 2, 1), GetSysColor(COLOR_HIGHLIGHT));
+    EXPECT_EQ(At(img, 49, 17), GetSysColor(COLOR_HIGHLIGHT));
+    EXPECT_EQ(At(img, 2, 18), GetSysColor(COLOR_3DSHADOW));
+    EXPECT_EQ(At(img, 50, 2), RGB(224, 224, 224)) << "the bar ends before x 50";
+    int highlightText = 0, cellText = 0, minX = 1000, maxX = -1;
+    for (int x = 2; x < 100; ++x)
+        for (int y = 1; y < 18; ++y)
+        {
+            const COLORREF c = At(img, x, y);
+            if (c != GetSysColor(COLOR_HIGHLIGHT) && c != RGB(224, 224, 224))
+            {
+                (x < 50 ? highlightText : cellText)++;
+                minX = std::min(minX, x);
+                maxX = std::max(maxX, x);
+            }
+        }
+    EXPECT_GT(highlightText, 0);
+    EXPECT_GT(cellText, 0);
+    EXPECT_LE(std::abs((minX + maxX) / 2 - 50), 3) << "the text is centred";
+
+    // 100 %: the bar reaches x 99 and the whole text lies over it.
+    cell.nProgressPercent = 100;
+    img = DrawProgressCell(cell, rc);
+    EXPECT_EQ(At(img, 99, 10), GetSysColor(COLOR_HIGHLIGHT));
+    EXPECT_EQ(At(img, 100, 10), GetSysColor(COLOR_3DSHADOW));
+    for (int x = 2; x < 100; ++x)
+        for (int y = 1; y < 18; ++y)
+        {
+            if (At(img, x, y) == RGB(224, 224, 224))
+            {
+                ADD_FAILURE() << "grey field left at " << x << "," << y;
+                x = 100;
+                break;
+            }
+        }
+}
+
+TEST_F(XListCtrlTest, ProgressTextFormatsThePercentOrStandsAlone)
+{
+    const CRect rc(0, 0, 101, 20);
+    XListCellData cell;
+    cell.bShowProgress = TRUE;
+    cell.nProgressPercent = 40;
+    auto inkColumns = [&](const QImage& img)
+    {
+        int n = 0;
+        for (int x = 2; x < 100; ++x)
+            for (int y = 1; y < 18; ++y)
+            {
+                const COLORREF c = At(img, x, y);
+                if (c != GetSysColor(COLOR_HIGHLIGHT) && c != RGB(224, 224, 224))
+                {
+                    ++n;
+                    break;
+                }
+            }
+        return n;
+    };
+    const int percent = inkColumns(DrawProgressCell(cell, rc));
+    cell.strProgressText = "searching";
+    const int alone = inkColumns(DrawProgressCell(cell, rc));
+    cell.strProgressText = "";
+    cell.bShowProgressText = FALSE;
+    const int none = inkColumns(DrawProgressCell(cell, rc));
+    EXPECT_GT(percent, 0);
+    EXPECT_GT(alone, percent) << "the longer text without %d shows by itself";
+    EXPECT_EQ(none, 0);
+}
+
+TEST_F(XListCtrlTest, RowsOwnTheirRecordsAndOperationsKeepToTheCells)
+{
+    ASSERT_EQ(m_list.InsertItem(0, "ttyUSB0"), 0);
+    ASSERT_EQ(m_list.InsertItem(1, "ttyUSB1", RGB(1, 2, 3), RGB(4, 5, 6)), 1);
+    EXPECT_EQ(m_list.GetColumns(), 6);
+    COLORREF t = 9, b = 9;
+    ASSERT_TRUE(m_list.GetItemColors(0, 0, t, b));
+    EXPECT_EQ(t, GetSysColor(COLOR_WINDOWTEXT));
+    EXPECT_EQ(b, GetSysColor(COLOR_WINDOW));
+    ASSERT_TRUE(m_list.GetItemColors(1, 0, t, b));
+    EXPECT_EQ(t, RGB(1, 2, 3));
+    EXPECT_EQ(b, RGB(4, 5, 6));
+    EXPECT_TRUE(m_list.SetItemData(1, 5, 7));
+    EXPECT_EQ(m_list.GetItemData(1, 5), 7u);
+    EXPECT_EQ(m_list.GetItemData(0, 5), 0u);
+    EXPECT_TRUE(m_list.SetItemText(1, 3, "9600"));
+    EXPECT_EQ(m_list.GetItemText(1, 3), "9600");
+
+    std::vector<CString> items{"b", "a"};
+    // Each operation on a row or column that does not exist does nothing and says so.
+    const struct
+    {
+        int row, col;
+    } outside[] = {{-1, 0}, {2, 0}, {0, -1}, {0, 6}, {100, 100}};
+    for (const auto& [row, col] : outside)
+    {
+        SCOPED_TRACE(testing::Message() << row << "," << col);
+        EXPECT_FALSE(m_list.SetItemText(row, col, "x"));
+        EXPECT_FALSE(m_list.SetItemColors(row, col, 1, 1));
+        t = b = 9;
+        EXPECT_FALSE(m_list.GetItemColors(row, col, t, b));
+        EXPECT_EQ(t, 0u);
+        EXPECT_EQ(b, 0u);
+        EXPECT_FALSE(m_list.SetItemData(row, col, 3));
+        EXPECT_EQ(m_list.GetItemData(row, col), 0u);
+        EXPECT_FALSE(m_list.SetProgress(row, col));
+        m_list.UpdateProgress(row, col, 50);
+        m_list.DeleteProgress(row, col);
+        EXPECT_FALSE(m_list.SetComboBox(row, col, TRUE, &items, 5, 0, TRUE));
+    }
+    EXPECT_EQ(items[0], "b") << "a refused combo leaves the caller's array unsorted";
+    EXPECT_EQ(m_list.InsertItem(-1, "x"), -1);
+    EXPECT_EQ(m_list.InsertItem(3, "x"), -1);
+    EXPECT_FALSE(m_list.SetCurSel(2));
+    EXPECT_EQ(m_list.GetItemCount(), 2);
+    EXPECT_EQ(m_list.GetItemText(0, 0), "ttyUSB0");
+    EXPECT_EQ(m_list.GetItemData(1, 5), 7u);
+
+    EXPECT_TRUE(m_list.SetCurSel(1, TRUE));
+    EXPECT_EQ(m_list.GetCurSel(), 1);
+    EXPECT_TRUE(m_list.DeleteAllItems());
+    EXPECT_EQ(m_list.GetItemCount(), 0);
+    EXPECT_EQ(m_list.GetCurSel(), -1);
+}
+
+TEST_F(XListCtrlTest, ComboCellShowsTheInitialItemAndSortsTheCallersArray)
+{
+    m_list.InsertItem(0, "p");
+    std::vector<CString> rates{"9600", "115200", "19200"};
+    EXPECT_TRUE(m_list.SetComboBox(0, 3, TRUE, &rates, 6, 7));
+    EXPECT_EQ(m_list.GetItemText(0, 3), "9600") << "an initial selection past the end shows item 0";
+    EXPECT_EQ(rates[0], "9600") << "unsorted without the flag";
+
+    std::vector<CString> names{"b", "B", "a", "A"};
+    EXPECT_TRUE(m_list.SetComboBox(0, 4, TRUE, &names, 6, 1, TRUE));
+    const std::vector<CString> sorted{"A", "B", "a", "b"};
+    EXPECT_EQ(names, sorted) << "sorted in place, case-sensitively";
+    EXPECT_EQ(m_list.GetItemText(0, 4), "B");
+
+    std::vector<CString> empty;
+    EXPECT_TRUE(m_list.SetComboBox(0, 5, TRUE, &empty, 6, 0, TRUE));
+    EXPECT_EQ(m_list.GetItemText(0, 5), "");
+}
+
+TEST_F(XListCtrlTest, SelectedRowTakesTheSelectionColoursByFocus)
+{
+    m_list.InsertItem(0, "");
+    m_list.SetItemColors(0, 2, RGB(10, 20, 30), RGB(200, 100, 50));
+    const CRect rc(0, 0, 40, 20);
+    auto background = [&](int col, BOOL selected, BOOL focused)
+    {
+        QImage img(60, 30, QImage::Format_RGB32);
+        img.fill(Qt::black);
+        QPainter painter(&img);
+        CDC dc(&painter);
+        m_list.DrawCell(&dc, 0, col, rc, selected, focused);
+        painter.end();
+        return At(img, 10, 10);
+    };
+    EXPECT_EQ(background(2, FALSE, TRUE), RGB(200, 100, 50));
+    for (int col : {0, 2, 5})
+    {
+        EXPECT_EQ(background(col, TRUE, TRUE), GetSysColor(COLOR_HIGHLIGHT)) << col;
+        EXPECT_EQ(background(col, TRUE, FALSE), GetSysColor(COLOR_BTNFACE)) << col;
+    }
+    m_list.SetExtendedStyle(LVS_EX_GRIDLINES);
+    EXPECT_EQ(background(0, TRUE, TRUE), GetSysColor(COLOR_HIGHLIGHT));
+    EXPECT_EQ(background(2, TRUE, TRUE), RGB(200, 100, 50)) << "without full-row selection only column 0";
+}
+
+TEST_F(XListCtrlTest, MessagesAreRegisteredUnderTheirNames)
+{
+    XListRegisterMessages();
+    const UINT ids[] = {WM_XLISTCTRL_COMBO_SELECTION, WM_XLISTCTRL_EDIT_END,   WM_XLISTCTRL_CHECKBOX_CLICKED,
+                        WM_XEDIT_KILL_FOCUS,          WM_XEDIT_VK_ESCAPE,      WM_XCOMBOLIST_COMPLETE,
+                        WM_XCOMBOLIST_VK_ESCAPE,      WM_XCOMBOLIST_VK_RETURN, WM_XCOMBOLIST_KEYDOWN,
+                        WM_XCOMBOLIST_LBUTTONUP};
+    for (UINT id : ids)
+        EXPECT_NE(id, 0u);
+    EXPECT_EQ(std::set<UINT>(std::begin(ids), std::end(ids)).size(), 10u);
+    EXPECT_EQ(RegisterWindowMessage("WM_XLISTCTRL_COMBO_SELECTION"), WM_XLISTCTRL_COMBO_SELECTION);
+}
