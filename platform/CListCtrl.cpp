@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
@@ -75,12 +76,50 @@ protected:
     }
     bool viewportEvent(QEvent* e) override
     {
-        if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick ||
-            e->type() == QEvent::MouseButtonRelease)
-            m_lastMouse =
-                static_cast<QMouseEvent*>(e)->position().toPoint() + viewport()->geometry().topLeft();
-        return QTableWidget::viewportEvent(e);
+        if (e->type() != QEvent::MouseButtonPress && e->type() != QEvent::MouseButtonDblClick &&
+            e->type() != QEvent::MouseButtonRelease)
+            return QTableWidget::viewportEvent(e);
+        auto* me = static_cast<QMouseEvent*>(e);
+        m_lastMouse = me->position().toPoint() + viewport()->geometry().topLeft();
+        auto* list = dynamic_cast<CListCtrl*>(CWnd::FromWidget(this));
+        const bool left = me->button() == Qt::LeftButton, right = me->button() == Qt::RightButton;
+        if (!list || (!left && !right) || m_mouseEvent)
+            return QTableWidget::viewportEvent(e);
+        // The object's handler decides; its default handling runs Qt's own (selection, clicks).
+        const QPointer<CListHost> self(this);
+        m_mouseEvent = me;
+        m_mouseDone = false;
+        const UINT f = MouseKeyFlags(me);
+        const CPoint pt(m_lastMouse.x(), m_lastMouse.y());
+        if (e->type() == QEvent::MouseButtonPress)
+            left ? list->OnLButtonDown(f, pt) : list->OnRButtonDown(f, pt);
+        else if (e->type() == QEvent::MouseButtonRelease)
+            left ? list->OnLButtonUp(f, pt) : list->OnRButtonUp(f, pt);
+        else if (left)
+            list->OnLButtonDblClk(f, pt);
+        else
+            RunDefaultMouse();
+        if (!self)
+            return true;
+        m_mouseEvent = nullptr;
+        return m_mouseDone;
     }
+
+public:
+    // Qt's handling of the mouse event being dispatched; nothing outside one.
+    void RunDefaultMouse()
+    {
+        if (!m_mouseEvent)
+            return;
+        QMouseEvent* me = m_mouseEvent;
+        m_mouseEvent = nullptr;
+        m_mouseDone = QTableWidget::viewportEvent(me) || m_mouseDone;
+        m_mouseEvent = me;
+    }
+
+private:
+    QMouseEvent* m_mouseEvent = nullptr;
+    bool m_mouseDone = false;
 };
 
 // Draws each cell through the list's custom-draw notifications.
@@ -499,4 +538,31 @@ void CListCtrl::UnlockWindowUpdate()
 {
     if (m_host)
         m_host->setUpdatesEnabled(true);
+}
+
+void CListCtrl::DefaultMouse()
+{
+    if (auto* host = dynamic_cast<CListHost*>(Host()))
+        host->RunDefaultMouse();
+}
+
+void CListCtrl::OnLButtonDown(UINT, CPoint)
+{
+    DefaultMouse();
+}
+void CListCtrl::OnLButtonUp(UINT, CPoint)
+{
+    DefaultMouse();
+}
+void CListCtrl::OnLButtonDblClk(UINT, CPoint)
+{
+    DefaultMouse();
+}
+void CListCtrl::OnRButtonDown(UINT, CPoint)
+{
+    DefaultMouse();
+}
+void CListCtrl::OnRButtonUp(UINT, CPoint)
+{
+    DefaultMouse();
 }

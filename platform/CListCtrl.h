@@ -149,6 +149,16 @@ public:
     void LockWindowUpdate();
     void UnlockWindowUpdate();
 
+    // Presses, releases and double clicks on the rows arrive here in client coordinates; these
+    // run the default handling (Qt's selection and click reports), which a handler may also
+    // run itself through DefaultMouse, once or more, while its message is dispatched.
+    void OnLButtonDown(UINT flags, CPoint pt) override;
+    void OnLButtonUp(UINT flags, CPoint pt) override;
+    void OnLButtonDblClk(UINT flags, CPoint pt) override;
+    void OnRButtonDown(UINT flags, CPoint pt) override;
+    void OnRButtonUp(UINT flags, CPoint pt) override;
+    void DefaultMouse();
+
 protected:
     QWidget* CreateHost(QWidget* parent, DWORD style) override;
     void OnHostAttached() override;

@@ -1,5 +1,8 @@
 #include "CXListCtrl.h"
 
+#include "CXCombo.h"
+
+#include "platform/CComboBox.h"
 #include "platform/CMessageMap.h"
 
 #include <algorithm>
@@ -52,6 +55,7 @@ CXListCtrl::CXListCtrl()
 
 CXListCtrl::~CXListCtrl()
 {
+    CloseCombo();
     if (GetSafeHwnd())
         FreeRows();
 }
@@ -84,7 +88,9 @@ const CMessageMap* CXListCtrl::GetMessageMap() const
 {
     using M = MapOf<CXListCtrl>;
     static const CMessageMap map{CListCtrl::GetMessageMap(),
-                                 {M::ReflectNotify(NM_CUSTOMDRAW, &CXListCtrl::OnCustomDraw)}};
+                                 {M::ReflectNotify(NM_CUSTOMDRAW, &CXListCtrl::OnCustomDraw),
+                                  M::Registered("WM_XCOMBOLIST_VK_ESCAPE", &CXListCtrl::OnComboEscape),
+                                  M::Registered("WM_XCOMBOLIST_COMPLETE", &CXListCtrl::OnComboComplete)}};
     return &map;
 }
 
@@ -141,12 +147,15 @@ void CXListCtrl::FreeRows()
 
 BOOL CXListCtrl::DeleteAllItems()
 {
+    // An open combo belongs to a row that goes now: its value must not land in a new row.
+    CloseCombo();
     FreeRows();
     return CListCtrl::DeleteAllItems();
 }
 
 void CXListCtrl::OnDestroy()
 {
+    CloseCombo();
     FreeRows();
     CListCtrl::OnDestroy();
 }
@@ -406,4 +415,163 @@ void CXListCtrl::DrawProgress(CDC* dc, const XListCellData& cell, const CRect& r
     t = textRect;
     dc->DrawText(text, &t, format);
     dc->RestoreDC(-1);
+}
+
+namespace
+{
+constexpr UINT_PTR kUnlockTimer = 1;
+constexpr UINT_PTR kCancelTimer = 2;
+constexpr UINT_PTR kTakeTimer = 3;
+constexpr UINT kComboDelayMs = 50;
+} // namespace
+
+CWnd* CXListCtrl::NotifyTarget() const
+{
+    return GetParent();
+}
+
+void CXListCtrl::OnLButtonDown(UINT flags, CPoint pt)
+{
+    LVHITTESTINFO hit;
+    hit.pt = pt;
+    SubItemHitTest(&hit);
+    if (hit.iItem < 0 || hit.iSubItem < 0 || (hit.flags & LVHT_NOWHERE))
+    {
+        // A click beside the rows drops the choice, also when the combo's focus loss just
+        // asked to take it.
+        if (m_pCombo)
+        {
+            KillTimer(kTakeTimer);
+            SetTimer(kCancelTimer, kComboDelayMs);
+        }
+        CListCtrl::OnLButtonDown(flags, pt);
+        return;
+    }
+    const int row = hit.iItem;
+    for (int col = 0; col < GetColumns(); ++col)
+    {
+        const CRect rc = CellRect(row, col);
+        if (pt.x < rc.left || pt.x >= rc.right || pt.y < rc.top || pt.y >= rc.bottom)
+            continue;
+        const XListCellData* cell = Cell(row, col);
+        if (cell && cell->bCombo)
+        {
+            DefaultMouse();
+            OpenCombo(row, col);
+            DefaultMouse();
+            return;
+        }
+        break;
+    }
+    CListCtrl::OnLButtonDown(flags, pt);
+}
+
+void CXListCtrl::OpenCombo(int row, int col)
+{
+    XListCellData* cell = Cell(row, col);
+    if (!cell || GetColumnWidth(col) < 5)
+        return;
+    CloseCombo();
+    auto combo = std::make_unique<CXCombo>(this);
+    CRect rc = CellRect(row, col);
+    rc.top -= 1;
+    rc.left += 1;
+    combo->m_rcCell = rc;
+    if (!combo->CreateEx(WS_EX_CONTROLPARENT, "SuperComboBox", "", WS_POPUP | WS_VISIBLE | CBS_DROPDOWNLIST,
+                         rc, this, 0))
+        return;
+    m_pCombo = std::move(combo);
+    m_nComboItem = row;
+    m_nComboSubItem = col;
+    LockWindowUpdate();
+    if (cell->pComboStrings)
+        for (const CString& s : *cell->pComboStrings)
+            if (!s.IsEmpty())
+                m_pCombo->AddString(s);
+    m_pCombo->SetMaxVisibleItems(cell->nComboListHeight);
+
+    int sel = 0;
+    if (cell->pComboStrings && cell->nComboInitialSel >= 0 && cell->nComboInitialSel < m_pCombo->GetCount())
+    {
+        sel = cell->nComboInitialSel;
+        CListCtrl::SetItemText(row, col, m_pCombo->GetLBText(sel));
+        cell->nComboInitialSel = -1;
+    }
+    else if (GetItemText(row, col).IsEmpty())
+    {
+        if (m_pCombo->GetCount() > 0)
+            CListCtrl::SetItemText(row, col, m_pCombo->GetLBText(0));
+    }
+    else
+        sel = std::max(m_pCombo->FindStringExact(-1, GetItemText(row, col)), 0);
+    m_pCombo->SetCurSel(sel);
+    m_strInitialString = m_pCombo->GetLBText(sel);
+    SetTimer(kUnlockTimer, kComboDelayMs);
+    m_pCombo->Invalidate();
+    m_pCombo->UpdateWindow();
+    if (m_pCombo->Host())
+        m_pCombo->Host()->raise();
+    m_pCombo->SetFocus();
+}
+
+void CXListCtrl::CloseCombo()
+{
+    if (!m_pCombo)
+        return;
+    std::unique_ptr<CXCombo> combo = std::move(m_pCombo);
+    combo->m_pListCtrl = nullptr;
+    combo->DestroyWindow();
+}
+
+LRESULT CXListCtrl::OnComboEscape(WPARAM, LPARAM)
+{
+    SetTimer(kCancelTimer, kComboDelayMs);
+    return 0;
+}
+
+LRESULT CXListCtrl::OnComboComplete(WPARAM, LPARAM)
+{
+    SetTimer(kTakeTimer, kComboDelayMs);
+    return 0;
+}
+
+void CXListCtrl::OnTimer(UINT_PTR id)
+{
+    if (id == kUnlockTimer)
+    {
+        KillTimer(id);
+        UnlockWindowUpdate();
+    }
+    else if (id == kCancelTimer)
+    {
+        KillTimer(id);
+        if (m_pCombo)
+        {
+            UpdateCell(m_nComboItem, m_nComboSubItem);
+            CloseCombo();
+        }
+    }
+    else if (id == kTakeTimer)
+    {
+        KillTimer(id);
+        if (!m_pCombo)
+            return;
+        const int sel = m_pCombo->GetCurSel();
+        const CString text = sel >= 0 ? m_pCombo->GetLBText(sel) : CString();
+        const int row = m_nComboItem, col = m_nComboSubItem;
+        if (sel >= 0 && Valid(row, col))
+        {
+            SetItemText(row, col, text);
+            if (text != m_strInitialString)
+            {
+                SetItemData(row, col, 1);
+                m_bListModified = TRUE;
+            }
+            if (CWnd* target = NotifyTarget())
+                target->SendMessage(WM_XLISTCTRL_COMBO_SELECTION, static_cast<WPARAM>(row), col);
+        }
+        CloseCombo();
+    }
+    else
+        CListCtrl::OnTimer(id);
 }

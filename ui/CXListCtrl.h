@@ -6,7 +6,10 @@
 #include "XListCellData.h"
 #include "platform/CListCtrl.h"
 
+#include <memory>
 #include <vector>
+
+class CXCombo;
 
 // The list's registered messages; zero until XListRegisterMessages ran at program start.
 extern UINT WM_XLISTCTRL_COMBO_SELECTION;
@@ -55,6 +58,14 @@ public:
     int m_nPadding = 5;
 
     void OnSysColorChange() override;
+    void OnLButtonDown(UINT flags, CPoint pt) override;
+    void OnTimer(UINT_PTR id) override;
+
+    // The open in-place combo, null when none.
+    CXCombo* GetCombo() const { return m_pCombo.get(); }
+    CString m_strInitialString;
+    int m_nComboItem = 0;
+    int m_nComboSubItem = 0;
 
 protected:
     void OnDestroy() override;
@@ -66,6 +77,13 @@ protected:
     void FreeRows();
     void UpdateCell(int row, int col);
     void ReadColors();
+    void OpenCombo(int row, int col);
+    void CloseCombo();
+    LRESULT OnComboEscape(WPARAM, LPARAM);
+    LRESULT OnComboComplete(WPARAM, LPARAM);
+    CWnd* NotifyTarget() const;
+
+    std::unique_ptr<CXCombo> m_pCombo;
 
     COLORREF m_cr3DFace = 0, m_cr3DHighLight = 0, m_cr3DShadow = 0, m_crActiveCaption = 0, m_crBtnFace = 0,
              m_crBtnShadow = 0, m_crBtnText = 0, m_crGrayText = 0, m_crHighLight = 0, m_crHighLightText = 0,

@@ -2,10 +2,13 @@
 // operations on rows or columns that do not exist.
 #include "GuiFixture.h"
 #include "platform/CDC.h"
+#include "platform/CDialog.h"
+#include "ui/CXCombo.h"
 #include "ui/CXListCtrl.h"
 
 #include <QImage>
 #include <QPainter>
+#include <QTableWidget>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -252,4 +255,167 @@ TEST_F(XListCtrlTest, MessagesAreRegisteredUnderTheirNames)
         EXPECT_NE(id, 0u);
     EXPECT_EQ(std::set<UINT>(std::begin(ids), std::end(ids)).size(), 10u);
     EXPECT_EQ(RegisterWindowMessage("WM_XLISTCTRL_COMBO_SELECTION"), WM_XLISTCTRL_COMBO_SELECTION);
+}
+
+namespace
+{
+// The sensor connection page (its default button 701 is hidden) with its list; it records the
+// list's combo reports.
+class CListPage : public CDialog
+{
+public:
+    CListPage() : CDialog(133) {}
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message != 0 && message == WM_XLISTCTRL_COMBO_SELECTION)
+            reports.emplace_back(static_cast<int>(wParam), static_cast<int>(lParam));
+        return CDialog::WindowProc(message, wParam, lParam);
+    }
+    void OnCancel() override { ++cancels; }
+    void OnOK() override { ++oks; }
+    std::vector<std::pair<int, int>> reports;
+    int cancels = 0, oks = 0;
+};
+} // namespace
+
+class XListComboTest : public GuiFixture
+{
+protected:
+    void SetUp() override
+    {
+        XListRegisterMessages();
+        ASSERT_TRUE(m_top.Create("", "", WS_OVERLAPPED | WS_VISIBLE, CRect(0, 0, 1300, 500), nullptr, 0));
+        ASSERT_TRUE(m_page.Create(133, &m_top));
+        CDataExchange dx(&m_page, FALSE);
+        DDX_Control(&dx, 1076, m_list);
+        // Wide enough for all six columns, as the page's layout makes it.
+        m_page.MoveWindow(0, 0, 1290, 480);
+        m_list.MoveWindow(5, 5, 1250, 300);
+        m_list.ModifyStyle(0, LVS_SHOWSELALWAYS);
+        m_list.SetExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
+        for (int c = 0; c < 6; ++c)
+            m_list.InsertColumn(c, "Col", LVCFMT_LEFT, 200);
+        FillRows();
+        m_page.ShowWindow(SW_SHOW);
+        Activate(m_top);
+    }
+    void TearDown() override
+    {
+        m_list.DeleteAllItems();
+        Flush();
+    }
+    void FillRows()
+    {
+        for (int r = 0; r < 3; ++r)
+        {
+            m_list.InsertItem(r, ("/dev/ttyUSB" + std::to_string(r)).c_str());
+            m_list.SetComboBox(r, 3, TRUE, &m_rates, 6, 1);
+        }
+    }
+    void ClickCell(int row, int col)
+    {
+        CRect cell = m_list.CellRect(row, col);
+        auto* table = qobject_cast<QTableWidget*>(m_list.Host());
+        const QPoint p = QPoint(cell.left + 20, cell.top + 5) - table->viewport()->geometry().topLeft();
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, p);
+        Flush();
+    }
+    void Wait()
+    {
+        Advance(60);
+        Flush();
+    }
+
+    CWnd m_top;
+    CListPage m_page;
+    CXListCtrl m_list;
+    std::vector<CString> m_rates{"9600", "19200", "115200"};
+};
+
+TEST_F(XListComboTest, ChoiceIsReportedAfterTheDelayAndMarksOnlyAChange)
+{
+    ClickCell(1, 3);
+    ASSERT_NE(m_list.GetCombo(), nullptr);
+    EXPECT_EQ(m_list.GetCurSel(), 1) << "the click also selected the row";
+    EXPECT_EQ(m_list.GetItemText(1, 3), "19200");
+    EXPECT_EQ(QApplication::focusWidget(), m_list.GetCombo()->Host());
+    EXPECT_FALSE(m_list.GetCombo()->Host()->isWindow());
+
+    PressKey(Qt::Key_Return);
+    Flush();
+    EXPECT_TRUE(m_page.reports.empty()) << "the report waits for the timer";
+    Wait();
+    EXPECT_EQ(m_list.GetCombo(), nullptr);
+    ASSERT_EQ(m_page.reports.size(), 1u);
+    EXPECT_EQ(m_page.reports[0], std::make_pair(1, 3));
+    EXPECT_EQ(m_list.GetItemData(1, 3), 0u) << "the same item is no change";
+    EXPECT_FALSE(m_list.m_bListModified);
+
+    ClickCell(1, 3);
+    ASSERT_NE(m_list.GetCombo(), nullptr);
+    PressKey(Qt::Key_Down);
+    PressKey(Qt::Key_Return);
+    Wait();
+    EXPECT_EQ(m_page.reports.size(), 2u);
+    EXPECT_EQ(m_list.GetItemText(1, 3), "115200");
+    EXPECT_EQ(m_list.GetItemData(1, 3), 1u);
+    EXPECT_TRUE(m_list.m_bListModified);
+    EXPECT_EQ(m_list.GetItemData(0, 3), 0u);
+}
+
+TEST_F(XListComboTest, EscClosesTheListFirstThenTheComboWithoutAValue)
+{
+    ClickCell(0, 3);
+    ASSERT_NE(m_list.GetCombo(), nullptr);
+    PressKey(Qt::Key_Down, Qt::AltModifier);
+    Flush();
+    ASSERT_TRUE(m_list.GetCombo()->GetDroppedState());
+    PressKey(Qt::Key_Down);
+    PressKey(Qt::Key_Escape);
+    Wait();
+    ASSERT_NE(m_list.GetCombo(), nullptr) << "the first Esc only closes the list";
+    EXPECT_FALSE(m_list.GetCombo()->GetDroppedState());
+
+    PressKey(Qt::Key_Down);
+    PressKey(Qt::Key_Escape);
+    Wait();
+    EXPECT_EQ(m_list.GetCombo(), nullptr);
+    EXPECT_TRUE(m_page.reports.empty());
+    EXPECT_EQ(m_list.GetItemText(0, 3), "19200");
+    EXPECT_EQ(m_list.GetItemData(0, 3), 0u);
+    EXPECT_TRUE(m_page.IsWindowVisible());
+    EXPECT_EQ(m_page.cancels, 0);
+    EXPECT_EQ(m_page.oks, 0);
+}
+
+TEST_F(XListComboTest, ClearingTheRowsClosesTheComboAndSendsNothing)
+{
+    ClickCell(2, 3);
+    ASSERT_NE(m_list.GetCombo(), nullptr);
+    PressKey(Qt::Key_Down);
+    PressKey(Qt::Key_Return);
+    m_list.DeleteAllItems();
+    EXPECT_EQ(m_list.GetCombo(), nullptr);
+    FillRows();
+    Wait();
+    EXPECT_TRUE(m_page.reports.empty());
+    for (int r = 0; r < 3; ++r)
+    {
+        EXPECT_EQ(m_list.GetItemText(r, 3), "19200") << r;
+        EXPECT_EQ(m_list.GetItemData(r, 3), 0u) << r;
+    }
+    EXPECT_FALSE(m_list.m_bListModified);
+}
+
+TEST_F(XListComboTest, ClickOutsideTheRowsClosesTheComboWithoutAValue)
+{
+    ClickCell(0, 3);
+    ASSERT_NE(m_list.GetCombo(), nullptr);
+    PressKey(Qt::Key_Down);
+    auto* table = qobject_cast<QTableWidget*>(m_list.Host());
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, QPoint(50, table->viewport()->height() - 5));
+    Wait();
+    EXPECT_EQ(m_list.GetCombo(), nullptr);
+    EXPECT_TRUE(m_page.reports.empty());
+    EXPECT_EQ(m_list.GetItemText(0, 3), "19200");
 }
