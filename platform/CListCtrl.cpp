@@ -73,6 +73,20 @@ protected:
             m_prepaint = w->NotifyParent(nm.nmcd.hdr, NM_CUSTOMDRAW);
         }
         QTableWidget::paintEvent(e);
+        if (!(m_prepaint & CDRF_NOTIFYPOSTPAINT))
+            return;
+        if (CWnd* w = CWnd::FromWidget(this))
+        {
+            // After the default painting, on the rows' area, in the list's client coordinates.
+            QPainter painter(viewport());
+            painter.translate(-viewport()->geometry().topLeft());
+            CDC dc(&painter);
+            NMLVCUSTOMDRAW nm;
+            nm.nmcd.dwDrawStage = CDDS_POSTPAINT;
+            nm.nmcd.hdc = &dc;
+            nm.nmcd.rc = CRect(0, 0, width(), height());
+            w->NotifyParent(nm.nmcd.hdr, NM_CUSTOMDRAW);
+        }
     }
     bool viewportEvent(QEvent* e) override
     {

@@ -311,8 +311,12 @@ BOOL CXListCtrl::OnCustomDraw(NMHDR* hdr, LRESULT* result)
 {
     auto* cd = reinterpret_cast<NMLVCUSTOMDRAW*>(hdr);
     *result = 0;
-    if (cd->nmcd.dwDrawStage == CDDS_PREPAINT || cd->nmcd.dwDrawStage == CDDS_ITEMPREPAINT)
+    if (cd->nmcd.dwDrawStage == CDDS_PREPAINT)
+        *result = CDRF_NOTIFYSUBITEMDRAW | CDRF_NOTIFYPOSTPAINT;
+    else if (cd->nmcd.dwDrawStage == CDDS_ITEMPREPAINT)
         *result = CDRF_NOTIFYSUBITEMDRAW;
+    else if (cd->nmcd.dwDrawStage == CDDS_POSTPAINT && GetItemCount() == 0)
+        DrawEmptyText(cd->nmcd.hdc);
     else if (cd->nmcd.dwDrawStage == (CDDS_ITEMPREPAINT | CDDS_SUBITEM))
     {
         const int row = static_cast<int>(cd->nmcd.dwItemSpec);
@@ -574,4 +578,22 @@ void CXListCtrl::OnTimer(UINT_PTR id)
     }
     else
         CListCtrl::OnTimer(id);
+}
+
+void CXListCtrl::DrawEmptyText(CDC* dc)
+{
+    CRect rc;
+    GetClientRect(&rc);
+    CRect header;
+    if (GetHeaderCtrl()->GetItemRect(0, &header))
+        rc.top += header.Height();
+    rc.top += 10;
+    dc->SaveDC();
+    dc->FillSolidRect(rc, m_crWindow);
+    dc->SetTextColor(m_crWindowText);
+    dc->SetBkColor(m_crWindow);
+    dc->SelectStockObject(ANSI_VAR_FONT);
+    dc->DrawText("There are no items to show in this view.", &rc,
+                 DT_CENTER | DT_WORDBREAK | DT_NOPREFIX | DT_NOCLIP);
+    dc->RestoreDC(-1);
 }

@@ -52,6 +52,7 @@ public:
     void DrawProgress(CDC* dc, const XListCellData& cell, const CRect& rc);
     void DrawText(CDC* dc, int row, int col, const CRect& rc, COLORREF crText, COLORREF crBkgnd);
     CRect CellRect(int row, int col) const;
+    void DrawEmptyText(CDC* dc);
 
     BOOL m_bUseEllipsis = TRUE;
     BOOL m_bListModified = FALSE;

@@ -419,3 +419,84 @@ TEST_F(XListComboTest, ClickOutsideTheRowsClosesTheComboWithoutAValue)
     EXPECT_TRUE(m_page.reports.empty());
     EXPECT_EQ(m_list.GetItemText(0, 3), "19200");
 }
+
+TEST_F(XListCtrlTest, EmptyListShowsItsTextBelowTheHeaderUntilARowArrives)
+{
+    Activate(m_parent);
+    auto textPixels = [&](CRect* inkBox)
+    {
+        const QImage img = m_list.Host()->grab().toImage();
+        CRect header;
+        m_list.GetHeaderCtrl()->GetItemRect(0, &header);
+        const COLORREF text = GetSysColor(COLOR_WINDOWTEXT);
+        int n = 0;
+        *inkBox = CRect(10000, 10000, -1, -1);
+        for (int y = header.Height() + 10; y < img.height() - 4; ++y)
+            for (int x = 4; x < img.width() - 20; ++x)
+            {
+                // Text ink: near the text colour, smoothing included.
+                if (std::abs(img.pixelColor(x, y).lightness() -
+                             QColor(GetRValue(text), GetGValue(text), GetBValue(text)).lightness()) < 100)
+                {
+                    ++n;
+                    *inkBox = CRect(std::min<int>(inkBox->left, x), std::min<int>(inkBox->top, y),
+                                    std::max<int>(inkBox->right, x), std::max<int>(inkBox->bottom, y));
+                }
+            }
+        return n;
+    };
+    CRect ink;
+    ASSERT_GT(textPixels(&ink), 0);
+    CRect client;
+    m_list.GetClientRect(&client);
+    EXPECT_LE(std::abs((ink.left + ink.right) / 2 - client.Width() / 2), 12) << "centred";
+    CRect header;
+    m_list.GetHeaderCtrl()->GetItemRect(0, &header);
+    EXPECT_LT(ink.top, header.Height() + 30) << "just below the header";
+    m_list.InsertItem(0, "");
+    Flush();
+    EXPECT_EQ(textPixels(&ink), 0) << "a row takes the text away";
+}
+
+TEST_F(XListCtrlTest, ConnectionListPictureIsKept)
+{
+    XListRegisterMessages();
+    std::vector<CString> rates{"9600", "19200", "38400", "57600", "115200"};
+    const char* const ports[] = {"/dev/ttyUSB0", "/dev/ttyUSB1", "/dev/ttyACM0"};
+    for (int r = 0; r < 3; ++r)
+    {
+        m_list.InsertItem(r, ports[r]);
+        m_list.SetItemText(r, 1, "KV4600");
+        m_list.SetComboBox(r, 3, TRUE, &rates, 6, 4);
+    }
+    m_list.SetItemColors(2, 2, RGB(0, 0, 0), RGB(255, 255, 160));
+    m_list.SetProgress(1, 5);
+    m_list.UpdateProgress(1, 5, 40);
+    m_list.SetCurSel(0);
+    Activate(m_parent);
+    CRect cell = m_list.CellRect(0, 3);
+    auto* table = qobject_cast<QTableWidget*>(m_list.Host());
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                      QPoint(cell.left + 20, cell.top + 5) - table->viewport()->geometry().topLeft());
+    Flush();
+    ASSERT_NE(m_list.GetCombo(), nullptr);
+    PressKey(Qt::Key_Down, Qt::AltModifier);
+    Advance(60);
+    Flush();
+    EXPECT_FALSE(SaveWindowPng(m_parent.Host(), "connection-list").isEmpty());
+    EXPECT_FALSE(SaveWindowPng(m_list.Host(), "connection-list-rows").isEmpty());
+}
+
+TEST_F(XListComboTest, FocusLeavingTheComboDropsTheChoice)
+{
+    ClickCell(0, 3);
+    ASSERT_NE(m_list.GetCombo(), nullptr);
+    PressKey(Qt::Key_Down);
+    Flush();
+    m_list.SetFocus();
+    Wait();
+    EXPECT_EQ(m_list.GetCombo(), nullptr);
+    EXPECT_TRUE(m_page.reports.empty());
+    EXPECT_EQ(m_list.GetItemText(0, 3), "19200");
+    EXPECT_EQ(m_list.GetItemData(0, 3), 0u);
+}
