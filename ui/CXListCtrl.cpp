@@ -153,10 +153,38 @@ BOOL CXListCtrl::DeleteAllItems()
     return CListCtrl::DeleteAllItems();
 }
 
+void CXListCtrl::SubclassHeader()
+{
+    if (m_bHeaderIsSubclassed || !GetHeaderCtrl() || !GetHeaderCtrl()->Host())
+        return;
+    if (m_HeaderCtrl.Attach(GetHeaderCtrl()->Host()))
+    {
+        m_bHeaderIsSubclassed = TRUE;
+        m_HeaderCtrl.m_pListCtrl = this;
+    }
+}
+
+void CXListCtrl::PreSubclassWindow()
+{
+    CListCtrl::PreSubclassWindow();
+    SubclassHeader();
+}
+
+int CXListCtrl::OnCreate()
+{
+    if (CListCtrl::OnCreate() == -1)
+        return -1;
+    SubclassHeader();
+    return 0;
+}
+
 void CXListCtrl::OnDestroy()
 {
     CloseCombo();
     FreeRows();
+    if (m_bHeaderIsSubclassed)
+        m_HeaderCtrl.Detach();
+    m_bHeaderIsSubclassed = FALSE;
     CListCtrl::OnDestroy();
 }
 

@@ -3,6 +3,7 @@
 // and is drawn by the list itself; it tells its parent through registered messages when an
 // in-place choice has ended.
 
+#include "CXHeaderCtrl.h"
 #include "XListCellData.h"
 #include "platform/CListCtrl.h"
 
@@ -54,6 +55,8 @@ public:
     CRect CellRect(int row, int col) const;
     void DrawEmptyText(CDC* dc);
 
+    CXHeaderCtrl m_HeaderCtrl;
+    BOOL m_bHeaderIsSubclassed = FALSE;
     BOOL m_bUseEllipsis = TRUE;
     BOOL m_bListModified = FALSE;
     int m_nPadding = 5;
@@ -70,6 +73,9 @@ public:
 
 protected:
     void OnDestroy() override;
+    void PreSubclassWindow() override;
+    int OnCreate() override;
+    void SubclassHeader();
     const CMessageMap* GetMessageMap() const override;
     BOOL OnCustomDraw(NMHDR* hdr, LRESULT* result);
 

@@ -4,6 +4,7 @@
 #include "platform/CDC.h"
 #include "platform/CDialog.h"
 #include "ui/CXCombo.h"
+#include "ui/CXHeaderCtrl.h"
 #include "ui/CXListCtrl.h"
 
 #include <QImage>
@@ -499,4 +500,29 @@ TEST_F(XListComboTest, FocusLeavingTheComboDropsTheChoice)
     EXPECT_TRUE(m_page.reports.empty());
     EXPECT_EQ(m_list.GetItemText(0, 3), "19200");
     EXPECT_EQ(m_list.GetItemData(0, 3), 0u);
+}
+
+TEST_F(XListCtrlTest, HeaderDrawsDividersBetweenItemsOnly)
+{
+    CXListCtrl list;
+    ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT, CRect(5, 5, 700, 200), &m_parent, 77));
+    for (int c = 0; c < 3; ++c)
+        list.InsertColumn(c, "Name", LVCFMT_LEFT, 150);
+    CXHeaderCtrl header;
+    ASSERT_TRUE(header.Attach(list.GetHeaderCtrl()->Host()));
+    Activate(m_parent);
+    const QImage img = header.Host()->grab().toImage();
+    CRect client;
+    header.GetClientRect(&client);
+    std::vector<int> shadows;
+    const int y = client.Height() / 2;
+    for (int x = 0; x < img.width(); ++x)
+        if (At(img, x, y) == GetSysColor(COLOR_3DSHADOW) && At(img, x + 1, y) == GetSysColor(COLOR_3DHILIGHT))
+            shadows.push_back(x);
+    EXPECT_EQ(shadows, (std::vector<int>{149, 299}));
+    EXPECT_EQ(At(img, 149, 1), GetSysColor(COLOR_BTNFACE)) << "the divider starts 2 px below the top";
+    EXPECT_EQ(At(img, 149, 2), GetSysColor(COLOR_3DSHADOW));
+    EXPECT_EQ(At(img, 149, client.Height() - 3), GetSysColor(COLOR_3DSHADOW));
+    EXPECT_EQ(At(img, 149, client.Height() - 2), GetSysColor(COLOR_BTNFACE));
+    header.Detach();
 }
