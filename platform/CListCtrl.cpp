@@ -48,6 +48,19 @@ protected:
         }
         QHeaderView::paintEvent(e);
     }
+    // A double click acts as one more press: Qt's double click on a divider would size the
+    // column to its contents.
+    bool viewportEvent(QEvent* e) override
+    {
+        if (e->type() == QEvent::MouseButtonDblClick)
+        {
+            auto* me = static_cast<QMouseEvent*>(e);
+            QMouseEvent press(QEvent::MouseButtonPress, me->position(), me->globalPosition(), me->button(),
+                              me->buttons(), me->modifiers());
+            return QHeaderView::viewportEvent(&press);
+        }
+        return QHeaderView::viewportEvent(e);
+    }
 };
 
 class CListHost : public CHost<QTableWidget>

@@ -7,6 +7,7 @@
 #include "ui/CXHeaderCtrl.h"
 #include "ui/CXListCtrl.h"
 
+#include <QHeaderView>
 #include <QImage>
 #include <QPainter>
 #include <QTableWidget>
@@ -525,4 +526,16 @@ TEST_F(XListCtrlTest, HeaderDrawsDividersBetweenItemsOnly)
     EXPECT_EQ(At(img, 149, client.Height() - 3), GetSysColor(COLOR_3DSHADOW));
     EXPECT_EQ(At(img, 149, client.Height() - 2), GetSysColor(COLOR_BTNFACE));
     header.Detach();
+}
+
+TEST_F(XListCtrlTest, DoubleClickOnAHeaderDividerKeepsTheWidth)
+{
+    m_list.InsertItem(0, "a much longer text than the column is wide, to be sized to by Qt");
+    Activate(m_parent);
+    auto* table = qobject_cast<QTableWidget*>(m_list.Host());
+    QWidget* header = table->horizontalHeader()->viewport();
+    const QPoint divider(199, header->height() / 2);
+    QTest::mouseDClick(header, Qt::LeftButton, {}, divider);
+    Flush();
+    EXPECT_EQ(m_list.GetColumnWidth(0), 200);
 }
