@@ -265,9 +265,9 @@ BOOL RunDialogManager(CWnd& dialog, UINT defId, MSG* msg)
         return FALSE;
     CWnd* target = CWnd::FromHandle(msg->hwnd);
     // A popup hosted inside the dialog (an in-place combo, an open drop-down list) keeps Enter,
-    // Esc and Tab for itself.
+    // Esc and Tab for itself, also when it lives as a child of another control's area.
     for (CWnd* w = target; w && w != &dialog; w = w->GetParent())
-        if (w->Host() && w->Host()->isWindow())
+        if (w->Host() && (w->Host()->isWindow() || (w->GetStyle() & WS_POPUP)))
             return FALSE;
     if (QWidget* focus = QApplication::focusWidget();
         focus && dialog.Host() && focus->window() != dialog.Host()->window())

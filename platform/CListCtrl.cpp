@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
@@ -47,6 +48,19 @@ protected:
         }
         QHeaderView::paintEvent(e);
     }
+    // A double click acts as one more press: Qt's double click on a divider would size the
+    // column to its contents.
+    bool viewportEvent(QEvent* e) override
+    {
+        if (e->type() == QEvent::MouseButtonDblClick)
+        {
+            auto* me = static_cast<QMouseEvent*>(e);
+            QMouseEvent press(QEvent::MouseButtonPress, me->position(), me->globalPosition(), me->button(),
+                              me->buttons(), me->modifiers());
+            return QHeaderView::viewportEvent(&press);
+        }
+        return QHeaderView::viewportEvent(e);
+    }
 };
 
 class CListHost : public CHost<QTableWidget>
@@ -72,15 +86,67 @@ protected:
             m_prepaint = w->NotifyParent(nm.nmcd.hdr, NM_CUSTOMDRAW);
         }
         QTableWidget::paintEvent(e);
+        if (!(m_prepaint & CDRF_NOTIFYPOSTPAINT))
+            return;
+        if (CWnd* w = CWnd::FromWidget(this))
+        {
+            // After the default painting, on the rows' area, in the list's client coordinates.
+            QPainter painter(viewport());
+            painter.translate(-viewport()->geometry().topLeft());
+            CDC dc(&painter);
+            NMLVCUSTOMDRAW nm;
+            nm.nmcd.dwDrawStage = CDDS_POSTPAINT;
+            nm.nmcd.hdc = &dc;
+            nm.nmcd.rc = CRect(0, 0, width(), height());
+            w->NotifyParent(nm.nmcd.hdr, NM_CUSTOMDRAW);
+        }
     }
     bool viewportEvent(QEvent* e) override
     {
-        if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick ||
-            e->type() == QEvent::MouseButtonRelease)
-            m_lastMouse =
-                static_cast<QMouseEvent*>(e)->position().toPoint() + viewport()->geometry().topLeft();
-        return QTableWidget::viewportEvent(e);
+        if (e->type() != QEvent::MouseButtonPress && e->type() != QEvent::MouseButtonDblClick &&
+            e->type() != QEvent::MouseButtonRelease)
+            return QTableWidget::viewportEvent(e);
+        auto* me = static_cast<QMouseEvent*>(e);
+        m_lastMouse = me->position().toPoint() + viewport()->geometry().topLeft();
+        auto* list = dynamic_cast<CListCtrl*>(CWnd::FromWidget(this));
+        const bool left = me->button() == Qt::LeftButton, right = me->button() == Qt::RightButton;
+        if (!list || (!left && !right) || m_mouseEvent)
+            return QTableWidget::viewportEvent(e);
+        // The object's handler decides; its default handling runs Qt's own (selection, clicks).
+        const QPointer<CListHost> self(this);
+        m_mouseEvent = me;
+        m_mouseDone = false;
+        const UINT f = MouseKeyFlags(me);
+        const CPoint pt(m_lastMouse.x(), m_lastMouse.y());
+        if (e->type() == QEvent::MouseButtonPress)
+            left ? list->OnLButtonDown(f, pt) : list->OnRButtonDown(f, pt);
+        else if (e->type() == QEvent::MouseButtonRelease)
+            left ? list->OnLButtonUp(f, pt) : list->OnRButtonUp(f, pt);
+        else if (left)
+            list->OnLButtonDblClk(f, pt);
+        else
+            RunDefaultMouse();
+        if (!self)
+            return true;
+        m_mouseEvent = nullptr;
+        return m_mouseDone;
     }
+
+public:
+    // Qt's handling of the mouse event being dispatched; nothing outside one.
+    void RunDefaultMouse()
+    {
+        if (!m_mouseEvent)
+            return;
+        QMouseEvent* me = m_mouseEvent;
+        m_mouseEvent = nullptr;
+        m_mouseDone = QTableWidget::viewportEvent(me) || m_mouseDone;
+        m_mouseEvent = me;
+    }
+
+private:
+    QMouseEvent* m_mouseEvent = nullptr;
+    bool m_mouseDone = false;
 };
 
 // Draws each cell through the list's custom-draw notifications.
@@ -499,4 +565,31 @@ void CListCtrl::UnlockWindowUpdate()
 {
     if (m_host)
         m_host->setUpdatesEnabled(true);
+}
+
+void CListCtrl::DefaultMouse()
+{
+    if (auto* host = dynamic_cast<CListHost*>(Host()))
+        host->RunDefaultMouse();
+}
+
+void CListCtrl::OnLButtonDown(UINT, CPoint)
+{
+    DefaultMouse();
+}
+void CListCtrl::OnLButtonUp(UINT, CPoint)
+{
+    DefaultMouse();
+}
+void CListCtrl::OnLButtonDblClk(UINT, CPoint)
+{
+    DefaultMouse();
+}
+void CListCtrl::OnRButtonDown(UINT, CPoint)
+{
+    DefaultMouse();
+}
+void CListCtrl::OnRButtonUp(UINT, CPoint)
+{
+    DefaultMouse();
 }

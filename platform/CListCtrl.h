@@ -6,8 +6,10 @@
 // Drawing hooks: each cell goes through NM_CUSTOMDRAW (reflected to the list's own object
 // first, then its parent): the pre-paint stage, then per row the item stage, then per cell the
 // sub-item stage with the cell's rectangle and a CDC on the list; CDRF_SKIPDEFAULT leaves the
-// cell to the handler. The header hands its whole painting to CHeaderCtrl::OnPaintHeader.
-// Mouse clicks report NM_CLICK and NM_DBLCLK with row and column; programmatic calls nothing.
+// cell to the handler. A pre-paint answer with CDRF_NOTIFYPOSTPAINT adds the post-paint stage
+// after the default painting, with a CDC in client coordinates. The header hands its whole painting to
+// CHeaderCtrl::OnPaintHeader. Mouse clicks report NM_CLICK and NM_DBLCLK with row and column; programmatic
+// calls nothing.
 
 #include "CDC.h"
 #include "CWnd.h"
@@ -45,6 +47,7 @@ constexpr DWORD CDDS_SUBITEM = 0x20000;
 constexpr LRESULT CDRF_DODEFAULT = 0x0;
 constexpr LRESULT CDRF_NEWFONT = 0x2;
 constexpr LRESULT CDRF_SKIPDEFAULT = 0x4;
+constexpr LRESULT CDRF_NOTIFYPOSTPAINT = 0x10;
 constexpr LRESULT CDRF_NOTIFYITEMDRAW = 0x20;
 constexpr LRESULT CDRF_NOTIFYSUBITEMDRAW = 0x20;
 constexpr UINT CDIS_SELECTED = 0x1;
@@ -148,6 +151,16 @@ public:
     int SubItemHitTest(LVHITTESTINFO* info) const;
     void LockWindowUpdate();
     void UnlockWindowUpdate();
+
+    // Presses, releases and double clicks on the rows arrive here in client coordinates; these
+    // run the default handling (Qt's selection and click reports), which a handler may also
+    // run itself through DefaultMouse, once or more, while its message is dispatched.
+    void OnLButtonDown(UINT flags, CPoint pt) override;
+    void OnLButtonUp(UINT flags, CPoint pt) override;
+    void OnLButtonDblClk(UINT flags, CPoint pt) override;
+    void OnRButtonDown(UINT flags, CPoint pt) override;
+    void OnRButtonUp(UINT flags, CPoint pt) override;
+    void DefaultMouse();
 
 protected:
     QWidget* CreateHost(QWidget* parent, DWORD style) override;

@@ -5,6 +5,7 @@
 #include "CTormedaView.h"
 
 #include "app/CRestartHandshake.h"
+#include "ui/CXListCtrl.h"
 
 #include <cstdlib>
 
@@ -36,6 +37,8 @@ BOOL CTormedaApp::InitInstance()
 {
     if (m_services.pRestart && CRestartHandshake::IsRestartCommandLine(m_services.args))
         m_services.pRestart->WaitForRestartMutex();
+    // The cell-record list's messages exist before any page is built.
+    XListRegisterMessages();
     // The settings store already sits below "Varnholt"/"TORMEDA"; main opened it so.
     AddDocTemplate(new CSingleDocTemplate(128, RuntimeClassOf<CTormedaDoc>("CTormedaDoc"),
                                           RuntimeClassOf<CMainFrame>("CMainFrame"),
