@@ -22,6 +22,11 @@ constexpr UINT WM_ADVCOMBO_DROPCLOSED = WM_USER + 2;
 // To a window of the drop-down family: take, or release, the mouse capture.
 constexpr UINT WM_ADVCOMBO_SETCAPTURE = WM_USER + 3;
 constexpr UINT WM_ADVCOMBO_RELEASECAPTURE = WM_USER + 4;
+
+class CWnd;
+// The drop-down's windows hand the mouse capture on to each other with the two messages above;
+// true when message was one of them and has been served for window.
+bool HandleDropCaptureMessage(CWnd& window, UINT message);
 // To the combo: open the drop-down window, or close it when open.
 constexpr UINT WM_ADVCOMBO_TOGGLEDROP = WM_USER + 101;
 

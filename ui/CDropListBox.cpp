@@ -138,18 +138,9 @@ int CDropListBox::RowAt(CPoint pt) const
 
 LRESULT CDropListBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    switch (message)
-    {
-    case WM_ADVCOMBO_SETCAPTURE:
-        SetCapture();
+    if (HandleDropCaptureMessage(*this, message))
         return 0;
-    case WM_ADVCOMBO_RELEASECAPTURE:
-        if (GetCapture() == this)
-            ReleaseCapture();
-        return 0;
-    default:
-        return CListBox::WindowProc(message, wParam, lParam);
-    }
+    return CListBox::WindowProc(message, wParam, lParam);
 }
 
 void CDropListBox::OnMouseMove(UINT, CPoint pt)

@@ -68,18 +68,9 @@ BOOL CDropScrollBar::OnReflectedScroll(UINT code, UINT pos)
 
 LRESULT CDropScrollBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    switch (message)
-    {
-    case WM_ADVCOMBO_SETCAPTURE:
-        SetCapture();
+    if (HandleDropCaptureMessage(*this, message))
         return 0;
-    case WM_ADVCOMBO_RELEASECAPTURE:
-        if (GetCapture() == this)
-            ReleaseCapture();
-        return 0;
-    default:
-        return CScrollBar::WindowProc(message, wParam, lParam);
-    }
+    return CScrollBar::WindowProc(message, wParam, lParam);
 }
 
 void CDropScrollBar::HandBackCapture(CPoint pt)

@@ -199,18 +199,9 @@ void CDropWnd::OnPaint()
 
 LRESULT CDropWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    switch (message)
-    {
-    case WM_ADVCOMBO_SETCAPTURE:
-        SetCapture();
+    if (HandleDropCaptureMessage(*this, message))
         return 0;
-    case WM_ADVCOMBO_RELEASECAPTURE:
-        if (GetCapture() == this)
-            ReleaseCapture();
-        return 0;
-    default:
-        return CWnd::WindowProc(message, wParam, lParam);
-    }
+    return CWnd::WindowProc(message, wParam, lParam);
 }
 
 void CDropWnd::OnMouseMove(UINT, CPoint pt)
@@ -296,4 +287,18 @@ BOOL CDropWnd::OnMouseWheel(UINT flags, short delta, CPoint pt)
     m_pCombo->SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(flags, static_cast<WORD>(delta)),
                           static_cast<LPARAM>((pt.x & 0xFFFF) | ((pt.y & 0xFFFF) << 16)));
     return TRUE;
+}
+
+bool HandleDropCaptureMessage(CWnd& window, UINT message)
+{
+    if (message == WM_ADVCOMBO_SETCAPTURE)
+        window.SetCapture();
+    else if (message == WM_ADVCOMBO_RELEASECAPTURE)
+    {
+        if (CWnd::GetCapture() == &window)
+            ReleaseCapture();
+    }
+    else
+        return false;
+    return true;
 }
