@@ -1,6 +1,7 @@
 #include "CMenuRunner.h"
 
 #include "CDC.h"
+#include "CSysInfo.h"
 #include "CWnd.h"
 
 #include <QAction>
@@ -53,7 +54,10 @@ public:
                 mis.itemData = item->data;
                 mis.hDC = &dc;
                 model->MeasureItem(&mis);
-                return QSize(static_cast<int>(mis.itemWidth), static_cast<int>(mis.itemHeight));
+                // The system widens every owner-drawn item by the check-mark column it keeps
+                // beside it; without it the longest texts are clipped.
+                const int width = static_cast<int>(mis.itemWidth) + GetSystemMetrics(SM_CXMENUCHECK) - 1;
+                return QSize(width, static_cast<int>(mis.itemHeight));
             }
         return QProxyStyle::sizeFromContents(type, opt, size, widget);
     }

@@ -131,6 +131,8 @@ int GetSystemMetrics(int index)
         return 2;
     case SM_CYMENU:
         return look.cyMenu;
+    case SM_CXMENUCHECK:
+        return 13;
     case SM_CMONITORS:
         return look.monitors;
     default:

@@ -379,6 +379,7 @@ constexpr int SM_CYVSCROLL = 20;
 constexpr int SM_CXHSCROLL = 21;
 constexpr int SM_CYMENU = 15;
 constexpr int SM_CXEDGE = 45;
+constexpr int SM_CXMENUCHECK = 71;
 constexpr int SM_CYEDGE = 46;
 constexpr int SM_CMONITORS = 80;
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <optional>
 
+BOOL ODMenu::s_bHiColorBitmaps = FALSE;
 std::vector<HMENU> ODMenu::s_hMenuList;
 std::vector<int> ODMenu::s_GlobalImageIds;
 ODMenu::TextWidthFn ODMenu::s_textWidth;
@@ -162,7 +163,61 @@ BOOL ODMenu::AppendODMenu(const char16_t* text, UINT flags, uintptr_t id, int im
     record->m_nID = id;
     ODMenuData* r = record.get();
     m_MenuList.push_back(std::move(record));
-    return AppendMenu(flags, id, AsData(r));
+    const BOOL result = AppendMenu(flags, id, AsData(r));
+    if (m_bLoaded)
+        SynchronizeTopPopups();
+    return result;
+}
+
+int ODMenu::GetMenuStart()
+{
+    if (!m_bLoaded)
+        return 0;
+    for (int pos = 0; pos < GetMenuItemCount(); ++pos)
+    {
+        CString narrow;
+        GetMenuString(static_cast<UINT>(pos), narrow, MF_BYPOSITION);
+        const std::u16string text = QString::fromUtf8(narrow.GetString()).toStdU16String();
+        for (size_t j = 0; j < m_MenuList.size(); ++j)
+        {
+            if (m_MenuList[j]->m_pszText == text)
+                return pos >= static_cast<int>(j) ? pos - static_cast<int>(j) : 0;
+        }
+    }
+    return 0;
+}
+
+void ODMenu::SynchronizeTopPopups()
+{
+    const int start = GetMenuStart();
+    for (int pos = start; pos < GetMenuItemCount(); ++pos)
+    {
+        const size_t index = static_cast<size_t>(pos - start);
+        CMenu* sub = GetSubMenu(pos);
+        if (!sub || index >= m_MenuList.size())
+            continue;
+        ODMenuData* r = m_MenuList[index].get();
+        r->m_nFlags = kTopPopupFlags;
+        ModifyMenu(static_cast<UINT>(pos), kTopPopupFlags | MF_STRING, reinterpret_cast<UINT_PTR>(sub),
+                   r->GetString());
+    }
+}
+
+BOOL ODMenu::GetMenuText(UINT id, CString& text, UINT flags)
+{
+    if (flags & MF_BYPOSITION)
+    {
+        if (id >= m_MenuList.size())
+            return FALSE;
+        text = m_MenuList[id]->GetString();
+        return TRUE;
+    }
+    int pos = -1;
+    ODMenu* menu = FindMenuOption(id, pos);
+    if (!menu || pos < 0 || pos >= static_cast<int>(menu->m_MenuList.size()))
+        return FALSE;
+    text = menu->m_MenuList[static_cast<size_t>(pos)]->GetString();
+    return TRUE;
 }
 
 BOOL ODMenu::ModifyODMenuA(const char* text, UINT id, CImageList* images, int imageIndex)
@@ -655,7 +710,21 @@ void ODMenu::DrawItemXP(LPDRAWITEMSTRUCT dis, const ODMenuData& r)
     {
         const bool derived = CanDraw3DImageList(image);
         if (grayed)
-            list.Draw(dc, derived ? image + 3 : image, CPoint(x, y), ILD_TRANSPARENT);
+        {
+            if (derived)
+                list.Draw(dc, image + 3, CPoint(x, y), ILD_TRANSPARENT);
+            else
+            {
+                CBitmap bitmap;
+                if (GetBitmapFromImageList(dc, &list, image, bitmap))
+                {
+                    if (m_bEmbossedDisabled)
+                        DitherBlt(dc, x, y, s_nIconX, s_nIconY, bitmap, 0, 0, column);
+                    else
+                        DitherBlt2(dc, x, y, s_nIconX, s_nIconY, bitmap, 0, 0, column);
+                }
+            }
+        }
         else if (selected && !checked)
         {
             dc->FillSolidRect(box, selection);
@@ -700,9 +769,12 @@ void ODMenu::DrawItemClassic(LPDRAWITEMSTRUCT dis, const ODMenuData& r)
 {
     CDC* dc = dis->hDC;
     const CRect item = dis->rcItem;
+    // A new shell, as every system here counts: the face colour, not the menu colour.
     const COLORREF background = GetSysColor(COLOR_3DFACE);
+    const COLORREF hilight = GetSysColor(COLOR_3DHILIGHT), shadow = GetSysColor(COLOR_3DSHADOW);
     const bool grayed = dis->itemState & ODS_GRAYED;
     const bool checked = dis->itemState & ODS_CHECKED;
+    // Grayed items are drawn selected in this look.
     const bool selected = dis->itemState & ODS_SELECTED;
     if (r.m_nFlags & MF_SEPARATOR)
     {
@@ -716,6 +788,7 @@ void ODMenu::DrawItemClassic(LPDRAWITEMSTRUCT dis, const ODMenuData& r)
     const bool hasImage = image >= 0 && image < list.GetImageCount();
     COLORREF text = GetSysColor(COLOR_MENUTEXT);
     dc->FillSolidRect(item, background);
+    Frame(dc, item, background);
     if (selected)
     {
         CRect bar = item;
@@ -725,21 +798,40 @@ void ODMenu::DrawItemClassic(LPDRAWITEMSTRUCT dis, const ODMenuData& r)
         text = GetSysColor(COLOR_HIGHLIGHTTEXT);
     }
     const int dy = std::max(0, (item.Height() - 4 - s_nIconY) / 2);
+    const CRect inner(item.left + 1, item.top + 1 + dy, item.left + 19, item.top + 19 + dy);
     const CRect outer(item.left, item.top + dy, item.left + 20, item.top + 20 + dy);
+    const CPoint at(item.left + 2, item.top + 2 + dy);
     if (hasImage)
     {
+        Frame(dc, inner, background);
         if (grayed)
-            list.Draw(dc, CanDraw3DImageList(image) ? image + 3 : image,
-                      CPoint(item.left + 2, item.top + 2 + dy), ILD_TRANSPARENT);
+        {
+            CBitmap bitmap;
+            Frame(dc, outer, background);
+            if (GetBitmapFromImageList(dc, &list, image, bitmap))
+            {
+                if (m_bEmbossedDisabled)
+                    DitherBlt(dc, at.x, at.y, s_nIconX, s_nIconY, bitmap, 0, 0, background);
+                else if (s_bHiColorBitmaps)
+                    DitherBlt3(dc, at.x, at.y, s_nIconX, s_nIconY, bitmap, background);
+                else
+                    DitherBlt2(dc, at.x, at.y, s_nIconX, s_nIconY, bitmap, 0, 0, background);
+            }
+        }
         else
         {
-            if (checked)
-                dc->FillSolidRect(CRect(item.left + 1, item.top + 1 + dy, item.left + 19, item.top + 19 + dy),
-                                  LightenColor(background, 0.6));
             if (selected || checked)
-                dc->Draw3dRect(outer, GetSysColor(checked ? COLOR_3DSHADOW : COLOR_3DHILIGHT),
-                               GetSysColor(checked ? COLOR_3DHILIGHT : COLOR_3DSHADOW));
-            list.Draw(dc, image, CPoint(item.left + 2, item.top + 2 + dy), ILD_TRANSPARENT);
+            {
+                // Raised when selected, sunken when checked.
+                dc->FillSolidRect(inner, checked && !selected ? LightenColor(background, 0.6) : background);
+                dc->Draw3dRect(outer, checked ? shadow : hilight, checked ? hilight : shadow);
+            }
+            else
+            {
+                dc->FillSolidRect(inner, background);
+                Frame(dc, outer, background);
+            }
+            list.Draw(dc, image, at, ILD_TRANSPARENT);
         }
     }
     else if (checked)
@@ -757,9 +849,123 @@ void ODMenu::DrawItemClassic(LPDRAWITEMSTRUCT dis, const ODMenuData& r)
     {
         CRect moved = rect;
         moved.OffsetRect(1, 1);
-        DrawItemText(dc, moved, s, GetSysColor(COLOR_3DHILIGHT));
+        DrawItemText(dc, moved, s, hilight);
         DrawItemText(dc, rect, s, GetSysColor(COLOR_GRAYTEXT));
     }
     else
         DrawItemText(dc, rect, s, background);
+}
+
+BOOL GetBitmapFromImageList(CDC* dc, CImageList* list, int index, CBitmap& bitmap)
+{
+    if (!list || index < 0 || index >= list->GetImageCount())
+        return FALSE;
+    bitmap.DeleteObject();
+    if (!bitmap.CreateCompatibleBitmap(dc, ODMenu::s_nIconX, ODMenu::s_nIconY))
+        return FALSE;
+    CDC mem;
+    mem.CreateCompatibleDC(dc);
+    CBitmap* old = mem.SelectObject(&bitmap);
+    mem.FillSolidRect(CRect(0, 0, ODMenu::s_nIconX, ODMenu::s_nIconY), GetSysColor(COLOR_3DFACE));
+    list->Draw(&mem, index, CPoint(0, 0), ILD_TRANSPARENT);
+    mem.SelectObject(old);
+    return TRUE;
+}
+
+namespace
+{
+bool IsColor(QRgb pixel, COLORREF c)
+{
+    return qRed(pixel) == GetRValue(c) && qGreen(pixel) == GetGValue(c) && qBlue(pixel) == GetBValue(c);
+}
+
+QRgb ToRgb(COLORREF c)
+{
+    return qRgb(GetRValue(c), GetGValue(c), GetBValue(c));
+}
+
+// The ink of a bitmap's part (width x height from sx, sy) as a mask; pixels outside the bitmap
+// are background.
+template <typename IsBackground>
+std::vector<bool> InkMask(const CBitmap& bitmap, int sx, int sy, int width, int height, IsBackground isBg)
+{
+    const QImage& image = bitmap.Image();
+    std::vector<bool> ink(static_cast<size_t>(std::max(0, width * height)), false);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (image.valid(sx + x, sy + y) && !isBg(image.pixel(sx + x, sy + y)))
+                ink[static_cast<size_t>(y * width + x)] = true;
+    return ink;
+}
+
+void Put(CDC* dc, int x, int y, const QImage& image)
+{
+    CBitmap bitmap;
+    bitmap.Attach(image);
+    CDC mem;
+    mem.CreateCompatibleDC(dc);
+    CBitmap* old = mem.SelectObject(&bitmap);
+    dc->BitBlt(x, y, image.width(), image.height(), &mem, 0, 0, SRCCOPY);
+    mem.SelectObject(old);
+}
+} // namespace
+
+void DitherBlt(CDC* dc, int x, int y, int width, int height, CBitmap& bitmap, int sx, int sy,
+               COLORREF background)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    // The 1-bit copy maps each pixel to the nearer of black and white; white is background.
+    const auto ink = InkMask(bitmap, sx, sy, width, height,
+                             [](QRgb p) { return qRed(p) + qGreen(p) + qBlue(p) > 3 * 255 / 2; });
+    dc->FillSolidRect(CRect(x, y, x + width, y + height), background);
+    const COLORREF hilight = GetSysColor(COLOR_3DHILIGHT), shadow = GetSysColor(COLOR_3DSHADOW);
+    for (int pass = 0; pass < 2; ++pass)
+        for (int j = 0; j < height; ++j)
+            for (int i = 0; i < width; ++i)
+                if (ink[static_cast<size_t>(j * width + i)])
+                {
+                    if (pass == 0)
+                        dc->SetPixel(x + i + 1, y + j + 1, hilight);
+                    else
+                        dc->SetPixel(x + i, y + j, shadow);
+                }
+}
+
+void DitherBlt2(CDC* dc, int x, int y, int width, int height, CBitmap& bitmap, int sx, int sy,
+                COLORREF background)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    const COLORREF face = GetSysColor(COLOR_3DFACE), hilight = GetSysColor(COLOR_3DHILIGHT);
+    const COLORREF shadow = GetSysColor(COLOR_3DSHADOW);
+    const auto ink = InkMask(bitmap, sx, sy, width, height,
+                             [&](QRgb p) { return IsColor(p, face) || IsColor(p, hilight); });
+    auto at = [&](int i, int j) { return i >= 0 && j >= 0 && ink[static_cast<size_t>(j * width + i)]; };
+    // First the highlight silhouette one pixel right and down, then the canvas again with the
+    // highlight shifted and the shadow on top at the origin.
+    QImage canvas(width, height, QImage::Format_RGB32);
+    canvas.fill(ToRgb(background));
+    for (int j = 0; j < height; ++j)
+        for (int i = 0; i < width; ++i)
+            if (at(i, j))
+                canvas.setPixel(i, j, ToRgb(hilight));
+    Put(dc, x + 1, y + 1, canvas);
+    canvas.fill(ToRgb(background));
+    for (int j = 0; j < height; ++j)
+        for (int i = 0; i < width; ++i)
+        {
+            if (at(i, j))
+                canvas.setPixel(i, j, ToRgb(shadow));
+            else if (at(i - 1, j - 1))
+                canvas.setPixel(i, j, ToRgb(hilight));
+        }
+    Put(dc, x, y, canvas);
+}
+
+void DitherBlt3(CDC* dc, int x, int y, int width, int height, CBitmap& bitmap, COLORREF background)
+{
+    QImage washed = bitmap.Image().copy(0, 0, width, height);
+    WashedBitmap(washed, GetSysColor(COLOR_3DFACE), background);
+    Put(dc, x, y, washed.convertToFormat(QImage::Format_RGB32));
 }

@@ -5,6 +5,7 @@
 
 #include "ODMenuData.h"
 
+#include "platform/CGdiObject.h"
 #include "platform/CImageList.h"
 #include "platform/CMenu.h"
 
@@ -36,8 +37,16 @@ public:
     ODMenu* FindMenuOption(UINT id, int& pos);
     ODMenu* FindAnotherMenuOption(UINT id, int& pos, const std::vector<std::pair<ODMenu*, int>>& found);
 
+    // The text of an item by position (MF_BYPOSITION) or by command id, searched through the
+    // popups; false when there is none.
+    BOOL GetMenuText(UINT id, CString& text, UINT flags = MF_BYCOMMAND);
+
     void InsertSpaces();
     void SynchronizeMenu();
+    // Where this loaded menu's first record stands in the real menu (items may have been put
+    // before it), and the re-plaining of the top-level popups from there on.
+    int GetMenuStart();
+    void SynchronizeTopPopups();
 
     static bool IsMenu(CMenu* menu);
     static LRESULT FindKeyboardShortcut(UINT ch, UINT flags, CMenu* menu);
@@ -57,6 +66,12 @@ public:
     static void SetTextWidthFunction(TextWidthFn fn) { s_textWidth = std::move(fn); }
 
     const std::vector<std::unique_ptr<ODMenuData>>& Records() const { return m_MenuList; }
+
+    // Disabled images embossed from a 1-bit mask instead of the 3D-face one.
+    BOOL m_bEmbossedDisabled = FALSE;
+    // Set once a full-colour bitmap resource went into an image list; the 3D look then
+    // washes disabled images instead of embossing them.
+    static BOOL s_bHiColorBitmaps;
 
     static constexpr int s_nIconX = 16;
     static constexpr int s_nIconY = 16;
@@ -88,6 +103,17 @@ COLORREF DarkenColor(COLORREF color, double factor);
 void FadedBitmap(QImage& image, COLORREF background);
 void ShadowBitmap(QImage& image, COLORREF background);
 void WashedBitmap(QImage& image, COLORREF background, COLORREF newBackground);
+
+// The image drawn over COLOR_3DFACE into a new 16 x 16 bitmap.
+BOOL GetBitmapFromImageList(CDC* dc, CImageList* list, int index, CBitmap& bitmap);
+// Disabled images: an embossed silhouette of the image's ink on the background colour (ink is
+// what is not white, or with DitherBlt2 what is neither COLOR_3DFACE nor COLOR_3DHILIGHT), or
+// the washed image.
+void DitherBlt(CDC* dc, int x, int y, int width, int height, CBitmap& bitmap, int sx, int sy,
+               COLORREF background);
+void DitherBlt2(CDC* dc, int x, int y, int width, int height, CBitmap& bitmap, int sx, int sy,
+                COLORREF background);
+void DitherBlt3(CDC* dc, int x, int y, int width, int height, CBitmap& bitmap, COLORREF background);
 
 // A tick of seven strokes, 3 px long (2 px when shortened), and a filled 6 x 6 dot.
 void DrawCheckMark(CDC* dc, int x, int y, COLORREF color, bool shortened);

@@ -7,6 +7,7 @@
 #include "platform/CSysInfo.h"
 
 #include <QPixmap>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace
@@ -700,5 +701,203 @@ TEST_F(ODMenuColours, TheMemoryDCReachesTheTargetOnlyWhenItGoes)
     for (const Probe& p : probes)
     {
         EXPECT_EQ(target.GetPixel(p.x, p.y), p.color) << p.x << "," << p.y;
+    }
+}
+
+TEST_F(ODMenuLoad, AppendingToALoadedMenuKeepsItsPopupsPlainAndTextsAreFound)
+{
+    PixelPerChar metric;
+    ODMenu menu;
+    ASSERT_TRUE(menu.LoadMenuIndirect(MakeTemplate({
+        {MF_POPUP, 0, u"&File"},
+        {MF_END, 100, u"&Open"},
+        {MF_POPUP | MF_END, 0, u"&Help"},
+        {MF_END, 104, u"About"},
+    })));
+    EXPECT_EQ(menu.GetMenuStart(), 0);
+
+    // A popup appended later joins the bar as a plain string, as the loaded ones are.
+    auto* extra = new ODMenu;
+    extra->CreatePopupMenu();
+    extra->AppendODMenu(u"Inner", 0, 105, -1);
+    ASSERT_TRUE(menu.AppendODMenu(u"&Extra", MF_POPUP, reinterpret_cast<uintptr_t>(extra), -1));
+    ASSERT_EQ(menu.GetMenuItemCount(), 3);
+    for (int pos = 0; pos < 3; ++pos)
+    {
+        SCOPED_TRACE(pos);
+        EXPECT_FALSE(menu.GetMenuState(pos, MF_BYPOSITION) & MF_OWNERDRAW);
+        EXPECT_EQ(menu.Records()[pos]->m_nFlags, 0x410u);
+    }
+    CString text;
+    menu.GetMenuString(2, text, MF_BYPOSITION);
+    EXPECT_STREQ(text, "&Extra");
+
+    // Texts by position and by command, through the popups.
+    struct Row
+    {
+        UINT id;
+        UINT flags;
+        bool found;
+        const char* text;
+    };
+    const Row rows[] = {
+        {1, MF_BYPOSITION, true, "&Help"},  {104, MF_BYCOMMAND, true, "About"},
+        {105, MF_BYCOMMAND, true, "Inner"}, {999, MF_BYCOMMAND, false, ""},
+        {7, MF_BYPOSITION, false, ""},
+    };
+    for (const Row& r : rows)
+    {
+        CString t;
+        EXPECT_EQ(bool(menu.GetMenuText(r.id, t, r.flags)), r.found) << r.id;
+        if (r.found)
+        {
+            EXPECT_STREQ(t, r.text) << r.id;
+        }
+    }
+
+    // Items put before the loaded ones shift where its records start.
+    menu.InsertMenu(0, MF_BYPOSITION | MF_STRING, 1, "System");
+    menu.InsertMenu(0, MF_BYPOSITION | MF_STRING, 2, "Window");
+    EXPECT_EQ(menu.GetMenuStart(), 2);
+    ODMenu unloaded;
+    unloaded.CreatePopupMenu();
+    EXPECT_EQ(unloaded.GetMenuStart(), 0);
+}
+
+namespace
+{
+// A canvas of one colour, a bitmap with ink pixels on a background, and the colour at a point.
+struct DitherCase
+{
+    const char* name;
+    QRgb background;
+    QRgb ink;
+    std::function<void(CDC*, CBitmap&)> blit;
+};
+} // namespace
+
+TEST_F(ODMenuColours, DisabledImagesEmbossTheInkOrWashIt)
+{
+    FixedLook look;
+    CSystemLook fixed = GetSystemLook();
+    fixed.colors[COLOR_3DHILIGHT] = RGB(255, 255, 255);
+    SetSystemLook(&fixed);
+    const COLORREF bg = RGB(10, 200, 10);
+    const QRgb face = qRgb(212, 208, 200);
+    // 4 x 4 image at (2, 2); ink at image pixel (1, 1).
+    const DitherCase cases[] = {
+        {"DitherBlt: white is background", qRgb(255, 255, 255), qRgb(40, 40, 40),
+         [&](CDC* dc, CBitmap& b) { DitherBlt(dc, 2, 2, 4, 4, b, 0, 0, bg); }},
+        {"DitherBlt2: face is background", face, qRgb(40, 40, 40),
+         [&](CDC* dc, CBitmap& b) { DitherBlt2(dc, 2, 2, 4, 4, b, 0, 0, bg); }},
+        {"DitherBlt2: highlight is background too", qRgb(255, 255, 255), qRgb(40, 40, 40),
+         [&](CDC* dc, CBitmap& b) { DitherBlt2(dc, 2, 2, 4, 4, b, 0, 0, bg); }},
+    };
+    for (const DitherCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        QImage source(4, 4, QImage::Format_RGB32);
+        source.fill(c.background);
+        source.setPixel(1, 1, c.ink);
+        CBitmap bitmap;
+        bitmap.Attach(source);
+        QImage canvas(10, 10, QImage::Format_RGB32);
+        canvas.fill(Qt::magenta);
+        CDC dc;
+        dc.AttachImage(&canvas);
+        c.blit(&dc, bitmap);
+        dc.GetPixel(0, 0);                                      // ends the painter pass
+        EXPECT_EQ(Rgb(canvas.pixel(3, 3)), RGB(128, 128, 128)); // the ink in shadow
+        EXPECT_EQ(Rgb(canvas.pixel(4, 4)), RGB(255, 255, 255)); // its highlight below right
+        for (const QPoint p : {QPoint(2, 2), QPoint(5, 2), QPoint(2, 5), QPoint(5, 5), QPoint(4, 3)})
+        {
+            EXPECT_EQ(Rgb(canvas.pixel(p)), bg) << p.x() << "," << p.y();
+        }
+        EXPECT_EQ(Rgb(canvas.pixel(1, 1)), RGB(255, 0, 255)); // nothing outside
+    }
+
+    // Washed: ink becomes the shadow lightened by its brightness, the face the new background.
+    QImage source(4, 4, QImage::Format_RGB32);
+    source.fill(face);
+    source.setPixel(1, 1, qRgb(30, 60, 90));
+    CBitmap bitmap;
+    bitmap.Attach(source);
+    QImage canvas(10, 10, QImage::Format_RGB32);
+    CDC dc;
+    dc.AttachImage(&canvas);
+    DitherBlt3(&dc, 2, 2, 4, 4, bitmap, bg);
+    dc.GetPixel(0, 0);
+    EXPECT_EQ(Rgb(canvas.pixel(3, 3)), RGB(157, 157, 157));
+    EXPECT_EQ(Rgb(canvas.pixel(2, 2)), bg);
+}
+
+TEST_F(ODMenuColours, TheClassicLookEmbossesGrayedImagesAndFramesChecked)
+{
+    FixedLook look;
+    PixelPerChar metric;
+    CSystemLook fixed = GetSystemLook();
+    fixed.colors[COLOR_3DHILIGHT] = RGB(255, 255, 255);
+    fixed.colors[COLOR_HIGHLIGHT] = RGB(0, 0, 128);
+    SetSystemLook(&fixed);
+    // An image of one ink colour with a face-coloured border pixel row.
+    QImage solid(16, 16, QImage::Format_ARGB32);
+    solid.fill(QColor(30, 60, 90));
+    CImageList source;
+    source.Create(16, 16, ILC_COLOR32 | ILC_MASK, 1, 1);
+    source.Add(QPixmap::fromImage(solid));
+    const int slot = ODMenu::AddToGlobalImageList(&source, 0, 4712);
+    ASSERT_GE(slot, 0);
+    ODMenuData data;
+    data.SetAnsiString("Item");
+    data.m_nFlags = MF_OWNERDRAW;
+    data.m_nGlobalOffset = slot;
+    const COLORREF face = RGB(212, 208, 200);
+    struct Probe
+    {
+        int x, y;
+        COLORREF color;
+    };
+    struct Row
+    {
+        const char* what;
+        UINT state;
+        std::vector<Probe> probes;
+    };
+    // Item 120 x 24: dy = 2, the image at (2, 4), the outer box (0, 2)-(20, 22).
+    const std::vector<Row> rows = {
+        {"grayed: embossed in shadow on the face",
+         ODS_GRAYED,
+         {{2, 4, RGB(128, 128, 128)}, {17, 19, RGB(128, 128, 128)}, {18, 20, RGB(255, 255, 255)}}},
+        {"checked: sunken box on a light face",
+         ODS_CHECKED,
+         {{0, 2, RGB(128, 128, 128)},
+          {19, 21, RGB(255, 255, 255)},
+          {1, 3, LightenColor(face, 0.6)},
+          {5, 8, RGB(30, 60, 90)}}},
+        {"selected: raised box, bar beside it",
+         ODS_SELECTED,
+         {{0, 2, RGB(255, 255, 255)},
+          {19, 21, RGB(128, 128, 128)},
+          {60, 1, RGB(0, 0, 128)},
+          {5, 8, RGB(30, 60, 90)}}},
+    };
+    for (const Row& r : rows)
+    {
+        QImage image(120, 24, QImage::Format_RGB32);
+        image.fill(Qt::magenta);
+        CPaletteDC dc;
+        dc.AttachImage(&image);
+        DRAWITEMSTRUCT dis;
+        dis.hDC = &dc;
+        dis.rcItem = CRect(0, 0, 120, 24);
+        dis.itemState = r.state;
+        dis.itemData = reinterpret_cast<uintptr_t>(&data);
+        ODMenu menu;
+        menu.DrawItem(&dis);
+        dc.GetPixel(0, 0);
+        for (const Probe& p : r.probes)
+        {
+            EXPECT_EQ(Rgb(image.pixel(p.x, p.y)), p.color) << r.what << " at " << p.x << "," << p.y;
+        }
     }
 }

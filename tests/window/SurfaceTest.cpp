@@ -1,6 +1,7 @@
 #include "GuiFixture.h"
 #include "platform/CControlBar.h"
 #include "platform/CDC.h"
+#include "platform/CSysInfo.h"
 #include "platform/CFrameWnd.h"
 #include "platform/CMenuRunner.h"
 #include "platform/CSliderCtrl.h"
@@ -245,7 +246,8 @@ TEST_F(SurfaceTest, OwnerDrawnItemsAreMeasuredAndDrawnInTheMenuFont)
     const QImage shot = qmenu.grab().toImage();
     ASSERT_FALSE(menu.draws.empty());
     const DRAWITEMSTRUCT& d = menu.draws.back();
-    EXPECT_EQ(d.rcItem.Width(), 120);
+    // The system adds its check-mark column to what the item measured.
+    EXPECT_EQ(d.rcItem.Width(), 120 + GetSystemMetrics(SM_CXMENUCHECK) - 1);
     EXPECT_EQ(d.rcItem.Height(), 23);
     EXPECT_TRUE(d.itemState & ODS_SELECTED);
     EXPECT_EQ(d.itemID, 10002u);
