@@ -460,8 +460,12 @@ TEST_F(DisplayViewsTest, LampIsASquareCentredInItsViewOnceUpdated)
     lamp->SetState(0);
     EXPECT_EQ(Geometry(picture), QRect(0, 0, 120, 120));
     // The bitmap fills the square.
-    EXPECT_EQ(picture->Host()->grab().toImage().pixelColor(60, 60),
-              LoadBitmapResource(213).toImage().pixelColor(128, 128));
+    EXPECT_EQ(picture->Host()->grab().toImage().pixelColor(60, 60).name(),
+              LoadBitmapResource(213)
+                  .toImage()
+                  .scaled(120, 120, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                  .pixelColor(60, 60)
+                  .name());
     // Every initial update leaves the view enabled, the first one's registration is not repeated.
     lamp->EnableWindow(FALSE);
     frame.posted.clear();
