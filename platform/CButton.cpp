@@ -14,8 +14,8 @@
 #include <QStyle>
 #include <QTextLayout>
 
-#include <vector>
 #include <algorithm>
+#include <vector>
 
 namespace
 {
@@ -371,6 +371,10 @@ void CStatic::ShowImage(const QPixmap* pixmap)
         return;
     }
     label->setPixmap(*pixmap);
+    // The picture is scaled to the control's size, which stays as it is.
+    label->setScaledContents((m_dwStyle & SS_REALSIZECONTROL) != 0);
+    if (m_dwStyle & SS_REALSIZECONTROL)
+        return;
     if (m_dwStyle & SS_CENTERIMAGE)
         label->setAlignment(Qt::AlignCenter);
     else

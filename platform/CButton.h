@@ -20,6 +20,7 @@ using HICON = const QPixmap*;
 
 constexpr DWORD SS_ICON = 0x3;
 constexpr DWORD SS_CENTERIMAGE = 0x200;
+constexpr DWORD SS_REALSIZECONTROL = 0x40;
 constexpr UINT STM_SETIMAGE = 0x0172;
 constexpr UINT STM_GETIMAGE = 0x0173;
 constexpr UINT IMAGE_BITMAP = 0;
@@ -61,7 +62,8 @@ protected:
 
 // Static text, frame or picture (QLabel). '&' marks a mnemonic unless SS_NOPREFIX; "&&" shows '&'.
 // A picture (SS_BITMAP, SS_ICON) shows its image at the top left and takes the image's size,
-// or centres it in its rectangle with SS_CENTERIMAGE. The image is not owned, except the one
+// or centres it in its rectangle with SS_CENTERIMAGE, or is scaled to the control with
+// SS_REALSIZECONTROL. The image is not owned, except the one
 // a template names, which the control keeps while it lives.
 class CStatic : public CWnd
 {

@@ -49,7 +49,7 @@ const std::vector<KindWords>& Kinds()
          SS_LEFT,
          {{"LEFT", SS_LEFT}, {"CENTER", SS_CENTER}, {"RIGHT", SS_RIGHT}, {"NOPREFIX", SS_NOPREFIX}}},
         {"FRAME", 0, {{"BLACK", SS_BLACKFRAME}, {"ETCHED", SS_ETCHEDFRAME}}},
-        {"PICTURE", SS_BITMAP, {{"CENTERIMAGE", 0x0200}}},
+        {"PICTURE", SS_BITMAP, {{"CENTERIMAGE", 0x0200}, {"REALSIZECONTROL", 0x0040}}},
         {"GROUPBOX", BS_GROUPBOX, {}},
         {"BUTTON", BS_PUSHBUTTON, {{"MULTILINE", BS_MULTILINE}}},
         {"DEFBUTTON", BS_DEFPUSHBUTTON, {{"MULTILINE", BS_MULTILINE}}},

@@ -5,6 +5,15 @@
 
 #include <QPainter>
 #include <cstring>
+#include <string>
+
+struct EmbeddedFile
+{
+    const char* name;
+    const unsigned char* data;
+    std::size_t size;
+};
+extern const EmbeddedFile g_tormedaImageFiles[];
 
 const UINT kTreeImageIds[35] = {149, 150, 141, 143, 146, 147, 148, 142, 144, 145, 152, 151,
                                 153, 154, 157, 155, 156, 158, 159, 169, 164, 171, 172, 168,
@@ -36,6 +45,23 @@ const ImageInfo kImages[] = {
     {163, 0xffa0a0a0, ""},  {160, 0xffa0a0a0, ""},
 };
 
+// The drawn image of id (res/images/<id>.png) at size x size; null when there is none.
+QPixmap DrawnImage(UINT id, int size)
+{
+    const std::string name = std::to_string(id) + ".png";
+    for (const EmbeddedFile* f = g_tormedaImageFiles; f->name; ++f)
+        if (name == f->name)
+        {
+            QImage image;
+            if (!image.loadFromData(f->data, static_cast<int>(f->size), "PNG"))
+                return {};
+            if (image.width() != size || image.height() != size)
+                image = image.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            return QPixmap::fromImage(image);
+        }
+    return {};
+}
+
 const ImageInfo* Find(UINT id)
 {
     for (const ImageInfo& i : kImages)
@@ -55,6 +81,8 @@ QPixmap LoadImageResource(UINT id, int size)
     const ImageInfo* info = Find(id);
     if (!info || size <= 0)
         return {};
+    if (QPixmap drawn = DrawnImage(id, size); !drawn.isNull())
+        return drawn;
     QImage img(size, size, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
     QPainter p(&img);

@@ -41,7 +41,8 @@ private:
     std::vector<QPixmap> m_images;
 };
 
-// The icon or bitmap of a resource id at the given size; a null pixmap for an unknown id.
+// The icon or bitmap of a resource id at the given size: its drawn file (res/images/<id>.png)
+// where there is one, else a placeholder; a null pixmap for an unknown id.
 QPixmap LoadImageResource(UINT id, int size = 16);
 // A bitmap resource (the logos, the lamps) at its own size; a null pixmap for an unknown id.
 QPixmap LoadBitmapResource(UINT id);

@@ -6,6 +6,7 @@
 
 #include "CDlgTrace.h"
 #include "CFrameServices.h"
+#include "CFrameValueViews.h"
 #include "CViewBar.h"
 #include "FrameIds.h"
 #include "IMeasuredValueViews.h"
@@ -13,6 +14,7 @@
 #include "app/CEnvironment.h"
 #include "app/CStopWatch.h"
 #include "app/SharedUtilities.h"
+#include "display/IDisplayViewHost.h"
 #include "pages/sensor/ISensorCalibrationHost.h"
 #include "pages/sensor/ISensorPages.h"
 #include "pages/settings/records/IMeasureSettingsHost.h"
@@ -124,7 +126,8 @@ class CMainFrame : public CFrameWnd,
                    public ISensorCalibrationHost,
                    public ISizingBarFrame,
                    public IStorageControlHost,
-                   public CStorageControl
+                   public CStorageControl,
+                   public IDisplayViewHost
 {
 public:
     CMainFrame();
@@ -333,20 +336,25 @@ public:
     void OnCommandSaveDiagram() { OnFileSaveDiagram(); }
     void CreateStorageThread();
 
+    // ---- IDisplayViewHost ----
+    int GetTareOffFlag(int measurand) override;
+    void SetTareOffFlag(int measurand, int flag) override;
+    int GetUnitStringId(int measurand) override;
+
     // ---- measured values, TARE, MIN, MAX, filters and triggers ----
     void ProcessMeasuredSample(double value1, double value2, double value3, int kindId);
-    void OnTareTorque() { OnTare(0); }
-    void OnTareAngle() { OnTare(1); }
-    void OnTareSpeed() { OnTare(2); }
-    void OnTarePower() { OnTare(3); }
-    void ResetMinTorque() { ResetMin(0); }
-    void ResetMinAngle() { ResetMin(1); }
-    void ResetMinSpeed() { ResetMin(2); }
-    void ResetMinPower() { ResetMin(3); }
-    void ResetMaxTorque() { ResetMax(0); }
-    void ResetMaxAngle() { ResetMax(1); }
-    void ResetMaxSpeed() { ResetMax(2); }
-    void ResetMaxPower() { ResetMax(3); }
+    void OnTareTorque() override { OnTare(0); }
+    void OnTareAngle() override { OnTare(1); }
+    void OnTareSpeed() override { OnTare(2); }
+    void OnTarePower() override { OnTare(3); }
+    void ResetMinTorque() override { ResetMin(0); }
+    void ResetMinAngle() override { ResetMin(1); }
+    void ResetMinSpeed() override { ResetMin(2); }
+    void ResetMinPower() override { ResetMin(3); }
+    void ResetMaxTorque() override { ResetMax(0); }
+    void ResetMaxAngle() override { ResetMax(1); }
+    void ResetMaxSpeed() override { ResetMax(2); }
+    void ResetMaxPower() override { ResetMax(3); }
     void OnTare(int index);
     void ResetMin(int index);
     void ResetMax(int index);
@@ -481,7 +489,9 @@ private:
     void RunAngleHold(bool zeroAngle);
     int64_t Now() const;
 
-    IMeasuredValueViews* m_pValueViews = nullptr;
+    // The registered display views; the frame's own until a test hands in others.
+    CFrameValueViews m_displayViews{*this};
+    IMeasuredValueViews* m_pValueViews = &m_displayViews;
     CFrameServices m_services;
     std::deque<std::pair<CString, UINT>> m_messages;
     // The pacing thread's last error text, handed over with EV_Error.

@@ -3,6 +3,8 @@
 
 #include "CMainFrame.h"
 
+#include "display/CAFormDisplay.h"
+
 #include "app/FrameTexts.h"
 #include "pages/settings/records/LeadingNumber.h"
 #include "pages/settings/records/MeasureDgrmStruct.h"
@@ -133,39 +135,12 @@ int CMainFrame::GetControlState()
     return run ? static_cast<int>(run->iCtrlMode) : -1;
 }
 
+// The torque display chooses the unit; before it has registered there is nothing to show.
 CString CMainFrame::FormatTorqueWithUnit(const CString& valueCNm, CString* number, CString* unit, int* unitId)
 {
-    const double value = LeadingDouble(valueCNm);
-    if (!(value >= 0.01 && value <= 9999999999.0))
-        return "n.a.";
-    // The unit by the value's decade: kN·m from 1000 N·m, N·m from 1 N·m, cN·m from 1 cN·m.
-    struct Unit
-    {
-        double from;
-        double perCNm;
-        int id;
-    };
-    static const Unit kUnits[] = {
-        {100000.0, 0.00001, 5091}, {100.0, 0.01, 5092}, {1.0, 1.0, 5093}, {0.0, 10.0, 5094}};
-    const Unit* u = &kUnits[3];
-    for (const Unit& candidate : kUnits)
-        if (value >= candidate.from)
-        {
-            u = &candidate;
-            break;
-        }
-    const double shown = value * u->perCNm;
-    char buf[64];
-    std::snprintf(buf, sizeof buf, shown >= 10.0 ? "%0.1f" : "%0.2f", shown);
-    const CString numberText = ConvertDecimalSeparator(CString(buf));
-    const CString unitText = LangText(static_cast<UINT>(u->id), m_iLanguageOffset);
-    if (number)
-        *number = numberText;
-    if (unit)
-        *unit = unitText;
-    if (unitId)
-        *unitId = u->id;
-    return numberText + " " + unitText;
+    if (auto* torque = dynamic_cast<CAFormTorque*>(m_sPointer.pTorque))
+        return torque->FormatWithUnit(valueCNm, 1, number, unit, unitId);
+    return "n.a.";
 }
 
 double CMainFrame::ReadNumberFromEdit(CEdit& edit, BYTE& busy, const CString& allowed)

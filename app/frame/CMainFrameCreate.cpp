@@ -6,6 +6,9 @@
 #include "CStandInPages.h"
 #include "CTormedaView.h"
 
+#include "display/CAFormDisplay.h"
+#include "display/CAFormLight.h"
+
 #include "pages/sensor/ISensorPages.h"
 #include "pages/settings/ISettingsPages.h"
 
@@ -63,9 +66,10 @@ int CMainFrame::OnCreate()
     static const UINT kPanes[] = {0, 50783, 50784, 50782};
     m_wndStatusBar.SetIndicators(kPanes, 4);
 
-    const CRuntimeClass* viewClasses[5] = {StandInDisplayClass(0), StandInDisplayClass(1),
-                                           StandInDisplayClass(2), StandInDisplayClass(3),
-                                           StandInDisplayClass(4)};
+    const CRuntimeClass* viewClasses[5] = {
+        RuntimeClassOf<CAFormTorque>("CAFormTorque"), RuntimeClassOf<CAFormAngle>("CAFormAngle"),
+        RuntimeClassOf<CAFormSpeed>("CAFormSpeed"), RuntimeClassOf<CAFormPower>("CAFormPower"),
+        RuntimeClassOf<CAFormLight>("CAFormLight")};
     CCreateContext context;
     context.m_pCurrentDoc = nullptr;
     for (int i = 0; i < 5; ++i)

@@ -19,6 +19,22 @@ int CMainFrame::SetLanguageOffset(int offset)
     return 1;
 }
 
+int CMainFrame::GetTareOffFlag(int measurand)
+{
+    return measurand >= 0 && measurand < 4 ? m_iTareState[measurand] : 1;
+}
+
+void CMainFrame::SetTareOffFlag(int measurand, int flag)
+{
+    if (measurand >= 0 && measurand < 4)
+        m_iTareState[measurand] = flag;
+}
+
+int CMainFrame::GetUnitStringId(int measurand)
+{
+    return measurand >= 0 && measurand < 4 ? m_iUnitStringId[measurand] : 0;
+}
+
 int CMainFrame::RelabelViewButtons()
 {
     CWnd* views[4] = {m_sPointer.pTorque, m_sPointer.pAngle, m_sPointer.pSpeed, m_sPointer.pPower};

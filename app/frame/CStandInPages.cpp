@@ -47,23 +47,6 @@ CDialog* MakePage(UINT templateId)
     }
 }
 
-const CRuntimeClass* StandInDisplayClass(int index)
-{
-    switch (index)
-    {
-    case 0:
-        return RuntimeClassOf<CStandInView<IDD_FORM_DISPLAY, WM_REGISTER_TORQUE>>("CAFormTorque");
-    case 1:
-        return RuntimeClassOf<CStandInView<IDD_FORM_DISPLAY, WM_REGISTER_ANGLE>>("CAFormAngle");
-    case 2:
-        return RuntimeClassOf<CStandInView<IDD_FORM_DISPLAY, WM_REGISTER_SPEED>>("CAFormSpeed");
-    case 3:
-        return RuntimeClassOf<CStandInView<IDD_FORM_DISPLAY, WM_REGISTER_POWER>>("CAFormPower");
-    default:
-        return RuntimeClassOf<CStandInView<IDD_FORM_LIGHT, WM_REGISTER_LIGHT>>("CAFormLight");
-    }
-}
-
 const CRuntimeClass* StandInDiagramClass()
 {
     return RuntimeClassOf<CStandInView<IDD_FORM_DIAGRAM, WM_REGISTER_DIAGRAM>>("CAFormDiagram");

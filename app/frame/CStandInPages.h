@@ -1,5 +1,5 @@
 #pragma once
-// Stand-ins for the pages, displays and views whose own classes come later: each is its dialog
+// Stand-ins for the pages and views whose own classes come later: each is its dialog
 // template's plain window. Those of the measurement settings, the documentation and the
 // measurement page carry their records, so the start-up check and the saving work on them.
 
@@ -18,9 +18,7 @@ class CMainFrame;
 void SetFrameUnderCreation(CMainFrame* frame);
 // The page object for a template id, made by the view's constructor.
 CDialog* MakePage(UINT templateId);
-// The runtime classes of the display views (0 torque to 3 power, 4 the IO/NIO lamp) and of the
-// diagram view.
-const CRuntimeClass* StandInDisplayClass(int index);
+// The runtime class of the diagram view.
 const CRuntimeClass* StandInDiagramClass();
 
 class CStandInPage : public CDialog
@@ -71,7 +69,7 @@ public:
     void OnTimer(UINT_PTR id) override;
 };
 
-// A display or the diagram view: posts its registration at its first update.
+// The diagram view: posts its registration at its first update.
 class CStandInFormView : public CFormView
 {
 public:

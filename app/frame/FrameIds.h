@@ -1,14 +1,12 @@
 #pragma once
 // The frame's message, timer, command, control and page ids.
 
+#include "display/IDisplayViewHost.h"
 #include "pages/sensor/CalibDialogMessages.h"
 #include "platform/WinTypes.h"
 
-// Registrations: each child window announces itself with its own pointer in wParam.
-constexpr UINT WM_REGISTER_TORQUE = 1010;
-constexpr UINT WM_REGISTER_ANGLE = 1014;
-constexpr UINT WM_REGISTER_SPEED = 1018;
-constexpr UINT WM_REGISTER_POWER = 1022;
+// Registrations: each child window announces itself with its own pointer in wParam (the
+// displays' and the lamp's come with their views).
 constexpr UINT WM_REGISTER_VIEW = 1024;
 constexpr UINT WM_REGISTER_DLG_VMBK = 1025;
 constexpr UINT WM_REGISTER_DLG_SENSOR_CONNECTION = 1026;
@@ -21,7 +19,6 @@ constexpr UINT WM_REGISTER_DLG_DIAGNOSTIC = 1032;
 constexpr UINT WM_REGISTER_DLG_USER_DATA = 1033;
 constexpr UINT WM_REGISTER_DIAGRAM = 1210;
 constexpr UINT WM_REGISTER_DLG_START_UP = 1260;
-constexpr UINT WM_REGISTER_LIGHT = 1325;
 
 // Kinds that OnFrameMessage stores by: the displays 0 to 4, else the message id itself.
 constexpr int REG_KIND_TORQUE = 0;

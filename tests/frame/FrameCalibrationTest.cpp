@@ -81,7 +81,7 @@ TEST_F(FrameCalibrationTest, UpperRangeValueIsShownInTheUnitOfItsDecade)
     };
     const Case cases[] = {
         {0, "10000", "100,0", 5092}, {1000, "10000", "100.0", 5092}, {0, "100000", "1,00", 5091},
-        {0, "50", "50,0", 5093},     {0, "0.5", "5,00", 5094},       {0, "0.001", "n.a.", 0},
+        {0, "50", "50", 5093},       {0, "0.5", "5,0", 5094},        {0, "0.001", "n.a.", 0},
     };
     for (const Case& c : cases)
     {

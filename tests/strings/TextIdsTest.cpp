@@ -159,8 +159,15 @@ const std::map<std::string, IdSet>& DeclaredComputedIds()
         // trigger-source ids come from the declared tables.
         {"storage/CDocumentationStorageTexts.cpp", Range(MEASURAND_TORQUE, MEASURAND_POWER)},
         {"storage/StorageFormatRecord.cpp", DeclaredTableIds("GetUnitTextId")},
-        // The torque units the adjust-value dialog shows the upper range value in.
-        {"app/frame/CMainFrameCalibration.cpp", Range(5091, 5094)},
+        // The displays' units of the four measurands and their TARE texts.
+        {"display/CAFormDisplay.cpp",
+         []
+         {
+             IdSet ids = Range(5087, 5088);
+             ids.merge(Range(5091, 5108));
+             ids.merge(IdSet{5168, 5319, 5320, 5321});
+             return ids;
+         }()},
         {"pages/sensor/CDlgSensorCalibration.cpp", {5025, 5235, 5236, 5266, 5267, 5295}},
         {"pages/sensor/CDlgCalibMsg.cpp",
          {5025, 5237, 5238, 5239, 5240, 5241, 5242, 5243, 5244, 5245, 5246, 5262, 5263, 5264, 5265}},

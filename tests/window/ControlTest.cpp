@@ -262,3 +262,37 @@ TEST(ImageList, TreeIconsLoadInTheirFixedOrderAndMatchTheList)
         EXPECT_EQ(listed.count(id), 1u) << id;
     EXPECT_TRUE(LoadImageResource(99999).isNull());
 }
+
+// An image whose file the list names shows that file, at its own size and scaled.
+TEST_F(ControlTest, ListedImageFilesAreWhatTheirIdsShow)
+{
+    const std::string dir = std::string(TORMEDA_SOURCE_DIR) + "/res/images/";
+    std::ifstream in(dir + "images.txt");
+    std::string line;
+    int files = 0;
+    while (std::getline(in, line))
+    {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream fields(line);
+        std::string id, kind, size, file;
+        fields >> id >> kind >> size >> file;
+        if (file == "-")
+            continue;
+        ++files;
+        const QImage drawn(QString::fromStdString(dir + file));
+        ASSERT_FALSE(drawn.isNull()) << file;
+        const UINT resourceId = static_cast<UINT>(std::stoul(id));
+        EXPECT_EQ(
+            LoadImageResource(resourceId, drawn.width()).toImage().convertToFormat(QImage::Format_RGB32),
+            drawn.convertToFormat(QImage::Format_RGB32))
+            << file;
+        const QImage small = LoadImageResource(resourceId, 32).toImage();
+        EXPECT_EQ(small.size(), QSize(32, 32)) << file;
+        EXPECT_EQ(
+            small.pixelColor(16, 16).name(),
+            drawn.scaled(32, 32, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).pixelColor(16, 16).name())
+            << file;
+    }
+    EXPECT_GE(files, 4);
+}

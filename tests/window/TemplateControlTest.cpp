@@ -6,6 +6,7 @@
 #include "platform/CDialog.h"
 #include "platform/CDialogTemplate.h"
 #include "platform/CEdit.h"
+#include "platform/CImageList.h"
 #include "platform/CListBox.h"
 #include "platform/CSliderCtrl.h"
 #include "platform/CSpinButtonCtrl.h"
@@ -27,6 +28,7 @@ CONTROL 31 RADIO 165 10 40 10 VISIBLE GROUP TABSTOP "B1"
 CONTROL 32 RADIO 165 22 40 10 VISIBLE "B2"
 CONTROL 40 PICTURE 5 80 50 50 VISIBLE BITMAP 212 ""
 CONTROL 41 PICTURE 240 5 20 20 VISIBLE ICON 177 ""
+CONTROL 42 PICTURE 60 80 30 30 VISIBLE REALSIZECONTROL BITMAP 213 ""
 CONTROL 50 EDIT 110 50 60 12 VISIBLE BORDER TABSTOP ""
 CONTROL 51 SPIN 0 0 10 12 VISIBLE AUTOBUDDY SETBUDDYINT ALIGNRIGHT ""
 CONTROL 60 TAB 240 40 150 60 VISIBLE TABSTOP ""
@@ -194,7 +196,8 @@ TEST_F(TemplateControlTest, PicturesShowTheTemplatesImageAndTakeOthers)
     ASSERT_NE(picture->GetBitmap(), nullptr);
     EXPECT_EQ(picture->Host()->size(), QSize(256, 256)); // a bitmap picture takes its image's size
     QImage shot = picture->Host()->grab().toImage();
-    EXPECT_EQ(shot.pixelColor(128, 128), QColor(0x90, 0x90, 0x90)); // the grey lamp
+    EXPECT_EQ(shot.pixelColor(128, 128),
+              LoadBitmapResource(212).toImage().pixelColor(128, 128)); // the grey lamp
     EXPECT_EQ(icon->GetIcon(), LoadIcon(177));
     EXPECT_EQ(icon->Host()->grab().toImage().pixelColor(8, 8), QColor(0x20, 0xa0, 0x40));
 
@@ -210,6 +213,25 @@ TEST_F(TemplateControlTest, PicturesShowTheTemplatesImageAndTakeOthers)
     shot = picture->Host()->grab().toImage();
     EXPECT_EQ(picture->Host()->size(), QSize(40, 30));
     EXPECT_EQ(shot.pixelColor(20, 15), QColor(255, 0, 0));
+
+    // A picture that scales its image keeps its own size.
+    CStatic* scaled = Item<CStatic>(42);
+    ASSERT_NE(scaled, nullptr);
+    const QSize size = scaled->Host()->size();
+    EXPECT_LT(size.width(), 256);
+    const QImage lamp = scaled->Host()->grab().toImage();
+    EXPECT_EQ(lamp.size(), size);
+    EXPECT_EQ(lamp.pixelColor(size.width() / 2, size.height() / 2).name(),
+              LoadBitmapResource(213)
+                  .toImage()
+                  .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                  .pixelColor(size.width() / 2, size.height() / 2)
+                  .name());
+    scaled->SendMessage(STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(&red));
+    EXPECT_EQ(scaled->Host()->size(), size);
+    shot = scaled->Host()->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(1, 1), QColor(255, 0, 0));
+    EXPECT_EQ(shot.pixelColor(size.width() - 2, size.height() - 2), QColor(255, 0, 0));
     SaveWindowPng(parent.Host(), "template-controls");
 }
 
