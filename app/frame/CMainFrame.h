@@ -235,8 +235,8 @@ public:
     int SwitchLanguage(int offset);
     int RelabelBarCaptions();
     int RelabelPages();
-    // The menu, language and help entries of the frame's message map.
-    static void AppendMenuMessageEntries(std::vector<MsgMapEntry>& entries);
+    // The menu, language and help entries of the frame's message map, chained to base.
+    static const CMessageMap* MenuMessageMap(const CMessageMap* base);
 
     // ---- navigation tree ----
     int BuildTree();

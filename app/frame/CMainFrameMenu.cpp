@@ -93,7 +93,7 @@ void CMainFrame::OnUpdateViewCommand(CCmdUI* ui)
         return;
     const bool enabled = (!needsViews || m_bViewsEnabled) && (state[entry] == 0 || state[entry] == 1);
     ui->Enable(enabled ? TRUE : FALSE);
-    ui->SetCheck(enabled && bar->IsCreated() && bar->IsWindowVisible() ? 1 : 0);
+    ui->SetCheck(enabled && bar->IsCreated() && (bar->GetStyle() & WS_VISIBLE) ? 1 : 0);
 }
 
 void CMainFrame::OnUpdateLanguageCommand(CCmdUI* ui)
@@ -213,17 +213,18 @@ int CMainFrame::RelabelMenu(int)
                 continue;
             }
             const UINT pos = static_cast<UINT>(item.pos);
-            auto* od = menu != m_pMainMenu ? dynamic_cast<ODMenu*>(menu) : nullptr;
-            if (CMenu* sub = menu->GetSubMenu(item.pos); sub && od)
+            auto* od = dynamic_cast<ODMenu*>(menu);
+            if (CMenu* sub = menu->GetSubMenu(item.pos))
             {
-                // An owner-drawn popup item keeps its record and takes the new text there.
-                for (const auto& record : od->Records())
-                    if (record->m_nID == reinterpret_cast<uintptr_t>(sub))
-                        record->SetAnsiString(text);
+                // A popup item's record takes the text; a plain one (the bar's) its own text.
+                if (od)
+                    for (const auto& record : od->Records())
+                        if (record->m_nID == reinterpret_cast<uintptr_t>(sub))
+                            record->SetAnsiString(text);
+                if (!(menu->GetMenuState(pos, MF_BYPOSITION) & MF_OWNERDRAW))
+                    menu->ModifyMenu(pos, MF_BYPOSITION | MF_STRING | MF_POPUP,
+                                     reinterpret_cast<UINT_PTR>(sub), text);
             }
-            else if (sub)
-                menu->ModifyMenu(pos, MF_BYPOSITION | MF_STRING | MF_POPUP, reinterpret_cast<UINT_PTR>(sub),
-                                 text);
             else if (menu->GetMenuItemCount() > item.pos)
                 menu->ModifyMenu(pos, MF_BYPOSITION | MF_STRING, item.id, text);
             else
@@ -276,29 +277,34 @@ int CMainFrame::RelabelPages()
 
 // ---- message map ----
 
-void CMainFrame::AppendMenuMessageEntries(std::vector<MsgMapEntry>& entries)
+const CMessageMap* CMainFrame::MenuMessageMap(const CMessageMap* base)
 {
     using M = MapOf<CMainFrame>;
-    const std::vector<MsgMapEntry> own = {
-        M::Command(10006, CN_COMMAND, &CMainFrame::OnModeSensorConnection),
-        M::Command(10007, CN_COMMAND, &CMainFrame::OnModeSensorInformation),
-        M::Command(10008, CN_COMMAND, &CMainFrame::OnModeMeasureAdjust),
-        M::Command(10009, CN_COMMAND, &CMainFrame::OnModeDocumentation),
-        M::Command(10010, CN_COMMAND, &CMainFrame::OnModeSensorCalibration),
-        M::Command(10011, CN_COMMAND, &CMainFrame::OnModeMeasureDiagram),
-        M::Command(10012, CN_COMMAND, &CMainFrame::OnModeDiagnostic),
-        M::Command(10022, CN_COMMAND, &CMainFrame::OnLanguageGerman),
-        M::Command(10023, CN_COMMAND, &CMainFrame::OnLanguageEnglish),
-        M::Command(10024, CN_COMMAND, &CMainFrame::OnLanguageFrench),
-        M::Command(10025, CN_COMMAND, &CMainFrame::OnLanguageSpanish),
-        M::Command(ID_HELP_INFO, CN_COMMAND, &CMainFrame::OnHelpInfo),
-        M::Command(ID_HELP_NOTE, CN_COMMAND, &CMainFrame::OnHelpNote),
-    };
-    entries.insert(entries.end(), own.begin(), own.end());
-    for (UINT id = 10006; id <= 10012; ++id)
-        entries.push_back(M::UpdateUI(id, &CMainFrame::OnUpdateModeCommand));
-    for (UINT id : {10013u, 10014u, 10015u, 10016u, 10018u, 10019u, 10020u})
-        entries.push_back(M::UpdateUI(id, &CMainFrame::OnUpdateViewCommand));
-    for (UINT id = 10022; id <= 10025; ++id)
-        entries.push_back(M::UpdateUI(id, &CMainFrame::OnUpdateLanguageCommand));
+    static const CMessageMap map = [base]
+    {
+        CMessageMap m{base,
+                      {
+                          M::Command(10006, CN_COMMAND, &CMainFrame::OnModeSensorConnection),
+                          M::Command(10007, CN_COMMAND, &CMainFrame::OnModeSensorInformation),
+                          M::Command(10008, CN_COMMAND, &CMainFrame::OnModeMeasureAdjust),
+                          M::Command(10009, CN_COMMAND, &CMainFrame::OnModeDocumentation),
+                          M::Command(10010, CN_COMMAND, &CMainFrame::OnModeSensorCalibration),
+                          M::Command(10011, CN_COMMAND, &CMainFrame::OnModeMeasureDiagram),
+                          M::Command(10012, CN_COMMAND, &CMainFrame::OnModeDiagnostic),
+                          M::Command(10022, CN_COMMAND, &CMainFrame::OnLanguageGerman),
+                          M::Command(10023, CN_COMMAND, &CMainFrame::OnLanguageEnglish),
+                          M::Command(10024, CN_COMMAND, &CMainFrame::OnLanguageFrench),
+                          M::Command(10025, CN_COMMAND, &CMainFrame::OnLanguageSpanish),
+                          M::Command(ID_HELP_INFO, CN_COMMAND, &CMainFrame::OnHelpInfo),
+                          M::Command(ID_HELP_NOTE, CN_COMMAND, &CMainFrame::OnHelpNote),
+                      }};
+        for (UINT id = 10006; id <= 10012; ++id)
+            m.entries.push_back(M::UpdateUI(id, &CMainFrame::OnUpdateModeCommand));
+        for (UINT id : {10013u, 10014u, 10015u, 10016u, 10018u, 10019u, 10020u})
+            m.entries.push_back(M::UpdateUI(id, &CMainFrame::OnUpdateViewCommand));
+        for (UINT id = 10022; id <= 10025; ++id)
+            m.entries.push_back(M::UpdateUI(id, &CMainFrame::OnUpdateLanguageCommand));
+        return m;
+    }();
+    return &map;
 }
