@@ -13,6 +13,7 @@
 #include "app/CEnvironment.h"
 #include "app/CStopWatch.h"
 #include "app/SharedUtilities.h"
+#include "pages/sensor/IInfoBoxHost.h"
 #include "pages/sensor/ISensorCalibrationHost.h"
 #include "pages/sensor/ISensorPages.h"
 #include "pages/settings/records/IMeasureSettingsHost.h"
@@ -124,6 +125,7 @@ class CMainFrame : public CFrameWnd,
                    public ISensorLogHost,
                    public CSensorLog,
                    public ISensorCalibrationHost,
+                   public IInfoBoxHost,
                    public ISizingBarFrame,
                    public IStorageControlHost,
                    public CStorageControl
