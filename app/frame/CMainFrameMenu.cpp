@@ -6,6 +6,8 @@
 #include "CTormedaView.h"
 
 #include "app/IRelabelPage.h"
+#include "pages/sensor/CDlgAdvice.h"
+#include "pages/sensor/CDlgInfo.h"
 #include "pages/sensor/ISensorPages.h"
 #include "pages/settings/ISettingsPages.h"
 #include "platform/CCmdUI.h"
@@ -110,9 +112,18 @@ void CMainFrame::OnModeDiagnostic()
     ShowPage(static_cast<int>(m_bUserDataMode > 0 ? IDD_DLG_USER_DATA : IDD_DLG_DIAGNOSTIC));
 }
 
-void CMainFrame::OnHelpInfo() {}
+void CMainFrame::OnHelpInfo()
+{
+    CDlgInfo box(this);
+    box.DoModal();
+}
 
-void CMainFrame::OnHelpNote() {}
+void CMainFrame::OnHelpNote()
+{
+    CDlgAdvice box(this);
+    box.m_strCaption = LangText(5044, m_iLanguageOffset);
+    box.DoModal();
+}
 
 // ---- prompts ----
 

@@ -2,6 +2,7 @@
 // the navigation tree, on a frame started as the program starts it.
 #include "FrameTestSupport.h"
 
+#include "pages/sensor/CDlgAdvice.h"
 #include "pages/settings/ISettingsPages.h"
 #include "platform/CCmdUI.h"
 #include "platform/CStringTable.h"
@@ -489,4 +490,31 @@ TEST_F(FrameMenuTreeTest, ViewMenuAndTreeRenderInGermanAndFrench)
         tree->resize(260, 560);
         EXPECT_FALSE(SaveWindowPng(tree, "frame-tree-" + lang).isEmpty());
     }
+}
+
+TEST_F(FrameMenuTreeTest, HelpCommandsRunTheInfoAndNoteBoxes)
+{
+    CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    struct Shown
+    {
+        UINT templateId;
+        CString caption;
+    };
+    std::vector<Shown> shown;
+    CDialog::SetModalStartHook(
+        [&](CDialog& d)
+        {
+            shown.push_back({d.GetTemplateId(), d.GetWindowText()});
+            d.EndDialog(IDOK);
+        });
+    frame->SendMessage(WM_COMMAND, MAKEWPARAM(10027, 0), 0);
+    frame->SendMessage(WM_COMMAND, MAKEWPARAM(10026, 0), 0);
+    frame->OnTreeItem("Advice", "Advice", 5044);
+    CDialog::SetModalStartHook(nullptr);
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0].templateId, IDD_DLG_ADVICE);
+    EXPECT_EQ(shown[0].caption, "Advice");
+    EXPECT_EQ(shown[1].templateId, 100u);
+    EXPECT_EQ(shown[2].templateId, IDD_DLG_ADVICE);
 }
