@@ -8,6 +8,8 @@
 #include "platform/CStringTable.h"
 
 #include <QMenu>
+#include <QTest>
+#include <QTreeWidget>
 #include <QTreeWidgetItem>
 #include <vector>
 
@@ -517,4 +519,32 @@ TEST_F(FrameMenuTreeTest, HelpCommandsRunTheInfoAndNoteBoxes)
     EXPECT_EQ(shown[0].caption, "Advice");
     EXPECT_EQ(shown[1].templateId, 100u);
     EXPECT_EQ(shown[2].templateId, IDD_DLG_ADVICE);
+}
+
+// A click on a tree item reaches the frame through the callback the frame registers; the switch
+// it runs rebuilds the tree under the click.
+TEST_F(FrameMenuTreeTest, AClickOnATreeItemRunsItsCommand)
+{
+    CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    frame->ShowWindow(SW_SHOW);
+    auto* qtree = qobject_cast<QTreeWidget*>(frame->m_wndTree.Host());
+    ASSERT_NE(qtree, nullptr);
+    qtree->resize(260, 700);
+    Activate(*frame);
+    Flush();
+    for (int data : {5040, 5038})
+    {
+        HTREEITEM item = frame->TreeItemOf(data);
+        ASSERT_NE(item, nullptr);
+        qtree->scrollToItem(item);
+        CRect text;
+        ASSERT_TRUE(frame->m_wndTree.GetItemRect(item, &text, TRUE));
+        QWidget* viewport = qtree->viewport();
+        QTest::mouseClick(viewport, Qt::LeftButton, {},
+                          viewport->mapFrom(qtree, QPoint(text.left + 4, (text.top + text.bottom) / 2)));
+        Flush();
+        EXPECT_EQ(frame->GetLanguageOffset(), (data - 5038) * 1000);
+    }
+    EXPECT_EQ(frame->m_wndTree.GetItemText(frame->TreeItemOf(5014)), "Datei");
 }
