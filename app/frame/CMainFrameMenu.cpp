@@ -22,8 +22,6 @@ constexpr UINT ID_LANGUAGE_GERMAN = 10022;
 constexpr UINT ID_LANGUAGE_SPANISH = 10025;
 constexpr UINT ID_HELP_INFO = 10026;
 constexpr UINT ID_HELP_NOTE = 10027;
-// The resource's IO/NIO item, which the relabelling turns into the IO/NIO view command.
-constexpr UINT ID_MENU_IO_NIO = 50789;
 
 // Menu commands and the tree's image each shows.
 struct MenuImage

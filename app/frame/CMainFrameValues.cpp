@@ -645,14 +645,15 @@ void CMainFrame::FinishMeasurementDisplay()
         COM_UpdatePortTables(0);
     }
     m_bStreamRunning = 0;
-    // Save Measvalue and Save Diagram may have become available: the tree shows it at once.
+    OnMeasurementEnd(m_bTriggerWaiting != 0);
+    // Save Measvalue and Save Diagram may have become available (the storage's end decides,
+    // rows that could not be written included): the tree shows it at once.
     UpdateTreeItemEnables();
     if (m_wndTree.IsCreated())
     {
         m_wndTree.Invalidate(TRUE);
         m_wndTree.UpdateWindow();
     }
-    OnMeasurementEnd(m_bTriggerWaiting != 0);
     m_bMeasurementStopping = 0;
 }
 

@@ -322,10 +322,12 @@ TEST_F(FrameMenuTreeTest, TheTreeHoldsItsItemsInTableOrderWithImagesStatesAndCol
     EXPECT_EQ(tree.GetLineColor(), RGB(0, 0, 0));
     // Save Measvalue is grey until a finished measurement can be stored.
     EXPECT_EQ(ColourOf(frame->TreeItemOf(5015)->foreground(0)), grey);
-    frame->m_bDataAvailable = true;
-    frame->UpdateTreeItemEnables();
-    EXPECT_EQ(ColourOf(frame->TreeItemOf(5015)->foreground(0)), RGB(0, 0, 0));
-    frame->m_bDataAvailable = false;
+    // The end of a measurement makes its values available and the tree shows it at once.
+    frame->m_bMeasurementStopping = 1;
+    frame->FinishMeasurementDisplay();
+    ASSERT_TRUE(frame->m_bDataAvailable);
+    for (int data : {5015, 5016})
+        EXPECT_EQ(ColourOf(frame->TreeItemOf(data)->foreground(0)), RGB(0, 0, 0)) << data;
 }
 
 TEST_F(FrameMenuTreeTest, TreeItemsRunTheirCommandsUnlessThePageRefusesToBeLeft)
