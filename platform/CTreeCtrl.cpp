@@ -6,6 +6,8 @@
 
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QPalette>
+#include <QStyle>
 #include <QTreeWidget>
 
 namespace
@@ -416,4 +418,42 @@ void CTreeCtrl::SetItemWeight(HTREEITEM item, int weight)
     QFont font = m_host ? m_host->font() : QFont();
     font.setBold(weight >= 600);
     item->setFont(0, font);
+}
+
+COLORREF CTreeCtrl::SetBkColor(COLORREF colour)
+{
+    const COLORREF before = m_crBack;
+    m_crBack = colour;
+    ApplyColours();
+    return before;
+}
+
+COLORREF CTreeCtrl::SetTextColor(COLORREF colour)
+{
+    const COLORREF before = m_crText;
+    m_crText = colour;
+    ApplyColours();
+    return before;
+}
+
+// The branch lines the style draws take the text colour's role; the colour is kept for callers.
+COLORREF CTreeCtrl::SetLineColor(COLORREF colour)
+{
+    const COLORREF before = m_crLine;
+    m_crLine = colour;
+    return before;
+}
+
+void CTreeCtrl::ApplyColours()
+{
+    QTreeWidget* tree = Tree(m_host);
+    if (!tree)
+        return;
+    QPalette palette = tree->palette();
+    const QPalette standard = tree->style() ? tree->style()->standardPalette() : QPalette();
+    palette.setColor(QPalette::Base,
+                     m_crBack == TV_DEFAULT_COLOR ? standard.color(QPalette::Base) : ToQColor(m_crBack));
+    palette.setColor(QPalette::Text,
+                     m_crText == TV_DEFAULT_COLOR ? standard.color(QPalette::Text) : ToQColor(m_crText));
+    tree->setPalette(palette);
 }

@@ -77,6 +77,14 @@ public:
     void SetItemTextColor(HTREEITEM item, COLORREF colour);
     void SetItemBackColor(HTREEITEM item, COLORREF colour);
     void SetItemWeight(HTREEITEM item, int weight);
+    // The control's background, text and line colours; each returns the colour before
+    // (TV_DEFAULT_COLOR when none was set). Items without their own colours show these.
+    COLORREF SetBkColor(COLORREF colour);
+    COLORREF SetTextColor(COLORREF colour);
+    COLORREF SetLineColor(COLORREF colour);
+    COLORREF GetBkColor() const { return m_crBack; }
+    COLORREF GetTextColor() const { return m_crText; }
+    COLORREF GetLineColor() const { return m_crLine; }
     // The client point of an item's row, e.g. for a click (null when none).
     HTREEITEM HitTestRow(CPoint pt) const;
     CImageList* GetImageList(int which) const { return which == TVSIL_NORMAL ? m_pImageList : nullptr; }
@@ -87,6 +95,10 @@ protected:
 private:
     void ApplyImage(HTREEITEM item) const;
     void OnUserExpanded(HTREEITEM item, bool expanded);
+    void ApplyColours();
     CImageList* m_pImageList = nullptr;
     bool m_programmatic = false;
+    COLORREF m_crBack = TV_DEFAULT_COLOR;
+    COLORREF m_crText = TV_DEFAULT_COLOR;
+    COLORREF m_crLine = TV_DEFAULT_COLOR;
 };

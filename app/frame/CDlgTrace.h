@@ -2,7 +2,7 @@
 // The send/receive window: a modeless window, created hidden, that collects the protocol's trace
 // lines; "Feld löschen" empties it.
 
-#include "CRichEditCtrlExtended.h"
+#include "ui/CRichEditCtrlExtended.h"
 #include "platform/CDialog.h"
 
 class CEnvironment;

@@ -15,17 +15,20 @@
 #include "app/CStopWatch.h"
 #include "app/SharedUtilities.h"
 #include "display/IDisplayViewHost.h"
+#include "pages/sensor/IInfoBoxHost.h"
 #include "pages/sensor/ISensorCalibrationHost.h"
 #include "pages/sensor/ISensorPages.h"
 #include "pages/settings/records/IMeasureSettingsHost.h"
 #include "platform/CFrameWnd.h"
-#include "platform/CTreeCtrl.h"
+#include "platform/CImageList.h"
 #include "protocol/CComPort.h"
 #include "protocol/CMovingAverageRing.h"
 #include "storage/CSensorLog.h"
 #include "storage/CStorageControl.h"
 #include "storage/ISensorLogHost.h"
+#include "ui/CMyTreeCtrl.h"
 #include "ui/ISizingBarFrame.h"
+#include "ui/ODMenu.h"
 
 #include <array>
 #include <deque>
@@ -124,6 +127,7 @@ class CMainFrame : public CFrameWnd,
                    public ISensorLogHost,
                    public CSensorLog,
                    public ISensorCalibrationHost,
+                   public IInfoBoxHost,
                    public ISizingBarFrame,
                    public IStorageControlHost,
                    public CStorageControl,
@@ -209,8 +213,54 @@ public:
     CString FormatDateText(int day, int month, int year) const;
     CString FormatSecondsAsTime(int64_t seconds) const;
     CString ConvertDecimalSeparator(const CString& number) const;
+
+    // ---- menu state and commands, prompts, language ----
+    void OnUpdateModeCommand(CCmdUI* ui);
+    void OnUpdateViewCommand(CCmdUI* ui);
+    void OnUpdateLanguageCommand(CCmdUI* ui);
+    void OnModeSensorConnection() { ShowPage(IDD_DLG_SENSOR_CONNECTION); }
+    void OnModeSensorInformation() { ShowPage(IDD_DLG_SENSOR_INFORMATION); }
+    void OnModeMeasureAdjust() { ShowPage(IDD_DLG_MEASURE_ADJUST); }
+    void OnModeDocumentation() { ShowPage(IDD_DLG_DOCUMENTATION); }
+    void OnModeSensorCalibration() { ShowPage(IDD_DLG_SENSOR_CALIBRATION); }
+    void OnModeMeasureDiagram() { ShowPage(IDD_DLG_MEASURE_DIAGRAM); }
+    void OnModeDiagnostic();
+    void OnLanguageGerman() { SwitchLanguage(0); }
+    void OnLanguageEnglish() { SwitchLanguage(1000); }
+    void OnLanguageFrench() { SwitchLanguage(2000); }
+    void OnLanguageSpanish() { SwitchLanguage(3000); }
+    void OnHelpInfo();
+    void OnHelpNote();
+    void GetMessageString(UINT id, CString& text) const override;
+    void OnMenuSelect(UINT id, UINT flags, CMenu* menu) override;
+    void OnInitMenuPopup(CMenu* popup, UINT index, BOOL sysMenu) override;
+    LRESULT OnMenuChar(UINT ch, UINT flags, CMenu* menu) override;
+    // The owner-drawn menu with the tree's images; the application makes it the frame's menu.
+    HMENU LoadMenuImages();
+    int SwitchLanguage(int offset);
+    int RelabelBarCaptions();
+    int RelabelPages();
+    // The menu, language and help entries of the frame's message map, chained to base.
+    static const CMessageMap* MenuMessageMap(const CMessageMap* base);
+
+    // ---- navigation tree ----
     int BuildTree();
+    int RebuildTree();
+    int FillTree();
+    int InsertTreeItems();
+    int SetTreeColors();
+    int SetTreeItemColors();
     int UpdateTreeState();
+    int UpdateTreeItemEnables();
+    int ExpandTreeFolders();
+    int SetTreeIcons();
+    int GetViewStateImage(int entry) const;
+    int ToggleTreeFolder(int itemData);
+    int CreateTreeImages();
+    static int OnTreeItemEvent(void* owner, CString eventText, CString itemText, int itemData);
+    int OnTreeItem(const CString& eventText, const CString& itemText, int itemData);
+    // The tree's item of a German text id; null when the tree has none.
+    HTREEITEM TreeItemOf(int itemData) const;
 
     // ---- IComPortHost ----
     void ShowMessage(const CString& text, UINT flags) override;
@@ -397,7 +447,30 @@ public:
     int m_iActivePage = 0;
     TreeCtrlStruct* m_pTreeCtrlStruct = nullptr;
     int m_bViewsEnabled = 0;
-    CTreeCtrl m_wndTree;
+    CMyTreeCtrl m_wndTree;
+    // The tree's items in table order, its icons (also the menu's images) and its colours.
+    static constexpr int TREE_ITEMS = 32;
+    std::array<HTREEITEM, TREE_ITEMS> m_hTreeItem = {};
+    CImageList m_imageList;
+    BYTE m_bTreeBuilt = 0;
+    COLORREF m_crTreeBack = RGB(190, 210, 250);
+    COLORREF m_crTreeText = RGB(0, 0, 0);
+    COLORREF m_crItemBack = RGB(190, 210, 250);
+    COLORREF m_crItemText = RGB(0, 0, 0);
+    COLORREF m_crItemBackOff = RGB(190, 210, 250);
+    COLORREF m_crItemTextOff = RGB(128, 128, 128);
+    BOOL m_bItemBold = FALSE;
+    // The owner-drawn menu and the eight menus the relabelling keeps: main, File, Operating
+    // Mode, View, Language, Help, Configuration Mode, Digital Views.
+    ODMenu m_menu;
+    CMenu* m_pMainMenu = nullptr;
+    CMenu* m_pFileMenu = nullptr;
+    CMenu* m_pModeMenu = nullptr;
+    CMenu* m_pViewMenu = nullptr;
+    CMenu* m_pLanguageMenu = nullptr;
+    CMenu* m_pHelpMenu = nullptr;
+    CMenu* m_pConfigMenu = nullptr;
+    CMenu* m_pDigitalViewsMenu = nullptr;
     CViewBarNavi m_wndViewBarNavi;
     int m_iLanguageOffset = 1000;
     CRect m_rectPrint;

@@ -129,6 +129,12 @@ int CMainFrame::OnCreate()
             mw->resizeDocks({navi}, {m_wndViewBarNavi.Sizes().vert.cx}, Qt::Horizontal);
     }
 
+    // The tree reports its items to the frame and shows its prompts in the frame's message bar.
+    m_wndTree.SetNotifyCallback([](void* owner, CString eventText, CString itemText, DWORD itemData)
+                                { OnTreeItemEvent(owner, eventText, itemText, static_cast<int>(itemData)); },
+                                this);
+    m_wndTree.m_pMessageWnd = this;
+
     if (!m_dlgTrace.Create(IDD_DLG_TRACE, this))
         return -1;
     return 0;
@@ -288,4 +294,23 @@ LRESULT CMainFrame::OnDeviceChange(WPARAM event, LPARAM data)
         }
     }
     return TRUE;
+}
+
+// The bars' captions in the current language; 0 when a text is missing (the caption stays).
+int CMainFrame::RelabelBarCaptions()
+{
+    int result = 1;
+    auto relabel = [&](CWnd& bar, UINT id)
+    {
+        const CString caption = LangText(id, m_iLanguageOffset);
+        if (caption.IsEmpty())
+            result = 0;
+        else if (bar.IsCreated())
+            bar.SetWindowText(caption);
+    };
+    for (int i = 0; i < 5; ++i)
+        relabel(m_wndViewBar[i], kViewBars[i].caption);
+    relabel(m_wndViewBarDiagram, 5139);
+    relabel(m_wndViewBarNavi, 5076);
+    return result;
 }

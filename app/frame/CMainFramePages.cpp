@@ -214,6 +214,7 @@ void CMainFrame::UpdateViewsForPage(int mode)
     m_bViewsEnabled = mode == 1 || mode == 3 ? 1 : 0;
     UpdateBarVisibility();
     UpdateTreeState();
+    UpdateTreeItemEnables();
     if (m_iActivePage == static_cast<int>(IDD_DLG_MEASURE_DIAGRAM))
         EqualizeViewBars();
 }

@@ -645,8 +645,15 @@ void CMainFrame::FinishMeasurementDisplay()
         COM_UpdatePortTables(0);
     }
     m_bStreamRunning = 0;
-    UpdateTreeState();
     OnMeasurementEnd(m_bTriggerWaiting != 0);
+    // Save Measvalue and Save Diagram may have become available (the storage's end decides,
+    // rows that could not be written included): the tree shows it at once.
+    UpdateTreeItemEnables();
+    if (m_wndTree.IsCreated())
+    {
+        m_wndTree.Invalidate(TRUE);
+        m_wndTree.UpdateWindow();
+    }
     m_bMeasurementStopping = 0;
 }
 
@@ -677,6 +684,7 @@ int CMainFrame::SetViewsTorqueAngle()
         if (m_bViewsEnabled)
             ShowControlBar(&m_wndViewBar[1], state[1] == 1 ? TRUE : FALSE, FALSE);
         UpdateTreeState();
+        UpdateTreeItemEnables();
     }
     EndBusyCursor();
     return result;
@@ -703,6 +711,7 @@ int CMainFrame::SetViewsTorqueSpeedPower()
     if (m_bViewsEnabled)
         ShowControlBar(&m_wndViewBar[2], state[2] == 1 ? TRUE : FALSE, FALSE);
     const int result = UpdateTreeState();
+    UpdateTreeItemEnables();
     EndBusyCursor();
     return result;
 }

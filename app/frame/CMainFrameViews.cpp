@@ -61,12 +61,6 @@ int CMainFrame::RelabelViewButtons()
     return result;
 }
 
-// The menu's texts come with the owner-drawn menu.
-int CMainFrame::RelabelMenu(int)
-{
-    return 1;
-}
-
 int CMainFrame::GetViewCommandId(int index)
 {
     return index >= 0 && index <= 4 ? static_cast<int>(ID_VIEW_TORQUE) + index : 123;
@@ -311,15 +305,4 @@ int CMainFrame::EqualizeViewBars()
 {
     CFrameBarSizer sizer(*this);
     return EqualizeBarGroup(sizer);
-}
-
-// The tree's items and states come with the navigation tree.
-int CMainFrame::BuildTree()
-{
-    return 1;
-}
-
-int CMainFrame::UpdateTreeState()
-{
-    return 1;
 }

@@ -45,7 +45,10 @@ BOOL CTormedaApp::InitInstance()
                                           RuntimeClassOf<CTormedaView>("CTormedaView")));
     if (!OnFileNew())
         return FALSE;
-    // The template's menu stays until the owner-drawn menu takes its place.
+    // The owner-drawn menu with the tree's images takes the template's place.
+    if (auto* frame = dynamic_cast<CMainFrame*>(m_pMainWnd))
+        if (HMENU menu = frame->LoadMenuImages())
+            frame->SetMenu(menu);
     return TRUE;
 }
 

@@ -6,6 +6,8 @@
 #include "ISensorCalibrationHost.h"
 #include "ISensorPages.h"
 
+#include "app/IRelabelPage.h"
+
 #include "platform/CButton.h"
 #include "platform/CDialog.h"
 
@@ -19,7 +21,7 @@ BOOL ToFixedPointQ15(double gain, DWORD* out);
 // The factor of a torque unit's string id per cN·m; 0.0 for an unknown id.
 double TorqueUnitPerCNm(int unitId);
 
-class CDlgSensorCalibration : public CDialog, public ISensorCalibrationPage
+class CDlgSensorCalibration : public CDialog, public ISensorCalibrationPage, public IRelabelPage
 {
 public:
     // Without a host the page takes the application's main window at its first initialisation.
@@ -34,6 +36,7 @@ public:
 
     // ---- ISensorCalibrationPage ----
     BOOL SetTexts() override;
+    void SetRelabelPending() override { m_bLanguageChanged = 1; }
     BOOL ProgressTick(int kind) override;
     BOOL ComputeAdjustment(int* errorBits) override;
     void EnableAdjustButtons(BYTE enable) override;

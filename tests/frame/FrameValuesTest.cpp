@@ -386,6 +386,24 @@ TEST_F(FrameValuesTest, LanguageSwitchKeepsRangesDuringAMeasurement)
     EXPECT_DOUBLE_EQ(frame->m_dMin[0], 10.0);
     EXPECT_DOUBLE_EQ(frame->m_dMax[0], 30.0);
     EXPECT_DOUBLE_EQ(frame->m_dMaxAux[0], 30.0);
+    // The menu's switch shows the kept ranges (fields 2 and 3) with the new language's decimal
+    // separator.
+    for (int offset : {2000, 1000, 0})
+    {
+        SCOPED_TRACE(offset);
+        ASSERT_EQ(frame->SwitchLanguage(offset), 1);
+        const CString min = views.Texts(0, 2).back();
+        const CString max = views.Texts(0, 3).back();
+        const char separator = offset == 1000 ? '.' : ',';
+        const char other = offset == 1000 ? ',' : '.';
+        EXPECT_GE(min.Find(separator), 0) << min.GetString();
+        EXPECT_LT(min.Find(other), 0) << min.GetString();
+        EXPECT_GE(max.Find(separator), 0) << max.GetString();
+        EXPECT_EQ(max.Left(2), "30") << max.GetString();
+        EXPECT_DOUBLE_EQ(frame->m_dMin[0], 10.0);
+        EXPECT_DOUBLE_EQ(frame->m_dMax[0], 30.0);
+        EXPECT_DOUBLE_EQ(frame->m_dMaxAux[0], 30.0);
+    }
     run->bMeasuring = 0;
     frame->UpdateMeasuredValues(3);
     EXPECT_DOUBLE_EQ(frame->m_dMin[0], frame->m_dValue[0]);

@@ -143,6 +143,22 @@ const std::map<std::string, IdSet>& DeclaredComputedIds()
         {"app/frame/CMainFrameCreate.cpp", {5080, 5081, 5082, 5083, 5337}},
         // The display buttons' TARE texts.
         {"app/frame/CMainFrameViews.cpp", {5087, 5088}},
+        // The menu's texts and the navigation tree's items.
+        {"app/frame/CMainFrameMenu.cpp",
+         []
+         {
+             IdSet ids = Range(5045, 5071);
+             ids.merge(IdSet{5073, 5074, 5075, 5286, 5331});
+             return ids;
+         }()},
+        {"app/frame/CMainFrameTree.cpp",
+         []
+         {
+             IdSet ids = Range(5014, 5040);
+             ids.erase(5027);
+             ids.merge(IdSet{5042, 5043, 5044, 5139, 5331, 5501});
+             return ids;
+         }()},
         // The English texts a parameter set stores: rates, units, measurands, trigger sources and
         // directions (their ids are also swept through the tables above).
         {"storage/ParameterSetTexts.cpp",

@@ -238,6 +238,28 @@ TEST_F(ControlTest, TreeReportsUserExpansionAndOnlyTheFirstProgrammaticOne)
     EXPECT_EQ(parent.Count(16, NM_CLICK), 1);
 }
 
+// The control's own colours: each setter gives back the colour before, and the empty area and
+// items without colours of their own show them.
+TEST_F(ControlTest, TreeColoursPaintTheControlAndReturnThePreviousColour)
+{
+    CTreeCtrl tree;
+    ASSERT_TRUE(tree.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 120, 80), &parent, 17));
+    tree.InsertItem("Datei", -1, -1);
+    EXPECT_EQ(tree.SetBkColor(RGB(190, 210, 250)), TV_DEFAULT_COLOR);
+    EXPECT_EQ(tree.SetBkColor(RGB(190, 210, 250)), RGB(190, 210, 250));
+    EXPECT_EQ(tree.SetTextColor(RGB(10, 20, 30)), TV_DEFAULT_COLOR);
+    EXPECT_EQ(tree.SetLineColor(RGB(1, 2, 3)), TV_DEFAULT_COLOR);
+    EXPECT_EQ(tree.GetLineColor(), RGB(1, 2, 3));
+    auto* qtree = qobject_cast<QTreeWidget*>(tree.Host());
+    ASSERT_NE(qtree, nullptr);
+    EXPECT_EQ(qtree->palette().color(QPalette::Text), QColor(10, 20, 30));
+    const QImage image = qtree->viewport()->grab().toImage();
+    EXPECT_EQ(QColor(image.pixel(image.width() - 5, image.height() - 5)), QColor(190, 210, 250));
+    // Back to the control's standard look.
+    tree.SetBkColor(TV_DEFAULT_COLOR);
+    EXPECT_NE(qtree->palette().color(QPalette::Base), QColor(190, 210, 250));
+}
+
 TEST(ImageList, TreeIconsLoadInTheirFixedOrderAndMatchTheList)
 {
     GuiFixture::App();
