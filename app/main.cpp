@@ -1,6 +1,7 @@
 // The program: builds the services once, hands them to the application and runs the event loop.
 #include "app/frame/CProgramServices.h"
 #include "app/frame/CTormedaApp.h"
+#include "platform/CTerminationSignals.h"
 
 #include <QApplication>
 
@@ -14,7 +15,19 @@ int main(int argc, char** argv)
     CTormedaApp app(program.Services());
     int code = 1;
     if (app.InitInstance())
+    {
+        // Logout, shutdown or a closed terminal close the frame as the user would: a running
+        // measurement is stored and the settings are saved before the program ends.
+        CTerminationSignals terminationSignals(
+            [](int)
+            {
+                if (CWnd* frame = AfxGetMainWnd())
+                    frame->PostMessage(WM_CLOSE);
+                else
+                    QCoreApplication::quit();
+            });
         code = qtApp.exec();
+    }
     const int exitCode = app.ExitInstance();
     return code != 0 ? code : exitCode;
 }
