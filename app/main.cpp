@@ -16,16 +16,7 @@ int main(int argc, char** argv)
     int code = 1;
     if (app.InitInstance())
     {
-        // Logout, shutdown or a closed terminal close the frame as the user would: a running
-        // measurement is stored and the settings are saved before the program ends.
-        CTerminationSignals terminationSignals(
-            [](int)
-            {
-                if (CWnd* frame = AfxGetMainWnd())
-                    frame->PostMessage(WM_CLOSE);
-                else
-                    QCoreApplication::quit();
-            });
+        CTerminationSignals terminationSignals(&CTormedaApp::OnTerminationSignal);
         code = qtApp.exec();
     }
     const int exitCode = app.ExitInstance();
