@@ -566,6 +566,73 @@ TEST_F(FrameCloseTest, ThePrintoutPlacesLogoDiagramAndTextsByThePrintersResoluti
     }
 }
 
+TEST_F(FrameCloseTest, CtrlPPrintsThroughTheDiagramAndPutsTheBarBack)
+{
+    PrintLog log;
+    h.services.makePrintPage = [&log](const CRect& rect, CDC* dc, int)
+    { return std::make_unique<CRecordingPage>(rect, dc, log); };
+    CMainFrame* frame = StartAndRegister();
+    ASSERT_NE(frame, nullptr);
+    frame->RestoreWindowAndBars();
+    Flush();
+    auto printer = std::make_shared<QPrinter>();
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(QString::fromStdString(dir.Path() + "/printout.pdf"));
+    printer->setResolution(600);
+    h.prompt.QueuePrinter(printer, "Office printer");
+
+    MSG msg;
+    msg.hwnd = frame->GetSafeHwnd();
+    msg.message = WM_KEYDOWN;
+    msg.wParam = 'P';
+    msg.modifiers = Qt::ControlModifier;
+    EXPECT_TRUE(frame->PreTranslateMessage(&msg));
+    // Laid out at the print size, a wide rectangle on the work area, until the diagram prints.
+    EXPECT_TRUE(frame->m_wndViewBarDiagram.IsFloating());
+    EXPECT_EQ(frame->m_rectPrint.left, 0);
+    EXPECT_GT(frame->m_rectPrint.Width(), frame->m_rectPrint.Height());
+    EXPECT_TRUE(log.texts.empty());
+    Advance(5);
+    Flush();
+    EXPECT_EQ(log.texts.size(), 4u);
+    EXPECT_EQ(log.bitmaps.size(), 2u);
+    EXPECT_EQ(frame->m_wndViewBarDiagram.GetDockBarId(), AFX_IDW_DOCKBAR_BOTTOM);
+    EXPECT_FALSE(frame->m_wndViewBarDiagram.IsWindowVisible());
+}
+
+TEST_F(FrameCloseTest, AMouseMoveResetsTheStatusTextAtMostOnceASecondAndTheWaitCursorStays)
+{
+    CMainFrame* frame = StartAndRegister();
+    ASSERT_NE(frame, nullptr);
+    frame->m_pTreeCtrlStruct->CheckState[7] = 1;
+    frame->SetStatusText(5271);
+    frame->SetStatusTextStr("Save Measvalue");
+    MSG move;
+    move.message = WM_MOUSEMOVE;
+    move.hwnd = frame->m_wndTree.GetSafeHwnd();
+    EXPECT_FALSE(frame->PreTranslateMessage(&move));
+    EXPECT_EQ(frame->m_strStatusText, "Save Measvalue") << "the tree keeps its prompt";
+    move.hwnd = frame->GetSafeHwnd();
+    EXPECT_FALSE(frame->PreTranslateMessage(&move));
+    EXPECT_EQ(frame->m_strStatusText, "Sensor disconnected");
+    frame->SetStatusTextStr("Save Measvalue");
+    EXPECT_FALSE(frame->PreTranslateMessage(&move));
+    EXPECT_EQ(frame->m_strStatusText, "Save Measvalue") << "not again within the second";
+    Advance(1000);
+    Flush();
+    EXPECT_FALSE(frame->PreTranslateMessage(&move));
+    EXPECT_EQ(frame->m_strStatusText, "Sensor disconnected");
+
+    frame->BeginBusyCursor();
+    QApplication::restoreOverrideCursor(); // taken away behind the frame's back
+    EXPECT_TRUE(frame->OnSetCursor(frame, 0, WM_MOUSEMOVE));
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    frame->EndBusyCursor();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_FALSE(frame->OnSetCursor(frame, 0, WM_MOUSEMOVE));
+}
+
 TEST_F(FrameCloseTest, ResetViewsRestartsOnlyOnOkAndOnlyWhenTheRestartStarted)
 {
     const std::string script = dir.Path() + "/restart.sh";
