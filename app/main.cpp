@@ -1,6 +1,7 @@
 // The program: builds the services once, hands them to the application and runs the event loop.
 #include "app/frame/CProgramServices.h"
 #include "app/frame/CTormedaApp.h"
+#include "platform/CTerminationSignals.h"
 
 #include <QApplication>
 
@@ -14,7 +15,10 @@ int main(int argc, char** argv)
     CTormedaApp app(program.Services());
     int code = 1;
     if (app.InitInstance())
+    {
+        CTerminationSignals terminationSignals(&CTormedaApp::OnTerminationSignal);
         code = qtApp.exec();
+    }
     const int exitCode = app.ExitInstance();
     return code != 0 ? code : exitCode;
 }

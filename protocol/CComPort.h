@@ -130,6 +130,8 @@ public:
     int COM_ZMCOMConfgStartMeasure(int flow, bool prepare);
     bool StartMeasureSOSM();
     int COM_ZMCOMConfgStopMeasure();
+    // The ten single STX bytes that end the sensor's stream.
+    void COM_WriteStreamStop();
     bool COM_ZMCOMConfgRestartSensor(const int* flow = nullptr);
     bool COM_ZMCOMConfgRestartSensorInit();
     bool COM_RequestRawValues();

@@ -13,6 +13,13 @@ namespace
 constexpr int kStreamStopBytes = 10;
 } // namespace
 
+void CComPort::COM_WriteStreamStop()
+{
+    if (m_pPortMan)
+        for (int i = 0; i < kStreamStopBytes; ++i)
+            m_pPortMan->WriteByte(VARN_STX);
+}
+
 void CComPort::COM_ZMCOMConfgStartInit()
 {
     COM_ZMCOMConfgStartInitGetStatusLong();
@@ -109,9 +116,7 @@ int CComPort::COM_ZMCOMConfgStopMeasure()
     }
     else
     {
-        if (m_pPortMan)
-            for (int i = 0; i < kStreamStopBytes; ++i)
-                m_pPortMan->WriteByte(VARN_STX);
+        COM_WriteStreamStop();
         // The stream watch, armed since 'Z' went out, ends the measurement after the last record;
         // arming it here as well would run the end twice. Only a stream never started (its 'Z'
         // still waiting for an angle reset) has no watch.

@@ -18,7 +18,6 @@
 namespace
 {
 constexpr int kRecordLength = 5;
-constexpr int kStreamStopBytes = 10;
 constexpr UINT kFirstWatchMs = CComPort::kFirstStreamWatchMs;
 
 struct SampleRateRow
@@ -200,9 +199,7 @@ bool CComPort::TakeStreamAck()
 
 void CComPort::EndStreamOutOfSequence()
 {
-    if (m_pPortMan)
-        for (int i = 0; i < kStreamStopBytes; ++i)
-            m_pPortMan->WriteByte(VARN_STX);
+    COM_WriteStreamStop();
     if (m_pHost)
         m_pHost->SetMeasurementStopTime(m_services.queue.Clock().Now());
     m_bStreamStart = 0;

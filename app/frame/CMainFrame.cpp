@@ -411,7 +411,7 @@ const CMessageMap* CMainFrame::GetMessageMap() const
 {
     using M = MapOf<CMainFrame>;
     static const CMessageMap map{
-        MenuMessageMap(CFrameWnd::GetMessageMap()),
+        MenuMessageMap(CloseMessageMap()),
         {M::Message(WM_REGISTER_VIEW, &CMainFrame::OnRegister<WM_REGISTER_VIEW>),
          M::Message(WM_REGISTER_TORQUE, &CMainFrame::OnRegister<REG_KIND_TORQUE>),
          M::Message(WM_REGISTER_ANGLE, &CMainFrame::OnRegister<REG_KIND_ANGLE>),

@@ -168,6 +168,27 @@ public:
     LRESULT OnShowMessages(WPARAM wParam, LPARAM lParam);
     LRESULT OnDeviceChange(WPARAM event, LPARAM data);
 
+    // ---- closing, keys, window position and size, cursor ----
+    void OnClose() override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    BOOL PreTranslateMessage(MSG* msg) override;
+    bool HandleShortcutKeys(MSG* msg);
+    void CopySelectionToClipboard(MSG* msg);
+    void OnWindowPosChanging(WINDOWPOS* pos) override;
+    void OnGetMinMaxInfo(MINMAXINFO* info) override;
+    BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) override;
+    void OnFileExit();
+    void OnResetViews();
+    void SelectEditText(CWnd* edit);
+    // ---- printing and the diagram bar's output layout ----
+    void OnFilePrint();
+    void PrintDiagramPage();
+    CRect* PrepareDiagramBarForOutput(CRect* out, int* sizeChoice);
+    void RestoreDiagramBarAfterOutput();
+    // The rectangle a size choice gives on the primary work area; keepSize is set for the choice
+    // that leaves the bar as it is.
+    CRect DiagramOutputRect(int sizeChoice, BYTE& keepSize);
+
     // ---- timers ----
     void OnTimer(UINT_PTR id) override;
     void CheckSensorAdjustment();
@@ -514,6 +535,21 @@ public:
     int m_iDiagramCount[4] = {1, 1, 1, 1};
     int m_iDiagramEvery[4] = {1, 1, 1, 1};
 
+    // The close came while a trigger was armed and waiting.
+    BYTE m_bCloseWhileWaiting = 0;
+    // The close is being carried out: late port blocks, storage events and timers reach no page.
+    BYTE m_bClosing = 0;
+    // The printer of the printout being made: its quality in dots per inch and its device name.
+    int m_iPrintQuality = 0;
+    CString m_strPrinterName;
+    // The diagram bar's layout before an output, put back afterwards; outputs may nest, and
+    // only the outermost one records and restores.
+    UINT m_nDiagramBarDockId = 0;
+    CRect m_rectDiagramBarFloat;
+    BYTE m_bDiagramBarWasVisible = 1;
+    BYTE m_bDiagramBarKeepSize = 0;
+    int m_iDiagramOutputDepth = 0;
+
     // ---- trigger ----
     BYTE m_bTriggerStarted = 0;
     BYTE m_bFirstValuePending = 0;
@@ -540,6 +576,10 @@ public:
 
 private:
     static const CFrameServices& ServicesOfApp();
+    // The close's own messages, below the frame's map.
+    const CMessageMap* CloseMessageMap() const;
+    // Ends the program's side of the run and destroys the window.
+    void CloseNow();
     void RunStartUp();
     void CheckStoredRecords();
     CWnd* BarOfDisplay(int index);

@@ -144,6 +144,9 @@ BOOL CMainFrame::DestroyWindow()
 {
     if (!m_bExitWithoutSave && IsCreated())
         SaveSettings();
+    // Only now: the settings keep the name of the port in use for the next start.
+    if (m_pPortMan)
+        m_pPortMan->Close(false);
     // A search still under way would act on the going frame with its late steps.
     if (m_bPortTableBuilding)
         COM_CancelSearch();

@@ -3,7 +3,10 @@
 #include "CMainFrame.h"
 
 #include "pages/sensor/CDlgSensorCalibration.h"
+#include "platform/CGdiObject.h"
 #include "platform/CWinApp.h"
+
+#include <QImage>
 
 namespace
 {
@@ -86,6 +89,13 @@ BOOL CStandInDocumentationPage::OnInitDialog()
     return TRUE;
 }
 
+BOOL CStandInPage::PreTranslateMessage(MSG* msg)
+{
+    if (m_pFrame && m_pFrame->HandleShortcutKeys(msg))
+        return TRUE;
+    return CDialog::PreTranslateMessage(msg);
+}
+
 BOOL CStandInMeasureDiagramPage::OnInitDialog()
 {
     CDialog::OnInitDialog();
@@ -114,4 +124,20 @@ void CStandInFormView::OnInitialUpdate()
     m_bRegistered = true;
     if (CWnd* frame = AfxGetMainWnd())
         frame->PostMessage(m_nMessage, reinterpret_cast<WPARAM>(static_cast<CWnd*>(this)), 222);
+}
+
+void CStandInFormView::OnTimer(UINT_PTR id)
+{
+    auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+    if (m_nMessage != WM_REGISTER_DIAGRAM || id != TIMER_DIAGRAM_PRINT || !frame)
+    {
+        CFormView::OnTimer(id);
+        return;
+    }
+    KillTimer(id);
+    CBitmap picture;
+    if (const QImage* surface = RenderSurface(); surface && picture.Attach(*surface))
+        CEnvironment::SaveBitmapFile(frame->m_strTempDiagramBmp, picture.ToBmpImage());
+    frame->PrintDiagramPage();
+    frame->RestoreDiagramBarAfterOutput();
 }

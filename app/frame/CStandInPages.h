@@ -25,6 +25,8 @@ class CStandInPage : public CDialog
 {
 public:
     explicit CStandInPage(UINT templateId);
+    // The frame's shortcuts come first, so Esc never reaches the dialog's Cancel.
+    BOOL PreTranslateMessage(MSG* msg) override;
 
 protected:
     // The frame that is being created while the view makes its pages.
@@ -75,6 +77,8 @@ class CStandInFormView : public CFormView
 public:
     CStandInFormView(UINT templateId, UINT message) : CFormView(templateId), m_nMessage(message) {}
     void OnInitialUpdate() override;
+    // The diagram's print timer: the picture of the view is printed and the bar put back.
+    void OnTimer(UINT_PTR id) override;
 
 private:
     UINT m_nMessage;

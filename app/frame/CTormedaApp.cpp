@@ -7,6 +7,7 @@
 #include "app/CRestartHandshake.h"
 #include "ui/CXListCtrl.h"
 
+#include <QCoreApplication>
 #include <cstdlib>
 
 namespace
@@ -31,6 +32,14 @@ const CFrameServices& CTormedaApp::GetServices()
     if (!s_pServices)
         std::abort(); // the frame is made only by a running application
     return *s_pServices;
+}
+
+void CTormedaApp::OnTerminationSignal(int)
+{
+    if (CWnd* frame = AfxGetMainWnd())
+        frame->PostMessage(WM_CLOSE);
+    else
+        QCoreApplication::quit();
 }
 
 BOOL CTormedaApp::InitInstance()

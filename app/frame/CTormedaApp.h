@@ -18,6 +18,9 @@ public:
 
     // The services of the running application; the frame's runtime class is built with them.
     static const CFrameServices& GetServices();
+    // Logout, shutdown or a closed terminal close the frame as the user's close does: a running
+    // measurement is stored and the settings are saved before the program ends.
+    static void OnTerminationSignal(int signo);
 
 private:
     const CFrameServices& m_services;

@@ -93,3 +93,10 @@ constexpr UINT ID_INDICATOR_DATE = 50784;
 constexpr UINT IDC_BUTTON_TARE = 1000;
 constexpr UINT IDC_BUTTON_MIN_RESET = 1001;
 constexpr UINT IDC_BUTTON_MAX_RESET = 1002;
+
+// File and view commands of the frame itself.
+constexpr UINT ID_FILE_PRINT = 10004;
+constexpr UINT ID_FILE_EXIT = 10005;
+constexpr UINT ID_VIEW_RESET = 10021;
+// The diagram view's timer that writes the diagram to its temporary file and prints the page.
+constexpr UINT TIMER_DIAGRAM_PRINT = 12;
