@@ -141,7 +141,6 @@ public:
     void OnBnClickedLimitCheck1();
     void OnBnClickedLimitCheck2();
 
-    IMeasureAdjustHost& Host() const { return m_frame; }
     int LanguageOffset() const { return m_frame.GetLanguageOffset(); }
 
     // ---- controls ----
