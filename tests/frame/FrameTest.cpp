@@ -514,6 +514,32 @@ TEST_F(MainFrameTest, EqualizingTheDisplayBarsGivesAColumnEqualHeights)
     }
 }
 
+TEST_F(MainFrameTest, MeasurementSettingsPageReachesTheFrameAndTheProtocolReachesThePage)
+{
+    CMainFrame* frame = StartAndRegister();
+    ASSERT_NE(frame, nullptr);
+    auto* page = dynamic_cast<CDlgMeasureAdjust*>(frame->m_sPointer.pDlgMeasureAdjust);
+    ASSERT_NE(page, nullptr);
+    // The browse controls' edits reach the page through the frame's route.
+    page->m_browseStartProg.SetPathName("/opt/run/start.sh");
+    page->m_browseStopProg.SetPathName("/opt/run/stop.sh");
+    EXPECT_EQ(page->m_strMeasureStartAddProg, CString("/opt/run/start.sh"));
+    EXPECT_EQ(page->m_strMeasureStopAddProg, CString("/opt/run/stop.sh"));
+    // The protocol's calls on the variant boxes and the page's timer.
+    frame->EnableVariantCheckBoxes(true);
+    EXPECT_TRUE(page->m_chkAngle.IsWindowEnabled());
+    page->m_chkSpeed.SetCheck(BST_CHECKED);
+    EXPECT_TRUE(frame->IsSpeedCheckBoxTicked());
+    frame->SetSettingsPageTimer(TIMER_INIT_REAPPLY_VIEW_CHECKBOX, 200);
+    Advance(200);
+    Flush();
+    EXPECT_EQ(page->m_psMeasureAdjust->bAngleOn, 1);
+    EXPECT_FALSE(frame->IsSpeedCheckBoxTicked());
+    // The unit lists tell the frame which unit texts the displays show.
+    page->SetRowField(1, 0, ROW_TORQUE);
+    EXPECT_EQ(frame->m_iUnitStringId[0], CMeasureAdjustSettings::GetUnitTextId(0, MEASURAND_TORQUE));
+}
+
 TEST_F(MainFrameTest, ViewTogglesFollowTheStatesAndOneEndEndsNestedBusyCursors)
 {
     CMainFrame* frame = StartAndRegister();

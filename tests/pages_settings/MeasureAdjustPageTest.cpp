@@ -411,6 +411,25 @@ TEST_F(MeasureAdjustPageTest, RemovingTheLastConditionGraysTheLamp)
     EXPECT_EQ(m_page->m_strIOLowerLimitOfMeasurand1, CString(""));
 }
 
+TEST_F(MeasureAdjustPageTest, HidingRepairsTheRateReductionAndRefreshesOnTheNextShow)
+{
+    for (DWORD bad : {0u, 10000u})
+    {
+        Record().iRateReduction = bad;
+        Record().iMeasureRate = bad == 0 ? 6 : 14;
+        m_page->ShowWindow(SW_HIDE);
+        EXPECT_EQ(Record().iRateReduction, 1u) << bad;
+        m_page->ShowWindow(SW_SHOW);
+        const int rate = static_cast<int>(Record().iMeasureRate);
+        EXPECT_EQ(m_page->m_cbRate.GetCurSel(), ItemOf(m_page->m_cbRate, rate)) << bad;
+    }
+    // A count within range needs no refresh.
+    Record().iMeasureRate = 3;
+    m_page->ShowWindow(SW_HIDE);
+    m_page->ShowWindow(SW_SHOW);
+    EXPECT_NE(m_page->m_cbRate.GetCurSel(), ItemOf(m_page->m_cbRate, 3));
+}
+
 TEST_F(MeasureAdjustPageTest, StartDelayLabelNamesItsUnitInEnglishOnly)
 {
     m_page->SetTriggerField(0, 1);
