@@ -430,6 +430,48 @@ TEST_F(MeasureAdjustPageTest, HidingRepairsTheRateReductionAndRefreshesOnTheNext
     EXPECT_NE(m_page->m_cbRate.GetCurSel(), ItemOf(m_page->m_cbRate, 3));
 }
 
+TEST_F(MeasureAdjustPageTest, UnitChangesReachTheTriggerLabelOfTheirSourceOnly)
+{
+    m_page->SetTriggerField(0, 1); // start on torque
+    m_page->SetTriggerField(1, 3); // stop on speed
+    const CString speedUnit = TextOf(1142);
+    // Selected and announced, as the parameter-set apply does it.
+    m_page->m_cbUnit[0].SetCurSel(ItemOf(m_page->m_cbUnit[0], 1)); // torque in N·m
+    m_page->OnCbnSelchangeUnit0();
+    std::cerr << "SEL " << m_page->m_cbUnit[0].GetCurSel() << " count " << m_page->m_cbUnit[0].GetCount()
+              << " vis " << Visible(1112) << "\n";
+    EXPECT_EQ(Record().sRows[ROW_TORQUE].iUnitIndex, 1u);
+    EXPECT_EQ(TextOf(1141),
+              LangText(CMeasureAdjustSettings::GetUnitTextId(1, MEASURAND_TORQUE), LANG_ENGLISH));
+    EXPECT_EQ(TextOf(1142), speedUnit);
+    EXPECT_EQ(m_host.m_tareResets, (std::vector<int>{MV_TORQUE}));
+    // The sign asks the display to switch its tare on; the store row follows the second row.
+    m_page->m_cbSign[1].SetCurSel(1);
+    m_page->OnCbnSelchangeSign1();
+    EXPECT_EQ(m_host.m_tareOns, (std::vector<int>{MV_SPEED}));
+    EXPECT_EQ(Record().sRows[ROW_SPEED_STORE].iSign, 1u);
+}
+
+TEST_F(MeasureAdjustPageTest, StartTimeIsNeverInThePast)
+{
+    Record().tStartTimeOrDelay = m_host.m_now - 3600;
+    Record().iStartSource = 5;
+    Record().bStartTimeShown = 1;
+    Record().bStartLevelShown = 0;
+    m_page->UpdateControls();
+    int64_t shown = 0;
+    m_page->m_dtStartTime.GetTime(shown);
+    EXPECT_EQ(shown, m_host.m_now + 15);
+    EXPECT_EQ(Record().tStartTimeOrDelay, m_host.m_now - 3600);
+    // A picked time in the past becomes now + 15 s; a later one is taken.
+    m_page->m_dtStartTime.SetTime(m_host.m_now - 60);
+    m_page->OnDtnDatetimechangeStartTime(nullptr, nullptr);
+    EXPECT_EQ(Record().tStartTimeOrDelay, m_host.m_now + 15);
+    m_page->m_dtStartTime.SetTime(m_host.m_now + 600);
+    m_page->OnDtnDatetimechangeStartTime(nullptr, nullptr);
+    EXPECT_EQ(Record().tStartTimeOrDelay, m_host.m_now + 600);
+}
+
 TEST_F(MeasureAdjustPageTest, StartDelayLabelNamesItsUnitInEnglishOnly)
 {
     m_page->SetTriggerField(0, 1);
