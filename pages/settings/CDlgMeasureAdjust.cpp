@@ -844,6 +844,10 @@ void CDlgMeasureAdjust::LayoutPage()
     view->GetClientRect(&client);
     const int w = client.Width();
     const int h = client.Height();
+    // A view not laid out yet has no area; shrunk to it, the page would never be painted, and so
+    // never laid out, again.
+    if (w <= 0 || h <= 0)
+        return;
     MoveIfChanged(this, 0, 0, w, h);
     MoveIfChanged(GetDlgItem(1085), 10, 5, std::max(w - 19, 530), std::max(h - 15, 340));
     CRect box;

@@ -520,6 +520,16 @@ TEST_F(MainFrameTest, MeasurementSettingsPageReachesTheFrameAndTheProtocolReache
     ASSERT_NE(frame, nullptr);
     auto* page = dynamic_cast<CDlgMeasureAdjust*>(frame->m_sPointer.pDlgMeasureAdjust);
     ASSERT_NE(page, nullptr);
+    // Made while the view had no area yet, the page still fills the view once it is shown.
+    frame->RestoreWindowAndBars();
+    Flush();
+    EXPECT_TRUE(page->IsWindowVisible());
+    CRect pageRect, viewRect;
+    page->GetWindowRect(&pageRect);
+    frame->m_sPointer.pView->GetClientRect(&viewRect);
+    EXPECT_GT(viewRect.Width(), 0);
+    EXPECT_EQ(pageRect.Width(), viewRect.Width());
+    EXPECT_EQ(pageRect.Height(), viewRect.Height());
     // The browse controls' edits reach the page through the frame's route.
     page->m_browseStartProg.SetPathName("/opt/run/start.sh");
     page->m_browseStopProg.SetPathName("/opt/run/stop.sh");
