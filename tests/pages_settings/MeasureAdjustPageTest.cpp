@@ -472,6 +472,38 @@ TEST_F(MeasureAdjustPageTest, StartTimeIsNeverInThePast)
     EXPECT_EQ(Record().tStartTimeOrDelay, m_host.m_now + 600);
 }
 
+TEST_F(MeasureAdjustPageTest, LeavingTheStartDelayEditChecksItToo)
+{
+    m_page->SetTriggerField(0, 1);
+    TypeOver(m_page->m_edStartDelay, "5");
+    m_host.m_prompt.QueueAnswer(IDOK);
+    m_page->m_edStartLevel.SetFocus();
+    Flush();
+    ASSERT_EQ(m_host.m_prompt.CountMessages(), 1);
+    EXPECT_EQ(m_page->m_edStartDelay.GetWindowText(), CString("20"));
+    EXPECT_EQ(Record().tStartTimeOrDelay, 20);
+}
+
+TEST_F(MeasureAdjustPageTest, StoredLimitsComeBackIntoTheirEdits)
+{
+    Pick(1315, 1);
+    Type(1317, "-2.5");
+    Type(1318, "7");
+    m_page->WriteSettingsToRegistry(m_host.m_store);
+
+    CDlgMeasureAdjust again(m_host);
+    m_view.page = &again;
+    ASSERT_TRUE(again.Create(135, &m_view));
+    again.UpdateControls();
+    EXPECT_EQ(again.m_edLimit[0].GetWindowText(), CString("-2.5"));
+    EXPECT_EQ(again.m_edLimit[1].GetWindowText(), CString("7"));
+    EXPECT_EQ(again.m_cbLimitMeasurand[0].GetCurSel(), 1);
+    EXPECT_EQ(again.m_strIOLowerLimitOfMeasurand1, CString("-2.5"));
+    EXPECT_FALSE(again.IsIONIOConditionUnused(1));
+    m_view.page = m_page.get();
+    again.DestroyWindow();
+}
+
 TEST_F(MeasureAdjustPageTest, StartDelayLabelNamesItsUnitInEnglishOnly)
 {
     m_page->SetTriggerField(0, 1);
