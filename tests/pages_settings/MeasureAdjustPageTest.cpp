@@ -435,9 +435,7 @@ TEST_F(MeasureAdjustPageTest, UnitChangesReachTheTriggerLabelOfTheirSourceOnly)
     m_page->SetTriggerField(0, 1); // start on torque
     m_page->SetTriggerField(1, 3); // stop on speed
     const CString speedUnit = TextOf(1142);
-    // Selected and announced, as the parameter-set apply does it.
-    m_page->m_cbUnit[0].SetCurSel(ItemOf(m_page->m_cbUnit[0], 1)); // torque in N·m
-    m_page->OnCbnSelchangeUnit0();
+    Pick(1112, ItemOf(m_page->m_cbUnit[0], 1)); // torque in N·m
     std::cerr << "SEL " << m_page->m_cbUnit[0].GetCurSel() << " count " << m_page->m_cbUnit[0].GetCount()
               << " vis " << Visible(1112) << "\n";
     EXPECT_EQ(Record().sRows[ROW_TORQUE].iUnitIndex, 1u);
@@ -446,8 +444,7 @@ TEST_F(MeasureAdjustPageTest, UnitChangesReachTheTriggerLabelOfTheirSourceOnly)
     EXPECT_EQ(TextOf(1142), speedUnit);
     EXPECT_EQ(m_host.m_tareResets, (std::vector<int>{MV_TORQUE}));
     // The sign asks the display to switch its tare on; the store row follows the second row.
-    m_page->m_cbSign[1].SetCurSel(1);
-    m_page->OnCbnSelchangeSign1();
+    Pick(1211, 1);
     EXPECT_EQ(m_host.m_tareOns, (std::vector<int>{MV_SPEED}));
     EXPECT_EQ(Record().sRows[ROW_SPEED_STORE].iSign, 1u);
 }
