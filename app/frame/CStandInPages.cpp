@@ -4,6 +4,7 @@
 
 #include "pages/sensor/CDlgSensorCalibration.h"
 #include "platform/CGdiObject.h"
+#include "pages/settings/CDlgMeasureAdjust.h"
 #include "platform/CWinApp.h"
 
 #include <QImage>
@@ -37,7 +38,7 @@ CDialog* MakePage(UINT templateId)
     case IDD_DLG_VMBK:
         return new CStandInBackgroundPage;
     case IDD_DLG_MEASURE_ADJUST:
-        return CreatingFrame() ? static_cast<CDialog*>(new CStandInMeasureAdjustPage)
+        return CreatingFrame() ? static_cast<CDialog*>(new CDlgMeasureAdjust(*CreatingFrame()))
                                : new CStandInPage(templateId);
     case IDD_DLG_DOCUMENTATION:
         return new CStandInDocumentationPage;
@@ -60,18 +61,6 @@ void CStandInBackgroundPage::PlaceImage(int x, int y, double scale)
     m_iImageX = x;
     m_iImageY = y;
     m_dImageScale = scale;
-}
-
-CStandInMeasureAdjustPage::CStandInMeasureAdjustPage() : CStandInPage(135), CMeasureAdjustSettings(*m_pFrame)
-{
-}
-
-BOOL CStandInMeasureAdjustPage::OnInitDialog()
-{
-    CDialog::OnInitDialog();
-    if (m_pFrame)
-        ReadSettingsFromRegistry(m_pFrame->Store());
-    return TRUE;
 }
 
 BOOL CStandInDocumentationPage::OnInitDialog()

@@ -43,18 +43,6 @@ public:
     double m_dImageScale = 0.0;
 };
 
-class CStandInMeasureAdjustPage : public CStandInPage,
-                                  public CMeasureAdjustSettings,
-                                  public IMeasureAdjustPage
-{
-public:
-    CStandInMeasureAdjustPage();
-    BOOL OnInitDialog() override;
-    bool IsLimitCheckSet() const override { return m_bLimitCheck; }
-    BOOL UpdateControls() override { return TRUE; }
-    bool m_bLimitCheck = false;
-};
-
 class CStandInDocumentationPage : public CStandInPage, public CDocumentationSettings
 {
 public:

@@ -4,6 +4,8 @@
 
 #include "platform/WinTypes.h"
 
+class CEdit;
+
 class IMeasureAdjustPage
 {
 public:
@@ -14,6 +16,16 @@ public:
     virtual BOOL UpdateControls() = 0;
     // Whether the start delay lets the page be left; with showMessage the page says why not.
     virtual BOOL CheckStartDelay(BOOL /*showMessage*/) { return 1; }
+    // What the protocol asks of the angle and speed boxes.
+    virtual bool IsSpeedCheckBoxTicked() const { return false; }
+    virtual void EnableVariantCheckBoxes(bool /*enable*/) {}
+    // The variant of the speed box applied to the record and the views, without the sensor.
+    virtual void ApplyKindOfThisFromCheckBox() {}
+    // The browse controls' change route: the start and stop programs, and the export folder of
+    // the parameter-set dialog while it is open.
+    virtual void OnChangeMeasureStartAddProg(CEdit* /*edit*/) {}
+    virtual void OnChangeMeasureStopAddProg(CEdit* /*edit*/) {}
+    virtual void OnChangeExpFileDirectory(CEdit* /*edit*/) {}
 };
 
 class IDocumentationPage
@@ -23,6 +35,11 @@ public:
     virtual BOOL UpdateControls() = 0;
     // A storage switched on needs its folder and file-name prefix; false after the page's message.
     virtual bool CheckStorageSettingsComplete() { return true; }
+    // The browse controls' change route: the four storage directories.
+    virtual void OnChangeMWTargetDirectory(CEdit* /*edit*/) {}
+    virtual void OnChangeIONIOTargetDirectory(CEdit* /*edit*/) {}
+    virtual void OnChangeDMTargetDirectory(CEdit* /*edit*/) {}
+    virtual void OnChangeIDENTTargetDirectory(CEdit* /*edit*/) {}
 };
 
 class IMeasureDiagramPage
