@@ -207,9 +207,36 @@ void CXGraphDataSerie::Draw(CDCEx* dc)
     const int w = m_nLineWidth;
     auto dot = [&](CPoint p) { dc->Ellipse(p.x - w, p.y - w, p.x + w, p.y + w); };
 
+    // The fast path hands the lines to the context in batches: the same lines, one pass each.
+    const bool batch = m_bFastPath && m_nLineType == 0;
+    std::vector<CPoint> opPoints;
+    std::vector<BYTE> opTypes;
+    auto flushOps = [&]
+    {
+        if (!opPoints.empty())
+            dc->PolyDraw(opPoints.data(), opTypes.data(), static_cast<int>(opPoints.size()));
+        opPoints.clear();
+        opTypes.clear();
+    };
+    auto op = [&](BYTE type, CPoint p)
+    {
+        if (!batch)
+        {
+            if (type == PT_MOVETO)
+                dc->MoveTo(p);
+            else
+                dc->LineTo(p);
+            return;
+        }
+        opPoints.push_back(p);
+        opTypes.push_back(type);
+        if (opPoints.size() >= 4096)
+            flushOps();
+    };
+
     CPoint last = p0;
     if (m_nLineType == 0)
-        dc->MoveTo(p0);
+        op(PT_MOVETO, p0);
     else
         dot(p0);
     m_Segments.clear();
@@ -234,9 +261,9 @@ void CXGraphDataSerie::Draw(CDCEx* dc)
             {
                 if (!skipOutside || !(outside(a) & outside(b)))
                 {
-                    dc->MoveTo(a);
-                    dc->LineTo(b.x, b.y + 1); // both ends drawn
-                    dc->MoveTo(last);
+                    op(PT_MOVETO, a);
+                    op(PT_LINETO, CPoint{b.x, b.y + 1}); // both ends drawn
+                    op(PT_MOVETO, last);
                     penAway = false;
                 }
             }
@@ -266,8 +293,8 @@ void CXGraphDataSerie::Draw(CDCEx* dc)
             if (!skipOutside || !(outside(last) & outside(p)))
             {
                 if (penAway)
-                    dc->MoveTo(last);
-                dc->LineTo(p);
+                    op(PT_MOVETO, last);
+                op(PT_LINETO, p);
                 penAway = false;
             }
             else
@@ -281,6 +308,7 @@ void CXGraphDataSerie::Draw(CDCEx* dc)
         low = high = p.y;
     }
     flushSpan();
+    flushOps();
     if (!m_bFillBeneath)
         return;
 
