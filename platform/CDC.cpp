@@ -651,6 +651,13 @@ void CDC::DrawLinePixels(CPoint a, CPoint b)
     if (!p)
         return;
     ApplyPen(p.get());
+    DrawLinePixels(p.get(), a, b);
+}
+
+void CDC::DrawLinePixels(QPainter* p, CPoint a, CPoint b) const
+{
+    if (a == b)
+        return;
     const QPoint from(a.x, a.y), to(b.x, b.y);
     if (m_s.pen->m_width > 1)
     {
@@ -662,6 +669,33 @@ void CDC::DrawLinePixels(CPoint a, CPoint b)
         p->drawPoint(last);
     else
         p->drawLine(from, last);
+}
+
+BOOL CDC::PolyDraw(const CPoint* pts, const BYTE* types, int count)
+{
+    if (!pts || !types || count < 0)
+        return FALSE;
+    for (int i = 0; i < count; ++i)
+        if (types[i] != PT_MOVETO && types[i] != PT_LINETO)
+            return FALSE;
+    CPoint pos = m_s.pos;
+    if (!PenIsNull())
+    {
+        Paint p(*this);
+        if (p)
+        {
+            ApplyPen(p.get());
+            for (int i = 0; i < count; ++i)
+            {
+                if (types[i] == PT_LINETO)
+                    DrawLinePixels(p.get(), pos, pts[i]);
+                pos = pts[i];
+            }
+        }
+    }
+    if (count > 0)
+        m_s.pos = pts[count - 1];
+    return TRUE;
 }
 
 BOOL CDC::LineTo(int x, int y)
@@ -958,6 +992,27 @@ bool CDC::RasterOp(const QRect& dst, const QImage* src, QPoint srcAt, DWORD rop)
     const uint32_t pattern = ToPixel(
         m_s.brush && m_s.brush->IsValid() && !m_s.brush->IsNull() ? m_s.brush->m_color : RGB(255, 255, 255));
     const QRegion region = EffectiveClip() & dst & img->rect();
+    if (code == 0xCC && src && src->depth() == 32)
+    {
+        // A plain copy, row by row: the memory DC's flip to the window takes this way.
+        const int off = srcAt.x() - dst.left();
+        for (const QRect& r : region)
+        {
+            const int x0 = std::max(r.left(), -off);
+            const int x1 = std::min(r.right(), src->width() - 1 - off);
+            for (int y = r.top(); y <= r.bottom() && x0 <= x1; ++y)
+            {
+                const int sy = y - dst.top() + srcAt.y();
+                if (sy < 0 || sy >= src->height())
+                    continue;
+                auto* d = reinterpret_cast<uint32_t*>(img->scanLine(y));
+                const auto* s = reinterpret_cast<const uint32_t*>(src->constScanLine(sy));
+                for (int x = x0; x <= x1; ++x)
+                    d[x] = 0xFF000000u | s[x + off];
+            }
+        }
+        return true;
+    }
     for (const QRect& r : region)
         for (int y = r.top(); y <= r.bottom(); ++y)
         {

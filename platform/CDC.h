@@ -136,6 +136,9 @@ public:
     BOOL LineTo(int x, int y);
     BOOL LineTo(CPoint p) { return LineTo(p.x, p.y); }
     BOOL Polyline(const CPoint* pts, int count);
+    // Moves (PT_MOVETO) and lines (PT_LINETO) in order, each line as LineTo draws it, in one pass
+    // over the device; the current position ends at the last point.
+    BOOL PolyDraw(const CPoint* pts, const BYTE* types, int count);
     BOOL Polygon(const CPoint* pts, int count);
     BOOL Rectangle(int l, int t, int r, int b);
     BOOL Rectangle(const CRect& r) { return Rectangle(r.left, r.top, r.right, r.bottom); }
@@ -268,6 +271,7 @@ protected:
     COLORREF PenColor() const;
     void FillDeviceRect(const QRect& deviceRect, COLORREF color, int rop2);
     void DrawLinePixels(CPoint a, CPoint b);
+    void DrawLinePixels(QPainter* p, CPoint a, CPoint b) const;
     bool RasterOp(const QRect& dst, const QImage* src, QPoint srcAt, DWORD rop);
     void ResetState();
 

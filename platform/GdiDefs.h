@@ -305,6 +305,8 @@ constexpr UINT IDC_SIZEALL = 32646;
 constexpr UINT IDC_HAND = 32649;
 
 // ---- popup menus ----
+constexpr BYTE PT_MOVETO = 0x06;
+constexpr BYTE PT_LINETO = 0x02;
 constexpr UINT TPM_LEFTALIGN = 0x0000;
 constexpr UINT TPM_LEFTBUTTON = 0x0000;
 constexpr UINT TPM_RIGHTBUTTON = 0x0002;

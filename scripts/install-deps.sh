@@ -11,6 +11,11 @@ packages=(
   fonts-dejavu-core fonts-liberation2 locales
   poppler-utils
 )
+# `make bench` also compares the chart with QCustomPlot; its development package pulls Qt 5's,
+# so only the benchmarks ask for it.
+if [ "${1:-}" = "--bench" ]; then
+  packages+=(libqcustomplot-dev libqcustomplot2.1-qt6)
+fi
 
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi

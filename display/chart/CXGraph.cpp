@@ -173,10 +173,11 @@ void CXGraph::GetCurveExtents(int curve, double* minX, double* maxX, double* min
     const CXGraphDataSerie& c = m_Data[curve];
     *minX = *maxX = c.GetX(0);
     *minY = *maxY = c.GetY(0);
-    for (int i = 0; i < c.GetCount(); ++i)
+    const TDataPoint* points = c.GetPoints();
+    for (int i = 0; points && i < c.GetCount(); ++i)
     {
-        const double x = c.GetX(i);
-        const double y = c.GetY(i);
+        const double x = points[i].fXVal;
+        const double y = points[i].fYVal;
         // A comparison with NaN is false, so NaN never replaces a value.
         if (x < *minX || std::isnan(*minX))
             *minX = std::isnan(x) ? *minX : x;

@@ -1,9 +1,11 @@
 #include "CXGraphDataSerie.h"
 
 #include "CXGraphAxis.h"
+#include "ChartPixel.h"
 #include "ChartShapes.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace
@@ -77,6 +79,7 @@ void CXGraphDataSerie::CopyFrom(const CXGraphDataSerie& o)
     m_nFillCurve = o.m_nFillCurve;
     m_Segments = o.m_Segments;
     m_PS = o.m_PS;
+    m_bFastPath = o.m_bFastPath;
 }
 
 void CXGraphDataSerie::SetPoints(TDataPoint* points, int count, bool copy)
@@ -153,7 +156,47 @@ void CXGraphDataSerie::Draw(CDCEx* dc)
     CPenSelector pen(colour, m_nLineWidth, dc, m_nLineStyle);
 
     const CRect inner = m_pGraph->GetInnerRect();
-    const CPoint p0 = CurvePointToPixel(*this, 0, xAxis, yAxis);
+    // The fast path maps a linear axis pair with the axes' own arithmetic, without a call per
+    // point, and leaves out what cannot show: a segment whose ends both lie beyond one edge of
+    // the plot (by more than the pen reaches) is clipped away entirely.
+    const bool linear =
+        m_bFastPath && xAxis->m_nScaling == CXGraphAxis::linear && yAxis->m_nScaling == CXGraphAxis::linear;
+    const bool skipOutside = m_bFastPath && m_nLineType == 0 && !m_bFillBeneath;
+    struct Map
+    {
+        int origin = 0;
+        double min = 0.0;
+        double perValue = 0.0;
+        bool valid = false;
+    };
+    auto makeMap = [](CXGraphAxis* axis, int origin)
+    {
+        Map m;
+        m.origin = origin;
+        m.min = axis->m_dMin;
+        const double span = axis->m_dMax - axis->m_dMin;
+        axis->m_dSpan = span; // as ValueToPoint leaves it
+        m.perValue = axis->m_nLength / span;
+        m.valid = IsPositiveFinite(span) && std::isfinite(m.perValue);
+        return m;
+    };
+    const Map mx = makeMap(xAxis, inner.left);
+    const Map my = makeMap(yAxis, inner.bottom);
+    auto toPixel = [&](int i)
+    {
+        if (!linear)
+            return CurvePointToPixel(*this, i, xAxis, yAxis);
+        const double ox = mx.valid ? (m_pData[i].fXVal - mx.min) * mx.perValue : 0.0;
+        const double oy = my.valid ? (m_pData[i].fYVal - my.min) * my.perValue : 0.0;
+        return CPoint{ChartPixel(mx.origin + ox, mx.origin), ChartPixel(my.origin - oy, my.origin)};
+    };
+    const int reach = m_nLineWidth + 2;
+    auto outside = [&](CPoint p)
+    {
+        return (p.x < inner.left - reach ? 1 : 0) | (p.x >= inner.right + reach ? 2 : 0) |
+               (p.y < inner.top - reach ? 4 : 0) | (p.y >= inner.bottom + reach ? 8 : 0);
+    };
+    const CPoint p0 = toPixel(0);
     CXGraphDataSerie* target = m_bFillBeneath ? FillTarget() : nullptr;
     std::vector<CPoint> polygon;
     if (m_bFillBeneath)
@@ -164,9 +207,36 @@ void CXGraphDataSerie::Draw(CDCEx* dc)
     const int w = m_nLineWidth;
     auto dot = [&](CPoint p) { dc->Ellipse(p.x - w, p.y - w, p.x + w, p.y + w); };
 
+    // The fast path hands the lines to the context in batches: the same lines, one pass each.
+    const bool batch = m_bFastPath && m_nLineType == 0;
+    std::vector<CPoint> opPoints;
+    std::vector<BYTE> opTypes;
+    auto flushOps = [&]
+    {
+        if (!opPoints.empty())
+            dc->PolyDraw(opPoints.data(), opTypes.data(), static_cast<int>(opPoints.size()));
+        opPoints.clear();
+        opTypes.clear();
+    };
+    auto op = [&](BYTE type, CPoint p)
+    {
+        if (!batch)
+        {
+            if (type == PT_MOVETO)
+                dc->MoveTo(p);
+            else
+                dc->LineTo(p);
+            return;
+        }
+        opPoints.push_back(p);
+        opTypes.push_back(type);
+        if (opPoints.size() >= 4096)
+            flushOps();
+    };
+
     CPoint last = p0;
     if (m_nLineType == 0)
-        dc->MoveTo(p0);
+        op(PT_MOVETO, p0);
     else
         dot(p0);
     m_Segments.clear();
@@ -175,6 +245,8 @@ void CXGraphDataSerie::Draw(CDCEx* dc)
     // its extent: the column's span from the lowest to the highest pixel, drawn point included,
     // so a spike among many points in one column still shows.
     bool skipped = false;
+    // The pen is not at the last point: a left-out segment did not move it there.
+    bool penAway = false;
     int low = last.y;
     int high = last.y;
     auto flushSpan = [&]
@@ -187,9 +259,13 @@ void CXGraphDataSerie::Draw(CDCEx* dc)
                 AddSegment(a.x, a.y, b.x, b.y);
             if (m_nLineType == 0)
             {
-                dc->MoveTo(a);
-                dc->LineTo(b.x, b.y + 1); // both ends drawn
-                dc->MoveTo(last);
+                if (!skipOutside || !(outside(a) & outside(b)))
+                {
+                    op(PT_MOVETO, a);
+                    op(PT_LINETO, CPoint{b.x, b.y + 1}); // both ends drawn
+                    op(PT_MOVETO, last);
+                    penAway = false;
+                }
             }
             else
             {
@@ -201,7 +277,7 @@ void CXGraphDataSerie::Draw(CDCEx* dc)
     };
     for (int i = 1; i < m_nCount; ++i)
     {
-        const CPoint p = CurvePointToPixel(*this, i, xAxis, yAxis);
+        const CPoint p = toPixel(i);
         if (p.x == last.x)
         {
             skipped = true;
@@ -213,7 +289,17 @@ void CXGraphDataSerie::Draw(CDCEx* dc)
         if (Inside(inner, p) || Inside(inner, last))
             AddSegment(last.x, last.y, p.x, p.y);
         if (m_nLineType == 0)
-            dc->LineTo(p);
+        {
+            if (!skipOutside || !(outside(last) & outside(p)))
+            {
+                if (penAway)
+                    op(PT_MOVETO, last);
+                op(PT_LINETO, p);
+                penAway = false;
+            }
+            else
+                penAway = true;
+        }
         else
             dot(p);
         if (m_bFillBeneath)
@@ -222,6 +308,7 @@ void CXGraphDataSerie::Draw(CDCEx* dc)
         low = high = p.y;
     }
     flushSpan();
+    flushOps();
     if (!m_bFillBeneath)
         return;
 

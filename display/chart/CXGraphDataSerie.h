@@ -118,6 +118,9 @@ public:
     short m_nFillCurve = 1;
     std::vector<CurveSegment> m_Segments;
     CPolynomialSolver m_PS;
+    // Draw maps linear axes inline and leaves out segments beyond one edge of the plot; the
+    // pixels are the same either way.
+    bool m_bFastPath = true;
 
 private:
     void FreePoints();

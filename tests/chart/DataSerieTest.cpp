@@ -289,3 +289,43 @@ TEST_F(DataSerieTest, BlackAndWhiteDrawsCurvesAndMarkersBlack)
     EXPECT_EQ(canvas.CountColour(CRect(0, 0, 420, 320), kRed), 0);
     EXPECT_EQ(canvas.Pixel(100, Pixel(0, 5).y), RGB(0, 0, 0));
 }
+
+TEST_F(DataSerieTest, FastPathKeepsThePixelsOfEveryPointByPointDrawing)
+{
+    // A plot zoomed into the middle of a curve that leaves it on every side, often several
+    // points to a pixel column and runs of them beyond one edge, with thin, thick and dashed pens.
+    FakeChart& chart = Chart(20, 60, -5, 5);
+    std::vector<TDataPoint> points;
+    for (int i = 0; i < 4000; ++i)
+    {
+        const double x = i * 0.02 + (i % 7 == 0 ? 3.0 : 0.0);
+        points.push_back({x, 9.0 * std::sin(i * 0.013) + ((i * 7919) % 13) * 0.1});
+    }
+    CXGraphDataSerie& curve = chart.AddCurve(points);
+    struct Case
+    {
+        int width;
+        int style;
+    };
+    for (const Case& c : {Case{1, PS_SOLID}, Case{3, PS_SOLID}, Case{1, PS_DASH}})
+    {
+        SCOPED_TRACE(c.width * 10 + c.style);
+        curve.SetLineWidth(c.width);
+        curve.SetLineStyle(c.style);
+        auto draw = [&](bool fast, std::vector<CurveSegment>* segments)
+        {
+            auto canvas = std::make_unique<Canvas>(420, 320);
+            canvas->dc.IntersectClipRect(chart.m_inner);
+            curve.m_bFastPath = fast;
+            curve.Draw(&canvas->dc);
+            *segments = curve.GetSegments();
+            return canvas;
+        };
+        std::vector<CurveSegment> slowSegments, fastSegments;
+        const auto slow = draw(false, &slowSegments);
+        const auto fast = draw(true, &fastSegments);
+        EXPECT_GT(slow->CountInked(chart.m_inner), 400);
+        EXPECT_TRUE(fast->bitmap.Image() == slow->bitmap.Image());
+        EXPECT_EQ(fastSegments, slowSegments);
+    }
+}

@@ -201,6 +201,13 @@ TEST_F(DrawingTest, BlitsWithRasterOpsAndMasks)
             EXPECT_EQ(dst.dc.GetPixel(x, 0), row.expect(s[x], d)) << std::hex << row.rop << " x " << x;
     }
 
+    // A copy from an offset that runs past the source's edge leaves the rest of the row alone.
+    MemDC wide(6, 1);
+    ASSERT_TRUE(wide.dc.BitBlt(1, 0, 5, 1, &src.dc, 1, 0, SRCCOPY));
+    const COLORREF shifted[] = {kWhite, s[1], s[2], s[3], kWhite, kWhite};
+    for (int x = 0; x < 6; ++x)
+        EXPECT_EQ(wide.dc.GetPixel(x, 0), shifted[x]) << "x " << x;
+
     // Colour to mask: the source's background colour becomes white, the rest black. Mask to
     // colour: black takes the text colour, white the background colour.
     CBitmap maskBits;
@@ -319,4 +326,34 @@ TEST_F(DrawingTest, SystemFacadeTakesAnInstalledLook)
     EXPECT_TRUE(drag);
     SetSystemLook(nullptr);
     EXPECT_NE(GetSysColor(COLOR_BTNFACE), RGB(1, 2, 3));
+}
+
+TEST_F(DrawingTest, PolyDrawDrawsAsItsMovesAndLines)
+{
+    // Lines in every direction, a zero-length one, moves between them; thin, thick and dashed.
+    const CPoint pts[] = {{5, 5}, {40, 9}, {40, 9}, {12, 30}, {12, 2}, {30, 30}, {3, 20}, {44, 20}};
+    const BYTE types[] = {PT_MOVETO, PT_LINETO, PT_LINETO, PT_LINETO,
+                          PT_MOVETO, PT_LINETO, PT_MOVETO, PT_LINETO};
+    struct Pen
+    {
+        int style, width;
+    };
+    for (const Pen& pen : {Pen{PS_SOLID, 1}, Pen{PS_SOLID, 3}, Pen{PS_DASH, 1}})
+    {
+        MemDC each(48, 36), batch(48, 36);
+        CPen p1(pen.style, pen.width, kRed), p2(pen.style, pen.width, kRed);
+        each.dc.SelectObject(&p1);
+        batch.dc.SelectObject(&p2);
+        for (size_t i = 0; i < std::size(pts); ++i)
+            types[i] == PT_MOVETO ? (void)each.dc.MoveTo(pts[i]) : (void)each.dc.LineTo(pts[i]);
+        ASSERT_TRUE(batch.dc.PolyDraw(pts, types, static_cast<int>(std::size(pts))));
+        EXPECT_TRUE(each.bmp.Image() == batch.bmp.Image()) << pen.style << " " << pen.width;
+        EXPECT_EQ(batch.dc.GetCurrentPosition(), CPoint(44, 20));
+    }
+    // Anything but moves and lines is refused, and nothing is drawn.
+    MemDC refused(8, 8);
+    const BYTE bezier[] = {PT_MOVETO, 0x04};
+    const CPoint two[] = {{0, 0}, {7, 7}};
+    EXPECT_FALSE(refused.dc.PolyDraw(two, bezier, 2));
+    EXPECT_TRUE(refused.Inked().IsRectEmpty());
 }
