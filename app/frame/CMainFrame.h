@@ -174,7 +174,8 @@ public:
     void OnClose() override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     BOOL PreTranslateMessage(MSG* msg) override;
-    bool HandleShortcutKeys(MSG* msg);
+    // Also the pages' way to the frame's shortcut keys.
+    bool HandleShortcutKeys(MSG* msg) override;
     void CopySelectionToClipboard(MSG* msg);
     void OnWindowPosChanging(WINDOWPOS* pos) override;
     void OnGetMinMaxInfo(MINMAXINFO* info) override;
@@ -374,7 +375,6 @@ public:
     // ---- IMeasureAdjustHost ----
     CSettingsStore& SettingsStore() override { return m_services.store; }
     int64_t NowSeconds() override { return Now(); }
-    bool HandleShortcutKeys(MSG*) override { return false; }
     int GetUnitStringId(int measurand) override;
     void SetUnitStringId(int measurand, int textId) override;
     void ShowViewsTorqueAngle() override { SetViewsTorqueAngle(); }
@@ -450,7 +450,7 @@ public:
     // ---- IDisplayViewHost ----
     int GetTareOffFlag(int measurand) override;
     void SetTareOffFlag(int measurand, int flag) override;
-    int GetUnitStringId(int measurand) override;
+    // GetUnitStringId: with the measurement-settings page's.
 
     // ---- measured values, TARE, MIN, MAX, filters and triggers ----
     void ProcessMeasuredSample(double value1, double value2, double value3, int kindId);

@@ -30,11 +30,6 @@ void CMainFrame::SetTareOffFlag(int measurand, int flag)
         m_iTareState[measurand] = flag;
 }
 
-int CMainFrame::GetUnitStringId(int measurand)
-{
-    return measurand >= 0 && measurand < 4 ? m_iUnitStringId[measurand] : 0;
-}
-
 int CMainFrame::RelabelViewButtons()
 {
     CWnd* views[4] = {m_sPointer.pTorque, m_sPointer.pAngle, m_sPointer.pSpeed, m_sPointer.pPower};

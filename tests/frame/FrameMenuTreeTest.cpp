@@ -415,9 +415,15 @@ TEST_F(FrameMenuTreeTest, PromptsComeInTheLanguageOfTheFrame)
 
     // Every command but the IO/NIO view has its prompt in the three languages.
     for (UINT id = 10001; id <= 10027; ++id)
+    {
         for (UINT offset : {0u, 1000u, 2000u})
+        {
             if (id != ID_VIEW_LIGHT)
+            {
                 EXPECT_FALSE(FirstLine(id + offset).IsEmpty()) << id << " " << offset;
+            }
+        }
+    }
 }
 
 TEST_F(FrameMenuTreeTest, DiagnosticCommandShowsThePageOfTheMode)
