@@ -3,6 +3,8 @@
 #include "CMainFrame.h"
 
 #include "pages/sensor/CDlgSensorCalibration.h"
+#include "pages/sensor/CDlgSensorInformation.h"
+#include "pages/sensor/CDlgVMBk.h"
 #include "platform/CWinApp.h"
 
 namespace
@@ -32,7 +34,9 @@ CDialog* MakePage(UINT templateId)
     switch (templateId)
     {
     case IDD_DLG_VMBK:
-        return new CStandInBackgroundPage;
+        return new CDlgVMBk(CreatingFrame());
+    case IDD_DLG_SENSOR_INFORMATION:
+        return new CDlgSensorInformation(CreatingFrame());
     case IDD_DLG_MEASURE_ADJUST:
         return CreatingFrame() ? static_cast<CDialog*>(new CStandInMeasureAdjustPage)
                                : new CStandInPage(templateId);
@@ -67,13 +71,6 @@ const CRuntimeClass* StandInDisplayClass(int index)
 const CRuntimeClass* StandInDiagramClass()
 {
     return RuntimeClassOf<CStandInView<IDD_FORM_DIAGRAM, WM_REGISTER_DIAGRAM>>("CAFormDiagram");
-}
-
-void CStandInBackgroundPage::PlaceImage(int x, int y, double scale)
-{
-    m_iImageX = x;
-    m_iImageY = y;
-    m_dImageScale = scale;
 }
 
 CStandInMeasureAdjustPage::CStandInMeasureAdjustPage() : CStandInPage(135), CMeasureAdjustSettings(*m_pFrame)

@@ -2,6 +2,7 @@
 // the first display, the view toggles and the send/receive window.
 #include "FrameTestSupport.h"
 
+#include "pages/sensor/CDlgVMBk.h"
 #include "pages/sensor/ISensorPages.h"
 #include "pages/settings/records/MeasureAdjustStruct.h"
 #include "pages/settings/records/MeasureDgrmStruct.h"
@@ -396,11 +397,9 @@ TEST_F(MainFrameTest, TheLogoSitsInTheMiddleOfTheBackgroundPageAtTheFactorOfTheS
     ASSERT_NE(frame, nullptr);
     frame->ShowPage(131);
     frame->m_sPointer.pView->OnSize(0, 1280, 1024);
-    auto* page = dynamic_cast<CStandInBackgroundPage*>(frame->m_sPointer.pDlgVMBk);
+    auto* page = dynamic_cast<CDlgVMBk*>(frame->m_sPointer.pDlgVMBk);
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(page->m_iImageX, 525);
-    EXPECT_EQ(page->m_iImageY, 397);
-    EXPECT_NEAR(page->m_dImageScale, 1.43, 1e-12);
+    EXPECT_EQ(page->m_wndLogo.GetDestRect(), CRect(525, 397, 525 + 230, 397 + 230));
 }
 
 TEST_F(MainFrameTest, TheFirstDisplayDocksTheBarsAndFloatsTheDiagramBarWhereAsked)
