@@ -76,8 +76,10 @@ void CMainFrame::ShowSensorDisconnected()
         page->EnableAdjustButtons(0);
         page->OnSensorLost();
     }
-    // Nothing else refills the information page when a connection is lost.
-    RefillInformationPage();
+    // Nothing else refills the information page when a connection is lost, and the port is
+    // still the chosen one while the protocol reports the loss.
+    if (auto* page = dynamic_cast<ISensorInformationPage*>(m_sPointer.pDlgSensorInformation))
+        page->ClearValueTexts();
 }
 
 void CMainFrame::RefillInformationPage()

@@ -38,7 +38,7 @@ public:
 
     BOOL FillInformation() override;
     void FormatSensorValues(int languageOffset);
-    void ClearValueTexts();
+    void ClearValueTexts() override;
     void LayoutControls();
 
     BOOL OnInitDialog() override;
