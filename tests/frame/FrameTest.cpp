@@ -400,6 +400,18 @@ TEST_F(MainFrameTest, TheLogoSitsInTheMiddleOfTheBackgroundPageAtTheFactorOfTheS
     auto* page = dynamic_cast<CDlgVMBk*>(frame->m_sPointer.pDlgVMBk);
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->m_wndLogo.GetDestRect(), CRect(525, 397, 525 + 230, 397 + 230));
+    // A view 800 high: zoom 0.9 x 1.3, the 188-pixel logo centred.
+    frame->m_sPointer.pView->OnSize(0, 1000, 800);
+    EXPECT_EQ(page->m_wndLogo.GetDestRect(), CRect(406, 306, 406 + 188, 306 + 188));
+    CRect pageRect;
+    page->GetClientRect(&pageRect);
+    EXPECT_EQ(pageRect, CRect(0, 0, 1000, 800));
+    // Seen as the user sees it: the frame shown, the view at that size.
+    frame->RestoreWindowAndBars();
+    Flush();
+    frame->m_sPointer.pView->OnSize(0, 1000, 800);
+    ASSERT_TRUE(page->m_wndLogo.IsWindowVisible());
+    EXPECT_FALSE(SaveWindowPng(page->Host(), "background-page-1000x800").isEmpty());
 }
 
 TEST_F(MainFrameTest, TheFirstDisplayDocksTheBarsAndFloatsTheDiagramBarWhereAsked)

@@ -189,6 +189,13 @@ TEST_F(BackgroundPageTest, FirstPlacementPutsTheLogoWindowInTheFramesPlaceLaterO
     ASSERT_NE(page.m_wndLogo.GetBitmap(), nullptr);
     // Unstretched: the 161-pixel logo at the zoom, at the offset.
     EXPECT_EQ(page.m_wndLogo.GetDestRect(), CRect(406, 306, 406 + 188, 306 + 188));
+    Flush();
+    EXPECT_FALSE(SaveWindowPng(page.Host(), "background-page").isEmpty());
+    {
+        // The logo's middle is not the background.
+        const QImage shot = page.Host()->grab().toImage();
+        EXPECT_NE(QColor(shot.pixel(500, 400)), kLightBlue);
+    }
     CBitmap* logo = page.m_wndLogo.GetBitmap();
 
     page.PlaceImage(100, 50, 0.5);
