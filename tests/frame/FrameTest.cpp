@@ -395,10 +395,12 @@ TEST_F(MainFrameTest, TheLogoSitsInTheMiddleOfTheBackgroundPageAtTheFactorOfTheS
     // Through the view, with the background page shown.
     CMainFrame* frame = StartAndRegister();
     ASSERT_NE(frame, nullptr);
-    frame->ShowPage(131);
-    frame->m_sPointer.pView->OnSize(0, 1280, 1024);
     auto* page = dynamic_cast<CDlgVMBk*>(frame->m_sPointer.pDlgVMBk);
     ASSERT_NE(page, nullptr);
+    // Showing the page has the view place the logo.
+    frame->ShowPage(131);
+    EXPECT_EQ(page->m_bFirstPlace, 0);
+    frame->m_sPointer.pView->OnSize(0, 1280, 1024);
     EXPECT_EQ(page->m_wndLogo.GetDestRect(), CRect(525, 397, 525 + 230, 397 + 230));
     // A view 800 high: zoom 0.9 x 1.3, the 188-pixel logo centred.
     frame->m_sPointer.pView->OnSize(0, 1000, 800);
