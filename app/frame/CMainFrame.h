@@ -15,8 +15,8 @@
 #include "app/CStopWatch.h"
 #include "app/SharedUtilities.h"
 #include "display/IDisplayViewHost.h"
-#include "pages/sensor/IInfoBoxHost.h"
 #include "pages/sensor/ISensorCalibrationHost.h"
+#include "pages/sensor/ISensorInformationHost.h"
 #include "pages/sensor/ISensorPages.h"
 #include "pages/settings/IMeasureAdjustHost.h"
 #include "platform/CFrameWnd.h"
@@ -129,7 +129,7 @@ class CMainFrame : public CFrameWnd,
                    public ISensorLogHost,
                    public CSensorLog,
                    public ISensorCalibrationHost,
-                   public IInfoBoxHost,
+                   public ISensorInformationHost,
                    public ISizingBarFrame,
                    public IStorageControlHost,
                    public CStorageControl,
@@ -340,6 +340,15 @@ public:
     bool ComputeAdjustment(int* errorBits) override;
     void EndWaitAndCloseEndReading() override;
     void ShowSensorDisconnected() override;
+    void SetInformationValid() override { m_bInformationValid = 1; }
+    void RefillInformationPage() override;
+
+    // ---- ISensorInformationHost (with the calibration host's record, start-up and torque text) ----
+    double GetActiveUncertainty(bool* valid) override { return COM_GetInaccuracy(valid, nullptr, nullptr); }
+    bool IsUserCalibEqualFactory() override { return COM_IsUserCalibEqualFactory(); }
+    CString GetChosenPortText() override { return m_strCurrentDspName; }
+    CString GetPortStatusText() override { return m_strOfflineStatus; }
+    void RelayoutViewPages() override;
 
     // ---- ISensorCalibrationHost ----
     bool IsStartUpPending() override { return m_bStartUpPending != 0; }
@@ -494,6 +503,8 @@ public:
     CViewBar m_wndViewBar[5];
     CViewBarDiagram m_wndViewBarDiagram;
     BYTE m_bStartUpPending = 1;
+    // The protocol has read a sensor's information since the start.
+    int m_bInformationValid = 0;
     int m_iUnitStringId[4] = {5091, 5099, 5101, 5105};
     int m_iTareState[5] = {1, 1, 1, 1, 1};
     FramePointers m_sPointer;

@@ -2,6 +2,7 @@
 // and its open wizard dialog, and the page reaches the protocol and the frame's services.
 
 #include "CMainFrame.h"
+#include "CTormedaView.h"
 
 #include "display/CAFormDisplay.h"
 
@@ -76,6 +77,28 @@ void CMainFrame::ShowSensorDisconnected()
     {
         page->EnableAdjustButtons(0);
         page->OnSensorLost();
+    }
+    // Nothing else refills the information page when a connection is lost, and the port is
+    // still the chosen one while the protocol reports the loss.
+    if (auto* page = dynamic_cast<ISensorInformationPage*>(m_sPointer.pDlgSensorInformation))
+        page->ClearValueTexts();
+}
+
+void CMainFrame::RefillInformationPage()
+{
+    CWnd* wnd = m_sPointer.pDlgSensorInformation;
+    if (wnd && wnd->IsCreated() && wnd->IsWindowVisible())
+        if (auto* page = dynamic_cast<ISensorInformationPage*>(wnd))
+            page->FillInformation();
+}
+
+void CMainFrame::RelayoutViewPages()
+{
+    if (CTormedaView* view = m_sPointer.pView)
+    {
+        CRect rc;
+        view->GetClientRect(&rc);
+        view->OnSize(0, rc.Width(), rc.Height());
     }
 }
 

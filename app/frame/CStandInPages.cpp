@@ -5,6 +5,8 @@
 #include "pages/sensor/CDlgSensorCalibration.h"
 #include "platform/CGdiObject.h"
 #include "pages/settings/CDlgMeasureAdjust.h"
+#include "pages/sensor/CDlgSensorInformation.h"
+#include "pages/sensor/CDlgVMBk.h"
 #include "platform/CWinApp.h"
 
 #include <QImage>
@@ -36,7 +38,9 @@ CDialog* MakePage(UINT templateId)
     switch (templateId)
     {
     case IDD_DLG_VMBK:
-        return new CStandInBackgroundPage;
+        return new CDlgVMBk(CreatingFrame());
+    case IDD_DLG_SENSOR_INFORMATION:
+        return new CDlgSensorInformation(CreatingFrame());
     case IDD_DLG_MEASURE_ADJUST:
         return CreatingFrame() ? static_cast<CDialog*>(new CDlgMeasureAdjust(*CreatingFrame()))
                                : new CStandInPage(templateId);
@@ -54,13 +58,6 @@ CDialog* MakePage(UINT templateId)
 const CRuntimeClass* StandInDiagramClass()
 {
     return RuntimeClassOf<CStandInView<IDD_FORM_DIAGRAM, WM_REGISTER_DIAGRAM>>("CAFormDiagram");
-}
-
-void CStandInBackgroundPage::PlaceImage(int x, int y, double scale)
-{
-    m_iImageX = x;
-    m_iImageY = y;
-    m_dImageScale = scale;
 }
 
 BOOL CStandInDocumentationPage::OnInitDialog()

@@ -33,16 +33,6 @@ protected:
     CMainFrame* m_pFrame;
 };
 
-class CStandInBackgroundPage : public CStandInPage, public IBackgroundPage
-{
-public:
-    CStandInBackgroundPage() : CStandInPage(131) {}
-    void PlaceImage(int x, int y, double scale) override;
-    int m_iImageX = 0;
-    int m_iImageY = 0;
-    double m_dImageScale = 0.0;
-};
-
 class CStandInDocumentationPage : public CStandInPage, public CDocumentationSettings
 {
 public:

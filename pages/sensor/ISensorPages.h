@@ -49,6 +49,8 @@ public:
     virtual ~ISensorInformationPage() = default;
     // The texts, and the information of the connected sensor.
     virtual BOOL FillInformation() = 0;
+    // "n.a." for every value: the sensor is gone.
+    virtual void ClearValueTexts() = 0;
 };
 
 // The adjustment page, as the frame reaches it for the protocol's call-backs.

@@ -7,6 +7,7 @@
 #include "app/frame/CMainFrame.h"
 #include "app/frame/CProgramServices.h"
 #include "app/frame/CTormedaApp.h"
+#include "pages/sensor/CDlgSensorInformation.h"
 #include "pages/sensor/ISensorPages.h"
 #include "platform/CPrompt.h"
 #include "platform/CSettingsStore.h"
@@ -163,6 +164,83 @@ TEST(FrameSim, AnUnadjustedSensorIsReportedASecondAfterTheSearch)
         unsetenv("TORMEDA_EXTRA_PORTS");
         QApplication::processEvents();
     }
+}
+
+// The information page shows the connected sensor's identity as the sensor reports it, and only
+// "n.a." once the connection is lost.
+TEST(FrameSim, TheInformationPageShowsTheSensorAndForgetsItWhenTheConnectionIsLost)
+{
+    GuiFixture::App();
+    SimProcess sim({"--baud", "115200", "--calib", "2", "--stator-model", "4600", "--stator-serial", "210417",
+                    "--range", "1000", "--pulses", "360"});
+    const std::string tty = sim.FirstLine(5000);
+    ASSERT_FALSE(tty.empty());
+    CTempDir dir;
+    setenv("XDG_CONFIG_HOME", dir.File("config").c_str(), 1);
+    setenv("XDG_DATA_HOME", dir.File("data").c_str(), 1);
+    setenv("HOME", dir.Path().c_str(), 1);
+    setenv("LANG", "de_DE.UTF-8", 1);
+    unsetenv("LC_ALL");
+    unsetenv("LC_MESSAGES");
+    setenv("TORMEDA_EXTRA_PORTS", (tty + "=Simulated sensor").c_str(), 1);
+
+    CRecordingPromptService prompt;
+    CProgramServices program(&prompt, {});
+    CMessageQueue& queue = program.Queue();
+    InstallPreTranslateFilter();
+    {
+        CTormedaApp app(program.Services());
+        ASSERT_TRUE(app.InitInstance());
+        auto* frame = dynamic_cast<CMainFrame*>(app.m_pMainWnd);
+        ASSERT_NE(frame, nullptr);
+        ASSERT_TRUE(PumpUntil(
+            queue, [&] { return frame->IsWindowVisible(); }, 30000));
+        PumpUntil(
+            queue, [] { return false; }, 500);
+        auto* page = dynamic_cast<CDlgSensorInformation*>(frame->m_sPointer.pDlgSensorInformation);
+        ASSERT_NE(page, nullptr);
+        // A page switch waits while a switch or an initialisation is under way.
+        ASSERT_TRUE(PumpUntil(
+            queue,
+            [&]
+            {
+                frame->ShowPage(134);
+                return page->IsWindowVisible();
+            },
+            5000));
+        frame->MainWindow()->resize(1280, 900);
+        PumpUntil(
+            queue, [] { return false; }, 300);
+        auto text = [&](UINT id) { return page->GetDlgItem(id)->GetWindowText(); };
+        // The connection may still be under way on a loaded machine: the page fills when it ends.
+        PumpUntil(
+            queue, [&] { return text(1045) == "KV-4600"; }, 15000);
+        EXPECT_EQ(frame->GetLanguageOffset(), 0);
+        EXPECT_EQ(text(1058), CString("Sensorinformation"));
+        EXPECT_EQ(text(1045), CString("KV-4600"));
+        EXPECT_EQ(text(1047), CString("210417"));
+        EXPECT_EQ(text(1062), CString("10,0 N·m"));
+        EXPECT_EQ(text(1071), CString("aktiv"));
+        EXPECT_EQ(text(1069), CString("n.a."));
+        EXPECT_EQ(text(1074), CString("360"));
+        EXPECT_EQ(frame->m_bInformationValid, 1);
+        const QString path = GuiFixture::SaveWindowPng(frame->MainWindow(), "sensor-information-connected");
+        EXPECT_FALSE(path.isEmpty());
+
+        frame->COM_ConnectionLost();
+        PumpUntil(
+            queue, [] { return false; }, 300);
+        for (UINT id : kSensorValueIds)
+        {
+            EXPECT_EQ(text(id), CString("n.a.")) << id;
+        }
+        EXPECT_EQ(text(1058), CString("Sensorinformation"));
+        frame->SendMessage(WM_CLOSE);
+        QApplication::processEvents();
+        app.ExitInstance();
+    }
+    unsetenv("TORMEDA_EXTRA_PORTS");
+    QApplication::processEvents();
 }
 
 namespace

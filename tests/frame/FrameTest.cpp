@@ -2,6 +2,7 @@
 // the first display, the view toggles and the send/receive window.
 #include "FrameTestSupport.h"
 
+#include "pages/sensor/CDlgVMBk.h"
 #include "pages/sensor/ISensorPages.h"
 #include "pages/settings/CDlgMeasureAdjust.h"
 #include "pages/settings/records/MeasureAdjustStruct.h"
@@ -397,13 +398,25 @@ TEST_F(MainFrameTest, TheLogoSitsInTheMiddleOfTheBackgroundPageAtTheFactorOfTheS
     // Through the view, with the background page shown.
     CMainFrame* frame = StartAndRegister();
     ASSERT_NE(frame, nullptr);
-    frame->ShowPage(131);
-    frame->m_sPointer.pView->OnSize(0, 1280, 1024);
-    auto* page = dynamic_cast<CStandInBackgroundPage*>(frame->m_sPointer.pDlgVMBk);
+    auto* page = dynamic_cast<CDlgVMBk*>(frame->m_sPointer.pDlgVMBk);
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(page->m_iImageX, 525);
-    EXPECT_EQ(page->m_iImageY, 397);
-    EXPECT_NEAR(page->m_dImageScale, 1.43, 1e-12);
+    // Showing the page has the view place the logo.
+    frame->ShowPage(131);
+    EXPECT_EQ(page->m_bFirstPlace, 0);
+    frame->m_sPointer.pView->OnSize(0, 1280, 1024);
+    EXPECT_EQ(page->m_wndLogo.GetDestRect(), CRect(525, 397, 525 + 230, 397 + 230));
+    // A view 800 high: zoom 0.9 x 1.3, the 188-pixel logo centred.
+    frame->m_sPointer.pView->OnSize(0, 1000, 800);
+    EXPECT_EQ(page->m_wndLogo.GetDestRect(), CRect(406, 306, 406 + 188, 306 + 188));
+    CRect pageRect;
+    page->GetClientRect(&pageRect);
+    EXPECT_EQ(pageRect, CRect(0, 0, 1000, 800));
+    // Seen as the user sees it: the frame shown, the view at that size.
+    frame->RestoreWindowAndBars();
+    Flush();
+    frame->m_sPointer.pView->OnSize(0, 1000, 800);
+    ASSERT_TRUE(page->m_wndLogo.IsWindowVisible());
+    EXPECT_FALSE(SaveWindowPng(page->Host(), "background-page-1000x800").isEmpty());
 }
 
 TEST_F(MainFrameTest, TheFirstDisplayDocksTheBarsAndFloatsTheDiagramBarWhereAsked)

@@ -5,6 +5,7 @@
 
 #include "pages/sensor/CDlgAdvice.h"
 #include "pages/sensor/CDlgInfo.h"
+#include "pages/sensor/CDlgVMBk.h"
 #include "platform/CStringTable.h"
 #include "platform/CWinApp.h"
 
@@ -149,5 +150,63 @@ TEST_F(InfoBoxesTest, BoxesRunModallyAndOkClosesThem)
     advice.m_strCaption = LangText(5044, LANG_ENGLISH);
     EXPECT_EQ(advice.DoModal(), IDOK);
     EXPECT_EQ(caption, CString("Advice"));
+}
+} // namespace
+
+namespace
+{
+class BackgroundPageTest : public GuiFixture
+{
+protected:
+    BackgroundPageTest()
+    {
+        view.CreateEx(0, "", "", WS_POPUP | WS_VISIBLE, CRect(0, 0, 1000, 800), nullptr, 0);
+        page.Create(131, &view);
+        page.MoveWindow(0, 0, 1000, 800, TRUE);
+        page.ShowWindow(SW_SHOW);
+    }
+    ~BackgroundPageTest() override
+    {
+        page.DestroyWindow();
+        view.DestroyWindow();
+    }
+
+    CFakeMainWindow host;
+    CWnd view;
+    CDlgVMBk page{&host};
+};
+
+TEST_F(BackgroundPageTest, FirstPlacementPutsTheLogoWindowInTheFramesPlaceLaterOnesOnlyMoveAndZoomIt)
+{
+    ASSERT_TRUE(page.IsCreated());
+    CWnd* frameControl = page.GetDlgItem(IDC_LOGO_FRAME);
+    EXPECT_NE(frameControl, static_cast<CWnd*>(&page.m_wndLogo));
+    EXPECT_FALSE(page.m_wndLogo.IsCreated()); // nothing until the view places it
+
+    page.PlaceImage(406, 306, 1.17);
+    EXPECT_EQ(page.m_bFirstPlace, 0);
+    EXPECT_EQ(page.GetDlgItem(IDC_LOGO_FRAME), static_cast<CWnd*>(&page.m_wndLogo));
+    ASSERT_NE(page.m_wndLogo.GetBitmap(), nullptr);
+    // Unstretched: the 161-pixel logo at the zoom, at the offset.
+    EXPECT_EQ(page.m_wndLogo.GetDestRect(), CRect(406, 306, 406 + 188, 306 + 188));
+    Flush();
+    EXPECT_FALSE(SaveWindowPng(page.Host(), "background-page").isEmpty());
+    {
+        // The logo's middle is not the background.
+        const QImage shot = page.Host()->grab().toImage();
+        EXPECT_NE(QColor(shot.pixel(500, 400)), kLightBlue);
+    }
+    CBitmap* logo = page.m_wndLogo.GetBitmap();
+
+    page.PlaceImage(100, 50, 0.5);
+    EXPECT_EQ(page.GetDlgItem(IDC_LOGO_FRAME), static_cast<CWnd*>(&page.m_wndLogo));
+    EXPECT_EQ(page.m_wndLogo.GetBitmap(), logo);
+    EXPECT_EQ(page.m_wndLogo.GetDestRect(), CRect(100, 50, 180, 130));
+
+    // Around the logo the page's light blue shows, in the dialog and in the logo window.
+    Flush();
+    const QImage shot = page.Host()->grab().toImage();
+    EXPECT_EQ(QColor(shot.pixel(5, 5)), kLightBlue);
+    EXPECT_EQ(QColor(shot.pixel(500, 400)), kLightBlue);
 }
 } // namespace

@@ -1,4 +1,5 @@
 #include "platform/CStringTable.h"
+#include "platform/CTextResource.h"
 
 #include <gtest/gtest.h>
 
@@ -51,4 +52,19 @@ TEST(CStringTable, FileNamesNameTheirBlock)
             EXPECT_EQ(offset, r.offset) << r.name;
         }
     }
+}
+
+TEST(TextResource, FindsACompiledTextByItsFileNameWithItsUtf8Intact)
+{
+    CString text;
+    ASSERT_TRUE(LoadTextResource("licence.de.txt", text));
+    EXPECT_GT(text.Find("Lizenzbedingungen für Tormeda"), 0);
+    // A name that is no file leaves the text empty.
+    for (const char* name : {"licence.xx.txt", "", "texts/licence.de.txt"})
+    {
+        text = "left over";
+        EXPECT_FALSE(LoadTextResource(name, text)) << name;
+        EXPECT_TRUE(text.IsEmpty()) << name;
+    }
+    EXPECT_FALSE(LoadTextResource(nullptr, text));
 }

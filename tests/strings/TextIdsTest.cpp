@@ -206,6 +206,10 @@ const std::map<std::string, IdSet>& DeclaredComputedIds()
          {5025, 5237, 5238, 5239, 5240, 5241, 5242, 5243, 5244, 5245, 5246, 5262, 5263, 5264, 5265}},
         {"pages/sensor/CDlgCalibInaccuracy.cpp",
          {5199, 5237, 5263, 5264, 5265, 5296, 5297, 5298, 5299, 5300}},
+        // The information page's captions come from its table of controls.
+        {"pages/sensor/CDlgSensorInformation.cpp",
+         {5022, 5030, 5110, 5112, 5113, 5114, 5115, 5117, 5118, 5119, 5120, 5121, 5122, 5123, 5124, 5134,
+          5217}},
     };
     return files;
 }
