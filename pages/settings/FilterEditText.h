@@ -1,0 +1,34 @@
+#pragma once
+// The keystroke filter of the pages' edits, run from an edit's change handler after each typed
+// character. Only the character just before a plain caret is judged, as a whole UTF-8 character;
+// text set by the program (caret at the start) or a selection passes unchanged.
+//
+// Number mode refuses characters outside the allowed set and a second decimal separator, turns a
+// separator into the language's form (',' German and French, '.' English), and removes a
+// separator typed first and a sign typed after the first character. Text mode judges membership
+// only, for paths and prefixes, where '.', ',' and '-' are ordinary characters.
+//
+// While the filter rewrites the edit it sets *busy (when given), so the change handler that runs
+// it can ignore the change it makes itself.
+
+#include "platform/CString.h"
+
+#include <functional>
+
+class CEdit;
+
+enum class EFilterMode
+{
+    Number,
+    Text
+};
+
+// Returns the edit's text after filtering.
+CString FilterEditText(CEdit* edit, bool* busy, const CString& allowed, int languageOffset,
+                       EFilterMode mode = EFilterMode::Number);
+// Text mode with the allowed characters given as a test on the code point.
+CString FilterEditText(CEdit* edit, bool* busy, const std::function<bool(char32_t)>& accepts);
+
+// The filtered text as a number: ',' and '.' both read as the decimal point; an empty or
+// non-numeric text gives 0.0.
+double ReadNumberFromEdit(CEdit* edit, bool* busy, const CString& allowed, int languageOffset);
