@@ -5,6 +5,7 @@
 // in m_sPointer. Once every window it needs has announced itself, the start-up completes once.
 
 #include "CDlgTrace.h"
+#include "CDocumentationLink.h"
 #include "CFrameServices.h"
 #include "CViewBar.h"
 #include "FrameIds.h"
@@ -23,6 +24,7 @@
 #include "storage/CSensorLog.h"
 #include "storage/CStorageControl.h"
 #include "storage/ISensorLogHost.h"
+#include "ui/IBrowseChangeRoute.h"
 #include "ui/ISizingBarFrame.h"
 
 #include <array>
@@ -124,7 +126,8 @@ class CMainFrame : public CFrameWnd,
                    public ISensorCalibrationHost,
                    public ISizingBarFrame,
                    public IStorageControlHost,
-                   public CStorageControl
+                   public CStorageControl,
+                   public IBrowseChangeRoute
 {
 public:
     CMainFrame();
@@ -366,6 +369,17 @@ public:
     CMeasureAdjustSettings* MeasureAdjustPage() const;
     CMeasureDiagramRecords* MeasureDiagramPage() const;
     CDocumentationSettings* DocumentationPage() const;
+    // The facts the storage settings' defaults depend on.
+    DocumentationEnvironment GetDocumentationEnvironment();
+
+    // ---- IBrowseChangeRoute: the directory and program pickers of the settings pages ----
+    void OnChangeMWTargetDirectory(CEdit* edit) override;
+    void OnChangeIONIOTargetDirectory(CEdit* edit) override;
+    void OnChangeDMTargetDirectory(CEdit* edit) override;
+    void OnChangeIDENTTargetDirectory(CEdit* edit) override;
+    void OnChangeMeasureStartAddProg(CEdit*) override {}
+    void OnChangeMeasureStopAddProg(CEdit*) override {}
+    void OnChangeExpFileDirectory(CEdit*) override {}
     const CMessageMap* GetMessageMap() const override;
 
     // ---- members ----
@@ -399,6 +413,8 @@ public:
     BYTE m_bBusyCursor = 0;
     BYTE m_bVersionEqual = 0;
     CDlgTrace m_dlgTrace;
+    // What the storage settings page and its storage texts ask of the frame.
+    CDocumentationLink m_documentationLink{*this};
     BYTE m_bUserDataMode = 1;
     BYTE m_bSensorInitialised = 0;
     BYTE m_bStatusResetAllowed = 1;

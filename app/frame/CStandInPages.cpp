@@ -3,6 +3,7 @@
 #include "CMainFrame.h"
 
 #include "pages/sensor/CDlgSensorCalibration.h"
+#include "pages/settings/CDlgDocumentation.h"
 #include "platform/CWinApp.h"
 
 namespace
@@ -37,7 +38,9 @@ CDialog* MakePage(UINT templateId)
         return CreatingFrame() ? static_cast<CDialog*>(new CStandInMeasureAdjustPage)
                                : new CStandInPage(templateId);
     case IDD_DLG_DOCUMENTATION:
-        return new CStandInDocumentationPage;
+        if (CMainFrame* frame = CreatingFrame())
+            return new CDlgDocumentation(frame->m_documentationLink, &frame->m_documentationLink);
+        return new CStandInPage(templateId);
     case IDD_DLG_MEASURE_DIAGRAM:
         return new CStandInMeasureDiagramPage;
     case IDD_DLG_SENSOR_CALIBRATION:
@@ -85,21 +88,6 @@ BOOL CStandInMeasureAdjustPage::OnInitDialog()
     CDialog::OnInitDialog();
     if (m_pFrame)
         ReadSettingsFromRegistry(m_pFrame->Store());
-    return TRUE;
-}
-
-BOOL CStandInDocumentationPage::OnInitDialog()
-{
-    CDialog::OnInitDialog();
-    if (m_pFrame)
-    {
-        DocumentationEnvironment env;
-        env.languageOffset = m_pFrame->GetLanguageOffset();
-        env.iIdOfDecSep = m_pFrame->m_sEnvReg.iIdOfDecSep;
-        env.iIdOfColSep = m_pFrame->m_sEnvReg.iIdOfColSep;
-        m_pFrame->GetDocumentsFolder(env.documentsFolder);
-        ReadSettingsFromRegistry(m_pFrame->Store(), m_pFrame->IsStoredVersionCurrent(), env);
-    }
     return TRUE;
 }
 

@@ -1,11 +1,10 @@
 #pragma once
 // Stand-ins for the pages, displays and views whose own classes come later: each is its dialog
-// template's plain window. Those of the measurement settings, the documentation and the
-// measurement page carry their records, so the start-up check and the saving work on them.
+// template's plain window. Those of the measurement settings and the measurement page carry
+// their records, so the start-up check and the saving work on them.
 
 #include "pages/sensor/ISensorPages.h"
 #include "pages/settings/ISettingsPages.h"
-#include "pages/settings/records/CDocumentationSettings.h"
 #include "pages/settings/records/CMeasureAdjustSettings.h"
 #include "pages/settings/records/CMeasureDiagramRecords.h"
 #include "platform/CDialog.h"
@@ -53,13 +52,6 @@ public:
     bool IsLimitCheckSet() const override { return m_bLimitCheck; }
     BOOL UpdateControls() override { return TRUE; }
     bool m_bLimitCheck = false;
-};
-
-class CStandInDocumentationPage : public CStandInPage, public CDocumentationSettings
-{
-public:
-    CStandInDocumentationPage() : CStandInPage(136) {}
-    BOOL OnInitDialog() override;
 };
 
 class CStandInMeasureDiagramPage : public CStandInPage, public CMeasureDiagramRecords

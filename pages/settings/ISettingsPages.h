@@ -2,6 +2,7 @@
 // What the main frame asks of the settings pages beyond their records. Each page implements its
 // own.
 
+#include "platform/CString.h"
 #include "platform/WinTypes.h"
 
 class IMeasureAdjustPage
@@ -14,6 +15,10 @@ public:
     virtual BOOL UpdateControls() = 0;
     // Whether the start delay lets the page be left; with showMessage the page says why not.
     virtual BOOL CheckStartDelay(BOOL /*showMessage*/) { return 1; }
+    // The "Parameter sets" button, also pressed from the storage settings page.
+    virtual void OnBnClickedButtonParameterSets() {}
+    // The window text of the unit control beside IO/NIO condition 1 or 2.
+    virtual CString GetIONIOUnitText(int /*test*/) const { return CString(); }
 };
 
 class IDocumentationPage
