@@ -252,6 +252,8 @@ public:
     DocumentationStruct* GetDocumentation() override;
     void SetSensorInitialised(BYTE value) override;
     void SetMeasurementStopping(BYTE value) override { m_bMeasurementStopping = value; }
+    // The stop time the storage's end lines show, kept by the storage settings page.
+    void SetMeasurementStopTime(int64_t seconds) override;
     void AppendTraceLine(const CString& line) override;
     CMovingAverageRing* GetAdjustmentRing(int channel) override;
     bool IsOnlyUsbSearch() override;

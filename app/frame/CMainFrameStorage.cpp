@@ -149,6 +149,12 @@ void CMainFrame::SetRecoveryTimer(bool on)
         KillTimer(RECOVERY_TIMER_ID);
 }
 
+void CMainFrame::SetMeasurementStopTime(int64_t seconds)
+{
+    if (auto* docu = dynamic_cast<CDocumentationStorage*>(m_sPointer.pDlgDocumentation))
+        docu->m_tStop = seconds;
+}
+
 DocumentationEnvironment CMainFrame::GetDocumentationEnvironment()
 {
     DocumentationEnvironment env;

@@ -49,7 +49,7 @@ public:
     void UpdateActiveValueStorages();
     void SetMWStorageMode(DWORD mode) { SetStorageMode(0, mode); }
     void SetIONIOStorageMode(DWORD mode) { SetStorageMode(1, mode); }
-    void SetUncertaintyAvailable(bool connected, bool valid);
+    void SetUncertaintyAvailable(bool connected, bool valid) override;
     void LayoutPage();
 
     // ---- handlers (the parameter-set apply calls them as a user's change would) ----

@@ -28,6 +28,9 @@ public:
     virtual BOOL UpdateControls() = 0;
     // A storage switched on needs its folder and file-name prefix; false after the page's message.
     virtual bool CheckStorageSettingsComplete() { return true; }
+    // A sensor came or went: the uncertainty goes into the file header only while the connected
+    // sensor has a valid one.
+    virtual void SetUncertaintyAvailable(bool /*connected*/, bool /*valid*/) {}
 };
 
 class IMeasureDiagramPage

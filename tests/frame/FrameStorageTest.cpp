@@ -100,6 +100,9 @@ TEST_F(FrameStorageTest, StorageSettingsPageServesTheStorageAndTheBrowseRoute)
     page->OnSelChangeIONIOStorage();
     EXPECT_EQ(page->ActiveValueStorages, 2);
     EXPECT_EQ(StorageKindsInUse(frame->StorageDocumentation()), 2);
+    // The protocol's end of a stream stamps the stop time the end lines show.
+    frame->SetMeasurementStopTime(1765555200);
+    EXPECT_EQ(page->m_tStop, 1765555200);
 
     h.Stop();
     Flush();
