@@ -258,17 +258,16 @@ BOOL CDlgDocumentation::UpdateControls()
     ok = FillCombos(language) && ok;
     SetDetailBoxes();
 
-    // Each change notification stores the same text again; the caret stays at the start, so the
-    // filters take the whole text.
+    // A picker is refilled only when it shows another folder than the one stored: compared with
+    // what it shows, not with what this step put there last, so folders restored to their
+    // defaults reach a picker the user has typed into since. The change notification stores the
+    // same text again; the caret stays at the start, so the filter takes the whole text.
     CBrowseCtrl* pickers[4] = {&m_brwMWDir, &m_brwIONIODir, &m_brwDMDir, &m_brwIDENTDir};
     const CString directories[4] = {MWTargetDirectory, IONIOTargetDirectory, DMTargetDirectory,
                                     IDENTTargetDirectory};
     for (int i = 0; i < 4; ++i)
-        if (directories[i] != m_strShownDirectory[i])
-        {
-            m_strShownDirectory[i] = directories[i];
+        if (pickers[i]->Edit().GetWindowText() != directories[i])
             pickers[i]->SetPathName(directories[i].GetString());
-        }
     const CString prefixes[4] = {MWPrefix, IONIOPrefix, DMPrefix, IDENTPrefix};
     m_edtMWPrefix.SetWindowText(prefixes[0]);
     m_edtIONIOPrefix.SetWindowText(prefixes[1]);

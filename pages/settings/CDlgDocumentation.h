@@ -136,8 +136,6 @@ private:
     CString FilteredDirectory(CEdit* edit, int guard);
     void OnEmpty() {}
 
-    // The directories last put into the pickers; a picker is refilled only when its text differs.
-    CString m_strShownDirectory[4];
     // SetUncertaintyAvailable keeps the user's choice while the box is disabled.
     bool m_bUncertaintySaved = false;
 };

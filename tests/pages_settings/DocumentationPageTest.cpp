@@ -334,6 +334,38 @@ TEST_F(DocumentationPageTest, PrefixesKeepPortableCharactersFoldersKeepPathChara
     }
 }
 
+TEST_F(DocumentationPageTest, EveryChangeIsWrittenThroughAtOnce)
+{
+    Build();
+    Click(1182);
+    Click(1187);
+    EXPECT_EQ(Record().ShowHeadline, 1);
+    EXPECT_EQ(Record().ShowPhysUnit, 0);
+    Type(1198, "Test bench 3");
+    EXPECT_EQ(page->Headline, "Test bench 3");
+    Type(1199, "Hall 2");
+    PressKey(Qt::Key_Return);
+    Type(1199, "Gate 5");
+    EXPECT_EQ(page->Address, page->m_edtAddress.GetWindowText()) << "stored with the edit's own line break";
+    EXPECT_TRUE(page->Address.Find(std::string_view("Hall 2")) == 0 &&
+                page->Address.Find(std::string_view("Gate 5")) > 6);
+    Pick(1296, 1);
+    EXPECT_EQ(Record().IdentStorageMode, 1u);
+    Pick(1099, 2); // one monitor: "normal", "min", "window"
+    EXPECT_EQ(Record().DiagramSize, 3u);
+    Click(1367);
+    EXPECT_EQ(host.m_parameterSets, 1);
+
+    // Folders the frame's start-up check restores reach a picker the user has typed into.
+    page->m_brwMWDir.SetPathName("");
+    Type(page->m_brwMWDir.Edit(), "/typed");
+    Record().dwCheckSum2 += 1;
+    ASSERT_FALSE(page->CheckRecordAtStartUp(host.DocuEnvironment()));
+    page->UpdateControls();
+    EXPECT_EQ(page->m_brwMWDir.Edit().GetWindowText(), page->MWTargetDirectory);
+    EXPECT_EQ(page->MWTargetDirectory, CString((temp.Path() + "/TORMEDA").c_str()));
+}
+
 TEST_F(DocumentationPageTest, OuterGroupFollowsTheViewDownToItsSmallestSize)
 {
     Build();
