@@ -252,7 +252,10 @@ void CMainFrame::CheckStoredRecords()
             m_dStartLevel = page->m_psMeasureAdjust->dStartLevel;
             m_dStopLevel = page->m_psMeasureAdjust->dStopLevel;
             if (auto* controls = dynamic_cast<IMeasureAdjustPage*>(page))
+            {
                 controls->UpdateControls();
+                controls->ApplyKindOfThisFromCheckBox();
+            }
         }
     }
     if (CMeasureDiagramRecords* page = MeasureDiagramPage(); page && !page->CheckRecordAtStartUp())

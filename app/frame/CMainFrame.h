@@ -16,7 +16,7 @@
 #include "app/SharedUtilities.h"
 #include "pages/sensor/ISensorCalibrationHost.h"
 #include "pages/sensor/ISensorPages.h"
-#include "pages/settings/records/IMeasureSettingsHost.h"
+#include "pages/settings/IMeasureAdjustHost.h"
 #include "platform/CFrameWnd.h"
 #include "platform/CTreeCtrl.h"
 #include "protocol/CComPort.h"
@@ -120,14 +120,14 @@ class CMainFrame : public CFrameWnd,
                    public CEnvironment,
                    public CComPort,
                    public IComPortHost,
-                   public IMeasureSettingsHost,
+                   public IMeasureAdjustHost,
+                   public IBrowseChangeRoute,
                    public ISensorLogHost,
                    public CSensorLog,
                    public ISensorCalibrationHost,
                    public ISizingBarFrame,
                    public IStorageControlHost,
-                   public CStorageControl,
-                   public IBrowseChangeRoute
+                   public CStorageControl
 {
 public:
     CMainFrame();
@@ -293,12 +293,50 @@ public:
     void AbortCalibReading() override;
 
     // ---- IMeasureSettingsHost ----
-    DWORD GetPulsesPerRevolution() const override { return 0; }
+    DWORD GetPulsesPerRevolution() const override { return m_sSensorInfo.uPulsesPerRev; }
     void SetStartLevel(double level) override { m_dStartLevel = level; }
     void SetStopLevel(double level) override { m_dStopLevel = level; }
     MeasuredValueSnapshot GetMeasuredValueSnapshot() const override;
     bool IsStoredVersionCurrent() const override { return m_bVersionEqual != 0; }
     IPromptService& Prompt() override { return m_services.prompt; }
+
+    // ---- IMeasureAdjustHost ----
+    CSettingsStore& SettingsStore() override { return m_services.store; }
+    int64_t NowSeconds() override { return Now(); }
+    bool HandleShortcutKeys(MSG*) override { return false; }
+    int GetUnitStringId(int measurand) override;
+    void SetUnitStringId(int measurand, int textId) override;
+    void ShowViewsTorqueAngle() override { SetViewsTorqueAngle(); }
+    void ShowViewsTorqueSpeedPower() override { SetViewsTorqueSpeedPower(); }
+    void SetIONIOLampState(int state) override;
+    BYTE GetSensorRevision() override { return m_sSensorInfo.ucStatorRev; }
+    double GetUpperRangeValue() override { return m_sSensorInfo.dRangeValue; }
+    CString GetCurrentPortName() override;
+    BYTE GetEndlessAngleFlag() override { return m_sSensorInfo.ucAltAngleMode; }
+    void SetEndlessAngleFlag(BYTE on) override { m_sSensorInfo.ucAltAngleMode = on; }
+    void SwitchSensorToAngle() override { COM_ZMCOMConfgSwitchToAngle(); }
+    void SwitchSensorToSpeed() override { COM_ZMCOMConfgSwitchToSpeed(); }
+    bool IsParameterSetPhase(int phase) override { return ZM_GetFlow() == phase; }
+    void SetHighSampleRate(bool high) override;
+    void MarkMeasurePageTextsOutdated() override;
+    void SetStartBySystemTime(bool on) override;
+    bool IsStartBySystemTime() override;
+    void ResetDisplayTare(int measurand) override;
+    void SwitchDisplayTareOn(int measurand) override;
+
+    // ---- IComPortHost: the measurement-settings page ----
+    bool IsSpeedCheckBoxTicked() override;
+    void EnableVariantCheckBoxes(bool enable) override;
+    void SetSettingsPageTimer(UINT id, UINT elapseMs) override;
+
+    // ---- IBrowseChangeRoute ----
+    void OnChangeMWTargetDirectory(CEdit* edit) override;
+    void OnChangeIONIOTargetDirectory(CEdit* edit) override;
+    void OnChangeDMTargetDirectory(CEdit* edit) override;
+    void OnChangeIDENTTargetDirectory(CEdit* edit) override;
+    void OnChangeMeasureStartAddProg(CEdit* edit) override;
+    void OnChangeMeasureStopAddProg(CEdit* edit) override;
+    void OnChangeExpFileDirectory(CEdit* edit) override;
 
     // ---- ISensorLogHost ----
     bool GetSensorLogDataFolder(CString& folder) override { return GetLocalAppDataFolder(folder); }
@@ -374,14 +412,6 @@ public:
     // The facts the storage settings' defaults depend on.
     DocumentationEnvironment GetDocumentationEnvironment();
 
-    // ---- IBrowseChangeRoute: the directory and program pickers of the settings pages ----
-    void OnChangeMWTargetDirectory(CEdit* edit) override;
-    void OnChangeIONIOTargetDirectory(CEdit* edit) override;
-    void OnChangeDMTargetDirectory(CEdit* edit) override;
-    void OnChangeIDENTTargetDirectory(CEdit* edit) override;
-    void OnChangeMeasureStartAddProg(CEdit*) override {}
-    void OnChangeMeasureStopAddProg(CEdit*) override {}
-    void OnChangeExpFileDirectory(CEdit*) override {}
     const CMessageMap* GetMessageMap() const override;
 
     // ---- members ----

@@ -3,7 +3,6 @@
 
 #include "CMainFrame.h"
 
-#include "pages/settings/CDlgDocumentation.h"
 #include "pages/settings/records/CMeasureAdjustSettings.h"
 #include "platform/CClock.h"
 #include "storage/CDocumentationStorage.h"
@@ -163,29 +162,4 @@ DocumentationEnvironment CMainFrame::GetDocumentationEnvironment()
     env.iIdOfColSep = m_sEnvReg.iIdOfColSep;
     GetDocumentsFolder(env.documentsFolder);
     return env;
-}
-
-// The browse controls of the storage settings page report each change of their edit here.
-void CMainFrame::OnChangeMWTargetDirectory(CEdit* edit)
-{
-    if (auto* page = dynamic_cast<CDlgDocumentation*>(m_sPointer.pDlgDocumentation))
-        page->OnChangeMWTargetDirectory(edit);
-}
-
-void CMainFrame::OnChangeIONIOTargetDirectory(CEdit* edit)
-{
-    if (auto* page = dynamic_cast<CDlgDocumentation*>(m_sPointer.pDlgDocumentation))
-        page->OnChangeIONIOTargetDirectory(edit);
-}
-
-void CMainFrame::OnChangeDMTargetDirectory(CEdit* edit)
-{
-    if (auto* page = dynamic_cast<CDlgDocumentation*>(m_sPointer.pDlgDocumentation))
-        page->OnChangeDMTargetDirectory(edit);
-}
-
-void CMainFrame::OnChangeIDENTTargetDirectory(CEdit* edit)
-{
-    if (auto* page = dynamic_cast<CDlgDocumentation*>(m_sPointer.pDlgDocumentation))
-        page->OnChangeIDENTTargetDirectory(edit);
 }

@@ -4,6 +4,7 @@
 
 #include "pages/sensor/CDlgSensorCalibration.h"
 #include "pages/settings/CDlgDocumentation.h"
+#include "pages/settings/CDlgMeasureAdjust.h"
 #include "platform/CWinApp.h"
 
 namespace
@@ -35,7 +36,7 @@ CDialog* MakePage(UINT templateId)
     case IDD_DLG_VMBK:
         return new CStandInBackgroundPage;
     case IDD_DLG_MEASURE_ADJUST:
-        return CreatingFrame() ? static_cast<CDialog*>(new CStandInMeasureAdjustPage)
+        return CreatingFrame() ? static_cast<CDialog*>(new CDlgMeasureAdjust(*CreatingFrame()))
                                : new CStandInPage(templateId);
     case IDD_DLG_DOCUMENTATION:
         if (CMainFrame* frame = CreatingFrame())
@@ -77,18 +78,6 @@ void CStandInBackgroundPage::PlaceImage(int x, int y, double scale)
     m_iImageX = x;
     m_iImageY = y;
     m_dImageScale = scale;
-}
-
-CStandInMeasureAdjustPage::CStandInMeasureAdjustPage() : CStandInPage(135), CMeasureAdjustSettings(*m_pFrame)
-{
-}
-
-BOOL CStandInMeasureAdjustPage::OnInitDialog()
-{
-    CDialog::OnInitDialog();
-    if (m_pFrame)
-        ReadSettingsFromRegistry(m_pFrame->Store());
-    return TRUE;
 }
 
 BOOL CStandInMeasureDiagramPage::OnInitDialog()

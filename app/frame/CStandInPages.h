@@ -1,7 +1,7 @@
 #pragma once
 // Stand-ins for the pages, displays and views whose own classes come later: each is its dialog
-// template's plain window. Those of the measurement settings and the measurement page carry
-// their records, so the start-up check and the saving work on them.
+// template's plain window. That of the measurement page carries its records, so the start-up
+// check and the saving work on them.
 
 #include "pages/sensor/ISensorPages.h"
 #include "pages/settings/ISettingsPages.h"
@@ -40,18 +40,6 @@ public:
     int m_iImageX = 0;
     int m_iImageY = 0;
     double m_dImageScale = 0.0;
-};
-
-class CStandInMeasureAdjustPage : public CStandInPage,
-                                  public CMeasureAdjustSettings,
-                                  public IMeasureAdjustPage
-{
-public:
-    CStandInMeasureAdjustPage();
-    BOOL OnInitDialog() override;
-    bool IsLimitCheckSet() const override { return m_bLimitCheck; }
-    BOOL UpdateControls() override { return TRUE; }
-    bool m_bLimitCheck = false;
 };
 
 class CStandInMeasureDiagramPage : public CStandInPage, public CMeasureDiagramRecords

@@ -71,10 +71,10 @@ public:
     void OnClickedShowDetail();
     void OnBnClickedButtonParameterSets();
     // The directory pickers' edits, reached through the main window's browse route.
-    void OnChangeMWTargetDirectory(CEdit* edit);
-    void OnChangeIONIOTargetDirectory(CEdit* edit);
-    void OnChangeDMTargetDirectory(CEdit* edit);
-    void OnChangeIDENTTargetDirectory(CEdit* edit);
+    void OnChangeMWTargetDirectory(CEdit* edit) override;
+    void OnChangeIONIOTargetDirectory(CEdit* edit) override;
+    void OnChangeDMTargetDirectory(CEdit* edit) override;
+    void OnChangeIDENTTargetDirectory(CEdit* edit) override;
 
     IDocumentationHost* m_pMainFrame = nullptr;
     BYTE m_bFirstInit = 1;

@@ -5,6 +5,8 @@
 #include "platform/CString.h"
 #include "platform/WinTypes.h"
 
+class CEdit;
+
 class IMeasureAdjustPage
 {
 public:
@@ -19,6 +21,16 @@ public:
     virtual void OnBnClickedButtonParameterSets() {}
     // The window text of the unit control beside IO/NIO condition 1 or 2.
     virtual CString GetIONIOUnitText(int /*test*/) const { return CString(); }
+    // What the protocol asks of the angle and speed boxes.
+    virtual bool IsSpeedCheckBoxTicked() const { return false; }
+    virtual void EnableVariantCheckBoxes(bool /*enable*/) {}
+    // The variant of the speed box applied to the record and the views, without the sensor.
+    virtual void ApplyKindOfThisFromCheckBox() {}
+    // The browse controls' change route: the start and stop programs, and the export folder of
+    // the parameter-set dialog while it is open.
+    virtual void OnChangeMeasureStartAddProg(CEdit* /*edit*/) {}
+    virtual void OnChangeMeasureStopAddProg(CEdit* /*edit*/) {}
+    virtual void OnChangeExpFileDirectory(CEdit* /*edit*/) {}
 };
 
 class IDocumentationPage
@@ -31,6 +43,11 @@ public:
     // A sensor came or went: the uncertainty goes into the file header only while the connected
     // sensor has a valid one.
     virtual void SetUncertaintyAvailable(bool /*connected*/, bool /*valid*/) {}
+    // The browse controls' change route: the four storage directories.
+    virtual void OnChangeMWTargetDirectory(CEdit* /*edit*/) {}
+    virtual void OnChangeIONIOTargetDirectory(CEdit* /*edit*/) {}
+    virtual void OnChangeDMTargetDirectory(CEdit* /*edit*/) {}
+    virtual void OnChangeIDENTTargetDirectory(CEdit* /*edit*/) {}
 };
 
 class IMeasureDiagramPage

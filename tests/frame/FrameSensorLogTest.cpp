@@ -55,6 +55,7 @@ TEST_F(FrameSensorLogTest, TheEntryReadsTheFramesStateThroughItsHost)
     CWnd* angleBox = frame->m_sPointer.pDlgMeasureAdjust->GetDlgItem(1094);
     ASSERT_NE(angleBox, nullptr);
     angleBox->SendMessage(BM_SETCHECK, BST_CHECKED);
+    frame->m_sPointer.pDlgMeasureAdjust->GetDlgItem(1093)->SendMessage(BM_SETCHECK, BST_UNCHECKED);
     // The angle display hidden, the others shown.
     frame->m_bViewsEnabled = 1;
     const int states[4] = {1, 0, 1, 1};

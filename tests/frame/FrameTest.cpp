@@ -3,6 +3,7 @@
 #include "FrameTestSupport.h"
 
 #include "pages/sensor/ISensorPages.h"
+#include "pages/settings/CDlgMeasureAdjust.h"
 #include "pages/settings/records/MeasureAdjustStruct.h"
 #include "pages/settings/records/MeasureDgrmStruct.h"
 #include "pages/settings/records/StoredRecord.h"
@@ -261,8 +262,10 @@ TEST_F(MainFrameTest, SaveSettingsWritesEveryValueAndTheRecordsVerify)
 {
     CMainFrame* frame = StartAndRegister();
     ASSERT_NE(frame, nullptr);
+    // The angle display waits for a sensor; the IO/NIO lamp for a limit condition.
     EXPECT_EQ(frame->m_pTreeCtrlStruct->CheckState[1], 2);
-    for (int n : {0, 2, 3, 4, 5, 6, 7})
+    EXPECT_EQ(frame->m_pTreeCtrlStruct->CheckState[4], 2);
+    for (int n : {0, 2, 3, 5, 6, 7})
         EXPECT_EQ(frame->m_pTreeCtrlStruct->CheckState[n], 1) << n;
     frame->RestoreWindowAndBars(); // the search ended
     h.store.WriteString("DespiteReset", "GrafikklasseVersion", "kept");
@@ -306,7 +309,7 @@ TEST_F(MainFrameTest, SaveSettingsWritesEveryValueAndTheRecordsVerify)
     {
         EXPECT_EQ(s.GetInt("AllViewState\\Configs\\TreeState",
                            CString("CheckState_") + std::to_string(n).c_str(), -1),
-                  n == 1 ? 2 : 1);
+                  n == 1 || n == 4 ? 2 : 1);
         EXPECT_EQ(s.GetInt("AllViewState\\Configs\\TreeState",
                            CString("PrevCheckStateWasOn_") + std::to_string(n).c_str(), -1),
                   1);
@@ -427,13 +430,14 @@ TEST_F(MainFrameTest, TheFirstDisplayDocksTheBarsAndFloatsTheDiagramBarWhereAske
     Flush();
     EXPECT_TRUE(frame->m_wndViewBarDiagram.IsWindowVisible());
     EXPECT_EQ(frame->m_wndViewBarDiagram.GetDockBarId(), AFX_IDW_DOCKBAR_BOTTOM);
-    // The angle display is unavailable until a sensor says which of angle or speed it measures.
+    // The angle display is unavailable until a sensor says which of angle or speed it measures,
+    // the lamp until a limit condition is set.
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(frame->m_wndViewBar[i].IsWindowVisible(), i != 1) << i;
+        EXPECT_EQ(frame->m_wndViewBar[i].IsWindowVisible(), i != 1 && i != 4) << i;
     EXPECT_EQ(frame->m_wndViewBarNavi.GetDockBarId(), AFX_IDW_DOCKBAR_LEFT);
-    // The measurands shown from top to bottom, then the lamp.
-    const int shown[] = {0, 2, 3, 4};
-    for (int n = 0; n + 1 < 4; ++n)
+    // The measurands shown from top to bottom.
+    const int shown[] = {0, 2, 3};
+    for (int n = 0; n + 1 < 3; ++n)
     {
         CRect upper, lower;
         frame->m_wndViewBar[shown[n]].GetWindowRect(&upper);
@@ -510,6 +514,42 @@ TEST_F(MainFrameTest, EqualizingTheDisplayBarsGivesAColumnEqualHeights)
     }
 }
 
+TEST_F(MainFrameTest, MeasurementSettingsPageReachesTheFrameAndTheProtocolReachesThePage)
+{
+    CMainFrame* frame = StartAndRegister();
+    ASSERT_NE(frame, nullptr);
+    auto* page = dynamic_cast<CDlgMeasureAdjust*>(frame->m_sPointer.pDlgMeasureAdjust);
+    ASSERT_NE(page, nullptr);
+    // Made while the view had no area yet, the page still fills the view once it is shown.
+    frame->RestoreWindowAndBars();
+    Flush();
+    EXPECT_TRUE(page->IsWindowVisible());
+    CRect pageRect, viewRect;
+    page->GetWindowRect(&pageRect);
+    frame->m_sPointer.pView->GetClientRect(&viewRect);
+    EXPECT_GT(viewRect.Width(), 0);
+    EXPECT_EQ(pageRect.Width(), viewRect.Width());
+    EXPECT_EQ(pageRect.Height(), viewRect.Height());
+    // The browse controls' edits reach the page through the frame's route.
+    page->m_browseStartProg.SetPathName("/opt/run/start.sh");
+    page->m_browseStopProg.SetPathName("/opt/run/stop.sh");
+    EXPECT_EQ(page->m_strMeasureStartAddProg, CString("/opt/run/start.sh"));
+    EXPECT_EQ(page->m_strMeasureStopAddProg, CString("/opt/run/stop.sh"));
+    // The protocol's calls on the variant boxes and the page's timer.
+    frame->EnableVariantCheckBoxes(true);
+    EXPECT_TRUE(page->m_chkAngle.IsWindowEnabled());
+    page->m_chkSpeed.SetCheck(BST_CHECKED);
+    EXPECT_TRUE(frame->IsSpeedCheckBoxTicked());
+    frame->SetSettingsPageTimer(TIMER_INIT_REAPPLY_VIEW_CHECKBOX, 200);
+    Advance(200);
+    Flush();
+    EXPECT_EQ(page->m_psMeasureAdjust->bAngleOn, 1);
+    EXPECT_FALSE(frame->IsSpeedCheckBoxTicked());
+    // The unit lists tell the frame which unit texts the displays show.
+    page->SetRowField(1, 0, ROW_TORQUE);
+    EXPECT_EQ(frame->m_iUnitStringId[0], CMeasureAdjustSettings::GetUnitTextId(0, MEASURAND_TORQUE));
+}
+
 TEST_F(MainFrameTest, ViewTogglesFollowTheStatesAndOneEndEndsNestedBusyCursors)
 {
     CMainFrame* frame = StartAndRegister();
@@ -523,9 +563,9 @@ TEST_F(MainFrameTest, ViewTogglesFollowTheStatesAndOneEndEndsNestedBusyCursors)
     EXPECT_FALSE(frame->m_wndViewBar[2].IsWindowVisible());
     EXPECT_EQ(state[2], 2);
 
-    auto* page = dynamic_cast<CStandInMeasureAdjustPage*>(frame->m_sPointer.pDlgMeasureAdjust);
+    auto* page = dynamic_cast<CDlgMeasureAdjust*>(frame->m_sPointer.pDlgMeasureAdjust);
     ASSERT_NE(page, nullptr);
-    page->m_bLimitCheck = true;
+    page->m_chkLimit[0].SetCheck(BST_CHECKED);
     state[4] = 2;
     frame->OnViewDigitalDisplay(ID_VIEW_LIGHT);
     EXPECT_FALSE(frame->m_wndViewBar[4].IsWindowVisible());

@@ -161,6 +161,23 @@ const std::map<std::string, IdSet>& DeclaredComputedIds()
         {"storage/StorageFormatRecord.cpp", DeclaredTableIds("GetUnitTextId")},
         // The torque units the adjust-value dialog shows the upper range value in.
         {"app/frame/CMainFrameCalibration.cpp", Range(5091, 5094)},
+        // The measurement-settings page: its own texts, the code tables' texts and the unit
+        // texts the frame keeps for the trigger labels.
+        {"pages/settings/CDlgMeasureAdjust.cpp",
+         []
+         {
+             IdSet ids{5023, 5136, 5137, 5138, 5139, 5149, 5150, 5151, 5152, 5153, 5154, 5155, 5156,
+                       5157, 5167, 5193, 5201, 5247, 5248, 5249, 5255, 5287, 5288, 5312, 5313, 5322,
+                       5331, 5333, 5334, 5343, 5344, 5361, 5362, 5506, 5531, 5532, 5551, 5552, 5590};
+             ids.merge(Range(5030, 5033));
+             ids.merge(Range(5140, 5143));
+             ids.merge(Range(5190, 5192));
+             for (const char* table : {"GetMeasureRateTextId", "GetUnitTextId", "GetSignTextId",
+                                       "GetAxisSourceTextId", "GetTriggerStartSourceTextId",
+                                       "GetTriggerStopSourceTextId", "GetTriggerDirectionTextId"})
+                 ids.merge(DeclaredTableIds(table));
+             return ids;
+         }()},
         {"pages/sensor/CDlgSensorCalibration.cpp", {5025, 5235, 5236, 5266, 5267, 5295}},
         {"pages/sensor/CDlgCalibMsg.cpp",
          {5025, 5237, 5238, 5239, 5240, 5241, 5242, 5243, 5244, 5245, 5246, 5262, 5263, 5264, 5265}},
