@@ -22,9 +22,9 @@ public:
     BYTE m_bFirstInit = 1;
     // 0 measured values, 1 IO/NIO results; set before the dialog runs.
     int m_iKindOfHint = 0;
-    CWnd m_stcTitle;
-    CWnd m_stcText1;
-    CWnd m_stcText2;
+    CStatic m_stcTitle;
+    CStatic m_stcText1;
+    CStatic m_stcText2;
     CButton m_chkDoNotShowAgain;
     CButton m_btnOK;
     CButton m_btnCancel;

@@ -13,6 +13,7 @@
 #include "platform/CStringTable.h"
 #include "ui/IBrowseChangeRoute.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <filesystem>
 
@@ -283,6 +284,10 @@ TEST_F(DocumentationPageTest, StorageHintRunsWhenAStorageGoesOnUntilTheUserDecli
             EXPECT_EQ(d.GetDlgItem(1262)->GetWindowText(), "");
             EXPECT_EQ(d.GetDlgItem(1263)->GetWindowText(), LangText(5310, 1000));
             EXPECT_EQ(d.GetDlgItem(1264)->GetWindowText(), LangText(5311, 1000));
+            // What the user reads, not only what the window holds.
+            auto* text = qobject_cast<QLabel*>(d.GetDlgItem(1263)->Host());
+            ASSERT_NE(text, nullptr);
+            EXPECT_EQ(text->text(), QString::fromUtf8(LangText(5310, 1000).GetString()));
             EXPECT_EQ(d.GetDlgItem(1261)->GetWindowText(), LangText(5309, 1000));
             EXPECT_EQ(d.GetDlgItem(IDOK)->GetWindowText(), "Continue");
             EXPECT_FALSE(d.GetDlgItem(IDCANCEL)->IsWindowVisible());
