@@ -103,6 +103,9 @@ TEST_F(FrameStorageTest, StorageSettingsPageServesTheStorageAndTheBrowseRoute)
     // The protocol's end of a stream stamps the stop time the end lines show.
     frame->SetMeasurementStopTime(1765555200);
     EXPECT_EQ(page->m_tStop, 1765555200);
+    // The IO/NIO row takes each condition's unit from the label beside it on the settings page.
+    frame->m_sPointer.pDlgMeasureAdjust->GetDlgItem(1311)->SetWindowText("1/min");
+    EXPECT_EQ(frame->m_documentationLink.GetIONIOUnitText(2), "1/min");
 
     h.Stop();
     Flush();
