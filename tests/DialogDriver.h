@@ -11,6 +11,7 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <algorithm>
 #include <deque>
 #include <functional>
 
@@ -80,8 +81,10 @@ protected:
         ASSERT_NE(cb, nullptr);
         cb->showPopup();
         QAbstractItemView* view = cb->view();
+        // An item can be laid out wider than a narrow list's view: the click stays within the view.
         const QRect r = view->visualRect(view->model()->index(index, 0));
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, r.center());
+        const QPoint at(std::min(r.center().x(), view->viewport()->width() / 2), r.center().y());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
         QApplication::processEvents();
     }
 

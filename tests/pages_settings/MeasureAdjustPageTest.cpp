@@ -435,9 +435,7 @@ TEST_F(MeasureAdjustPageTest, UnitChangesReachTheTriggerLabelOfTheirSourceOnly)
     m_page->SetTriggerField(0, 1); // start on torque
     m_page->SetTriggerField(1, 3); // stop on speed
     const CString speedUnit = TextOf(1142);
-    // Selected and announced, as the parameter-set apply does it.
-    m_page->m_cbUnit[0].SetCurSel(ItemOf(m_page->m_cbUnit[0], 1)); // torque in N·m
-    m_page->OnCbnSelchangeUnit0();
+    Pick(1112, ItemOf(m_page->m_cbUnit[0], 1)); // torque in N·m
     std::cerr << "SEL " << m_page->m_cbUnit[0].GetCurSel() << " count " << m_page->m_cbUnit[0].GetCount()
               << " vis " << Visible(1112) << "\n";
     EXPECT_EQ(Record().sRows[ROW_TORQUE].iUnitIndex, 1u);
@@ -446,8 +444,7 @@ TEST_F(MeasureAdjustPageTest, UnitChangesReachTheTriggerLabelOfTheirSourceOnly)
     EXPECT_EQ(TextOf(1142), speedUnit);
     EXPECT_EQ(m_host.m_tareResets, (std::vector<int>{MV_TORQUE}));
     // The sign asks the display to switch its tare on; the store row follows the second row.
-    m_page->m_cbSign[1].SetCurSel(1);
-    m_page->OnCbnSelchangeSign1();
+    Pick(1211, 1);
     EXPECT_EQ(m_host.m_tareOns, (std::vector<int>{MV_SPEED}));
     EXPECT_EQ(Record().sRows[ROW_SPEED_STORE].iSign, 1u);
 }
@@ -470,6 +467,38 @@ TEST_F(MeasureAdjustPageTest, StartTimeIsNeverInThePast)
     m_page->m_dtStartTime.SetTime(m_host.m_now + 600);
     m_page->OnDtnDatetimechangeStartTime(nullptr, nullptr);
     EXPECT_EQ(Record().tStartTimeOrDelay, m_host.m_now + 600);
+}
+
+TEST_F(MeasureAdjustPageTest, LeavingTheStartDelayEditChecksItToo)
+{
+    m_page->SetTriggerField(0, 1);
+    TypeOver(m_page->m_edStartDelay, "5");
+    m_host.m_prompt.QueueAnswer(IDOK);
+    m_page->m_edStartLevel.SetFocus();
+    Flush();
+    ASSERT_EQ(m_host.m_prompt.CountMessages(), 1);
+    EXPECT_EQ(m_page->m_edStartDelay.GetWindowText(), CString("20"));
+    EXPECT_EQ(Record().tStartTimeOrDelay, 20);
+}
+
+TEST_F(MeasureAdjustPageTest, StoredLimitsComeBackIntoTheirEdits)
+{
+    Pick(1315, 1);
+    Type(1317, "-2.5");
+    Type(1318, "7");
+    m_page->WriteSettingsToRegistry(m_host.m_store);
+
+    CDlgMeasureAdjust again(m_host);
+    m_view.page = &again;
+    ASSERT_TRUE(again.Create(135, &m_view));
+    again.UpdateControls();
+    EXPECT_EQ(again.m_edLimit[0].GetWindowText(), CString("-2.5"));
+    EXPECT_EQ(again.m_edLimit[1].GetWindowText(), CString("7"));
+    EXPECT_EQ(again.m_cbLimitMeasurand[0].GetCurSel(), 1);
+    EXPECT_EQ(again.m_strIOLowerLimitOfMeasurand1, CString("-2.5"));
+    EXPECT_FALSE(again.IsIONIOConditionUnused(1));
+    m_view.page = m_page.get();
+    again.DestroyWindow();
 }
 
 TEST_F(MeasureAdjustPageTest, StartDelayLabelNamesItsUnitInEnglishOnly)
