@@ -325,8 +325,8 @@ TEST_F(DocumentationPageTest, PrefixesKeepPortableCharactersFoldersKeepPathChara
         EXPECT_EQ(page->MWPrefix, "Ab_ 1") << language;
 
         page->m_brwDMDir.SetPathName("");
-        Type(page->m_brwDMDir.Edit(), QString::fromUtf8("/home/u/Prüf.stand-1\\x"));
-        EXPECT_EQ(page->DMTargetDirectory, CString("/home/u/Pr\xC3\xBC"
+        Type(page->m_brwDMDir.Edit(), QString::fromUtf8("/home/é/Prüf.stand-1\\x"));
+        EXPECT_EQ(page->DMTargetDirectory, CString("/home/\xC3\xA9/Pr\xC3\xBC"
                                                    "f.stand-1\\x"))
             << language;
         EXPECT_EQ(page->m_brwDMDir.Edit().GetWindowText(), page->DMTargetDirectory);
