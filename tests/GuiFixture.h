@@ -89,10 +89,18 @@ protected:
         QTest::mouseClick(w.Host(), Qt::LeftButton, {},
                           QPoint(std::min(6, w.Host()->width() / 2), w.Host()->height() / 2));
     }
+    // Letters outside ASCII arrive as key events with their text, as a keyboard layout sends them.
     void Type(CWnd& w, const QString& text)
     {
         w.SetFocus();
-        QTest::keyClicks(QApplication::focusWidget(), text);
+        for (const QChar ch : text)
+        {
+            if (ch.unicode() < 0x80)
+                QTest::keyClicks(QApplication::focusWidget(), QString(ch));
+            else
+                QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_unknown, QString(ch),
+                                    Qt::NoModifier);
+        }
     }
     // A key to the focus widget, as the keyboard sends it.
     void PressKey(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)

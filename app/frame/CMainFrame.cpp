@@ -263,12 +263,7 @@ void CMainFrame::CheckStoredRecords()
             texts->UpdateControlTexts();
     if (CDocumentationSettings* page = DocumentationPage())
     {
-        DocumentationEnvironment env;
-        env.languageOffset = m_iLanguageOffset;
-        env.iIdOfDecSep = m_sEnvReg.iIdOfDecSep;
-        env.iIdOfColSep = m_sEnvReg.iIdOfColSep;
-        GetDocumentsFolder(env.documentsFolder);
-        if (!page->CheckRecordAtStartUp(env))
+        if (!page->CheckRecordAtStartUp(GetDocumentationEnvironment()))
             if (auto* controls = dynamic_cast<IDocumentationPage*>(page))
                 controls->UpdateControls();
     }

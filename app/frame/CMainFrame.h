@@ -5,6 +5,7 @@
 // in m_sPointer. Once every window it needs has announced itself, the start-up completes once.
 
 #include "CDlgTrace.h"
+#include "CDocumentationLink.h"
 #include "CFrameServices.h"
 #include "CFrameValueViews.h"
 #include "CViewBar.h"
@@ -326,6 +327,8 @@ public:
     DocumentationStruct* GetDocumentation() override;
     void SetSensorInitialised(BYTE value) override;
     void SetMeasurementStopping(BYTE value) override { m_bMeasurementStopping = value; }
+    // The stop time the storage's end lines show, kept by the storage settings page.
+    void SetMeasurementStopTime(int64_t seconds) override;
     void AppendTraceLine(const CString& line) override;
     CMovingAverageRing* GetAdjustmentRing(int channel) override;
     bool IsOnlyUsbSearch() override;
@@ -494,6 +497,9 @@ public:
     CMeasureAdjustSettings* MeasureAdjustPage() const;
     CMeasureDiagramRecords* MeasureDiagramPage() const;
     CDocumentationSettings* DocumentationPage() const;
+    // The facts the storage settings' defaults depend on.
+    DocumentationEnvironment GetDocumentationEnvironment();
+
     const CMessageMap* GetMessageMap() const override;
 
     // ---- members ----
@@ -552,6 +558,8 @@ public:
     BYTE m_bBusyCursor = 0;
     BYTE m_bVersionEqual = 0;
     CDlgTrace m_dlgTrace;
+    // What the storage settings page and its storage texts ask of the frame.
+    CDocumentationLink m_documentationLink{*this};
     BYTE m_bUserDataMode = 1;
     BYTE m_bSensorInitialised = 0;
     BYTE m_bStatusResetAllowed = 1;

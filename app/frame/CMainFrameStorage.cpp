@@ -147,3 +147,19 @@ void CMainFrame::SetRecoveryTimer(bool on)
     else
         KillTimer(RECOVERY_TIMER_ID);
 }
+
+void CMainFrame::SetMeasurementStopTime(int64_t seconds)
+{
+    if (auto* docu = dynamic_cast<CDocumentationStorage*>(m_sPointer.pDlgDocumentation))
+        docu->m_tStop = seconds;
+}
+
+DocumentationEnvironment CMainFrame::GetDocumentationEnvironment()
+{
+    DocumentationEnvironment env;
+    env.languageOffset = m_iLanguageOffset;
+    env.iIdOfDecSep = m_sEnvReg.iIdOfDecSep;
+    env.iIdOfColSep = m_sEnvReg.iIdOfColSep;
+    GetDocumentsFolder(env.documentsFolder);
+    return env;
+}

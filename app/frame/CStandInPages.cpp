@@ -3,6 +3,7 @@
 #include "CMainFrame.h"
 
 #include "pages/sensor/CDlgSensorCalibration.h"
+#include "pages/settings/CDlgDocumentation.h"
 #include "platform/CGdiObject.h"
 #include "pages/settings/CDlgMeasureAdjust.h"
 #include "pages/sensor/CDlgSensorInformation.h"
@@ -45,7 +46,9 @@ CDialog* MakePage(UINT templateId)
         return CreatingFrame() ? static_cast<CDialog*>(new CDlgMeasureAdjust(*CreatingFrame()))
                                : new CStandInPage(templateId);
     case IDD_DLG_DOCUMENTATION:
-        return new CStandInDocumentationPage;
+        if (CMainFrame* frame = CreatingFrame())
+            return new CDlgDocumentation(frame->m_documentationLink, &frame->m_documentationLink);
+        return new CStandInPage(templateId);
     case IDD_DLG_MEASURE_DIAGRAM:
         return new CStandInMeasureDiagramPage;
     case IDD_DLG_SENSOR_CALIBRATION:
@@ -58,21 +61,6 @@ CDialog* MakePage(UINT templateId)
 const CRuntimeClass* StandInDiagramClass()
 {
     return RuntimeClassOf<CStandInView<IDD_FORM_DIAGRAM, WM_REGISTER_DIAGRAM>>("CAFormDiagram");
-}
-
-BOOL CStandInDocumentationPage::OnInitDialog()
-{
-    CDialog::OnInitDialog();
-    if (m_pFrame)
-    {
-        DocumentationEnvironment env;
-        env.languageOffset = m_pFrame->GetLanguageOffset();
-        env.iIdOfDecSep = m_pFrame->m_sEnvReg.iIdOfDecSep;
-        env.iIdOfColSep = m_pFrame->m_sEnvReg.iIdOfColSep;
-        m_pFrame->GetDocumentsFolder(env.documentsFolder);
-        ReadSettingsFromRegistry(m_pFrame->Store(), m_pFrame->IsStoredVersionCurrent(), env);
-    }
-    return TRUE;
 }
 
 BOOL CStandInPage::PreTranslateMessage(MSG* msg)

@@ -1,11 +1,10 @@
 #pragma once
 // Stand-ins for the pages and views whose own classes come later: each is its dialog
-// template's plain window. Those of the measurement settings, the documentation and the
-// measurement page carry their records, so the start-up check and the saving work on them.
+// template's plain window. That of the measurement page carries its records, so the start-up
+// check and the saving work on them.
 
 #include "pages/sensor/ISensorPages.h"
 #include "pages/settings/ISettingsPages.h"
-#include "pages/settings/records/CDocumentationSettings.h"
 #include "pages/settings/records/CMeasureAdjustSettings.h"
 #include "pages/settings/records/CMeasureDiagramRecords.h"
 #include "platform/CDialog.h"
@@ -31,13 +30,6 @@ public:
 protected:
     // The frame that is being created while the view makes its pages.
     CMainFrame* m_pFrame;
-};
-
-class CStandInDocumentationPage : public CStandInPage, public CDocumentationSettings
-{
-public:
-    CStandInDocumentationPage() : CStandInPage(136) {}
-    BOOL OnInitDialog() override;
 };
 
 class CStandInMeasureDiagramPage : public CStandInPage, public CMeasureDiagramRecords

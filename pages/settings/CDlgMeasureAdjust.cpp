@@ -892,3 +892,10 @@ BOOL CDlgMeasureAdjust::PreTranslateMessage(MSG* msg)
         return TRUE;
     return CDialog::PreTranslateMessage(msg);
 }
+
+// The IO/NIO row of the storage names each condition's unit as the label beside it shows it.
+CString CDlgMeasureAdjust::GetIONIOUnitText(int test) const
+{
+    const CWnd* label = IsCreated() ? GetDlgItem(kLimitUnit[test == 2 ? 2 : 0]) : nullptr;
+    return label ? label->GetWindowText() : CString();
+}

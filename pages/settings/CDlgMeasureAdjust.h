@@ -42,6 +42,7 @@ public:
 
     // ---- IMeasureAdjustPage ----
     bool IsLimitCheckSet() const override;
+    CString GetIONIOUnitText(int test) const override;
     BOOL UpdateControls() override;
     BOOL CheckStartDelay(BOOL refocus) override;
     bool IsSpeedCheckBoxTicked() const override;

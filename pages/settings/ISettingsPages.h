@@ -2,6 +2,7 @@
 // What the main frame asks of the settings pages beyond their records. Each page implements its
 // own.
 
+#include "platform/CString.h"
 #include "platform/WinTypes.h"
 
 class CEdit;
@@ -16,6 +17,10 @@ public:
     virtual BOOL UpdateControls() = 0;
     // Whether the start delay lets the page be left; with showMessage the page says why not.
     virtual BOOL CheckStartDelay(BOOL /*showMessage*/) { return 1; }
+    // The "Parameter sets" button, also pressed from the storage settings page.
+    virtual void OnBnClickedButtonParameterSets() {}
+    // The window text of the unit control beside IO/NIO condition 1 or 2.
+    virtual CString GetIONIOUnitText(int /*test*/) const { return CString(); }
     // What the protocol asks of the angle and speed boxes.
     virtual bool IsSpeedCheckBoxTicked() const { return false; }
     virtual void EnableVariantCheckBoxes(bool /*enable*/) {}
@@ -35,6 +40,9 @@ public:
     virtual BOOL UpdateControls() = 0;
     // A storage switched on needs its folder and file-name prefix; false after the page's message.
     virtual bool CheckStorageSettingsComplete() { return true; }
+    // A sensor came or went: the uncertainty goes into the file header only while the connected
+    // sensor has a valid one.
+    virtual void SetUncertaintyAvailable(bool /*connected*/, bool /*valid*/) {}
     // The browse controls' change route: the four storage directories.
     virtual void OnChangeMWTargetDirectory(CEdit* /*edit*/) {}
     virtual void OnChangeIONIOTargetDirectory(CEdit* /*edit*/) {}

@@ -2,6 +2,10 @@
 // thread's message reach it through the frame's message map.
 #include "FrameTestSupport.h"
 
+#include "pages/settings/CDlgDocumentation.h"
+
+#include <filesystem>
+
 namespace
 {
 class FrameStorageTest : public GuiFixture
@@ -72,4 +76,45 @@ TEST_F(FrameStorageTest, SaveCommandsUpdateAndThreadEventsAreRouted)
 
     // The thread's events come back as message 305 and are answered with 1.
     EXPECT_EQ(frame->SendMessage(WM_CONVERT_FILE_EVENT, EV_ConvertFileFinished, 0), 1);
+}
+
+// The storage settings page is the frame's own: it gives the storage its settings, its folders
+// come through the frame's browse route, and what it holds is stored at the end and read back.
+TEST_F(FrameStorageTest, StorageSettingsPageServesTheStorageAndTheBrowseRoute)
+{
+    CMainFrame* frame = h.Start();
+    ASSERT_NE(frame, nullptr);
+    Flush();
+    auto* page = dynamic_cast<CDlgDocumentation*>(frame->m_sPointer.pDlgDocumentation);
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(frame->IsStorageAvailable());
+    EXPECT_EQ(&frame->StorageDocumentation(), static_cast<CDocumentationStorage*>(page));
+    EXPECT_EQ(page->MWTargetDirectory, h.facts.documents + "/TORMEDA");
+    EXPECT_TRUE(std::filesystem::is_directory(h.facts.documents.GetString())) << "made for the first storage";
+    EXPECT_EQ(page->ActiveValueStorages, 0);
+
+    page->m_psDocumentation->sAutoStorageIONIO.bShowHint = 0;
+    page->m_brwIONIODir.SetPathName("/data/io nio");
+    EXPECT_EQ(page->IONIOTargetDirectory, "/data/io nio");
+    page->m_cmbIONIOStorage.SetCurSel(1);
+    page->OnSelChangeIONIOStorage();
+    EXPECT_EQ(page->ActiveValueStorages, 2);
+    EXPECT_EQ(StorageKindsInUse(frame->StorageDocumentation()), 2);
+    // The protocol's end of a stream stamps the stop time the end lines show.
+    frame->SetMeasurementStopTime(1765555200);
+    EXPECT_EQ(page->m_tStop, 1765555200);
+    // The IO/NIO row takes each condition's unit from the label beside it on the settings page.
+    frame->m_sPointer.pDlgMeasureAdjust->GetDlgItem(1311)->SetWindowText("1/min");
+    EXPECT_EQ(frame->m_documentationLink.GetIONIOUnitText(2), "1/min");
+
+    h.Stop();
+    Flush();
+    frame = h.Start();
+    ASSERT_NE(frame, nullptr);
+    Flush();
+    page = dynamic_cast<CDlgDocumentation*>(frame->m_sPointer.pDlgDocumentation);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->IONIOTargetDirectory, "/data/io nio");
+    EXPECT_EQ(page->m_psDocumentation->sAutoStorageIONIO.iSelected, 1u);
+    EXPECT_EQ(page->ActiveValueStorages, 2);
 }

@@ -204,6 +204,17 @@ const std::map<std::string, IdSet>& DeclaredComputedIds()
         {"pages/sensor/CDlgSensorCalibration.cpp", {5025, 5235, 5236, 5266, 5267, 5295}},
         {"pages/sensor/CDlgCalibMsg.cpp",
          {5025, 5237, 5238, 5239, 5240, 5241, 5242, 5243, 5244, 5245, 5246, 5262, 5263, 5264, 5265}},
+        // The storage settings page: its fixed texts and the rows of its eight combo boxes.
+        {"pages/settings/CDlgDocumentation.cpp",
+         []
+         {
+             IdSet ids = Range(5202, 5228);
+             ids.merge(Range(5230, 5232));
+             ids.merge(Range(5281, 5285));
+             ids.merge(IdSet{5014, 5024, 5139, 5341, 5506, 5562});
+             return ids;
+         }()},
+        {"pages/settings/CDlgSaveMwMessage.cpp", {5044, 5238, 5309, 5310, 5311}},
         {"pages/sensor/CDlgCalibInaccuracy.cpp",
          {5199, 5237, 5263, 5264, 5265, 5296, 5297, 5298, 5299, 5300}},
         // The information page's captions come from its table of controls.

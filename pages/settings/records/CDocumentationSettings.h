@@ -28,7 +28,7 @@ public:
 
     // Offsets 0-54 of the record; the check words are left to the writer.
     void SetDefaultDocumentationStruct(const DocumentationEnvironment& env);
-    void SetDefaultStrings(const DocumentationEnvironment& env);
+    virtual void SetDefaultStrings(const DocumentationEnvironment& env);
     // The first load: the stored record and strings ("n.a." for a missing string) when the stored
     // value has exactly 68 bytes and versionCurrent, else the defaults of both. True when the
     // stored record was taken.
