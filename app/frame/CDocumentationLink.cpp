@@ -41,6 +41,11 @@ int CDocumentationLink::DocuNumberOfMonitors()
     return m_frame.GetNumberOfMonitors();
 }
 
+bool CDocumentationLink::DocuHandleShortcutKeys(MSG* msg)
+{
+    return m_frame.HandleShortcutKeys(msg);
+}
+
 void CDocumentationLink::MarkMeasurePageTextsOutdated()
 {
     if (CMeasureDiagramRecords* page = m_frame.MeasureDiagramPage())

@@ -22,6 +22,7 @@ public:
     IPromptService& DocuPrompt() override;
     int DocuNumberOfMonitors() override;
     void MarkMeasurePageTextsOutdated() override;
+    bool DocuHandleShortcutKeys(MSG* msg) override;
     void RunParameterSets() override;
 
     // ---- IDocumentationStorageHost ----

@@ -138,6 +138,13 @@ const CMessageMap* CDlgDocumentation::GetMessageMap() const
 
 // ---- first load and defaults ----
 
+BOOL CDlgDocumentation::PreTranslateMessage(MSG* msg)
+{
+    if (m_pMainFrame && m_pMainFrame->DocuHandleShortcutKeys(msg))
+        return TRUE;
+    return CDialog::PreTranslateMessage(msg);
+}
+
 BOOL CDlgDocumentation::OnInitDialog()
 {
     CDialog::OnInitDialog();

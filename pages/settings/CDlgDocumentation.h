@@ -29,6 +29,7 @@ public:
     explicit CDlgDocumentation(IDocumentationStorageHost& storageHost, IDocumentationHost* host = nullptr);
 
     BOOL OnInitDialog() override;
+    BOOL PreTranslateMessage(MSG* msg) override;
     void OnShowWindow(BOOL show, UINT status) override;
     void OnPaint() override;
     const CMessageMap* GetMessageMap() const override;

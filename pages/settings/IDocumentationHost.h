@@ -4,6 +4,7 @@
 
 #include "pages/settings/records/CDocumentationSettings.h"
 #include "platform/CString.h"
+#include "platform/WinDefs.h"
 
 class CSettingsStore;
 class IPromptService;
@@ -28,4 +29,6 @@ public:
     virtual void MarkMeasurePageTextsOutdated() = 0;
     // The measurement-settings page's "Parameter sets" button.
     virtual void RunParameterSets() = 0;
+    // The frame's shortcut keys come before the page's own handling; true when one was taken.
+    virtual bool DocuHandleShortcutKeys(MSG* msg) = 0;
 };

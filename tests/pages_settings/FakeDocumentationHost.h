@@ -25,6 +25,7 @@ public:
     IPromptService& DocuPrompt() override { return m_prompt; }
     int DocuNumberOfMonitors() override { return m_monitors; }
     void MarkMeasurePageTextsOutdated() override { ++m_textsOutdated; }
+    bool DocuHandleShortcutKeys(MSG*) override { return false; }
     void RunParameterSets() override { ++m_parameterSets; }
 
     CSettingsStore& Store() { return *m_store; }
