@@ -14,7 +14,6 @@ constexpr DWORD CBS_DROPDOWN = 0x2;
 constexpr DWORD CBS_DROPDOWNLIST = 0x3;
 constexpr DWORD CBS_TYPEMASK = 0x3;
 constexpr DWORD CBS_SORT = 0x100;
-constexpr int CB_ERR = -1;
 
 constexpr UINT CBN_SELCHANGE = 1;
 constexpr UINT CBN_SETFOCUS = 3;

@@ -20,3 +20,6 @@ constexpr UINT WM_NULL = 0x0000;
 constexpr UINT WM_TIMER = 0x0113;
 constexpr UINT WM_USER = 0x0400;
 constexpr UINT WM_APP = 0x8000;
+
+// A combo box or list box index that failed.
+constexpr int CB_ERR = -1;

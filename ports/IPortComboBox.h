@@ -5,10 +5,9 @@
 // The pages put a real combobox behind it; CPortComboModel keeps the entries itself.
 
 #include "platform/CString.h"
+#include "platform/WinTypes.h"
 
 #include <vector>
-
-constexpr int CB_ERR = -1;
 
 class IPortComboBox
 {

@@ -85,9 +85,10 @@ CMainFrame::CMainFrame(const CFrameServices& services)
       CComPort(this, CComPortServices{services.queue, &services.portServices, services.pSleeper,
                                       services.pDamagedPort}),
       CSensorLog(static_cast<ISensorLogHost&>(*this)),
-      CStorageControl(static_cast<IStorageControlHost&>(*this)), m_dlgStartUp(IDD_DLG_START_UP),
+      CStorageControl(static_cast<IStorageControlHost&>(*this)), m_dlgStartUp(this),
       m_stopWatch(services.perfCounter), m_dlgTrace(this), m_services(services)
 {
+    m_sPointer.pDlgStartUp = &m_dlgStartUp;
     for (auto*& ring : m_pAverageDisplay)
         ring = new CMovingAverageRing(1);
     for (auto*& ring : m_pAverageDiagram)
@@ -232,14 +233,12 @@ void CMainFrame::RunStartUp()
     COM_CreatePortManager(GetSafeHwnd());
     if (!m_sEnvReg.bFirstTimeOfApp)
         CheckStoredRecords();
+    // The dialog exists for the whole run: its progress serves the connection page's searches
+    // too. Showing it starts the search.
+    if (!m_dlgStartUp.IsCreated())
+        m_dlgStartUp.Create(IDD_DLG_START_UP, nullptr);
     if (m_bStartUpSearch)
-    {
-        if (!m_dlgStartUp.IsCreated())
-            m_dlgStartUp.Create(IDD_DLG_START_UP, nullptr);
         m_dlgStartUp.ShowWindow(SW_SHOW);
-        // What the start-up dialog does when it is shown: the search begins.
-        SetTimer(TIMER_START_UP_SEARCH, 200);
-    }
     m_dlgTrace.SetEnvironment(this);
 }
 
@@ -379,11 +378,6 @@ double CMainFrame::GetPowerUnitFactor()
 {
     CMeasureAdjustSettings* page = MeasureAdjustPage();
     return page ? page->GetPowerUnitFactor() : 1.0;
-}
-
-bool CMainFrame::IsOnlyUsbSearch()
-{
-    return m_bSearchOnlyUsb != 0;
 }
 
 void CMainFrame::HideStartupDialog()

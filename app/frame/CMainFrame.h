@@ -16,10 +16,13 @@
 #include "app/CStopWatch.h"
 #include "app/SharedUtilities.h"
 #include "display/IDisplayViewHost.h"
+#include "pages/sensor/CDlgStartUp.h"
 #include "pages/sensor/ISensorCalibrationHost.h"
 #include "pages/sensor/ISensorInformationHost.h"
 #include "pages/sensor/ISensorPages.h"
 #include "pages/settings/IMeasureAdjustHost.h"
+#include "pages/sensor/ISensorPortHost.h"
+#include "pages/settings/records/IMeasureSettingsHost.h"
 #include "platform/CFrameWnd.h"
 #include "platform/CImageList.h"
 #include "protocol/CComPort.h"
@@ -131,6 +134,7 @@ class CMainFrame : public CFrameWnd,
                    public CSensorLog,
                    public ISensorCalibrationHost,
                    public ISensorInformationHost,
+                   public ISensorPortHost,
                    public ISizingBarFrame,
                    public IStorageControlHost,
                    public CStorageControl,
@@ -315,9 +319,9 @@ public:
     double GetAngleUnitFactor() override;
     double GetSpeedUnitFactor() override;
     double GetPowerUnitFactor() override;
-    void StartupProgressEnd() override {}
-    void ShowSensorNotFound() override {}
-    void ClearConnectionBusy() override {}
+    void StartupProgressEnd() override { m_dlgStartUp.ProgressEnd(); }
+    void ShowSensorNotFound() override { m_dlgStartUp.ShowSensorNotFound(); }
+    void ClearConnectionBusy() override;
     void CloseZeroReadingDialog() override;
     void CalibProgressTick(int kind) override;
     void OnUserDataBlock(const CString&) override {}
@@ -331,8 +335,59 @@ public:
     void SetMeasurementStopTime(int64_t seconds) override;
     void AppendTraceLine(const CString& line) override;
     CMovingAverageRing* GetAdjustmentRing(int channel) override;
-    bool IsOnlyUsbSearch() override;
+    bool IsOnlyUsbSearch() override { return m_dlgStartUp.m_bSearchForOnlyUSBPorts != 0; }
     void HideStartupDialog() override;
+    // The start-up dialog's progress, the connection page's list and the diagnostic page's
+    // port combo, as the protocol reaches them.
+    void StartupProgressBegin(int ports) override { m_dlgStartUp.ProgressBegin(ports); }
+    void StartupProgressStep(int kind) override { m_dlgStartUp.ProgressStep(kind); }
+    void StartupProgressPortDone(int recordIndex) override { m_dlgStartUp.ProgressPortDone(recordIndex); }
+    void ShowStartupSummary(const CString& text) override { m_dlgStartUp.ShowSummary(text); }
+    void ClearBaudChangeFlag() override { ClearConnectionBusy(); }
+    IPortComboBox* GetDiagnosticPortCombo() override;
+    void RemoveNonPortComboEntries() override;
+    int GetConnectionFilterMode() override;
+    void MarkAllPortRecords(int value) override;
+    void FillConnectionPortList(int mode) override;
+    int GetConnectionListRowCount() override;
+    CString GetConnectionListText(int row, int column) override;
+    void SetConnectionListText(int row, int column, const CString& text) override;
+    void DeleteAllConnectionRows() override;
+    void AddConnectionPortRow(int row, int state, DWORD statorSerial, const CString& portText) override;
+    void OnConnectionSearchFinished() override;
+    void ResetConnectionCellMarks() override;
+
+    // ---- ISensorPortHost ----
+    void PostCloseToFrame() override { PostMessage(WM_CLOSE); }
+    int GetProfileInt(const char* section, const char* entry, int def) override;
+    CDlgStartUp* StartUpDialog() override { return &m_dlgStartUp; }
+    CDlgSensorConnection* ConnectionPage() override;
+    CDlgDiagnostic* DiagnosticPage() override;
+    void FillInformation() override;
+    CString FormatTorqueWithUnit(const CString& valueCNm) override
+    {
+        return FormatTorqueWithUnit(valueCNm, nullptr, nullptr, nullptr);
+    }
+    ComPortTable& CurrentPortTable() override { return m_sComPortAkt; }
+    ComPortTable& PreviousPortTable() override { return m_sComPortPrev; }
+    int GetActiveRow() override { return m_iActivatedIdx; }
+    void CopyPrevPortValue() override { COM_CopyPrevPortValue(); }
+    int SetPortListState(const CString& name, int mode) override { return COM_SetPortListState(name, mode); }
+    int ActivateComPort(const CString& name, int row, int state) override
+    {
+        return COM_ActivateComPort(name, row, state);
+    }
+    void UpdatePortTables(int reason) override { COM_UpdatePortTables(reason); }
+    void BuildPortTable(int mode) override { COM_BuildPortTable(mode); }
+    void CancelSearch() override { COM_CancelSearch(); }
+    CString GetPortManagerStatusText() override;
+    void ClosePort() override;
+    void SetCurrentPortName(const CString& name) override { m_strCurrentDspName = name; }
+    CString GetOfflineStatus() override { return m_strOfflineStatus; }
+    void SetSelectedPortName(const CString& name) override { m_strSelectedDspName = name; }
+    bool IsPortRefreshNeeded() override { return m_bPortChanged != 0; }
+    void SetUpdateRequested() override { m_bUpdateByUser = 1; }
+    CComPort* Protocol() override { return this; }
     BYTE GetStartUpFlag() override { return m_bStartUpFlag; }
     void ResetToDisconnected() override;
 
@@ -503,7 +558,7 @@ public:
     const CMessageMap* GetMessageMap() const override;
 
     // ---- members ----
-    CDialog m_dlgStartUp;
+    CDlgStartUp m_dlgStartUp;
     BYTE m_bStartUpFlag = 1;
     CStatusBar m_wndStatusBar;
     CViewBar m_wndViewBar[5];
@@ -575,8 +630,6 @@ public:
     BYTE m_bLayoutRestored = 0;
     // The process is ending without saving (after the repair of a damaged layout).
     BYTE m_bExitWithoutSave = 0;
-    // Whether the start-up dialog's box limits the search to the maker's USB adapter.
-    BYTE m_bSearchOnlyUsb = 0;
     int m_iUserDataRepresentationBits = 0;
     // A close waits for the end of a streaming or polled measurement; set by the close, read by
     // the parts that finish the end.

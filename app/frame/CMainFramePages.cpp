@@ -2,11 +2,14 @@
 // page; a switch blocks the next one for 50 ms, so that a held key cannot race through them.
 #include "CMainFrame.h"
 
+#include "pages/sensor/CDlgDiagnostic.h"
+#include "pages/sensor/CDlgSensorConnection.h"
 #include "pages/sensor/ISensorPages.h"
 #include "pages/settings/ISettingsPages.h"
 #include "pages/settings/records/MeasureDgrmStruct.h"
 #include "platform/CPrompt.h"
 #include "platform/CStringTable.h"
+#include "ports/CPortManGui.h"
 
 namespace
 {
@@ -217,4 +220,121 @@ void CMainFrame::UpdateViewsForPage(int mode)
     UpdateTreeItemEnables();
     if (m_iActivePage == static_cast<int>(IDD_DLG_MEASURE_DIAGRAM))
         EqualizeViewBars();
+}
+
+// ---- the sensor pages as the protocol and the pages reach them ----
+
+CDlgSensorConnection* CMainFrame::ConnectionPage()
+{
+    auto* page = dynamic_cast<CDlgSensorConnection*>(m_sPointer.pDlgSensorConnection);
+    return page && page->IsCreated() ? page : nullptr;
+}
+
+CDlgDiagnostic* CMainFrame::DiagnosticPage()
+{
+    auto* page = dynamic_cast<CDlgDiagnostic*>(m_sPointer.pDlgDiagnostic);
+    return page && page->IsCreated() ? page : nullptr;
+}
+
+void CMainFrame::ClearConnectionBusy()
+{
+    // One wait flag serves both the connection and the baud-rate change.
+    if (auto* page = dynamic_cast<ISensorConnectionPage*>(m_sPointer.pDlgSensorConnection))
+        page->ClearWaitBaudrate();
+}
+
+IPortComboBox* CMainFrame::GetDiagnosticPortCombo()
+{
+    CDlgDiagnostic* page = DiagnosticPage();
+    return page ? &page->PortCombo() : nullptr;
+}
+
+void CMainFrame::RemoveNonPortComboEntries()
+{
+    if (CDlgDiagnostic* page = DiagnosticPage())
+        page->RemoveNonPortEntries();
+}
+
+int CMainFrame::GetConnectionFilterMode()
+{
+    CDlgSensorConnection* page = ConnectionPage();
+    return page ? page->m_iListMode : 0;
+}
+
+void CMainFrame::MarkAllPortRecords(int value)
+{
+    for (ComPortRecord& rec : m_sComPortAkt)
+        rec.iMark = value;
+    for (ComPortRecord& rec : m_sComPortPrev)
+        rec.iMark = value;
+}
+
+void CMainFrame::FillConnectionPortList(int mode)
+{
+    if (CDlgSensorConnection* page = ConnectionPage())
+        page->FillPortList(mode);
+}
+
+int CMainFrame::GetConnectionListRowCount()
+{
+    CDlgSensorConnection* page = ConnectionPage();
+    return page ? page->m_listPorts.GetItemCount() : 0;
+}
+
+CString CMainFrame::GetConnectionListText(int row, int column)
+{
+    CDlgSensorConnection* page = ConnectionPage();
+    return page ? page->GetPortListText(row, column) : CString();
+}
+
+void CMainFrame::SetConnectionListText(int row, int column, const CString& text)
+{
+    if (CDlgSensorConnection* page = ConnectionPage())
+        page->m_listPorts.SetItemText(row, column, text.GetString());
+}
+
+void CMainFrame::DeleteAllConnectionRows()
+{
+    if (CDlgSensorConnection* page = ConnectionPage())
+        page->m_listPorts.DeleteAllItems();
+}
+
+void CMainFrame::AddConnectionPortRow(int row, int state, DWORD statorSerial, const CString& portText)
+{
+    if (CDlgSensorConnection* page = ConnectionPage())
+        page->AddPortRow(portText, row, state, static_cast<int>(statorSerial));
+}
+
+void CMainFrame::OnConnectionSearchFinished()
+{
+    if (CDlgSensorConnection* page = ConnectionPage())
+        page->OnSearchFinished();
+}
+
+void CMainFrame::ResetConnectionCellMarks()
+{
+    if (CDlgSensorConnection* page = ConnectionPage())
+        page->ResetCellMarks();
+}
+
+int CMainFrame::GetProfileInt(const char* section, const char* entry, int def)
+{
+    return Store().GetInt(section, entry, def);
+}
+
+void CMainFrame::FillInformation()
+{
+    if (auto* page = dynamic_cast<ISensorInformationPage*>(m_sPointer.pDlgSensorInformation))
+        page->FillInformation();
+}
+
+CString CMainFrame::GetPortManagerStatusText()
+{
+    return m_pPortMan ? m_pPortMan->GetStatusText() : CString("OffLine");
+}
+
+void CMainFrame::ClosePort()
+{
+    if (m_pPortMan)
+        m_pPortMan->Close(false);
 }

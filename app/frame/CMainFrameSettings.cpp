@@ -47,7 +47,7 @@ int CMainFrame::LoadViewSettings()
         t.CheckState[n] = store.GetInt(kTreeState, Numbered("CheckState_", n), n == 1 ? 2 : 1);
         t.PrevCheckStateWasOn[n] = store.GetInt(kTreeState, Numbered("PrevCheckStateWasOn_", n), 1);
     }
-    m_bSearchOnlyUsb = store.GetInt(kSettings, "SearchForOnlyUSBPorts", 0) ? 1 : 0;
+    m_dlgStartUp.m_bSearchForOnlyUSBPorts = store.GetInt(kSettings, "SearchForOnlyUSBPorts", 0) ? 1 : 0;
     m_iUserDataRepresentationBits = store.GetInt(kSettings, "UserDataRepresentationBits", 0);
     return 1;
 }
@@ -117,7 +117,7 @@ void CMainFrame::SaveSettings()
     }
     store.WriteInt(kLanguage, "Language", m_iLanguageOffset);
     store.WriteInt(kLanguage, "WriteLogFile", m_bWriteLogFile);
-    store.WriteInt(kSettings, "SearchForOnlyUSBPorts", m_bSearchOnlyUsb ? 1 : 0);
+    store.WriteInt(kSettings, "SearchForOnlyUSBPorts", m_dlgStartUp.m_bSearchForOnlyUSBPorts ? 1 : 0);
     store.WriteInt(kSettings, "UserDataRepresentationBits", m_iUserDataRepresentationBits);
 
     if (!reset)

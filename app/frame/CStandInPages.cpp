@@ -2,12 +2,14 @@
 
 #include "CMainFrame.h"
 
+#include "pages/sensor/CDlgDiagnostic.h"
 #include "pages/sensor/CDlgSensorCalibration.h"
 #include "pages/settings/CDlgDocumentation.h"
 #include "platform/CGdiObject.h"
 #include "pages/settings/CDlgMeasureAdjust.h"
 #include "pages/sensor/CDlgSensorInformation.h"
 #include "pages/sensor/CDlgVMBk.h"
+#include "pages/sensor/CDlgSensorConnection.h"
 #include "platform/CWinApp.h"
 
 #include <QImage>
@@ -53,6 +55,10 @@ CDialog* MakePage(UINT templateId)
         return new CStandInMeasureDiagramPage;
     case IDD_DLG_SENSOR_CALIBRATION:
         return new CDlgSensorCalibration(CreatingFrame());
+    case IDD_DLG_SENSOR_CONNECTION:
+        return new CDlgSensorConnection(CreatingFrame());
+    case IDD_DLG_DIAGNOSTIC:
+        return new CDlgDiagnostic(CreatingFrame());
     default:
         return new CStandInPage(templateId);
     }

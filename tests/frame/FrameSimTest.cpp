@@ -8,9 +8,12 @@
 #include "app/frame/CProgramServices.h"
 #include "app/frame/CTormedaApp.h"
 #include "pages/sensor/CDlgSensorInformation.h"
+#include "pages/sensor/CDlgSensorConnection.h"
+#include "pages/sensor/CDlgStartUp.h"
 #include "pages/sensor/ISensorPages.h"
 #include "platform/CPrompt.h"
 #include "platform/CSettingsStore.h"
+#include "platform/CStringTable.h"
 
 #include <QTextEdit>
 #include <chrono>
@@ -318,4 +321,159 @@ TEST(FrameSim, ANewBaudRateIsWrittenAndTheSensorFoundAgainAtIt)
     }
     unsetenv("TORMEDA_EXTRA_PORTS");
     QApplication::processEvents();
+}
+
+namespace
+{
+// The program with the simulated sensor on a pseudo-terminal as its only extra port.
+struct CSimProgram
+{
+    explicit CSimProgram(const std::vector<std::string>& simArgs) : sim(simArgs)
+    {
+        GuiFixture::App();
+        tty = sim.FirstLine(5000);
+        setenv("XDG_CONFIG_HOME", dir.File("config").c_str(), 1);
+        setenv("XDG_DATA_HOME", dir.File("data").c_str(), 1);
+        setenv("HOME", dir.Path().c_str(), 1);
+        setenv("LANG", "en_US.UTF-8", 1);
+        unsetenv("LC_ALL");
+        unsetenv("LC_MESSAGES");
+        setenv("TORMEDA_EXTRA_PORTS", (tty + "=Simulated sensor").c_str(), 1);
+        InstallPreTranslateFilter();
+    }
+    ~CSimProgram()
+    {
+        unsetenv("TORMEDA_EXTRA_PORTS");
+        QApplication::processEvents();
+    }
+    SimProcess sim;
+    std::string tty;
+    CTempDir dir;
+    CRecordingPromptService prompt;
+    CProgramServices program{&prompt, {}};
+};
+
+int SimRow(CDlgSensorConnection& page)
+{
+    for (int row = 0; row < page.m_listPorts.GetItemCount(); ++row)
+        if (page.GetPortListText(row, 0).Find("Simulated sensor") >= 0)
+            return row;
+    return -1;
+}
+} // namespace
+
+TEST(FrameSim, TheConnectionPageListsTheSensorDisconnectsReconnectsAndChangesTheRate)
+{
+    CSimProgram p({"--baud", "115200", "--calib", "2"});
+    ASSERT_FALSE(p.tty.empty());
+    CMessageQueue& queue = p.program.Queue();
+    CTormedaApp app(p.program.Services());
+    ASSERT_TRUE(app.InitInstance());
+    auto* frame = dynamic_cast<CMainFrame*>(app.m_pMainWnd);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(PumpUntil(
+        queue, [&] { return frame->IsWindowVisible(); }, 30000));
+    auto* page = dynamic_cast<CDlgSensorConnection*>(frame->m_sPointer.pDlgSensorConnection);
+    ASSERT_NE(page, nullptr);
+    auto cell = [&](int col) { return page->GetPortListText(SimRow(*page), col).str(); };
+    // Connected and initialised: a double-click while the initialisation runs is ignored.
+    auto connected = [&]
+    {
+        return SimRow(*page) >= 0 && cell(5) == "active" && frame->m_bSensorInitialised &&
+               !frame->m_bInitialising && frame->ZM_GetFlow() == ZM_STOP_MEASURE;
+    };
+    ASSERT_TRUE(PumpUntil(queue, connected, 20000));
+    EXPECT_EQ(cell(1), "115,2k");
+    EXPECT_EQ(cell(2), "210417");
+    EXPECT_EQ(cell(3), "10.0 N·m");
+    EXPECT_EQ(cell(4), "KV-4600 (Rev.: 6)");
+    frame->ShowPage(IDD_DLG_SENSOR_CONNECTION);
+    frame->MainWindow()->resize(1280, 900);
+    PumpUntil(
+        queue, [] { return false; }, 300);
+    GuiFixture::SaveWindowPng(frame->MainWindow(), "connection-page-with-sensor");
+
+    page->ConnectPort(SimRow(*page), 0);
+    ASSERT_TRUE(PumpUntil(
+        queue, [&] { return cell(5) == "available"; }, 5000));
+    EXPECT_EQ(frame->m_strCurrentDspName, frame->m_strOfflineStatus);
+    PumpUntil(
+        queue, [] { return false; }, 1000);
+    page->ConnectPort(SimRow(*page), 0);
+    ASSERT_TRUE(PumpUntil(queue, connected, 20000));
+    PumpUntil(
+        queue, [] { return false; }, 1000);
+
+    // A new rate through the combo cell: the sensor is switched and found again at it.
+    const int row = SimRow(*page);
+    page->m_listPorts.SetItemText(row, 1, "230,4k");
+    page->m_listPorts.SetItemData(row, 1, 1);
+    page->OnComboSelection(row, 1);
+    EXPECT_TRUE(PumpUntil(
+        queue,
+        [&]
+        {
+            return SimRow(*page) >= 0 && cell(1) == "230,4k" && cell(5) == "active" &&
+                   page->m_bWaitBaudrate == 0 && !frame->m_bInitialising;
+        },
+        30000));
+    for (const auto& r : p.prompt.Records())
+        ADD_FAILURE() << r.text.GetString();
+    frame->SendMessage(WM_CLOSE);
+    QApplication::processEvents();
+    app.ExitInstance();
+}
+
+TEST(FrameSim, ASensorAtAnUnsupportedRateEndsTheStartUpSearchNotFound)
+{
+    CSimProgram p({"--baud", "38400"});
+    ASSERT_FALSE(p.tty.empty());
+    CMessageQueue& queue = p.program.Queue();
+    CTormedaApp app(p.program.Services());
+    ASSERT_TRUE(app.InitInstance());
+    auto* frame = dynamic_cast<CMainFrame*>(app.m_pMainWnd);
+    ASSERT_NE(frame, nullptr);
+    CDlgStartUp& dlg = frame->m_dlgStartUp;
+    ASSERT_TRUE(PumpUntil(
+        queue, [&] { return dlg.IsCreated() && dlg.m_btnSearchAgain.IsWindowVisible(); }, 60000));
+    EXPECT_TRUE(dlg.IsWindowVisible());
+    EXPECT_FALSE(frame->IsWindowVisible());
+    EXPECT_EQ(dlg.GetDlgItem(1254)->GetWindowText(), LangText(5303, 1000));
+    EXPECT_EQ(dlg.m_btnSearchAgain.GetWindowText(), CString("Search again"));
+    EXPECT_EQ(dlg.GetDlgItem(1294)->GetWindowText(), CString("1:0:1:0"));
+    frame->SendMessage(WM_CLOSE);
+    QApplication::processEvents();
+    app.ExitInstance();
+}
+
+TEST(FrameSim, UsbOnlyTickedDuringTheSearchStartsItAnewAndTheSensorIsFound)
+{
+    CSimProgram p({"--baud", "115200", "--calib", "2"});
+    ASSERT_FALSE(p.tty.empty());
+    CMessageQueue& queue = p.program.Queue();
+    CTormedaApp app(p.program.Services());
+    ASSERT_TRUE(app.InitInstance());
+    auto* frame = dynamic_cast<CMainFrame*>(app.m_pMainWnd);
+    ASSERT_NE(frame, nullptr);
+    CDlgStartUp& dlg = frame->m_dlgStartUp;
+    ASSERT_TRUE(PumpUntil(
+        queue, [&] { return dlg.IsCreated() && dlg.m_progress.IsWindowVisible() && dlg.m_iSubSteps > 0; },
+        20000));
+    // Ticked and unticked again while a port is probed: each time the search starts from the
+    // beginning, and the one that runs last finds the sensor.
+    dlg.m_chkUsbOnly.SetCheck(1);
+    dlg.OnBnClickedCheckUsbOnly();
+    EXPECT_EQ(frame->IsOnlyUsbSearch(), true);
+    dlg.m_chkUsbOnly.SetCheck(0);
+    dlg.OnBnClickedCheckUsbOnly();
+    EXPECT_EQ(frame->IsOnlyUsbSearch(), false);
+    ASSERT_TRUE(PumpUntil(
+        queue, [&] { return frame->IsWindowVisible(); }, 30000));
+    EXPECT_FALSE(dlg.IsWindowVisible());
+    EXPECT_EQ(frame->m_iSensorsFound, 1);
+    for (const auto& r : p.prompt.Records())
+        ADD_FAILURE() << r.text.GetString();
+    frame->SendMessage(WM_CLOSE);
+    QApplication::processEvents();
+    app.ExitInstance();
 }

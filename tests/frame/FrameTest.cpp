@@ -684,10 +684,12 @@ TEST_F(MainFrameTest, TheStartUpShowsTheStartUpDialogAndArmsTheSearch)
     EXPECT_EQ(frame->m_dlgTrace.m_pEnvironment, static_cast<CEnvironment*>(frame));
     EXPECT_EQ(frame->GetCurrentPageId(), 138); // none stored
     EXPECT_TRUE(frame->KillTimer(TIMER_START_UP_SEARCH));
-    // The start-up dialog's own announcement fills its slot once.
+    // The start-up dialog is the frame's own and holds its slot from the start: a second
+    // announcement changes nothing.
+    EXPECT_EQ(frame->m_sPointer.pDlgStartUp, &frame->m_dlgStartUp);
     CDialog other(198);
     EXPECT_EQ(frame->RegisterPointer(&other, 456, WM_REGISTER_DLG_START_UP), 0);
-    EXPECT_EQ(frame->m_sPointer.pDlgStartUp, &other);
+    EXPECT_EQ(frame->m_sPointer.pDlgStartUp, &frame->m_dlgStartUp);
 }
 
 TEST_F(MainFrameTest, HandledTimersAreOneShotAndOthersKeepRunning)
