@@ -7,6 +7,7 @@
 #include "ui/CXHeaderCtrl.h"
 #include "ui/CXListCtrl.h"
 
+#include <QDir>
 #include <QHeaderView>
 #include <QImage>
 #include <QPainter>
@@ -487,7 +488,20 @@ TEST_F(XListCtrlTest, ConnectionListPictureIsKept)
     PressKey(Qt::Key_Down, Qt::AltModifier);
     Advance(60);
     Flush();
-    EXPECT_FALSE(SaveWindowPng(m_parent.Host(), "connection-list").isEmpty());
+    ASSERT_TRUE(m_list.GetCombo()->GetDroppedState());
+    // The drop-down list is a window of its own: laid over the page's picture where it shows.
+    QImage picture = m_parent.Host()->grab().toImage();
+    int drops = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+    {
+        if (w == m_parent.Host() || !w->isVisible())
+            continue;
+        QPainter painter(&picture);
+        painter.drawPixmap(m_parent.Host()->mapFromGlobal(w->mapToGlobal(QPoint(0, 0))), w->grab());
+        ++drops;
+    }
+    EXPECT_EQ(drops, 1);
+    EXPECT_TRUE(picture.save(QDir(ArtifactDir()).filePath("connection-list.png"), "PNG"));
     EXPECT_FALSE(SaveWindowPng(m_list.Host(), "connection-list-rows").isEmpty());
 }
 
