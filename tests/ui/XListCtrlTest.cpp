@@ -659,6 +659,24 @@ TEST_F(XListCtrlTest, HeaderShowsItemImagesAsCheckBoxesBeforeTheText)
     ASSERT_FALSE(header.ownerDrawn.empty());
     EXPECT_EQ(header.ownerDrawn.front(), std::make_pair(3u, rc3));
     EXPECT_EQ(ink(rc3.left + 2, rc3.right - 2), 0);
+    EXPECT_FALSE(SaveWindowPng(header.Host(), "list-header-check-boxes").isEmpty());
+
+    // A bitmap item: the bitmap at the right end, vertically centred, the text before it.
+    CBitmap red;
+    ASSERT_TRUE(red.CreateCompatibleBitmap(nullptr, 8, 8));
+    red.Image().fill(QColor(255, 0, 0));
+    set.mask = HDI_FORMAT | HDI_BITMAP | HDI_IMAGE;
+    set.fmt = HDF_STRING | HDF_BITMAP;
+    set.hbm = &red;
+    set.iImage = 0;
+    ASSERT_TRUE(header.SetItem(3, &set));
+    const QImage withBitmap = header.Host()->grab().toImage();
+    const int right = rc3.right - header.m_nSpace, top = client.Height() / 2 - 4;
+    EXPECT_EQ(At(withBitmap, right - 8, top), RGB(255, 0, 0));
+    EXPECT_EQ(At(withBitmap, right - 1, top + 7), RGB(255, 0, 0));
+    EXPECT_EQ(At(withBitmap, right, top + 3), GetSysColor(COLOR_BTNFACE));
+    EXPECT_EQ(At(withBitmap, right - 9, top + 3), GetSysColor(COLOR_BTNFACE));
+    EXPECT_EQ(At(withBitmap, right - 4, top - 1), GetSysColor(COLOR_BTNFACE));
     header.Detach();
 }
 
