@@ -239,6 +239,7 @@ struct TEXTMETRIC
 // ---- owner draw ----
 constexpr UINT ODT_MENU = 1;
 constexpr UINT ODT_BUTTON = 4;
+constexpr UINT ODT_HEADER = 100;
 constexpr UINT ODA_DRAWENTIRE = 0x0001;
 constexpr UINT ODA_SELECT = 0x0002;
 constexpr UINT ODA_FOCUS = 0x0004;
