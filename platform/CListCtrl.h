@@ -102,7 +102,6 @@ struct LVHITTESTINFO
     int iSubItem = 0;
 };
 
-using HBITMAP = CBitmap*;
 
 // One header item. GetItem fills every field and sets all the mask bits; SetItem changes only
 // the fields the mask names. A column's heading carries HDF_STRING.

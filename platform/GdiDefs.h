@@ -8,6 +8,10 @@
 
 using COLORREF = DWORD; // 0x00BBGGRR
 
+class CBitmap;
+// A bitmap handle is the bitmap object itself; whoever hands one over keeps it.
+using HBITMAP = CBitmap*;
+
 constexpr COLORREF RGB(int r, int g, int b)
 {
     return static_cast<COLORREF>((r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16));
