@@ -106,7 +106,9 @@ bool CGraphicDisplayWnd::ImportCSV(const CString& file, const CString& separator
 {
     if (!m_pChart)
         return false;
-    CCsvTable table(RF_READ_AS_DOUBLE);
+    // The cells are read as texts: an empty cell, where a shorter curve ends, would count as a
+    // point at 0 in a table of numbers.
+    CCsvTable table(READ_AS_STRING);
     table.SetSeparator(separator);
     if (!table.ReadFile(file))
         return false;
@@ -119,18 +121,22 @@ bool CGraphicDisplayWnd::ImportCSV(const CString& file, const CString& separator
     {
         for (int i = 0; i < curves; ++i)
         {
-            double x = 0.0, y = 0.0;
+            std::string xs, ys;
             try
             {
-                x = table.GetData(2 * i, r);
-                y = table.GetData(2 * i + 1, r);
+                xs = table.GetString(2 * i, r);
+                ys = table.GetString(2 * i + 1, r);
             }
             catch (const std::exception&)
             {
                 break;
             }
+            // A curve that ended before this row leaves its pair empty: the next pair follows.
+            if (xs.empty() && ys.empty())
+                continue;
             // A cell that is missing or no number ends the row.
-            if (x == kCsvErrorValue || y == kCsvErrorValue)
+            double x = 0.0, y = 0.0;
+            if (!ParseDoubleC(xs, x) || !ParseDoubleC(ys, y))
                 break;
             if (!started[i])
             {

@@ -82,6 +82,12 @@ TEST_F(GraphicDisplayFilesTest, ExportedCurvesComeBackOnImport)
     EXPECT_DOUBLE_EQ(wnd.GetFrom(), 0.5);
     EXPECT_DOUBLE_EQ(wnd.GetTo(), 4.5);
 
+    // A pair that is no number ends its row; the rows after it are read.
+    std::ofstream(dir.File("words.csv")) << "X1;Y1;X2;Y2\n1;2;5;6\nabc;3;7;8\n4;5;;\n";
+    ASSERT_TRUE(wnd.ImportCSV(dir.File("words.csv").c_str(), ";"));
+    EXPECT_EQ(wnd.GetPointCount(0), 2);
+    EXPECT_EQ(wnd.GetPointCount(1), 1);
+    EXPECT_DOUBLE_EQ(wnd.GetCurve(0)->GetX(1), 4.0);
     std::ofstream(dir.File("words.csv")) << "X1;Y1\nabc;def\n";
     EXPECT_FALSE(wnd.ImportCSV(dir.File("words.csv").c_str(), ";"));
     EXPECT_FALSE(wnd.ImportCSV(dir.File("missing.csv").c_str(), ";"));
@@ -89,19 +95,6 @@ TEST_F(GraphicDisplayFilesTest, ExportedCurvesComeBackOnImport)
 
 TEST_F(GraphicDisplayFilesTest, GraphArchiveAndTimeTickBands)
 {
-    chart->AddLabel(10, 10, 80, 40, "note");
-    const std::string file = dir.File("graph.bin");
-    ASSERT_TRUE(wnd.SaveGraph(file.c_str()));
-    std::ifstream in(file, std::ios::binary);
-    int flags = 0;
-    in.read(reinterpret_cast<char*>(&flags), 4);
-    EXPECT_EQ(flags, 5) << "settings and objects";
-    const size_t objects = chart->Objects().size();
-    ASSERT_TRUE(wnd.LoadGraph(file.c_str()));
-    // The held read-out label stays; the saved objects come back beside it.
-    EXPECT_EQ(chart->Objects().size(), objects + 1);
-    EXPECT_FALSE(wnd.LoadGraph(dir.File("missing.bin").c_str()));
-
     // The band last chosen is skipped: the next one that fits is taken.
     struct Case
     {
@@ -114,4 +107,17 @@ TEST_F(GraphicDisplayFilesTest, GraphArchiveAndTimeTickBands)
         wnd.SelectTimeTickMode(100.0, 100.0 + c.width);
         EXPECT_EQ(chart->GetXAxis(0)->m_nDisplayMode, c.mode) << c.width;
     }
+
+    chart->AddLabel(10, 10, 80, 40, "note");
+    const std::string file = dir.File("graph.bin");
+    ASSERT_TRUE(wnd.SaveGraph(file.c_str()));
+    std::ifstream in(file, std::ios::binary);
+    int flags = 0;
+    in.read(reinterpret_cast<char*>(&flags), 4);
+    EXPECT_EQ(flags, 5) << "settings and objects";
+    const size_t objects = chart->Objects().size();
+    ASSERT_TRUE(wnd.LoadGraph(file.c_str()));
+    // The held read-out label stays; the saved objects come back beside it.
+    EXPECT_EQ(chart->Objects().size(), objects + 1);
+    EXPECT_FALSE(wnd.LoadGraph(dir.File("missing.bin").c_str()));
 }
