@@ -436,7 +436,12 @@ TEST_F(XGraphFilesTest, CursorFromValues)
     EXPECT_DOUBLE_EQ(chart.GetYAxis(0)->m_dMin, 0.0) << "y of the nearest point lies inside";
 }
 
-TEST(ChartAxisFormat, FormatSeconds)
+// An axis makes its fonts, which needs the application.
+class ChartAxisFormat : public GuiFixture
+{
+};
+
+TEST_F(ChartAxisFormat, FormatSeconds)
 {
     struct Case
     {
