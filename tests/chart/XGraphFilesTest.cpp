@@ -239,11 +239,23 @@ TEST_F(XGraphFilesTest, DamagedArchivesFailCleanly)
         g.DestroyWindow();
     }
 
-    // A format that does not print one double is not taken.
+    // Texts of fixed size that fill their field end within it; a format that does not print
+    // one double is not taken.
+    auto full = good;
+    const size_t band = Find(full, "band");
+    std::fill(full.begin() + band, full.begin() + band + 260, 'B');
+    const size_t face = Find(full, "Peak") + 4 + 28;
+    std::fill(full.begin() + face, full.begin() + face + 32, 'A');
+    WriteAll(Path("full.bin"), full);
     ASSERT_TRUE(Make(other));
-    ASSERT_TRUE(other.Load(file.c_str()));
+    ASSERT_TRUE(other.Load(Path("full.bin").c_str()));
+    EXPECT_EQ(std::strlen(other.GetYAxis(1)->m_ColorRanges.at(0).label), 259u);
+    LOGFONT lf;
+    static_cast<CXGraphLabel*>(other.Objects().at(1))->m_Font.GetLogFont(&lf);
+    EXPECT_EQ(std::string(lf.lfFaceName), std::string(31, 'A'));
     EXPECT_EQ(other.GetYAxis(0)->GetDisplayFmt(), CString("%5.3f"));
     EXPECT_EQ(other.GetYAxis(1)->GetDisplayFmt(), chart.GetYAxis(1)->GetDisplayFmt());
+    other.RenderSurface();
 }
 
 TEST_F(XGraphFilesTest, LabelNamingAMissingCurveLoadsWithoutItsConnector)
