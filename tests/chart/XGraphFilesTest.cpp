@@ -318,6 +318,18 @@ TEST_F(XGraphFilesTest, PrintsOnePageGraphAt600Dpi)
     EXPECT_EQ(run, 6);
 }
 
+TEST_F(XGraphFilesTest, PaintToDrawsTheWindowsPictureIntoAnyContext)
+{
+    ThreeCurves(chart);
+    const QImage window = Picture(chart);
+    QImage image = ImageAtDpi(400, 300, 96);
+    CDC dc;
+    dc.AttachImage(&image);
+    chart.PaintTo(&dc);
+    EXPECT_EQ(chart.m_clPrintRect, CRect(0, 0, 400, 300));
+    EXPECT_TRUE(image.convertToFormat(window.format()) == window);
+}
+
 TEST_F(XGraphFilesTest, PickDragMovesThePointAndTellsTheParent)
 {
     ThreeCurves(chart);
