@@ -116,7 +116,8 @@ public:
     // Every curve as the columns "X<n>" and "Y<n>" of a separated table; false when the chart
     // has no curves or the file cannot be written.
     bool ExportCSV(const CString& file, const CString& separator);
-    // Column pairs of a table of numbers become the curves; true when a point was read.
+    // Column pairs of a table of numbers become the curves: an empty pair is passed over, a
+    // cell that is no number ends its row. True when a point was read.
     bool ImportCSV(const CString& file, const CString& separator);
 
     // ---- context-menu texts (an empty text removes the item) ----
