@@ -454,7 +454,8 @@ TEST_F(GraphicDisplayWndTest, DialogTextsGoIntoTheSheetsPages)
     EXPECT_EQ(wnd.GetAxisDlgTexts().size(), 4u + 19u);
     EXPECT_EQ(wnd.GetCurveDlgTexts().size(), 4u + 13u);
 
-    // A page on the chart tab (any child template serves); the axis and curve pages are missing.
+    // A page on the chart tab (any child template serves); the sheet makes the axis and curve
+    // pages when it shows.
     CChartPage* sheet = wnd.GetPropertySheet();
     auto* page = new CDialog;
     ASSERT_TRUE(page->Create(204, sheet->GetTabCtrl()));
@@ -468,11 +469,31 @@ TEST_F(GraphicDisplayWndTest, DialogTextsGoIntoTheSheetsPages)
     EXPECT_EQ(page->GetWindowText(), CString("Chart"));
     EXPECT_EQ(page->GetDlgItem(1360)->GetWindowText(), CString("Read it"));
     CTabCtrl* tabs = sheet->GetTabCtrl();
-    ASSERT_EQ(tabs->GetItemCount(), 1);
+    // The curve table has no page text, so its page gets no tab.
+    ASSERT_EQ(tabs->GetItemCount(), 2);
     EXPECT_EQ(tabs->GetItemText(0), CString("Chart"));
+    EXPECT_EQ(tabs->GetItemText(1), CString("Axis"));
     // Applying again rebuilds the tabs rather than adding to them.
     wnd.ApplyDlgTexts();
-    EXPECT_EQ(tabs->GetItemCount(), 1);
+    EXPECT_EQ(tabs->GetItemCount(), 2);
+}
+
+TEST_F(GraphicDisplayWndTest, PropertiesShowTheThreePagesWithTheirTexts)
+{
+    wnd.SendMessage(WM_COMMAND, CGraphicDisplayWnd::ID_PROPERTIES, 0);
+    CChartPage* sheet = wnd.GetPropertySheet();
+    EXPECT_TRUE(sheet->IsWindowVisible());
+    EXPECT_EQ(sheet->GetWindowText(), CString("Einstellungen"));
+    CTabCtrl* tabs = sheet->GetTabCtrl();
+    ASSERT_EQ(tabs->GetItemCount(), 3);
+    EXPECT_EQ(tabs->GetItemText(0), CString("Diagramm"));
+    EXPECT_EQ(tabs->GetItemText(1), CString("Achse"));
+    EXPECT_EQ(tabs->GetItemText(2), CString("Meßkurve"));
+    EXPECT_EQ(sheet->GetPage(0)->GetDlgItem(1001)->GetWindowText(), CString("Hintergrund"));
+    EXPECT_EQ(sheet->GetPage(1)->GetDlgItem(6002)->GetWindowText(), CString("Bez. Schriftart"));
+    EXPECT_EQ(sheet->GetPage(2)->GetDlgItem(5002)->GetWindowText(), CString("Übernehmen"));
+    EXPECT_TRUE(sheet->GetPage(0)->IsWindowVisible());
+    EXPECT_FALSE(sheet->GetPage(2)->IsWindowVisible());
 }
 
 TEST_F(GraphicDisplayWndTest, PictureWithThreeCurvesSlidersLegendAndReadout)
