@@ -173,8 +173,12 @@ BOOL CAxisDlg::OnInitDialog()
     m_SpinArrow.SetRange32(1, 10);
     m_SpinTick.SetRange32(1, 10);
     m_SpinMarker.SetRange32(1, 20);
+    // The first exchange writes the edits: no change of the user's.
+    m_bFilling = true;
     CChartSheetPage::OnInitDialog();
+    m_bFilling = false;
     Fill();
+    EnableApply(false);
     return TRUE;
 }
 

@@ -45,8 +45,12 @@ BOOL CChartDlg::OnInitDialog()
     m_cbLegendPos.AddString("Left");
     m_cbLegendPos.AddString("Right");
     m_SpinSnap.SetRange32(0, 100);
+    // The first exchange writes the edits: no change of the user's.
+    m_bFilling = true;
     CChartSheetPage::OnInitDialog();
+    m_bFilling = false;
     Fill();
+    EnableApply(false);
     return TRUE;
 }
 

@@ -61,8 +61,12 @@ BOOL CCurveDlg::OnInitDialog()
     m_Symbol.FillSymbols();
     m_SpinWidth.SetRange32(1, 5);
     m_SpinMarker.SetRange32(1, 20);
+    // The first exchange writes the edits: no change of the user's.
+    m_bFilling = true;
     CChartSheetPage::OnInitDialog();
+    m_bFilling = false;
     Fill();
+    EnableApply(false);
     return TRUE;
 }
 

@@ -151,7 +151,8 @@ TEST_F(ChartDialogsTest, LabelDialogAlignmentFontAndApply)
 {
     CXGraphLabel* label = chart.AddLabel(60, 60, 160, 100, "12.5 Nm");
     const UINT formats[3] = {DT_LEFT, DT_CENTER, DT_RIGHT};
-    for (int i = 0; i < 3; ++i)
+    // Each pick moves the selection away from the label's current alignment.
+    for (int i : {2, 1, 0})
     {
         CLabelDlg dlg(*label, &prompt, &parent);
         OnNextModal(
@@ -182,7 +183,7 @@ TEST_F(ChartDialogsTest, LabelDialogAlignmentFontAndApply)
                 [&] { Click(CLabelDlg::IDC_BORDER); },
                 [&] { Click(CLabelDlg::IDC_TRANSPARENT); },
                 [&] { Pick(CLabelDlg::IDC_CURVE, 2); },
-                [&] { Pick(CLabelDlg::IDC_ALIGNMENT, 0); },
+                [&] { Pick(CLabelDlg::IDC_ALIGNMENT, 1); },
                 [&] { d.SendMessage(WM_COLOURPOPUP_SELCHANGE, RGB(1, 1, 1), CLabelDlg::IDC_BKCOLOR); },
                 [&] { Click(CLabelDlg::IDC_FONT); },
             };
@@ -263,7 +264,8 @@ TEST_F(ChartDialogsTest, SheetShowsThreePagesAndRetargetsFromTheChartPage)
     Pick(CChartDlg::IDC_CURVE, 2);
     EXPECT_EQ(curvePage->Curve(), chart.GetCurve(2));
     EXPECT_EQ(curvePage->GetDlgItem(CCurveDlg::IDC_NAME)->GetWindowText(), CString("Angle"));
-    EXPECT_EQ(chart.GetSelectedCurve(), 2);
+    EXPECT_TRUE(chart.GetCurve(2)->m_bSelected);
+    EXPECT_FALSE(chart.GetCurve(0)->m_bSelected);
 
     // A tab change shows that tab's page only.
     ShowTab(CChartPage::kAxisPage, axisPage);
@@ -323,6 +325,7 @@ TEST_F(ChartDialogsTest, EnterAndEscOnAPageNeitherApplyNorClose)
 TEST_F(ChartDialogsTest, AxisPageDateTimeStepAndLabelFormat)
 {
     ShowSheet();
+    ShowTab(CChartPage::kAxisPage, axisPage);
     CXGraphAxis* axis = chart.GetYAxis(0);
     const double day = COleDateTime(2026, 3, 1, 8, 0, 0);
     struct StepCase
@@ -366,8 +369,8 @@ TEST_F(ChartDialogsTest, AxisPageDateTimeStepAndLabelFormat)
     for (const FormatCase& c : formats)
     {
         axis->m_bDateTime = false;
-        axis->m_strFormat = "%5.3f";
         axis->SetCurrentRange(c.min, c.max, c.step);
+        axis->m_strFormat = "%5.3f";
         axisPage->SetAxis(false, 0);
         EXPECT_TRUE(Enabled(CAxisDlg::IDC_MIN));
         EXPECT_FALSE(Enabled(CAxisDlg::IDC_STEPCOUNT));

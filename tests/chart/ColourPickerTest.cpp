@@ -3,6 +3,7 @@
 #include "platform/CPrompt.h"
 #include "platform/CSysInfo.h"
 
+#include <QMouseEvent>
 #include <QTest>
 
 namespace
@@ -80,7 +81,10 @@ protected:
     // The popup's client point as a user moves there (the popup moves points by its margin).
     void MoveTo(CColourPopup* popup, CPoint pt)
     {
-        QTest::mouseMove(popup->Host(), QPoint(pt.x, pt.y));
+        const QPoint local(pt.x, pt.y);
+        QMouseEvent move(QEvent::MouseMove, local, popup->Host()->mapToGlobal(local), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(popup->Host(), &move);
         QApplication::processEvents();
     }
     std::vector<CColourParent::Note> Notes(std::initializer_list<std::pair<UINT, COLORREF>> list)
