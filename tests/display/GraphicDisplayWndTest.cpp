@@ -2,6 +2,7 @@
 
 #include "GuiFixture.h"
 #include "display/chart/CChartPage.h"
+#include "display/chart/CLabelDlg.h"
 #include "display/chart/CNiceSliderCtrl.h"
 #include "display/chart/CRangeSlider.h"
 #include "display/chart/CXGraph.h"
@@ -476,6 +477,34 @@ TEST_F(GraphicDisplayWndTest, DialogTextsGoIntoTheSheetsPages)
     // Applying again rebuilds the tabs rather than adding to them.
     wnd.ApplyDlgTexts();
     EXPECT_EQ(tabs->GetItemCount(), 2);
+}
+
+TEST_F(GraphicDisplayWndTest, ReadoutLabelsPropertiesOpenTheLabelDialog)
+{
+    CXGraphLabel* label = wnd.GetReadoutLabel();
+    ASSERT_NE(label, nullptr);
+    label->m_crBackColor = RGB(200, 220, 240);
+    label->m_nFormat = DT_RIGHT;
+    CRecordingMenuRunner runner;
+    runner.answers = {CXGraphLabel::kPropertiesId};
+    SetMenuRunner(&runner);
+    std::vector<UINT> opened;
+    CDialog::SetModalStartHook(
+        [&](CDialog& dlg)
+        {
+            opened.push_back(dlg.GetTemplateId());
+            auto* d = dynamic_cast<CLabelDlg*>(&dlg);
+            ASSERT_NE(d, nullptr);
+            EXPECT_EQ(d->m_BkColor.GetColor(), RGB(200, 220, 240));
+            EXPECT_EQ(d->m_cbAlignment.GetCurSel(), 2);
+            ASSERT_EQ(d->m_cbCurve.GetCount(), chart->GetCurveCount());
+            EXPECT_EQ(d->m_cbCurve.GetLBText(0).Left(3), CString("01 "));
+            dlg.EndDialog(IDCANCEL);
+        });
+    label->ShowContextMenu();
+    CDialog::SetModalStartHook(nullptr);
+    SetMenuRunner(nullptr);
+    EXPECT_EQ(opened, std::vector<UINT>{CLabelDlg::kTemplateId});
 }
 
 TEST_F(GraphicDisplayWndTest, PropertiesShowTheThreePagesWithTheirTexts)
