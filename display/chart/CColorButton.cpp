@@ -47,11 +47,6 @@ void CColorButton::PreSubclassWindow()
     CButton::PreSubclassWindow();
 }
 
-int CColorButton::OnCreate()
-{
-    return CButton::OnCreate();
-}
-
 void CColorButton::SetColor(COLORREF colour)
 {
     m_Color = colour;

@@ -41,7 +41,6 @@ public:
 
 protected:
     void PreSubclassWindow() override;
-    int OnCreate() override;
 
 private:
     BOOL OnClicked();

@@ -475,7 +475,13 @@ void CColourPopup::EndSelection(int message)
     if (message == WM_COLOURPOPUP_SELENDCANCEL)
         m_crColour = m_crInitialColour;
     if (m_pParent)
+    {
+        // The owner's answer may take the owner's window, and this popup with it.
+        const std::weak_ptr<bool> alive = m_alive;
         m_pParent->SendMessage(static_cast<UINT>(message), m_crColour, 0);
+        if (alive.expired())
+            return;
+    }
     // The window goes, and with it this object.
     if (IsCreated())
         DestroyWindow();

@@ -10,6 +10,7 @@
 #include "platform/CWnd.h"
 
 #include <array>
+#include <memory>
 
 class IPromptService;
 
@@ -113,4 +114,6 @@ private:
     CWnd* m_pParent = nullptr;
     bool m_bChildWindowVisible = false;
     IPromptService* m_pPrompt = nullptr;
+    // Expires with the object.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -23,9 +23,12 @@ public:
     {
         if (message >= WM_COLOURPOPUP_SELCHANGE && message <= WM_COLOURPOPUP_SELENDCANCEL)
             notes.push_back({message, static_cast<COLORREF>(wParam), lParam});
+        if (message == WM_COLOURPOPUP_SELENDCANCEL && destroyOnCancel)
+            destroyOnCancel->DestroyWindow();
         return CWnd::WindowProc(message, wParam, lParam);
     }
     std::vector<Note> notes;
+    CWnd* destroyOnCancel = nullptr;
 };
 
 constexpr UINT kButtonId = 77;
@@ -82,8 +85,8 @@ protected:
     void MoveTo(CColourPopup* popup, CPoint pt)
     {
         const QPoint local(pt.x, pt.y);
-        QMouseEvent move(QEvent::MouseMove, local, popup->Host()->mapToGlobal(local), Qt::NoButton, Qt::NoButton,
-                         Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, local, popup->Host()->mapToGlobal(local), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(popup->Host(), &move);
         QApplication::processEvents();
     }
@@ -345,4 +348,16 @@ TEST_F(ColourPickerTest, PictureOfTheOpenPopup)
     EXPECT_EQ(shot->pixelColor(red.x, red.y), QColor(255, 0, 0));
     SaveWindowPng(popup->Host(), "colour_popup");
     SaveWindowPng(parent.Host(), "colour_button");
+}
+
+TEST_F(ColourPickerTest, AnOwnerThatGoesOnTheAnswerTakesThePopupAlong)
+{
+    CColourPopup* popup = Open();
+    ASSERT_NE(popup, nullptr);
+    parent.destroyOnCancel = &button;
+    PressKey(Qt::Key_Escape);
+    Flush();
+    EXPECT_FALSE(button.IsCreated());
+    EXPECT_EQ(button.GetPopup(), nullptr);
+    EXPECT_EQ(parent.notes.back().message, UINT(WM_COLOURPOPUP_SELENDCANCEL));
 }
