@@ -11,7 +11,7 @@
 class CWnd;
 class CXGraphLabel;
 
-// Opens the label dialog on a label; set by whoever provides that dialog.
+// Opens something else than the label dialog on a label's "Properties" (null: the dialog).
 using LabelPropertiesHook = std::function<void(CXGraphLabel&)>;
 
 class CXGraphLabel : public CXGraphObject
