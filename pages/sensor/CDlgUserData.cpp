@@ -80,7 +80,9 @@ void CDlgUserData::OnShowWindow(BOOL show, UINT status)
     CDialog::OnShowWindow(show, status);
     if (!show || !m_pMainFrame || m_pMainFrame->IsStartUpPending())
         return;
-    if (m_bLanguageChanged == 1)
+    // The frame labels the page at its start-up only in one of its modes: the first show does it
+    // otherwise.
+    if (m_bLanguageChanged == 1 || !m_bTextsSet)
     {
         SetTexts();
         m_bLanguageChanged = 0;
@@ -125,6 +127,7 @@ BOOL CDlgUserData::SetTexts()
         if (CWnd* w = GetDlgItem(l.control))
             w->SetWindowText(text);
     }
+    m_bTextsSet = true;
     return found;
 }
 

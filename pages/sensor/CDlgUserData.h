@@ -137,4 +137,5 @@ private:
     // Set while the page writes an edit's text itself: its change report is not an edit.
     bool m_bSelfWrite = false;
     bool m_bBusyCursor = false;
+    bool m_bTextsSet = false;
 };
