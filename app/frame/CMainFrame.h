@@ -426,7 +426,10 @@ public:
     CString GetReportEndOfLine() override;
     const IClock& ReportClock() override;
     CString ReportComputerName() override { return GetComputerNameText(); }
-    CString ReportFileInUseMessage(const CString& fileName) override { return FormatFileInUseMessage(fileName); }
+    CString ReportFileInUseMessage(const CString& fileName) override
+    {
+        return FormatFileInUseMessage(fileName);
+    }
 
     // ---- ISensorCalibrationHost ----
     bool IsStartUpPending() override { return m_bStartUpPending != 0; }
