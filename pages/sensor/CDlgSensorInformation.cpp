@@ -366,6 +366,7 @@ void CDlgSensorInformation::WriteSensorReportFile()
     }
     CString text;
     BuildSensorReport(text);
+    m_tReportTime = 0;
     const bool written = WriteAll(fd, text);
     const bool closed = close(fd) == 0;
     if (!written || !closed)

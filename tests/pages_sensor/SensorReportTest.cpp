@@ -8,9 +8,11 @@
 #include "pages/sensor/CDlgSensorInformation.h"
 #include "platform/CStringTable.h"
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -301,4 +303,26 @@ TEST_F(SensorReportTest, AFileThatCannotBeCreatedIsNamedInTheMessage)
     Advance(CDlgSensorInformation::SENSOR_REPORT_POLL_MS);
     EXPECT_EQ(host.messages, std::vector<std::string>{"in use: " + dir + "/ID_202403050708090000.csv"});
     EXPECT_EQ(ReadFile(dir), "x");
+}
+
+TEST_F(SensorReportTest, AReportThatCannotBeWrittenCompletelyIsRemovedAndNamed)
+{
+    // The file may grow to 100 bytes only: the write fails part way.
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 100;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    page.WriteSensorReport(true);
+    host.userData.reading = false;
+    Advance(CDlgSensorInformation::SENSOR_REPORT_POLL_MS);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+
+    EXPECT_TRUE(FilesIn(temp.Path() + "/ident").empty()) << "the partial file is gone";
+    const std::string name = temp.Path() + "/ident/ID_202403050708090000.csv";
+    CString expected;
+    expected.Format(LangText(5978, 0).GetString(), name.c_str());
+    EXPECT_EQ(host.messages, std::vector<std::string>{expected.str()});
 }

@@ -526,3 +526,33 @@ TEST_F(UserDataPageTest, RowsShowTheirLinesUntilSwitchedAndKeepTheSwitchInTheNex
     EXPECT_FALSE(Line(2).IsWindowVisible());
     EXPECT_TRUE(Line(1).IsWindowVisible());
 }
+
+TEST_F(UserDataPageTest, NoReadStartsWhileTheProtocolIsBusy)
+{
+    Start();
+    page->CreateEditor();
+    struct Case
+    {
+        const char* name;
+        int flow;
+        BYTE initialising;
+        bool closePort;
+    };
+    const Case cases[] = {
+        {"an initialisation", ZM_STOP_MEASURE, 1, false},   {"the mode switch", ZM_SET_TO_SPEED, 1, false},
+        {"a measurement", ZM_START_MEASURE_SOSM, 0, false}, {"a save", ZM_USERDATA_WRITE, 0, false},
+        {"no open port", ZM_STOP_MEASURE, 0, true},
+    };
+    for (const Case& c : cases)
+    {
+        bench->port.ZM_SetFlow(c.flow);
+        bench->port.m_bInitialising = c.initialising;
+        if (c.closePort)
+            bench->port.m_pPortMan->Close(false);
+        page->ReadNextBlock();
+        EXPECT_FALSE(page->StartReportRead()) << c.name;
+        EXPECT_FALSE(page->m_bReading) << c.name;
+        EXPECT_TRUE(Writes('D').empty()) << c.name;
+        EXPECT_EQ(bench->port.ZM_GetFlow(), c.flow) << c.name;
+    }
+}
