@@ -1,5 +1,7 @@
 #include "CDlgSensorInformation.h"
 
+#include "CDlgInfo.h"
+
 #include "app/CDateTimeText.h"
 #include "app/FrameTexts.h"
 #include "pages/settings/records/CMeasureAdjustSettings.h"
@@ -21,7 +23,6 @@ const std::array<UINT, SENSOR_VALUE_COUNT> kSensorValueIds = {1045, 1047, 1081, 
 namespace
 {
 constexpr const char* NOT_AVAILABLE = "n.a.";
-constexpr const char* TORMEDA_REPORT_VERSION = "2.19";
 
 struct Caption
 {
@@ -307,12 +308,10 @@ void CDlgSensorInformation::WriteSensorReport(bool startRead)
     WriteSensorReportFile();
 }
 
-int CDlgSensorInformation::CreateReportDirectory(const CString& directory, int* sysErrno)
+int CDlgSensorInformation::CreateReportDirectory(const CString& directory)
 {
-    *sysErrno = 0;
     if (mkdir(directory.GetString(), 0777) == 0)
         return 0;
-    *sysErrno = errno;
     switch (errno)
     {
     case EEXIST:
@@ -334,8 +333,7 @@ void CDlgSensorInformation::WriteSensorReportFile()
     ISensorReportHost* host = ReportHost();
     const int L = m_pMainFrame->GetLanguageOffset();
     const CString directory = host->GetSensorReportDirectory();
-    int sysErrno = 0;
-    const int made = CreateReportDirectory(directory, &sysErrno);
+    const int made = CreateReportDirectory(directory);
     if (made == 3 || made == 5)
     {
         host->ShowMessage(LangText(5257, L) + " '" + directory + "' " + LangText(5258, L),
@@ -415,7 +413,7 @@ void CDlgSensorInformation::BuildSensorReport(CString& text)
     if (const int blank = port.Find(' '); blank >= 0)
         port = port.Left(blank);
 
-    text += T(5580) + "/" + T(5275) + ":" + S + "TORMEDA" + S + TORMEDA_REPORT_VERSION + S + E;
+    text += T(5580) + "/" + T(5275) + ":" + S + "TORMEDA" + S + TORMEDA_VERSION_NUMBER + S + E;
     text += T(5370) + ":" + S + date + S + time + S + E;
     text += T(5565) + ":" + S + host->ReportComputerName() + S + port + S + E;
     CString type;

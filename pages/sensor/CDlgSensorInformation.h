@@ -68,9 +68,9 @@ public:
 private:
     ISensorReportHost* ReportHost();
     void WriteSensorReportFile();
-    // Creates the report's folder (one level); 0 when it exists afterwards, else the system's
-    // error in the numbering the message rule uses (3 path not found, 5 access denied).
-    static int CreateReportDirectory(const CString& directory, int* sysErrno);
+    // Creates the report's folder (one level); 0 when it exists afterwards, 3 when its parent is
+    // missing, 5 when access is denied, -1 for any other failure.
+    static int CreateReportDirectory(const CString& directory);
 
     // The report waits for a quiet protocol before its read starts.
     bool m_bReportStartPending = false;
