@@ -169,3 +169,19 @@ TEST(UserDataCodecTest, CharacterViewOneCp1252CharacterPerByte)
                             3),
               2);
 }
+
+TEST(UserDataCodecTest, AReplyCutAtEveryOffsetWaitsUntilItIsWhole)
+{
+    // An ACK ahead and a block holding STX bytes: every prefix is incomplete, the whole is found.
+    const CString chain = SensorReply(0x06, {}, SENSOR) + BlockReply(0x44, Counting(0));
+    for (int k = 0; k < chain.GetLength(); ++k)
+    {
+        UserDataRow out{};
+        EXPECT_EQ(FindBlockReply(chain.Left(k), SENSOR, PROGRAM, 0x44, out), BlockReplyScan::Incomplete) << k;
+    }
+    UserDataRow out{};
+    EXPECT_EQ(FindBlockReply(chain, SENSOR, PROGRAM, 0x44, out), BlockReplyScan::Found);
+    EXPECT_EQ(out, Counting(0));
+    // Bytes after it change nothing.
+    EXPECT_EQ(FindBlockReply(chain + CString("\x02", 1), SENSOR, PROGRAM, 0x44, out), BlockReplyScan::Found);
+}
