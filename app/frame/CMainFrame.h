@@ -22,6 +22,8 @@
 #include "pages/sensor/ISensorPages.h"
 #include "pages/settings/IMeasureAdjustHost.h"
 #include "pages/sensor/ISensorPortHost.h"
+#include "pages/sensor/ISensorReportHost.h"
+#include "pages/sensor/IUserDataHost.h"
 #include "pages/settings/records/IMeasureSettingsHost.h"
 #include "platform/CFrameWnd.h"
 #include "platform/CImageList.h"
@@ -135,6 +137,8 @@ class CMainFrame : public CFrameWnd,
                    public ISensorCalibrationHost,
                    public ISensorInformationHost,
                    public ISensorPortHost,
+                   public IUserDataHost,
+                   public ISensorReportHost,
                    public ISizingBarFrame,
                    public IStorageControlHost,
                    public CStorageControl,
@@ -324,7 +328,10 @@ public:
     void ClearConnectionBusy() override;
     void CloseZeroReadingDialog() override;
     void CalibProgressTick(int kind) override;
-    void OnUserDataBlock(const CString&) override {}
+    // The user-data page's reads and writes, and the sensor report (CMainFrameUserData.cpp).
+    void OnUserDataBlock(const CString& chain) override;
+    void OnUserDataWriteReply(const CString& reply) override;
+    void WriteSensorReport(int mode) override;
     MeasureAdjustStruct* GetMeasureAdjust() override;
     MeasureDgrmRunState* GetMeasureRunState() override;
     MeasureDgrmStruct* GetMeasureDgrmOptions() override;
@@ -407,6 +414,22 @@ public:
     CString GetChosenPortText() override { return m_strCurrentDspName; }
     CString GetPortStatusText() override { return m_strOfflineStatus; }
     void RelayoutViewPages() override;
+
+    // ---- IUserDataHost and ISensorReportHost (CMainFrameUserData.cpp) ----
+    int GetUserDataRepresentationBits() override { return m_iUserDataRepresentationBits; }
+    void SetUserDataRepresentationBits(int bits) override { m_iUserDataRepresentationBits = bits; }
+    IUserDataPage* UserDataPage() override;
+    bool IsSensorReportOn() override;
+    CString GetSensorReportDirectory() override;
+    CString GetSensorReportPrefix() override;
+    CString GetReportColumnSeparator() override;
+    CString GetReportEndOfLine() override;
+    const IClock& ReportClock() override;
+    CString ReportComputerName() override { return GetComputerNameText(); }
+    CString ReportFileInUseMessage(const CString& fileName) override
+    {
+        return FormatFileInUseMessage(fileName);
+    }
 
     // ---- ISensorCalibrationHost ----
     bool IsStartUpPending() override { return m_bStartUpPending != 0; }

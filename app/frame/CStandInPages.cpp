@@ -10,6 +10,7 @@
 #include "pages/sensor/CDlgSensorInformation.h"
 #include "pages/sensor/CDlgVMBk.h"
 #include "pages/sensor/CDlgSensorConnection.h"
+#include "pages/sensor/CDlgUserData.h"
 #include "platform/CWinApp.h"
 
 #include <QImage>
@@ -59,6 +60,8 @@ CDialog* MakePage(UINT templateId)
         return new CDlgSensorConnection(CreatingFrame());
     case IDD_DLG_DIAGNOSTIC:
         return new CDlgDiagnostic(CreatingFrame());
+    case IDD_DLG_USER_DATA:
+        return new CDlgUserData(CreatingFrame());
     default:
         return new CStandInPage(templateId);
     }

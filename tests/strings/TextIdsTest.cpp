@@ -139,6 +139,11 @@ const std::map<std::string, IdSet>& DeclaredComputedIds()
 {
     static const std::map<std::string, IdSet> files = {
         {"protocol/CThreadMsgDamagedPort.cpp", Range(5540, 5548)},
+        // The user-data page's labels and messages; the sensor report's labels and messages.
+        {"pages/sensor/CDlgUserData.cpp", {5501, 5502, 5503, 5504, 5975, 5976}},
+        {"pages/sensor/CDlgSensorInformation.cpp",
+         {5112, 5113, 5114, 5115, 5116, 5118, 5119, 5120, 5121, 5217, 5275,
+          5370, 5501, 5530, 5565, 5566, 5567, 5570, 5580, 5977, 5978}},
         {"ports/PortOpenError.cpp", {13133, 13136}},
         {"app/frame/CMainFrameCreate.cpp", {5080, 5081, 5082, 5083, 5337}},
         // The display buttons' TARE texts.
