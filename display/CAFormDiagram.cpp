@@ -144,6 +144,15 @@ void CAFormDiagram::OnShowWindow(BOOL show, UINT status)
         SetChartTexts();
 }
 
+// Whoever sizes the view, the diagram window keeps its margin inside it.
+void CAFormDiagram::OnSize(UINT type, int cx, int cy)
+{
+    CFormView::OnSize(type, cx, cy);
+    if (m_wndGraphicDisplay.IsCreated())
+        m_wndGraphicDisplay.SetWindowPos(nullptr, FRAME_INSET, FRAME_INSET, std::max(0, cx - FRAME_SHRINK),
+                                         std::max(0, cy - FRAME_SHRINK), SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void CAFormDiagram::ResizeToBar(HWND bar, int left, int top, int right, int bottom)
 {
     IDiagramViewHost* host = FrameHost();

@@ -68,6 +68,7 @@ public:
     void OnTimer(UINT_PTR id) override;
     void OnPaint() override;
     void OnShowWindow(BOOL show, UINT status) override;
+    void OnSize(UINT type, int cx, int cy) override;
 
     // ---- fields ----
     IDiagramViewHost* m_pMainFrame = nullptr;

@@ -694,12 +694,11 @@ TEST_F(DiagramViewTest, PicturesOfATenSecondTorqueAndSpeedMeasurement)
         Settings().sRows[ROW_SPEED_STORE].iDecimals = 1;
         frame.marked = false;
         view->PrepareForMeasurement(1);
+        const auto torque = [](double t) { return 12.0 * std::sin(t * 1.3) + 0.4 * std::sin(t * 17.0); };
         for (int i = 0; i <= 1000; ++i)
-        {
-            const double t = i * 0.01;
-            Feed(12.0 * std::sin(t * 1.3) + 0.4 * std::sin(t * 17.0), 150.0 * t, 0.0);
-        }
-        view->AddMeasuredSample(0.0, 1500.0, 0.0, nullptr, 0);
+            Feed(torque(i * 0.01), 150.0 * i * 0.01, 0.0);
+        // The frame's final values close the run.
+        view->AddMeasuredSample(torque(10.0), 1500.0, 0.0, nullptr, 0);
         view->RefreshDiagram(1);
         Flush();
         // Every sample and the final one are drawn.
