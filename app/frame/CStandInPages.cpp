@@ -4,11 +4,11 @@
 
 #include "pages/sensor/CDlgDiagnostic.h"
 #include "pages/sensor/CDlgSensorCalibration.h"
-#include "pages/sensor/CDlgSensorConnection.h"
-#include "pages/sensor/CDlgSensorInformation.h"
-#include "pages/sensor/CDlgVMBk.h"
 #include "pages/settings/CDlgDocumentation.h"
 #include "pages/settings/CDlgMeasureAdjust.h"
+#include "pages/sensor/CDlgSensorInformation.h"
+#include "pages/sensor/CDlgVMBk.h"
+#include "pages/sensor/CDlgSensorConnection.h"
 #include "platform/CWinApp.h"
 
 namespace

@@ -186,9 +186,9 @@ const std::map<std::string, IdSet>& DeclaredComputedIds()
              ids.merge(Range(5030, 5033));
              ids.merge(Range(5140, 5143));
              ids.merge(Range(5190, 5192));
-             for (const char* table :
-                  {"GetMeasureRateTextId", "GetUnitTextId", "GetSignTextId", "GetAxisSourceTextId",
-                   "GetTriggerStartSourceTextId", "GetTriggerStopSourceTextId", "GetTriggerDirectionTextId"})
+             for (const char* table : {"GetMeasureRateTextId", "GetUnitTextId", "GetSignTextId",
+                                       "GetAxisSourceTextId", "GetTriggerStartSourceTextId",
+                                       "GetTriggerStopSourceTextId", "GetTriggerDirectionTextId"})
                  ids.merge(DeclaredTableIds(table));
              return ids;
          }()},
@@ -218,8 +218,8 @@ const std::map<std::string, IdSet>& DeclaredComputedIds()
          }()},
         {"pages/settings/CDlgSaveMwMessage.cpp", {5044, 5238, 5309, 5310, 5311}},
         {"pages/sensor/CDlgSensorConnection.cpp",
-         {5021, 5115, 5116, 5118, 5125, 5126, 5127, 5128, 5129, 5130, 5131, 5132, 5133, 5135, 5301, 5346,
-          5500, 5550}},
+         {5021, 5115, 5116, 5118, 5125, 5126, 5127, 5128, 5129, 5130, 5131, 5132, 5133, 5135, 5301, 5346, 5500,
+          5550}},
         {"pages/sensor/CDlgCalibInaccuracy.cpp",
          {5199, 5237, 5263, 5264, 5265, 5296, 5297, 5298, 5299, 5300}},
         // The information page's captions come from its table of controls.
