@@ -15,10 +15,12 @@
 #include "platform/CStringTable.h"
 
 #include <cmath>
+#include <csignal>
 #include <deque>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace
@@ -574,6 +576,26 @@ TEST_F(DiagramViewTest, AFailedBitmapWriteIsReportedAndTheEndGoesOn)
                                   "Status5270", "FocusStart", "EndBusyCursor", "OnMeasureStopped"}));
     ASSERT_EQ(frame.messages.size(), 1u);
     EXPECT_EQ(frame.messages[0], "The diagram could not be stored in the file '" + blocker + "/diagram.bmp'");
+
+    // A write that stops midway (the file-size limit) is told the same way.
+    frame.calls.clear();
+    frame.messages.clear();
+    frame.diagramName = CString(dir.Path().c_str()) + "/limited";
+    view->AutoStoreDiagram();
+    struct rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    struct rlimit small = old;
+    small.rlim_cur = 1000;
+    auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    Advance(1);
+    Flush();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    ASSERT_EQ(frame.messages.size(), 1u);
+    EXPECT_EQ(frame.messages[0],
+              "The diagram could not be stored in the file '" + frame.diagramName + ".bmp'");
+    EXPECT_EQ(frame.Count("OnMeasureStopped"), 1);
 
     // Print: nothing is printed from a picture that was not written; save as: reported too.
     frame.calls.clear();
