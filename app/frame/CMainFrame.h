@@ -15,6 +15,7 @@
 #include "app/CEnvironment.h"
 #include "app/CStopWatch.h"
 #include "app/SharedUtilities.h"
+#include "display/IDiagramViewHost.h"
 #include "display/IDisplayViewHost.h"
 #include "pages/sensor/CDlgStartUp.h"
 #include "pages/sensor/ISensorCalibrationHost.h"
@@ -47,6 +48,7 @@ class CTormedaView;
 class CMeasureAdjustSettings;
 class CMeasureDiagramRecords;
 class CDocumentationSettings;
+class CAFormDiagram;
 
 // The view-state record: tree folders, the view entries' states and their check words.
 struct TreeCtrlStruct
@@ -142,7 +144,8 @@ class CMainFrame : public CFrameWnd,
                    public ISizingBarFrame,
                    public IStorageControlHost,
                    public CStorageControl,
-                   public IDisplayViewHost
+                   public IDisplayViewHost,
+                   public IDiagramViewHost
 {
 public:
     CMainFrame();
@@ -194,9 +197,9 @@ public:
     void SelectEditText(CWnd* edit);
     // ---- printing and the diagram bar's output layout ----
     void OnFilePrint();
-    void PrintDiagramPage();
-    CRect* PrepareDiagramBarForOutput(CRect* out, int* sizeChoice);
-    void RestoreDiagramBarAfterOutput();
+    void PrintDiagramPage() override;
+    CRect* PrepareDiagramBarForOutput(CRect* out, int* sizeChoice) override;
+    void RestoreDiagramBarAfterOutput() override;
     // The rectangle a size choice gives on the primary work area; keepSize is set for the choice
     // that leaves the bar as it is.
     CRect DiagramOutputRect(int sizeChoice, BYTE& keepSize);
@@ -236,7 +239,7 @@ public:
     void UpdateViewsForPage(int mode);
 
     // ---- status texts, clock panes and frame texts ----
-    void SetStatusText(UINT id);
+    void SetStatusText(UINT id) override;
     void SetStatusTextF(const char* format, ...);
     void SetStatusTextStr(const CString& text);
     LRESULT OnSetMessageString(WPARAM id, LPARAM text) override;
@@ -542,6 +545,24 @@ public:
     void SetTareOffFlag(int measurand, int flag) override;
     // GetUnitStringId: with the measurement-settings page's.
 
+    // ---- IDiagramViewHost (with the storage host's close and end handling) ----
+    bool IsTriggerWaiting() override { return m_bTriggerWaiting != 0; }
+    bool IsDiagramShown() override { return m_pTreeCtrlStruct && m_pTreeCtrlStruct->CheckState[5] == 1; }
+    bool IsSampleListMarked() override { return m_format.m_bFirstSampleTaken; }
+    bool IsSensorLost() override { return m_bConnectionLost != 0; }
+    bool IsStartPending() override { return m_bStartUpPending != 0; }
+    CString GetSaveAsBitmapPath() override { return m_strDiagramPath; }
+    CString GetPrintBitmapPath() override { return m_strTempDiagramBmp; }
+    HWND GetDiagramBarHandle() override { return m_wndViewBarDiagram.GetSafeHwnd(); }
+    void ShowDiagramMessage(const CString& text) override { ShowMessage(text, MB_OK); }
+    CMeasureAdjustSettings* DiagramMeasureSettings() override { return MeasureAdjustPage(); }
+    CDocumentationSettings* DiagramDocumentation() override { return DocumentationPage(); }
+    CString BuildDiagramFileName() override;
+    void FocusMeasureStart() override;
+    void PressMeasureStop() override;
+    // The registered diagram view; null before it registers.
+    CAFormDiagram* DiagramView() const;
+
     // ---- measured values, TARE, MIN, MAX, filters and triggers ----
     void ProcessMeasuredSample(double value1, double value2, double value3, int kindId);
     void OnTareTorque() override { OnTare(0); }
@@ -562,7 +583,7 @@ public:
     void ResizeFilter(CMovingAverageRing* filter, int length);
     int SetViewsTorqueAngle();
     int SetViewsTorqueSpeedPower();
-    bool AverageDiagramValue(int variable, double value, double* out);
+    bool AverageDiagramValue(int variable, double value, double* out) override;
     void EvaluateTrigger(int index);
     bool TestStopTrigger(double value1, double value2, double value3, double time);
     void FinishMeasurementDisplay();

@@ -2,6 +2,7 @@
 // window and bar layout when the search ends, everything written once when the window goes.
 #include "CMainFrame.h"
 
+#include "display/CAFormDiagram.h"
 #include "pages/settings/records/CDocumentationSettings.h"
 #include "pages/settings/records/CMeasureAdjustSettings.h"
 #include "pages/settings/records/CMeasureDiagramRecords.h"
@@ -90,6 +91,8 @@ void CMainFrame::SaveSettings()
 
     store.WriteString(kDespiteReset, "LastUsedComPort", m_pPortMan ? m_pPortMan->GetStatusText() : "OffLine");
     store.WriteString(kDespiteReset, "ApplicationVersion", "2.19");
+    if (const CAFormDiagram* diagram = DiagramView(); diagram && diagram->m_pGraphicDisplay)
+        store.WriteString(kDespiteReset, "GrafikklasseVersion", diagram->m_pGraphicDisplay->GetVersion());
     // The records refresh their check words before they are written.
     if (CMeasureAdjustSettings* page = MeasureAdjustPage())
         page->WriteSettingsToRegistry(store);

@@ -62,4 +62,6 @@ public:
     virtual void OnBnClickedButtonMeasureStop() {}
     virtual bool IsMeasurementEndPending() const { return false; }
     virtual void ResetToDisconnected() {}
+    // The keyboard focus to the Start button, when the page is ready again after a measurement.
+    virtual void FocusStartButton() {}
 };

@@ -269,13 +269,14 @@ TEST_F(MainFrameTest, SaveSettingsWritesEveryValueAndTheRecordsVerify)
     for (int n : {0, 2, 3, 5, 6, 7})
         EXPECT_EQ(frame->m_pTreeCtrlStruct->CheckState[n], 1) << n;
     frame->RestoreWindowAndBars(); // the search ended
-    h.store.WriteString("DespiteReset", "GrafikklasseVersion", "kept");
+    h.store.WriteString("DespiteReset", "GrafikklasseVersion", "old");
     h.Stop();
 
     const CSettingsStore& s = h.store;
     EXPECT_EQ(s.GetString("DespiteReset", "LastUsedComPort", "?"), "OffLine");
     EXPECT_EQ(s.GetString("DespiteReset", "ApplicationVersion", "?"), "2.19");
-    EXPECT_EQ(s.GetString("DespiteReset", "GrafikklasseVersion", "?"), "kept");
+    // The live diagram's own version text.
+    EXPECT_EQ(s.GetString("DespiteReset", "GrafikklasseVersion", "?"), "1.01");
     EXPECT_FALSE(s.HasValue("DespiteReset", "ParameSetsExpFileDirectory"));
     for (const char* name :
          {"MWTargetDirectory", "MWPrefix", "IONIOTargetDirectory", "IONIOPrefix", "DMTargetDirectory",

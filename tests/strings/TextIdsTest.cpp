@@ -206,6 +206,8 @@ const std::map<std::string, IdSet>& DeclaredComputedIds()
              ids.merge(IdSet{5168, 5319, 5320, 5321});
              return ids;
          }()},
+        // The diagram's axis labels carry the units of the settings.
+        {"display/CAFormDiagram.cpp", DeclaredTableIds("GetUnitTextId")},
         {"pages/sensor/CDlgSensorCalibration.cpp", {5025, 5235, 5236, 5266, 5267, 5295}},
         {"pages/sensor/CDlgCalibMsg.cpp",
          {5025, 5237, 5238, 5239, 5240, 5241, 5242, 5243, 5244, 5245, 5246, 5262, 5263, 5264, 5265}},
