@@ -17,41 +17,38 @@ namespace ParameterSets
 {
 std::vector<CString> BuildSlotEntries(const std::vector<CString>& valueNames, IPromptService* prompt)
 {
-    // All names in one text, each slot searched by its "NN." in it: a name that lacks the form
-    // gets a substitute whose "NN." (from its third character) takes the slot of its place + 1.
-    CString all;
+    std::vector<CString> entries(SLOT_COUNT);
     const int count =
         static_cast<int>(valueNames.size()) < SLOT_COUNT ? static_cast<int>(valueNames.size()) : SLOT_COUNT;
     for (int i = 0; i < count; ++i)
     {
-        const CString& name = valueNames[i];
-        if (name.GetLength() > 2 && name[2] == '.')
+        // A name without the "NN." form gets a substitute whose "NN." from its third character on
+        // gives the slot of its place + 1. Each name is taken whole, so a substitute's longer
+        // number cannot cut into the entry of another.
+        CString text = valueNames[static_cast<size_t>(i)];
+        if (text.GetLength() <= 2 || text[2] != '.')
         {
-            all += name;
-            continue;
+            const CString substitute = CString::Formatted("%02d. ", i + 1001) + text;
+            if (prompt)
+                prompt->MessageBox(
+                    "Substitude for the name of value in\nregistry ( SubKey 'ParameterSets' ):\n\n       " +
+                        text + "\n       ->\n       " + substitute,
+                    RawText(57344), MB_OK);
+            text = substitute.Mid(2);
         }
-        const CString substitute = CString::Formatted("%02d. ", i + 1001) + name;
-        if (prompt)
-            prompt->MessageBox(
-                "Substitude for the name of value in\nregistry ( SubKey 'ParameterSets' ):\n\n       " +
-                    name + "\n       ->\n       " + substitute,
-                RawText(57344), MB_OK);
-        all += substitute;
+        if (!std::isdigit(static_cast<unsigned char>(text[0])) ||
+            !std::isdigit(static_cast<unsigned char>(text[1])))
+            continue;
+        const int slot = (text[0] - '0') * 10 + (text[1] - '0');
+        if (slot < 1 || slot > SLOT_COUNT || !entries[static_cast<size_t>(slot - 1)].IsEmpty())
+            continue;
+        text.TrimRight();
+        entries[static_cast<size_t>(slot - 1)] = text;
     }
-    std::vector<CString> entries;
     for (int n = 1; n <= SLOT_COUNT; ++n)
-    {
-        const int at = all.Find(CString::Formatted("%02d.", n).GetString());
-        if (at < 0)
-        {
-            entries.push_back(CString::Formatted("%02d", n) + ParameterSetHeaderStrings::EMPTY_SLOT_SUFFIX);
-            continue;
-        }
-        const int next = all.Find('.', at + 3);
-        CString entry = next < 0 ? all.Mid(at) : all.Mid(at, next - 2 - at);
-        entry.TrimRight();
-        entries.push_back(entry);
-    }
+        if (entries[static_cast<size_t>(n - 1)].IsEmpty())
+            entries[static_cast<size_t>(n - 1)] =
+                CString::Formatted("%02d", n) + ParameterSetHeaderStrings::EMPTY_SLOT_SUFFIX;
     return entries;
 }
 

@@ -298,6 +298,24 @@ TEST(ParameterSetTexts, RateTextsAreMatchedWhole)
         EXPECT_EQ(ParameterSets::RateIndexOfText(r.text), r.rate) << r.text;
 }
 
+// Each stored name takes the slot of its number; a name without one is shown under a substitute
+// in the slot of its place, told once, and leaves the other entries whole.
+TEST(ParameterSetTexts, SlotEntriesFromStoredNames)
+{
+    CRecordingPromptService prompt;
+    const std::vector<CString> entries =
+        ParameterSets::BuildSlotEntries({"07. a", "old name", "07. second", "50. last  "}, &prompt);
+    ASSERT_EQ(entries.size(), 50u);
+    EXPECT_EQ(entries[6], CString("07. a"));
+    EXPECT_EQ(entries[1], CString("02. old name"));
+    EXPECT_EQ(entries[49], CString("50. last"));
+    EXPECT_EQ(entries[0], CString("01. -"));
+    ASSERT_EQ(prompt.Records().size(), 1u);
+    EXPECT_EQ(prompt.Records()[0].text,
+              CString("Substitude for the name of value in\nregistry ( SubKey "
+                      "'ParameterSets' ):\n\n       old name\n       ->\n       1002. old name"));
+}
+
 TEST_F(ParameterSetsDialogTest, SlotsListSelectAndDelete)
 {
     OpenDialog();
