@@ -775,3 +775,70 @@ TEST_F(ParameterSetsDialogTest, PictureOfTheSaveAsState)
     Type(1369, "Motor_A");
     EXPECT_FALSE(SaveWindowPng(m_dlg->Host(), "parameter_sets_save_as").isEmpty());
 }
+
+// A start by system time: the auto-repeat box stays unticked whatever the set says, and the
+// picker gets the stored time on its timer; a time that is no date keeps the one the source
+// handler chose.
+TEST_F(ParameterSetsDialogTest, AStartBySystemTime)
+{
+    OpenDialog();
+    const int item = m_adjust->m_cbStartSource.FindItemData(5);
+    ASSERT_GE(item, 0);
+    PickItem(m_adjust->m_cbStartSource, item, &CDlgMeasureAdjust::OnCbnSelchangeStartSource, *m_adjust);
+    const int64_t start = Record().tStartTimeOrDelay;
+    ASSERT_GT(start, m_adjustHost.m_now);
+    m_measure.SetBox(1291, true);
+    SaveAs(6, "timed");
+    std::vector<uint8_t> r = Stored("06. timed");
+    EXPECT_EQ(Field(r, 640), CString("yes"));
+    EXPECT_EQ(Field(r, 288), ParameterSets::StartTimeText(start, true));
+
+    const struct
+    {
+        const char* stored; // empty: as saved
+        int64_t expected;
+    } rows[] = {{"", start}, {"13/45/2024\t25:00:00", m_adjustHost.m_now + 15}};
+    for (const auto& row : rows)
+    {
+        if (*row.stored)
+        {
+            ParameterSets::PutField(r.data(), 288, 32, row.stored, false);
+            m_adjustHost.m_store.WriteBinary(H::SECTION, "06. timed", r.data(), r.size());
+        }
+        PickItem(m_adjust->m_cbStartSource, 0, &CDlgMeasureAdjust::OnCbnSelchangeStartSource, *m_adjust);
+        m_measure.SetBox(1291, true);
+        Apply(6, false);
+        EXPECT_EQ(m_measure.Box(1291), BST_UNCHECKED) << row.stored;
+        EXPECT_EQ(Record().iStartSource, 5u) << row.stored;
+        Advance(250);
+        EXPECT_EQ(Record().tStartTimeOrDelay, row.expected) << row.stored;
+    }
+}
+
+TEST(ParameterSetTexts, SaveQuestionTails)
+{
+    const struct
+    {
+        int language;
+        const char *oldEntry, *newName, *begins, *ends;
+    } rows[] = {
+        {LANG_ENGLISH, "07. -", "07. abc", "Herewith the parameter set No.7 is created with",
+         "'Documentation'\n\n "},
+        {LANG_ENGLISH, "07. abc", "07. xyz", "Herewith the parameter set No.7 is overwritten",
+         "\n\n under new name.."},
+        {LANG_ENGLISH, "07. abc", "07. abc", "Herewith the parameter set No.7 is overwritten",
+         "'Documentation'\n\n ."},
+        {LANG_FRENCH, "12. -", "12. a", "Par la présente, le jeu de paramètres n°12 est créé",
+         "'Documentation'\n\n "},
+        {LANG_GERMAN, "12. -", "12. a", "Hiermit wird der Parametersatz Nr.12 mit", "\n\n erzeugt."},
+        {LANG_GERMAN, "12. b", "12. a", "Hiermit wird der Parametersatz Nr.12 mit",
+         "\n\n unter dem neuen Namen überschrieben."},
+    };
+    for (const auto& r : rows)
+    {
+        const CString text = ParameterSets::SaveQuestionText(CString(r.oldEntry).Left(2) == "07" ? 7 : 12,
+                                                             r.oldEntry, r.newName, r.language);
+        EXPECT_EQ(text.Left(static_cast<int>(std::strlen(r.begins))), CString(r.begins)) << text.GetString();
+        EXPECT_EQ(text.Right(static_cast<int>(std::strlen(r.ends))), CString(r.ends)) << text.GetString();
+    }
+}
