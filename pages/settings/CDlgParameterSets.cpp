@@ -14,6 +14,7 @@
 #include "storage/ParameterSetTexts.h"
 
 #include <cstdlib>
+#include <cstring>
 
 namespace
 {
@@ -548,6 +549,7 @@ void CDlgParameterSets::OnBnClickedButtonDelete()
     m_file.DeleteRegistryValue(entry);
     m_cbSets.InsertString(sel, (CString::Formatted("%02d", sel + 1) + H::EMPTY_SLOT_SUFFIX).GetString());
     CollectSetNames();
+    m_bDeletePending = true;
     SetTimer(TIMER_PARAMSET_DELETE_DONE, 2000);
 }
 
@@ -861,6 +863,7 @@ void CDlgParameterSets::OnTimer(UINT_PTR id)
     if (id == TIMER_PARAMSET_DELETE_DONE)
     {
         KillTimer(id);
+        m_bDeletePending = false;
         m_cbSets.EnableWindow(TRUE);
         m_btnImport.EnableWindow(TRUE);
         m_btnExport.EnableWindow(TRUE);
@@ -979,6 +982,13 @@ void CDlgParameterSets::OnCancel()
 void CDlgParameterSets::OnDestroy()
 {
     RunPendingApplySteps();
+    // Closed within the wait after a delete: the wait cursor ends with the dialog.
+    if (m_bDeletePending)
+    {
+        KillTimer(TIMER_PARAMSET_DELETE_DONE);
+        m_bDeletePending = false;
+        EndWaitCursor();
+    }
     if (CDlgMeasureAdjust* page = m_host.ParamMeasureAdjustPage(); page && page->m_pDlgParameterSets == this)
         page->m_pDlgParameterSets = nullptr;
     CDialog::OnDestroy();

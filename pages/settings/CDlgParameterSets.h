@@ -121,6 +121,8 @@ private:
     int Ask(const CString& text, UINT type);
 
     int m_iApplyPhase = 0;
+    // A delete's wait cursor runs until timer 8.
+    bool m_bDeletePending = false;
     // Bit n set: timer n of the apply is started and has not run yet.
     unsigned m_uPendingSteps = 0;
 };

@@ -360,6 +360,15 @@ TEST_F(ParameterSetsDialogTest, SlotsListSelectAndDelete)
     Advance(2000);
     EXPECT_TRUE(Enabled(1368));
     EXPECT_TRUE(Enabled(1375));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    // Closed within the wait after a delete, the wait cursor goes with the dialog.
+    Select(3);
+    m_param.m_prompt.QueueAnswer(IDYES);
+    m_dlg->OnBnClickedButtonDelete();
+    EXPECT_NE(QApplication::overrideCursor(), nullptr);
+    CloseDialog();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(ParameterSetsDialogTest, SavingWritesFirstAndKeepsOrReplacesTheSet)
