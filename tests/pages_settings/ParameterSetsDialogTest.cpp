@@ -851,3 +851,25 @@ TEST(ParameterSetTexts, SaveQuestionTails)
         EXPECT_EQ(text.Right(static_cast<int>(std::strlen(r.ends))), CString(r.ends)) << text.GetString();
     }
 }
+
+// Trigger lists without a selection: the set is written with each part reduced to its source text.
+TEST_F(ParameterSetsDialogTest, TriggerListsWithoutASelectionAreToldAndWrittenAsNotAvailable)
+{
+    OpenDialog();
+    m_adjust->m_cbStartSource.SetCurSel(-1);
+    m_adjust->m_cbStopSource.SetCurSel(-1);
+    SaveAs(8, "bare");
+    const std::vector<CString> said = Messages();
+    ASSERT_EQ(said.size(), 3u);
+    EXPECT_EQ(said[1],
+              CString("CDlgParameterSets::SaveInRegistry, unknown kind of event for trigger-start.\n It will "
+                      "be ignored"));
+    EXPECT_EQ(said[2],
+              CString("CDlgParameterSets::SaveInRegistry, unknown kind of event for trigger-stop.\n It will "
+                      "be ignored"));
+    const std::vector<uint8_t> r = Stored("08. bare");
+    ASSERT_EQ(r.size(), static_cast<size_t>(PARAMSET_RECORD_SIZE));
+    EXPECT_EQ(Field(r, 192), CString("not available"));
+    EXPECT_EQ(Field(r, 288), CString());
+    EXPECT_EQ(Field(r, 320), CString("not available"));
+}
