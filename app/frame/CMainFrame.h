@@ -8,6 +8,7 @@
 #include "CDocumentationLink.h"
 #include "CFrameServices.h"
 #include "CFrameValueViews.h"
+#include "CParameterSetsLink.h"
 #include "CViewBar.h"
 #include "FrameIds.h"
 #include "IMeasuredValueViews.h"
@@ -480,7 +481,9 @@ public:
     void SetEndlessAngleFlag(BYTE on) override { m_sSensorInfo.ucAltAngleMode = on; }
     void SwitchSensorToAngle() override { COM_ZMCOMConfgSwitchToAngle(); }
     void SwitchSensorToSpeed() override { COM_ZMCOMConfgSwitchToSpeed(); }
-    bool IsParameterSetPhase(int phase) override { return ZM_GetFlow() == phase; }
+    // The open parameter-set dialog answers from its apply phase.
+    bool IsParameterSetPhase(int phase) override { return m_parameterSetsLink.IsApplyPhase(phase); }
+    IParameterSetsHost* ParameterSetsHost() override { return &m_parameterSetsLink; }
     void SetHighSampleRate(bool high) override;
     void MarkMeasurePageTextsOutdated() override;
     void SetStartBySystemTime(bool on) override;
@@ -659,6 +662,7 @@ public:
     CDlgTrace m_dlgTrace;
     // What the storage settings page and its storage texts ask of the frame.
     CDocumentationLink m_documentationLink{*this};
+    CParameterSetsLink m_parameterSetsLink{*this};
     BYTE m_bUserDataMode = 1;
     BYTE m_bSensorInitialised = 0;
     BYTE m_bStatusResetAllowed = 1;

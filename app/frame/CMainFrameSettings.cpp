@@ -3,6 +3,7 @@
 #include "CMainFrame.h"
 
 #include "display/CAFormDiagram.h"
+#include "pages/settings/ParameterSetsShared.h"
 #include "pages/settings/records/CDocumentationSettings.h"
 #include "pages/settings/records/CMeasureAdjustSettings.h"
 #include "pages/settings/records/CMeasureDiagramRecords.h"
@@ -100,6 +101,10 @@ void CMainFrame::SaveSettings()
         page->WriteSettingsToRegistry(store);
     if (CDocumentationSettings* page = DocumentationPage())
         page->WriteSettingsToRegistry(store);
+    // The folder of the parameter-set file is known only once the dialog has been opened; a run
+    // without it keeps the folder an earlier run stored.
+    if (!g_strParamSetsExpFileDirectory.IsEmpty())
+        store.WriteString(kDespiteReset, "ParameSetsExpFileDirectory", g_strParamSetsExpFileDirectory);
 
     // A reset of the views promises every window back at its basic settings: the page shown and
     // the tree state go with the layout.

@@ -5,6 +5,8 @@
 #include "pages/sensor/CDlgVMBk.h"
 #include "pages/sensor/ISensorPages.h"
 #include "pages/settings/CDlgMeasureAdjust.h"
+#include "pages/settings/CDlgParameterSets.h"
+#include "pages/settings/ParameterSetsShared.h"
 #include "pages/settings/records/MeasureAdjustStruct.h"
 #include "pages/settings/records/MeasureDgrmStruct.h"
 #include "pages/settings/records/StoredRecord.h"
@@ -562,6 +564,39 @@ TEST_F(MainFrameTest, MeasurementSettingsPageReachesTheFrameAndTheProtocolReache
     // The unit lists tell the frame which unit texts the displays show.
     page->SetRowField(1, 0, ROW_TORQUE);
     EXPECT_EQ(frame->m_iUnitStringId[0], CMeasureAdjustSettings::GetUnitTextId(0, MEASURAND_TORQUE));
+}
+
+// The parameter-set dialog takes the stored folder at its opening and answers "a set is being
+// applied" itself; the protocol's flow alone does not say so. The folder goes back to the store
+// at the end once known, and a run that never learned it keeps the stored one.
+TEST_F(MainFrameTest, TheParameterSetDialogReadsTheFolderAndTheFrameStoresItOnceKnown)
+{
+    for (const char* known : {"", "/chosen/sets"})
+    {
+        h.store.WriteString("DespiteReset", "ParameSetsExpFileDirectory", "/earlier/sets");
+        g_strParamSetsExpFileDirectory = CString();
+        CMainFrame* frame = StartAndRegister();
+        ASSERT_NE(frame, nullptr);
+        auto* page = dynamic_cast<CDlgMeasureAdjust*>(frame->m_sPointer.pDlgMeasureAdjust);
+        ASSERT_NE(page, nullptr);
+        if (*known)
+        {
+            CDlgParameterSets dialog(frame->m_parameterSetsLink, page);
+            ASSERT_TRUE(dialog.Create(CDlgParameterSets::IDD, page));
+            EXPECT_EQ(g_strParamSetsExpFileDirectory, CString("/earlier/sets"));
+            EXPECT_EQ(page->m_pDlgParameterSets, &dialog);
+            frame->ZM_SetFlow(ZM_PARAMETER_SET_APPLY);
+            EXPECT_FALSE(frame->IsParameterSetPhase(ZM_PARAMETER_SET_APPLY));
+            frame->ZM_SetFlow(ZM_STOP_MEASURE);
+            dialog.DestroyWindow();
+            g_strParamSetsExpFileDirectory = known;
+        }
+        EXPECT_EQ(page->m_pDlgParameterSets, nullptr);
+        h.Stop();
+        EXPECT_EQ(h.store.GetString("DespiteReset", "ParameSetsExpFileDirectory"),
+                  CString(*known ? known : "/earlier/sets"));
+    }
+    g_strParamSetsExpFileDirectory = CString();
 }
 
 TEST_F(MainFrameTest, ViewTogglesFollowTheStatesAndOneEndEndsNestedBusyCursors)
