@@ -335,15 +335,6 @@ struct CSimProgram
 {
     explicit CSimProgram(const std::vector<std::string>& simArgs) : sim(simArgs)
     {
-        GuiFixture::App();
-        tty = sim.FirstLine(5000);
-        setenv("XDG_CONFIG_HOME", dir.File("config").c_str(), 1);
-        setenv("XDG_DATA_HOME", dir.File("data").c_str(), 1);
-        setenv("HOME", dir.Path().c_str(), 1);
-        setenv("LANG", "en_US.UTF-8", 1);
-        unsetenv("LC_ALL");
-        unsetenv("LC_MESSAGES");
-        setenv("TORMEDA_EXTRA_PORTS", (tty + "=Simulated sensor").c_str(), 1);
         InstallPreTranslateFilter();
     }
     ~CSimProgram()
@@ -351,9 +342,23 @@ struct CSimProgram
         unsetenv("TORMEDA_EXTRA_PORTS");
         QApplication::processEvents();
     }
+    // The user's folders and the extra port are set before the services open the settings store.
+    std::string Prepare()
+    {
+        GuiFixture::App();
+        const std::string path = sim.FirstLine(5000);
+        setenv("XDG_CONFIG_HOME", dir.File("config").c_str(), 1);
+        setenv("XDG_DATA_HOME", dir.File("data").c_str(), 1);
+        setenv("HOME", dir.Path().c_str(), 1);
+        setenv("LANG", "en_US.UTF-8", 1);
+        unsetenv("LC_ALL");
+        unsetenv("LC_MESSAGES");
+        setenv("TORMEDA_EXTRA_PORTS", (path + "=Simulated sensor").c_str(), 1);
+        return path;
+    }
     SimProcess sim;
-    std::string tty;
     CTempDir dir;
+    std::string tty = Prepare();
     CRecordingPromptService prompt;
     CProgramServices program{&prompt, {}};
 };
