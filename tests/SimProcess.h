@@ -18,12 +18,21 @@ public:
     explicit SimProcess(std::vector<std::string> args = {})
     {
         int out[2];
+        int in[2];
         if (pipe(out) != 0)
             return;
+        if (pipe(in) != 0)
+        {
+            close(out[0]);
+            close(out[1]);
+            return;
+        }
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
         posix_spawn_file_actions_addclose(&actions, out[0]);
+        posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+        posix_spawn_file_actions_addclose(&actions, in[1]);
         std::string path = TORMEDA_SENSOR_SIM;
         std::vector<char*> argv = {path.data()};
         for (std::string& a : args)
@@ -33,7 +42,9 @@ public:
             m_pid = -1;
         posix_spawn_file_actions_destroy(&actions);
         close(out[1]);
+        close(in[0]);
         m_out = out[0];
+        m_in = in[1];
     }
     ~SimProcess()
     {
@@ -45,6 +56,8 @@ public:
         }
         if (m_out >= 0)
             close(m_out);
+        if (m_in >= 0)
+            close(m_in);
     }
     pid_t Pid() const { return m_pid; }
     // The first line the simulator prints: its terminal's path.
@@ -64,7 +77,19 @@ public:
         return line;
     }
 
+    // A command on the simulator's stdin; answers its reply line ("ok ...", "error ...").
+    // "reconnect" prints the new terminal's path first: read it with FirstLine.
+    std::string Command(const std::string& line, int timeoutMs = 5000)
+    {
+        ::signal(SIGPIPE, SIG_IGN); // a simulator that has gone answers nothing, not a signal
+        const std::string text = line + "\n";
+        if (m_in < 0 || write(m_in, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+            return std::string();
+        return FirstLine(timeoutMs);
+    }
+
 private:
     pid_t m_pid = -1;
     int m_out = -1;
+    int m_in = -1;
 };

@@ -606,6 +606,8 @@ void CSensorSim::QueueWrite(const CString& bytes, uint64_t atUs, bool droppable)
         ++m_uDroppedRecords;
         return;
     }
+    if (droppable)
+        ++m_uStreamedRecords;
     const double done = start + bytes.GetLength() * byteUs;
     m_uWireFreeUs = static_cast<uint64_t>(std::ceil(done));
     m_out.push_back({bytes, static_cast<uint64_t>(start), m_uWireFreeUs});

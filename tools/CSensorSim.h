@@ -100,6 +100,8 @@ public:
     CString Block(BYTE blockNr) const;
     // Stream records dropped because the wire could not carry them.
     uint64_t DroppedRecords() const { return m_uDroppedRecords; }
+    // Stream records put on the wire since the simulator started.
+    uint64_t StreamedRecords() const { return m_uStreamedRecords; }
 
     // Fault switches.
     void SetCorruptChecksum(bool on) { m_bCorruptChecksum = on; }
@@ -213,6 +215,7 @@ private:
     uint64_t m_uRecordPeriodUs = 0;
     BYTE m_ucCounter = 0;
     uint64_t m_uDroppedRecords = 0;
+    uint64_t m_uStreamedRecords = 0;
 
     // Wire.
     std::deque<Write> m_out;

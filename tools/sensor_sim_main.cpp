@@ -5,7 +5,7 @@
 // ("reconnect" prints the new terminal's path first):
 //   silent on|off, checksum on|off, drop N, nack CODE (0 = off), overflow on|off,
 //   restart-answer ack-at|together|at, split CMD:OFFSET:DELAY, drop-stream-ack, disconnect,
-//   reconnect, quit
+//   reconnect, stats (answers "ok stats records N dropped M": stream records sent and dropped), quit
 // The sensor hears and answers only while the program's end runs at the sensor's baud rate, and
 // its bytes come out paced by the line time, as from a UART behind a USB adapter.
 
@@ -174,6 +174,14 @@ bool Command(const std::string& line, CSensorSim& sim, Pty& pty, const std::stri
     CSensorSim::RestartAnswer answer;
     if (w == "quit")
         return false;
+    if (w == "stats")
+    {
+        std::printf("ok stats records %llu dropped %llu\n",
+                    static_cast<unsigned long long>(sim.StreamedRecords()),
+                    static_cast<unsigned long long>(sim.DroppedRecords()));
+        std::fflush(stdout);
+        return true;
+    }
     if (w == "silent" && (a == "on" || a == "off"))
         sim.SetSilent(a == "on");
     else if (w == "checksum" && (a == "on" || a == "off"))

@@ -75,4 +75,7 @@ TEST(SensorSimProgram, AnswersOnItsPseudoTerminalOnlyAtItsBaudRate)
     ASSERT_EQ(write(fd, request.bytes(), request.GetLength()), request.GetLength());
     EXPECT_EQ(ReadFor(fd, 1, 300), CString());
     close(fd);
+    // Its stdin takes commands; no stream ran, so no record went out.
+    EXPECT_EQ(sim.Command("stats"), "ok stats records 0 dropped 0");
+    EXPECT_EQ(sim.Command("bogus"), "error bogus");
 }
