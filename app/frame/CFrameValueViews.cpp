@@ -3,6 +3,7 @@
 #include "CMainFrame.h"
 
 #include "display/CAFormDisplay.h"
+#include "pages/settings/ISettingsPages.h"
 
 CAFormDisplay* CFrameValueViews::Display(int display) const
 {
@@ -19,4 +20,16 @@ void CFrameValueViews::SetFieldText(int display, int field, const CString& text)
 {
     if (CAFormDisplay* view = Display(display))
         view->SetFieldText(field, text);
+}
+
+void CFrameValueViews::PressMeasureStart()
+{
+    if (auto* page = dynamic_cast<IMeasureDiagramPage*>(m_frame.m_sPointer.pDlgMeasureDiagram))
+        page->OnBnClickedButtonMeasureStart();
+}
+
+void CFrameValueViews::PressMeasureStop()
+{
+    if (auto* page = dynamic_cast<IMeasureDiagramPage*>(m_frame.m_sPointer.pDlgMeasureDiagram))
+        page->OnBnClickedButtonMeasureStop();
 }

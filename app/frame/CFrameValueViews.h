@@ -21,8 +21,8 @@ public:
     bool IsPointLimitReached() override { return false; }
     bool GetLastSample(double[3]) override { return false; }
     void FinishDiagram() override {}
-    void PressMeasureStart() override {}
-    void PressMeasureStop() override {}
+    void PressMeasureStart() override;
+    void PressMeasureStop() override;
     void SetRepeatMarker(BYTE) override {}
 
 private:

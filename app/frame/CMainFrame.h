@@ -8,6 +8,7 @@
 #include "CDocumentationLink.h"
 #include "CFrameServices.h"
 #include "CFrameValueViews.h"
+#include "CMeasureDiagramLink.h"
 #include "CViewBar.h"
 #include "FrameIds.h"
 #include "IMeasuredValueViews.h"
@@ -299,11 +300,17 @@ public:
         CSensorLog::WriteSensorLog(sensor, event, detail);
     }
     void GetMeasureButtonFlags(BYTE flags[6]) override;
-    void SetControlMode(int) override {}
-    void FinishTriggerMeasurement() override {}
+    // The measurement page's calls, forwarded to it (CMainFrameMeasurePage.cpp).
+    void SetControlMode(int mode) override;
+    void FinishTriggerMeasurement() override;
     void OnConnectionResult() override;
     void SetMeasurePageTimer(UINT id, UINT elapseMs) override;
-    bool StartPollTimer(UINT) override { return false; }
+    void KillMeasurePageTimer(UINT id) override;
+    bool StartPollTimer(UINT periodMs) override;
+    void StopPollTimer() override;
+    void UpdateMeasureButtons() override;
+    void SendControlOnOff(int streaming) override;
+    void ClearTimeoutEndFlags() override;
     void ResetAverageFilters(int which) override;
     void ResetAdjustmentAverages() override;
     void SetFrameTimer(UINT id, UINT elapseMs) override { SetTimer(id, elapseMs); }
@@ -615,6 +622,8 @@ public:
     CDlgTrace m_dlgTrace;
     // What the storage settings page and its storage texts ask of the frame.
     CDocumentationLink m_documentationLink{*this};
+    // What the measurement page asks of the frame.
+    CMeasureDiagramLink m_measureDiagramLink{*this};
     BYTE m_bUserDataMode = 1;
     BYTE m_bSensorInitialised = 0;
     BYTE m_bStatusResetAllowed = 1;

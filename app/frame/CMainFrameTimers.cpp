@@ -189,8 +189,12 @@ void CMainFrame::CheckSensorAdjustment()
 
 void CMainFrame::SetMeasurePageTimer(UINT id, UINT elapseMs)
 {
-    if (CWnd* page = m_sPointer.pDlgMeasureDiagram; page && page->GetSafeHwnd())
-        page->SetTimer(id, elapseMs);
+    CWnd* page = m_sPointer.pDlgMeasureDiagram;
+    if (!page || !page->GetSafeHwnd())
+        return;
+    page->SetTimer(id, elapseMs);
+    if (auto* measurePage = dynamic_cast<IMeasureDiagramPage*>(page))
+        measurePage->OnPageTimerSet(id);
 }
 
 void CMainFrame::ResetToDisconnected()

@@ -7,6 +7,7 @@
 #include "pages/settings/CDlgDocumentation.h"
 #include "platform/CGdiObject.h"
 #include "pages/settings/CDlgMeasureAdjust.h"
+#include "pages/settings/CDlgMeasureDiagram.h"
 #include "pages/sensor/CDlgSensorInformation.h"
 #include "pages/sensor/CDlgVMBk.h"
 #include "pages/sensor/CDlgSensorConnection.h"
@@ -52,6 +53,8 @@ CDialog* MakePage(UINT templateId)
             return new CDlgDocumentation(frame->m_documentationLink, &frame->m_documentationLink);
         return new CStandInPage(templateId);
     case IDD_DLG_MEASURE_DIAGRAM:
+        if (CMainFrame* frame = CreatingFrame())
+            return new CDlgMeasureDiagram(frame->m_measureDiagramLink);
         return new CStandInMeasureDiagramPage;
     case IDD_DLG_SENSOR_CALIBRATION:
         return new CDlgSensorCalibration(CreatingFrame());
