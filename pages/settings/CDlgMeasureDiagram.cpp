@@ -484,6 +484,14 @@ void CDlgMeasureDiagram::ResetToDisconnected()
     m_MMTimer.Kill();
     if (IsCreated())
         KillTimer(TIMER_TRIGGER_LED_BLINK);
+    // A measurement still running ends as a stopped one does; the lost sensor ends a trigger
+    // series.
+    m_bSensorConnected = 0;
+    if (m_psMsureDgrm->bMeasuring == 1)
+    {
+        m_psMsureDgrm->bTrggrMode = 0;
+        OnBnClickedButtonMeasureStop();
+    }
     ShowSensorDisconnected();
     SetDisconnectedButtons();
     m_host.MdSetStatusText(5271);
