@@ -236,6 +236,86 @@ TEST_F(MeasureDiagramPageTest, ArmingLimitsTheDiagramAndTheTime)
     }
 }
 
+TEST_F(MeasureDiagramPageTest, ArmingWithALevelStopLeavesNoPointLimit)
+{
+    Connect();
+    m_host.pointLimitOn = true; // left over from an earlier series
+    m_host.pointLimit = 2001;
+    Adjust().iStopSource = 1;
+    m_page->OnBnClickedButtonTrigger();
+    EXPECT_FALSE(m_host.pointLimitOn);
+}
+
+TEST_F(MeasureDiagramPageTest, BoxesCopyIntoTheRecord)
+{
+    Connect();
+    m_host.diagramStorageMode = 2;
+    Click(1156u);
+    Click(1292u);
+    EXPECT_EQ(m_page->m_psMeasureDgrmStruct->bSetAngleZeroAtStart, 1);
+    EXPECT_EQ(m_page->m_psMeasureDgrmStruct->bSetAngleZeroAtStop, 1);
+    EXPECT_TRUE(m_host.messages.empty());
+    Click(1291u);
+    EXPECT_EQ(m_page->m_psMeasureDgrmStruct->bTrggrAutoRepeat, 1);
+    ASSERT_EQ(m_host.messages.size(), 1u);
+    EXPECT_EQ(m_host.messages[0],
+              CString("You have selected the storage of diagrams under the same file name.\nEach "
+                      "trigger event will overwrite the previous diagramm!"));
+    Click(1291u);
+    EXPECT_EQ(m_page->m_psMeasureDgrmStruct->bTrggrAutoRepeat, 0);
+    EXPECT_EQ(m_host.messages.size(), 1u);
+    // Enter does nothing on the page.
+    m_host.log.clear();
+    m_page->SendMessage(WM_COMMAND, 1203, 0);
+    EXPECT_TRUE(m_host.log.empty());
+    Click(1367u);
+    EXPECT_TRUE(m_host.Has("parameter sets"));
+}
+
+TEST_F(MeasureDiagramPageTest, TimersOfThePage)
+{
+    Connect();
+    struct Case
+    {
+        UINT_PTR id;
+        const char* logged;
+    };
+    for (const Case& c : {Case{TIMER_SENSOR_SEARCH_RECHECK, "port tables"},
+                          Case{TIMER_START_INIT_REPLY_TIMEOUT, "connection lost"}, Case{3, nullptr}})
+    {
+        m_host.log.clear();
+        m_page->SetPageTimer(static_cast<UINT>(c.id), 100);
+        Advance(100);
+        Flush();
+        if (c.logged)
+        {
+            EXPECT_EQ(m_host.log, std::vector<std::string>{c.logged}) << c.id;
+        }
+        else
+        {
+            EXPECT_TRUE(m_host.log.empty()) << c.id;
+        }
+        // One shot each.
+        m_host.log.clear();
+        Advance(300);
+        Flush();
+        EXPECT_TRUE(m_host.log.empty() || c.logged == nullptr) << c.id;
+        m_page->KillTimer(c.id);
+    }
+    // Control and Angle = 0 during a stream come back 350 ms later.
+    m_page->OnBnClickedButtonMeasureStart();
+    Run().bEnableControl = Run().bEnableAngleZero = 1;
+    m_page->UpdateButtonStates();
+    m_page->OnBnClickedButtonControl();
+    m_page->OnBnClickedButtonAngleZero();
+    EXPECT_FALSE(m_page->m_btnControl.IsWindowEnabled());
+    EXPECT_FALSE(m_page->m_btnAngleZero.IsWindowEnabled());
+    Advance(350);
+    Flush();
+    EXPECT_TRUE(m_page->m_btnControl.IsWindowEnabled());
+    EXPECT_TRUE(m_page->m_btnAngleZero.IsWindowEnabled());
+}
+
 TEST_F(MeasureDiagramPageTest, RateTheLineCannotCarryIsRefused)
 {
     struct Case
