@@ -316,6 +316,19 @@ TEST_F(MeasureDiagramPageTest, TimersOfThePage)
     EXPECT_TRUE(m_page->m_btnAngleZero.IsWindowEnabled());
 }
 
+TEST_F(MeasureDiagramPageTest, NothingStartsWhileTheSensorIsInitialised)
+{
+    Connect();
+    m_host.initialising = true;
+    m_page->OnBnClickedButtonMeasureStart();
+    m_page->OnBnClickedButtonTrigger();
+    EXPECT_EQ(m_host.messages, (std::vector<CString>{"Error 2587981", "Error 22231"}));
+    // A full Trigger press has tried the storage and greyed the lamp before it looks.
+    EXPECT_EQ(m_host.log, (std::vector<std::string>{"try storage", "discard trial", "lamp -1"}));
+    EXPECT_EQ(Run().bMeasuring, 0);
+    EXPECT_EQ(Run().bTrggrArmed, 0);
+}
+
 TEST_F(MeasureDiagramPageTest, RateTheLineCannotCarryIsRefused)
 {
     struct Case
@@ -546,6 +559,7 @@ TEST_F(MeasureDiagramPageTest, NoReArmAfterTheSensorIsLostOrWhileClosing)
 {
     m_page->m_chkTriggerAutoRepeat.SetCheck(1);
     m_page->OnBnClickedCheckTriggerAutoRepeat();
+    m_page->m_psMeasureDgrmStruct->bSetAngleZeroAtStop = 1;
     for (int lose = 0; lose < 2; ++lose)
     {
         SCOPED_TRACE(lose ? "sensor lost" : "close pending");
@@ -559,6 +573,12 @@ TEST_F(MeasureDiagramPageTest, NoReArmAfterTheSensorIsLostOrWhileClosing)
         m_host.log.clear();
         EndMeasurement();
         EXPECT_FALSE(m_host.Has("start 12 keep"));
+        EXPECT_EQ(lose ? 0 : 1, m_host.Count("reset angle")) << "no angle reset to a lost sensor";
+        if (!lose)
+        {
+            EXPECT_TRUE(m_page->IsMeasurementEndPending()) << "until the sensor acknowledges the reset";
+            m_page->FinishTriggerMeasurement();
+        }
         EXPECT_EQ(Run().bTrggrArmed, 0);
         EXPECT_EQ(Enables(), lose ? "0000000" : "1011111");
         m_host.closePendingStream = 0;
