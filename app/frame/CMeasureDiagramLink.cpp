@@ -6,6 +6,7 @@
 #include "display/CAFormDisplay.h"
 #include "display/CAFormLight.h"
 #include "pages/settings/CDlgMeasureAdjust.h"
+#include "pages/settings/CDlgMeasureDiagram.h"
 #include "pages/settings/ISettingsPages.h"
 #include "pages/settings/records/CDocumentationSettings.h"
 #include "platform/CShellOpen.h"
@@ -198,7 +199,13 @@ void CMeasureDiagramLink::MdPrepareDiagram(bool clearCurves)
     m_frame.PrepareDiagram(clearCurves);
 }
 
-void CMeasureDiagramLink::MdAutoStoreDiagram() {}
+void CMeasureDiagramLink::MdAutoStoreDiagram()
+{
+    // The diagram view answers once it has stored the diagram; until it exists the answer comes
+    // at once, so that the end of the measurement completes.
+    if (CWnd* page = m_frame.m_sPointer.pDlgMeasureDiagram; page && page->GetSafeHwnd())
+        page->PostMessage(WM_MEASURE_PAGE_DIAGRAM_STORED);
+}
 
 void CMeasureDiagramLink::MdSetDisplaysConnected(bool connected)
 {

@@ -76,7 +76,8 @@ const CMessageMap* CDlgMeasureDiagram::GetMessageMap() const
          // The hidden default button: Enter does nothing on the page.
          M::Command(1203, BN_CLICKED, &CDlgMeasureDiagram::OnEmpty),
          M::Message(WM_MEASURE_PAGE_POLL_TICK, &CDlgMeasureDiagram::OnPollTick),
-         M::Message(WM_MEASURE_PAGE_STOP_STEP, &CDlgMeasureDiagram::OnStopStep)}};
+         M::Message(WM_MEASURE_PAGE_STOP_STEP, &CDlgMeasureDiagram::OnStopStep),
+         M::Message(WM_MEASURE_PAGE_DIAGRAM_STORED, &CDlgMeasureDiagram::OnDiagramStored)}};
     return &map;
 }
 
@@ -830,6 +831,12 @@ void CDlgMeasureDiagram::SetReadyAfterMeasurement()
         m_host.MdAutoStoreDiagram();
     if (m_btnStart.IsCreated() && m_btnStart.IsWindowEnabled())
         m_btnStart.SetFocus();
+}
+
+LRESULT CDlgMeasureDiagram::OnDiagramStored(WPARAM, LPARAM)
+{
+    OnMeasureStopped();
+    return 0;
 }
 
 void CDlgMeasureDiagram::OnMeasureStopped()

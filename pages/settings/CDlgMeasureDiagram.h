@@ -29,6 +29,8 @@ constexpr UINT_PTR TIMER_CONTROL_SINGLE_SHOT = 37;
 // Messages the page posts to itself.
 constexpr UINT WM_MEASURE_PAGE_POLL_TICK = WM_USER + 140;
 constexpr UINT WM_MEASURE_PAGE_STOP_STEP = WM_USER + 141;
+// The diagram has been stored: the end of the measurement goes on (OnMeasureStopped).
+constexpr UINT WM_MEASURE_PAGE_DIAGRAM_STORED = WM_USER + 142;
 
 class CDlgMeasureDiagram : public CDialog,
                            public CMeasureDiagramRecords,
@@ -142,6 +144,7 @@ private:
     void ApplyEnable(CWnd& control, BYTE flag);
     LRESULT OnPollTick(WPARAM timerId, LPARAM);
     LRESULT OnStopStep(WPARAM, LPARAM);
+    LRESULT OnDiagramStored(WPARAM, LPARAM);
     void OnEndTimer();
     void RunMeasurementEnd();
     bool IsPointLimitSource() const;

@@ -475,6 +475,22 @@ TEST_F(MeasureDiagramPageTest, EndWaitsForQueuedRecordsAndStaysPendingUntilHandl
     EXPECT_EQ(Enables(), "1011111");
 }
 
+TEST_F(MeasureDiagramPageTest, AutomaticDiagramStorageEndsTheMeasurementWhenStored)
+{
+    m_host.diagramStorageMode = 1;
+    Connect();
+    m_page->OnBnClickedButtonMeasureStart();
+    m_page->OnBnClickedButtonMeasureStop();
+    m_host.finishDisplay = [this] { m_page->SetReadyAfterMeasurement(); };
+    m_page->OnTimer(TIMER_MEASURE_END_TIMEOUT);
+    EXPECT_TRUE(m_host.Has("auto store"));
+    EXPECT_TRUE(m_page->IsMeasurementEndPending());
+    m_page->PostMessage(WM_MEASURE_PAGE_DIAGRAM_STORED);
+    Flush();
+    EXPECT_FALSE(m_page->IsMeasurementEndPending());
+    EXPECT_EQ(Enables(), "1011111");
+}
+
 TEST_F(MeasureDiagramPageTest, StreamStillRunningAfterStopGetsTheStopBytesAgainThenEnds)
 {
     Connect();
