@@ -1,7 +1,5 @@
-// The program: builds the services once, hands them to the application and runs the event loop.
-#include "app/frame/CProgramServices.h"
-#include "app/frame/CTormedaApp.h"
-#include "platform/CTerminationSignals.h"
+// The program: Qt's application, then the program's own run until its message loop ends.
+#include "app/frame/RunTormeda.h"
 
 #include <QApplication>
 
@@ -11,14 +9,5 @@ int main(int argc, char** argv)
     std::vector<CString> args;
     for (int i = 0; i < argc; ++i)
         args.emplace_back(argv[i]);
-    CProgramServices program(nullptr, args);
-    CTormedaApp app(program.Services());
-    int code = 1;
-    if (app.InitInstance())
-    {
-        CTerminationSignals terminationSignals(&CTormedaApp::OnTerminationSignal);
-        code = qtApp.exec();
-    }
-    const int exitCode = app.ExitInstance();
-    return code != 0 ? code : exitCode;
+    return RunTormeda(args);
 }

@@ -19,6 +19,7 @@ class CXGraphLabel;
 class CNiceSliderCtrl;
 class CRangeSlider;
 class CChartPage;
+class CPrinterDC;
 
 // One text of a property page: a control id with its text; -1 is the sheet's caption, -2 the
 // page's caption and tab text.
@@ -98,6 +99,26 @@ public:
     void EnableInteraction();
     void DisableInteraction();
     bool SaveBitmap(const CString& file);
+
+    // ---- files and printing ----
+    // The chart's graph archive with settings and objects; each gives the chart's result.
+    bool SaveGraph(const CString& file);
+    bool LoadGraph(const CString& file);
+    // The chart through the print dialog, under a wait cursor.
+    void PrintChart();
+    // The chart as a document of one page on the printer, in rect or over the whole page.
+    bool DrawChartTo(CPrinterDC* dc, const CRect& rect);
+    bool DrawChart(CPrinterDC* dc);
+    // The chart's picture as a packed bitmap.
+    std::vector<uint8_t> RenderToDIB();
+    // Chooses the tick band of x axis 0 for a time window of to - from.
+    void SelectTimeTickMode(double from, double to);
+    // Every curve as the columns "X<n>" and "Y<n>" of a separated table; false when the chart
+    // has no curves or the file cannot be written.
+    bool ExportCSV(const CString& file, const CString& separator);
+    // Column pairs of a table of numbers become the curves: an empty pair is passed over, a
+    // cell that is no number ends its row. True when a point was read.
+    bool ImportCSV(const CString& file, const CString& separator);
 
     // ---- context-menu texts (an empty text removes the item) ----
     void SetSelectMenuText(const CString& t) { m_strMenuTexts[0] = t; }

@@ -4,6 +4,7 @@
 // code that sets a box and then calls its handler does not run the handler twice.
 
 #include "CWnd.h"
+#include "GdiDefs.h"
 
 #include <memory>
 
@@ -15,7 +16,6 @@ class QAbstractButton;
 int ButtonTextWidth(const QAbstractButton* button);
 class CBitmap;
 class QPixmap;
-using HBITMAP = CBitmap*;
 using HICON = const QPixmap*;
 
 constexpr DWORD SS_ICON = 0x3;

@@ -342,7 +342,18 @@ BOOL CStatusBar::SetPaneText(int index, const char* text, BOOL)
     Pane& p = m_panes[index];
     p.text = text ? text : "";
     if (auto* label = qobject_cast<QLabel*>(p.label))
+    {
         label->setText(p.enabled ? p.text.ToQString() : QString());
+        // A fixed pane sized by its sample text grows to a longer text (a date in this font is
+        // wider than its sample) rather than cutting it; it never shrinks below the sample.
+        if (index > 0)
+        {
+            const int w =
+                label->fontMetrics().horizontalAdvance(p.text.ToQString()) + 2 * label->frameWidth() + 4;
+            if (w > label->width())
+                label->setFixedWidth(w);
+        }
+    }
     return TRUE;
 }
 

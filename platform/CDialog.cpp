@@ -30,7 +30,9 @@
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <string>
 
 QFont DialogFont()
 {
@@ -186,6 +188,144 @@ void DDX_Text(CDataExchange* pDX, UINT id, CString& value)
         value = w->GetWindowText();
     else
         w->SetWindowText(value);
+}
+
+void CDataExchange::Fail(UINT id)
+{
+    m_bFailed = true;
+    if (CWnd* w = m_pDlgWnd ? m_pDlgWnd->GetDlgItem(id) : nullptr)
+        w->SetFocus();
+}
+
+namespace
+{
+template <class T> void ExchangeNumber(CDataExchange* pDX, UINT id, T& value, const char* format)
+{
+    CWnd* w = pDX->m_pDlgWnd->GetDlgItem(id);
+    if (!w)
+        return;
+    if (!pDX->m_bSaveAndValidate)
+    {
+        CString text;
+        text.Format(format, value);
+        w->SetWindowText(text);
+        return;
+    }
+    std::string text = w->GetWindowText().GetString();
+    for (char& c : text)
+    {
+        if (c == ',')
+            c = '.';
+    }
+    const char* first = text.c_str();
+    while (*first == ' ')
+        ++first;
+    const char* last = text.c_str() + text.size();
+    while (last > first && last[-1] == ' ')
+        --last;
+    T parsed{};
+    const auto [end, ec] = std::from_chars(first, last, parsed);
+    if (first == last || ec != std::errc() || end != last)
+    {
+        pDX->Fail(id);
+        return;
+    }
+    value = parsed;
+}
+
+bool IsRadio(const CWnd* w)
+{
+    if (!w)
+        return false;
+    const DWORD type = w->GetStyle() & BS_TYPEMASK;
+    return type == BS_AUTORADIOBUTTON || type == 0x4; // BS_RADIOBUTTON
+}
+
+// The radio buttons of the group that starts at first and runs to the next WS_GROUP.
+std::vector<CButton*> RadioGroup(CWnd* dialog, UINT first)
+{
+    std::vector<CButton*> group;
+    bool inGroup = false;
+    for (CWnd* w : CWnd::ChildWindows(dialog))
+    {
+        if (!inGroup)
+        {
+            inGroup = w->GetDlgCtrlID() == first;
+            if (!inGroup)
+                continue;
+        }
+        else if (w->GetStyle() & WS_GROUP)
+            break;
+        // Other controls inside the group (pictures beside the buttons) don't count.
+        if (auto* b = dynamic_cast<CButton*>(w); b && IsRadio(w))
+            group.push_back(b);
+    }
+    return group;
+}
+} // namespace
+
+void DDX_Text(CDataExchange* pDX, UINT id, int& value)
+{
+    ExchangeNumber(pDX, id, value, "%d");
+}
+
+void DDX_Text(CDataExchange* pDX, UINT id, UINT& value)
+{
+    ExchangeNumber(pDX, id, value, "%u");
+}
+
+void DDX_Text(CDataExchange* pDX, UINT id, double& value)
+{
+    ExchangeNumber(pDX, id, value, "%.15g");
+}
+
+void DDX_Check(CDataExchange* pDX, UINT id, int& value)
+{
+    auto* b = dynamic_cast<CButton*>(pDX->m_pDlgWnd->GetDlgItem(id));
+    if (!b)
+        return;
+    if (pDX->m_bSaveAndValidate)
+        value = b->GetCheck();
+    else
+        b->SetCheck(value);
+}
+
+void DDX_Check(CDataExchange* pDX, UINT id, bool& value)
+{
+    int v = value ? 1 : 0;
+    DDX_Check(pDX, id, v);
+    value = v != 0;
+}
+
+void DDX_Radio(CDataExchange* pDX, UINT id, int& value)
+{
+    const std::vector<CButton*> group = RadioGroup(pDX->m_pDlgWnd, id);
+    if (pDX->m_bSaveAndValidate)
+    {
+        value = -1;
+        for (size_t i = 0; i < group.size(); ++i)
+        {
+            if (group[i]->GetCheck())
+            {
+                value = static_cast<int>(i);
+                break;
+            }
+        }
+        return;
+    }
+    for (size_t i = 0; i < group.size(); ++i)
+        group[i]->SetCheck(static_cast<int>(i) == value ? 1 : 0);
+}
+
+void DDX_CBIndex(CDataExchange* pDX, UINT id, int& value)
+{
+    auto* cb = dynamic_cast<CComboBox*>(pDX->m_pDlgWnd->GetDlgItem(id));
+    if (!cb)
+        return;
+    if (pDX->m_bSaveAndValidate)
+        value = cb->GetCurSel();
+    else
+        cb->SetCurSel(value);
 }
 
 namespace
@@ -581,7 +721,7 @@ BOOL CDialog::UpdateData(BOOL saveAndValidate)
 {
     CDataExchange dx(this, saveAndValidate);
     DoDataExchange(&dx);
-    return TRUE;
+    return dx.m_bFailed ? FALSE : TRUE;
 }
 
 void CDialog::StepFocus(bool forward)

@@ -36,6 +36,10 @@ public:
     CDataExchange(CWnd* dlg, BOOL save) : m_pDlgWnd(dlg), m_bSaveAndValidate(save) {}
     CWnd* m_pDlgWnd;
     BOOL m_bSaveAndValidate;
+    // A value could not be read (a number edit holding no number): UpdateData gives FALSE.
+    bool m_bFailed = false;
+    // Marks the exchange failed and gives the control the focus.
+    void Fail(UINT id);
 };
 
 // Binds member to the control id once. A control class attaches to the template's host (a
@@ -54,6 +58,21 @@ bool ReplacePlaceholder(
 bool IsStandardControl(const CWnd& w);
 // Exchanges a text; setting it reports EN_CHANGE like any set.
 void DDX_Text(CDataExchange* pDX, UINT id, CString& value);
+// Numbers in an edit, in the C locale ("%d", "%u", "%.15g"); a read also takes ',' for the
+// decimal point. A text that is no number (or out of range) fails the exchange and leaves
+// value as it was.
+void DDX_Text(CDataExchange* pDX, UINT id, int& value);
+void DDX_Text(CDataExchange* pDX, UINT id, UINT& value);
+void DDX_Text(CDataExchange* pDX, UINT id, double& value);
+// A check box's state: 0, 1 or 2 (indeterminate).
+void DDX_Check(CDataExchange* pDX, UINT id, int& value);
+void DDX_Check(CDataExchange* pDX, UINT id, bool& value);
+// A radio group: id is its first button; the group runs over the radio buttons that follow it
+// in template order up to the next WS_GROUP (other controls between them don't count). value is the checked
+// button's place in the group, -1 when none is checked; setting -1 unchecks them all.
+void DDX_Radio(CDataExchange* pDX, UINT id, int& value);
+// A combo box's selection index, -1 for none.
+void DDX_CBIndex(CDataExchange* pDX, UINT id, int& value);
 
 // Makes the controls of t as children of parent, in template order. Returns false when one
 // cannot be made. defId receives the DEFBUTTON's id (0 when none).

@@ -42,7 +42,8 @@ const ImageInfo kImages[] = {
     {161, 0xff2060a0, "i"}, {162, 0xff2060a0, "!"},    {141, 0xffa0a0a0, ""},      {147, 0xffa0a0a0, ""},
     {148, 0xffa0a0a0, ""},  {144, 0xffa0a0a0, ""},     {145, 0xffa0a0a0, ""},      {157, 0xffa0a0a0, ""},
     {169, 0xffa0a0a0, ""},  {164, 0xffa0a0a0, ""},     {175, 0xffa0a0a0, ""},      {173, 0xffa0a0a0, ""},
-    {163, 0xffa0a0a0, ""},  {160, 0xffa0a0a0, ""},
+    {163, 0xffa0a0a0, ""},  {160, 0xffa0a0a0, ""},     {5003, 0xffffffff, ""},     {5005, 0xffffffff, ""},
+    {5006, 0xffffffff, ""}, {5008, 0xffffffff, ""},    {5009, 0xffffffff, ""},     {5010, 0xffffffff, ""},
 };
 
 // The drawn image of id (res/images/<id>.png) at size x size; null when there is none.
@@ -163,7 +164,8 @@ QPixmap LoadBitmapResource(UINT id)
     {
         UINT id;
         int size;
-    } kBitmaps[] = {{140, 161}, {1287, 512}, {212, 256}, {213, 256}, {214, 256}, {215, 256}};
+    } kBitmaps[] = {{140, 161}, {1287, 512}, {212, 256}, {213, 256}, {214, 256}, {215, 256},
+                    {5003, 16}, {5005, 16},  {5006, 16}, {5008, 16}, {5009, 16}, {5010, 16}};
     for (const auto& b : kBitmaps)
         if (b.id == id)
             return LoadImageResource(id, b.size);

@@ -13,6 +13,8 @@ namespace
 {
 constexpr int kDataRole = Qt::UserRole + 1;
 constexpr int kFormatRole = Qt::UserRole + 2;
+constexpr int kImageRole = Qt::UserRole + 3;
+constexpr int kBitmapRole = Qt::UserRole + 4;
 constexpr const char* kExStyle = "tormedaExStyle";
 constexpr int kRowHeight = 17;
 
@@ -243,11 +245,45 @@ BOOL CHeaderCtrl::GetItem(int index, HDITEM* item) const
     auto* h = qobject_cast<QHeaderView*>(m_host.data());
     if (!h || !item || index < 0 || index >= h->count())
         return FALSE;
-    item->text = CString::FromQString(h->model()->headerData(index, Qt::Horizontal).toString());
-    item->fmt = h->model()->headerData(index, Qt::Horizontal, kFormatRole).toInt();
+    const QAbstractItemModel* m = h->model();
+    item->mask = HDI_WIDTH | HDI_TEXT | HDI_FORMAT | HDI_BITMAP | HDI_IMAGE;
+    item->text = CString::FromQString(m->headerData(index, Qt::Horizontal).toString());
+    item->fmt = m->headerData(index, Qt::Horizontal, kFormatRole).toInt();
     item->cxy = h->sectionSize(index);
+    item->hbm = reinterpret_cast<HBITMAP>(
+        static_cast<uintptr_t>(m->headerData(index, Qt::Horizontal, kBitmapRole).toULongLong()));
+    item->iImage = m->headerData(index, Qt::Horizontal, kImageRole).toInt();
     return TRUE;
 }
+
+BOOL CHeaderCtrl::SetItem(int index, const HDITEM* item)
+{
+    ASSERT_GUI_THREAD();
+    auto* h = qobject_cast<QHeaderView*>(m_host.data());
+    if (!h || !item || index < 0 || index >= h->count())
+        return FALSE;
+    QAbstractItemModel* m = h->model();
+    if (item->mask & HDI_TEXT)
+        m->setHeaderData(index, Qt::Horizontal, item->text.ToQString());
+    if (item->mask & HDI_FORMAT)
+    {
+        m->setHeaderData(index, Qt::Horizontal, item->fmt, kFormatRole);
+        m->setHeaderData(index, Qt::Horizontal, static_cast<int>(AlignmentOf(item->fmt)),
+                         Qt::TextAlignmentRole);
+    }
+    if (item->mask & HDI_IMAGE)
+        m->setHeaderData(index, Qt::Horizontal, item->iImage, kImageRole);
+    if (item->mask & HDI_BITMAP)
+        m->setHeaderData(index, Qt::Horizontal,
+                         QVariant::fromValue<qulonglong>(reinterpret_cast<uintptr_t>(item->hbm)),
+                         kBitmapRole);
+    if (item->mask & HDI_WIDTH)
+        h->resizeSection(index, std::max(0, item->cxy));
+    h->viewport()->update();
+    return TRUE;
+}
+
+void CHeaderCtrl::DrawItem(LPDRAWITEMSTRUCT) {}
 
 BOOL CHeaderCtrl::OnPaintHeader(CDC*)
 {
@@ -312,7 +348,9 @@ int CListCtrl::InsertColumn(int col, const char* heading, int format, int width)
     t->insertColumn(col);
     auto* item = new QTableWidgetItem(CString(heading ? heading : "").ToQString());
     item->setTextAlignment(AlignmentOf(format));
-    item->setData(kFormatRole, format);
+    // A column's heading is a string item, as the header reports it.
+    item->setData(kFormatRole, (format & HDF_JUSTIFYMASK) | HDF_STRING);
+    item->setData(kImageRole, 0);
     t->setHorizontalHeaderItem(col, item);
     if (width >= 0)
         t->setColumnWidth(col, width);

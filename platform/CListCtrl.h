@@ -28,6 +28,15 @@ constexpr int LVCFMT_CENTER = 2;
 constexpr int HDF_LEFT = 0;
 constexpr int HDF_RIGHT = 1;
 constexpr int HDF_CENTER = 2;
+constexpr int HDF_JUSTIFYMASK = 3;
+constexpr int HDF_BITMAP = 0x2000;
+constexpr int HDF_STRING = 0x4000;
+constexpr int HDF_OWNERDRAW = 0x8000;
+constexpr UINT HDI_WIDTH = 0x1;
+constexpr UINT HDI_TEXT = 0x2;
+constexpr UINT HDI_FORMAT = 0x4;
+constexpr UINT HDI_BITMAP = 0x10;
+constexpr UINT HDI_IMAGE = 0x20;
 
 constexpr int LVIR_BOUNDS = 0;
 constexpr int LVIR_LABEL = 2;
@@ -93,11 +102,17 @@ struct LVHITTESTINFO
     int iSubItem = 0;
 };
 
+
+// One header item. GetItem fills every field and sets all the mask bits; SetItem changes only
+// the fields the mask names. A column's heading carries HDF_STRING.
 struct HDITEM
 {
+    UINT mask = 0;
     CString text;
     int fmt = HDF_LEFT;
     int cxy = 0;
+    HBITMAP hbm = nullptr; // not owned
+    int iImage = 0;
 };
 
 class CHeaderCtrl : public CWnd
@@ -107,6 +122,9 @@ public:
     int GetItemCount() const;
     BOOL GetItemRect(int index, CRect* r) const;
     BOOL GetItem(int index, HDITEM* item) const;
+    BOOL SetItem(int index, const HDITEM* item);
+    // Draws an item that carries HDF_OWNERDRAW; the standard one draws nothing.
+    virtual void DrawItem(LPDRAWITEMSTRUCT dis);
     // The header's whole painting; FALSE lets the standard header paint.
     virtual BOOL OnPaintHeader(CDC* pDC);
 };

@@ -103,6 +103,40 @@ bool CRecordingPromptService::ChoosePrinter(CPrintChoice& choice)
     return chosen;
 }
 
+bool CRecordingPromptService::ChooseColor(CColorChoice& choice)
+{
+    m_colorRequests.push_back(choice);
+    std::optional<CColorChoice> answer;
+    if (!m_colors.empty())
+    {
+        answer = m_colors.front();
+        m_colors.pop_front();
+    }
+    m_records.push_back(Record{Record::Color, CString(), CString(), choice.flags, answer ? IDOK : IDCANCEL});
+    if (answer)
+        choice.color = answer->color;
+    return answer.has_value();
+}
+
+bool CRecordingPromptService::ChooseFont(CFontChoice& choice)
+{
+    m_fontRequests.push_back(choice);
+    std::optional<CFontChoice> answer;
+    if (!m_fonts.empty())
+    {
+        answer = m_fonts.front();
+        m_fonts.pop_front();
+    }
+    m_records.push_back(Record{Record::Font, answer ? CString(answer->font.lfFaceName) : CString(), CString(),
+                               choice.flags, answer ? IDOK : IDCANCEL});
+    if (answer)
+    {
+        choice.font = answer->font;
+        choice.color = answer->color;
+    }
+    return answer.has_value();
+}
+
 int CRecordingPromptService::CountMessages() const
 {
     int n = 0;

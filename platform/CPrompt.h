@@ -3,11 +3,13 @@
 // shows Qt dialogs; tests install a responder that records each prompt and answers it.
 
 #include "CString.h"
+#include "GdiDefs.h"
 #include "WinTypes.h"
 
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QPrinter;
@@ -73,6 +75,31 @@ struct CPrintChoice
     CString deviceName;                // out: the printer's name
 };
 
+// The colour chooser's flags: the custom-colour part open, any colour (not only the solid ones).
+constexpr DWORD CC_RGBINIT = 0x00000001;
+constexpr DWORD CC_FULLOPEN = 0x00000002;
+constexpr DWORD CC_ANYCOLOR = 0x00000100;
+
+// A colour chooser's request and, on success, its answer.
+struct CColorChoice
+{
+    COLORREF color = 0; // in: the colour to start from; out: the chosen one
+    DWORD flags = 0;    // the CC_ flags the caller gave
+};
+
+// The font chooser's flags: screen fonts, with the effects (colour, underline, strike-out).
+constexpr DWORD CF_SCREENFONTS = 0x00000001;
+constexpr DWORD CF_INITTOLOGFONTSTRUCT = 0x00000040;
+constexpr DWORD CF_EFFECTS = 0x00000100;
+
+// A font chooser's request and, on success, its answer.
+struct CFontChoice
+{
+    LOGFONT font;       // in: the font to start from; out: the chosen one
+    COLORREF color = 0; // the text colour, with CF_EFFECTS
+    DWORD flags = 0;    // the CF_ flags the caller gave
+};
+
 class IPromptService
 {
 public:
@@ -88,6 +115,10 @@ public:
     virtual bool BrowseForFolder(CFolderChoice& choice) { return ChooseFolder(choice.title, choice.folder); }
     // True with a printer in choice; false when the user cancelled (or nothing can print).
     virtual bool ChoosePrinter(CPrintChoice&) { return false; }
+    // True with the chosen colour in choice; false when the user cancelled.
+    virtual bool ChooseColor(CColorChoice&) { return false; }
+    // True with the chosen font (and colour) in choice; false when the user cancelled.
+    virtual bool ChooseFont(CFontChoice&) { return false; }
 };
 
 // The answer a button set gives when its default button is taken.
@@ -107,7 +138,9 @@ public:
             OpenFile,
             SaveFile,
             Folder,
-            Printer
+            Printer,
+            Color,
+            Font
         } kind;
         CString text;
         CString caption;
@@ -121,11 +154,15 @@ public:
     bool ChooseFolder(const CString& title, CString& folder) override;
     bool BrowseForFolder(CFolderChoice& choice) override;
     bool ChoosePrinter(CPrintChoice& choice) override;
+    bool ChooseColor(CColorChoice& choice) override;
+    bool ChooseFont(CFontChoice& choice) override;
 
     // Every chooser request as the service received it (before the answer was filled in).
     std::vector<CFileChoice> m_fileRequests;
     std::vector<CFolderChoice> m_folderRequests;
     std::vector<CPrintChoice> m_printRequests;
+    std::vector<CColorChoice> m_colorRequests;
+    std::vector<CFontChoice> m_fontRequests;
 
     void QueueAnswer(int answer) { m_answers.push_back(answer); }
     // The next chooser's answer: the chosen paths (several for an open chooser that allows
@@ -144,6 +181,12 @@ public:
         answer.deviceName = deviceName;
         m_printers.push_back(std::move(answer));
     }
+    // The colour chooser's answers in turn; none queued answers "cancelled".
+    void QueueColor(COLORREF color) { m_colors.push_back(CColorChoice{color, 0}); }
+    void QueueColorCancel() { m_colors.push_back(std::nullopt); }
+    // The font chooser's answers in turn (font and text colour); none queued answers "cancelled".
+    void QueueFont(const LOGFONT& font, COLORREF color) { m_fonts.push_back(CFontChoice{font, color, 0}); }
+    void QueueFontCancel() { m_fonts.push_back(std::nullopt); }
     // Called for every message box before the scripted answer is taken; may return 0 to pass.
     std::function<int(const Record&)> m_responder;
 
@@ -160,4 +203,6 @@ private:
     std::deque<int> m_answers;
     std::deque<std::vector<CString>> m_paths;
     std::deque<CPrintChoice> m_printers;
+    std::deque<std::optional<CColorChoice>> m_colors;
+    std::deque<std::optional<CFontChoice>> m_fonts;
 };

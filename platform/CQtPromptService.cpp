@@ -1,9 +1,12 @@
 #include "CQtPromptService.h"
 
+#include "CGdiObject.h"
 #include "CPrintDialog.h"
 
+#include <QColorDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -208,5 +211,29 @@ bool CQtPromptService::ChoosePrinter(CPrintChoice& choice)
         return false;
     choice.deviceName = CString::FromQString(printer->printerName());
     choice.printer = std::move(printer);
+    return true;
+}
+
+bool CQtPromptService::ChooseColor(CColorChoice& choice)
+{
+    const QColor initial(GetRValue(choice.color), GetGValue(choice.color), GetBValue(choice.color));
+    const QColor chosen = QColorDialog::getColor(initial, m_pParent);
+    if (!chosen.isValid())
+        return false;
+    choice.color = RGB(chosen.red(), chosen.green(), chosen.blue());
+    return true;
+}
+
+bool CQtPromptService::ChooseFont(CFontChoice& choice)
+{
+    CFont initial;
+    initial.CreateFontIndirect(&choice.font);
+    bool ok = false;
+    const QFont chosen = QFontDialog::getFont(&ok, initial.QtFont(), m_pParent);
+    if (!ok)
+        return false;
+    CFont font;
+    font.FromQFont(chosen);
+    font.GetLogFont(&choice.font);
     return true;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The program's prompt service: Qt message boxes, file dialogs and the print dialog.
+// The program's prompt service: Qt message boxes, file dialogs, the print, colour and font dialogs.
 
 #include "CPrompt.h"
 
@@ -18,6 +18,10 @@ public:
     bool BrowseForFolder(CFolderChoice& choice) override;
     // Qt's print dialog on a printer of the printer's own resolution.
     bool ChoosePrinter(CPrintChoice& choice) override;
+    // Qt's colour dialog; the custom part is always at hand.
+    bool ChooseColor(CColorChoice& choice) override;
+    // Qt's font dialog. It offers no text colour, so the colour stays as given.
+    bool ChooseFont(CFontChoice& choice) override;
 
     // "Text (*.txt)|*.txt|All (*.*)|*.*||" to Qt's "Text (*.txt);;All (*.*)".
     static QString QtFilter(const CString& filter);

@@ -8,6 +8,10 @@
 
 using COLORREF = DWORD; // 0x00BBGGRR
 
+class CBitmap;
+// A bitmap handle is the bitmap object itself; whoever hands one over keeps it.
+using HBITMAP = CBitmap*;
+
 constexpr COLORREF RGB(int r, int g, int b)
 {
     return static_cast<COLORREF>((r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16));
@@ -239,6 +243,7 @@ struct TEXTMETRIC
 // ---- owner draw ----
 constexpr UINT ODT_MENU = 1;
 constexpr UINT ODT_BUTTON = 4;
+constexpr UINT ODT_HEADER = 100;
 constexpr UINT ODA_DRAWENTIRE = 0x0001;
 constexpr UINT ODA_SELECT = 0x0002;
 constexpr UINT ODA_FOCUS = 0x0004;

@@ -40,8 +40,13 @@ void CDocumentationStorage::BuildStorageFileNames(int mode)
 
 CString CDocumentationStorage::FormatStorageStamp(int64_t moment, int index) const
 {
+    return FormatStorageStamp(m_host.Clock(), moment, index);
+}
+
+CString CDocumentationStorage::FormatStorageStamp(const IClock& clock, int64_t moment, int index)
+{
     std::tm t{};
-    if (!m_host.Clock().LocalTime(moment, t))
+    if (!clock.LocalTime(moment, t))
         t = std::tm{};
     CString stamp = CString::Formatted("%4d%2d%2d%2d%2d%2d%4d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
                                        t.tm_hour, t.tm_min, t.tm_sec, index);

@@ -31,6 +31,8 @@ public:
     // The name part that stamps a file: local time of the moment and the index,
     // "yyyyMMddHHmmss" and at least four digits of the index.
     CString FormatStorageStamp(int64_t moment, int index) const;
+    // The same stamp with the local time of the given clock; the sensor report is named by it.
+    static CString FormatStorageStamp(const IClock& clock, int64_t moment, int index);
 
     // --- Texts --------------------------------------------------------------------------------
     // The header block of a storage file; empty for a one-file IO/NIO storage whose header was

@@ -2,6 +2,7 @@
 
 #include "CMainFrame.h"
 
+#include "display/CAFormDiagram.h"
 #include "display/CAFormDisplay.h"
 #include "pages/settings/ISettingsPages.h"
 
@@ -20,6 +21,50 @@ void CFrameValueViews::SetFieldText(int display, int field, const CString& text)
 {
     if (CAFormDisplay* view = Display(display))
         view->SetFieldText(field, text);
+}
+
+CAFormDiagram* CFrameValueViews::Diagram() const
+{
+    return m_frame.DiagramView();
+}
+
+double CFrameValueViews::AddMeasuredSample(double value1, double value2, double value3, int kindId)
+{
+    double time = 0.0;
+    if (CAFormDiagram* diagram = Diagram())
+        diagram->AddMeasuredSample(value1, value2, value3, &time, kindId);
+    return time;
+}
+
+int CFrameValueViews::GetPointCount()
+{
+    CAFormDiagram* diagram = Diagram();
+    return diagram ? diagram->GetPointCount() : 0;
+}
+
+bool CFrameValueViews::IsPointLimitReached()
+{
+    CAFormDiagram* diagram = Diagram();
+    return diagram && diagram->IsPointLimitReached();
+}
+
+bool CFrameValueViews::GetLastSample(double values[3])
+{
+    CAFormDiagram* diagram = Diagram();
+    if (!diagram)
+        return false;
+    for (int i = 0; i < 3; ++i)
+        values[i] = diagram->m_dLastValue[i];
+    return true;
+}
+
+void CFrameValueViews::FinishDiagram()
+{
+    if (CAFormDiagram* diagram = Diagram())
+    {
+        diagram->KillTimer(CAFormDiagram::TIMER_REFRESH);
+        diagram->RefreshDiagram(1);
+    }
 }
 
 void CFrameValueViews::PressMeasureStart()

@@ -1,12 +1,13 @@
 #pragma once
 // The frame's measured values to its windows: the display fields go to the registered display
-// views. The diagram and the measurement page's buttons are not reached from here yet: no point
-// is kept and no button is pressed.
+// views, the samples to the registered diagram view, the presses of Start and Stop to the
+// measurement page.
 
 #include "IMeasuredValueViews.h"
 
 class CMainFrame;
 class CAFormDisplay;
+class CAFormDiagram;
 
 class CFrameValueViews : public IMeasuredValueViews
 {
@@ -16,16 +17,17 @@ public:
     bool IsFieldReady(int display, int field) override;
     void SetFieldText(int display, int field, const CString& text) override;
 
-    double AddMeasuredSample(double, double, double, int) override { return 0.0; }
-    int GetPointCount() override { return 0; }
-    bool IsPointLimitReached() override { return false; }
-    bool GetLastSample(double[3]) override { return false; }
-    void FinishDiagram() override {}
+    double AddMeasuredSample(double value1, double value2, double value3, int kindId) override;
+    int GetPointCount() override;
+    bool IsPointLimitReached() override;
+    bool GetLastSample(double values[3]) override;
+    void FinishDiagram() override;
     void PressMeasureStart() override;
     void PressMeasureStop() override;
     void SetRepeatMarker(BYTE) override {}
 
 private:
     CAFormDisplay* Display(int display) const;
+    CAFormDiagram* Diagram() const;
     CMainFrame& m_frame;
 };

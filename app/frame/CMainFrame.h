@@ -9,6 +9,7 @@
 #include "CFrameServices.h"
 #include "CFrameValueViews.h"
 #include "CMeasureDiagramLink.h"
+#include "CParameterSetsLink.h"
 #include "CViewBar.h"
 #include "FrameIds.h"
 #include "IMeasuredValueViews.h"
@@ -16,6 +17,7 @@
 #include "app/CEnvironment.h"
 #include "app/CStopWatch.h"
 #include "app/SharedUtilities.h"
+#include "display/IDiagramViewHost.h"
 #include "display/IDisplayViewHost.h"
 #include "pages/sensor/CDlgStartUp.h"
 #include "pages/sensor/ISensorCalibrationHost.h"
@@ -23,6 +25,8 @@
 #include "pages/sensor/ISensorPages.h"
 #include "pages/settings/IMeasureAdjustHost.h"
 #include "pages/sensor/ISensorPortHost.h"
+#include "pages/sensor/ISensorReportHost.h"
+#include "pages/sensor/IUserDataHost.h"
 #include "pages/settings/records/IMeasureSettingsHost.h"
 #include "platform/CFrameWnd.h"
 #include "platform/CImageList.h"
@@ -46,6 +50,7 @@ class CTormedaView;
 class CMeasureAdjustSettings;
 class CMeasureDiagramRecords;
 class CDocumentationSettings;
+class CAFormDiagram;
 
 // The view-state record: tree folders, the view entries' states and their check words.
 struct TreeCtrlStruct
@@ -136,10 +141,13 @@ class CMainFrame : public CFrameWnd,
                    public ISensorCalibrationHost,
                    public ISensorInformationHost,
                    public ISensorPortHost,
+                   public IUserDataHost,
+                   public ISensorReportHost,
                    public ISizingBarFrame,
                    public IStorageControlHost,
                    public CStorageControl,
-                   public IDisplayViewHost
+                   public IDisplayViewHost,
+                   public IDiagramViewHost
 {
 public:
     CMainFrame();
@@ -191,9 +199,9 @@ public:
     void SelectEditText(CWnd* edit);
     // ---- printing and the diagram bar's output layout ----
     void OnFilePrint();
-    void PrintDiagramPage();
-    CRect* PrepareDiagramBarForOutput(CRect* out, int* sizeChoice);
-    void RestoreDiagramBarAfterOutput();
+    void PrintDiagramPage() override;
+    CRect* PrepareDiagramBarForOutput(CRect* out, int* sizeChoice) override;
+    void RestoreDiagramBarAfterOutput() override;
     // The rectangle a size choice gives on the primary work area; keepSize is set for the choice
     // that leaves the bar as it is.
     CRect DiagramOutputRect(int sizeChoice, BYTE& keepSize);
@@ -233,7 +241,7 @@ public:
     void UpdateViewsForPage(int mode);
 
     // ---- status texts, clock panes and frame texts ----
-    void SetStatusText(UINT id);
+    void SetStatusText(UINT id) override;
     void SetStatusTextF(const char* format, ...);
     void SetStatusTextStr(const CString& text);
     LRESULT OnSetMessageString(WPARAM id, LPARAM text) override;
@@ -311,6 +319,7 @@ public:
     void UpdateMeasureButtons() override;
     void SendControlOnOff(int streaming) override;
     void ClearTimeoutEndFlags() override;
+    void PrepareDiagram(bool clearCurves) override;
     void ResetAverageFilters(int which) override;
     void ResetAdjustmentAverages() override;
     void SetFrameTimer(UINT id, UINT elapseMs) override { SetTimer(id, elapseMs); }
@@ -331,7 +340,10 @@ public:
     void ClearConnectionBusy() override;
     void CloseZeroReadingDialog() override;
     void CalibProgressTick(int kind) override;
-    void OnUserDataBlock(const CString&) override {}
+    // The user-data page's reads and writes, and the sensor report (CMainFrameUserData.cpp).
+    void OnUserDataBlock(const CString& chain) override;
+    void OnUserDataWriteReply(const CString& reply) override;
+    void WriteSensorReport(int mode) override;
     MeasureAdjustStruct* GetMeasureAdjust() override;
     MeasureDgrmRunState* GetMeasureRunState() override;
     MeasureDgrmStruct* GetMeasureDgrmOptions() override;
@@ -415,6 +427,22 @@ public:
     CString GetPortStatusText() override { return m_strOfflineStatus; }
     void RelayoutViewPages() override;
 
+    // ---- IUserDataHost and ISensorReportHost (CMainFrameUserData.cpp) ----
+    int GetUserDataRepresentationBits() override { return m_iUserDataRepresentationBits; }
+    void SetUserDataRepresentationBits(int bits) override { m_iUserDataRepresentationBits = bits; }
+    IUserDataPage* UserDataPage() override;
+    bool IsSensorReportOn() override;
+    CString GetSensorReportDirectory() override;
+    CString GetSensorReportPrefix() override;
+    CString GetReportColumnSeparator() override;
+    CString GetReportEndOfLine() override;
+    const IClock& ReportClock() override;
+    CString ReportComputerName() override { return GetComputerNameText(); }
+    CString ReportFileInUseMessage(const CString& fileName) override
+    {
+        return FormatFileInUseMessage(fileName);
+    }
+
     // ---- ISensorCalibrationHost ----
     bool IsStartUpPending() override { return m_bStartUpPending != 0; }
     int ShowMessageBox(const CString& text, UINT type) override;
@@ -461,7 +489,9 @@ public:
     void SetEndlessAngleFlag(BYTE on) override { m_sSensorInfo.ucAltAngleMode = on; }
     void SwitchSensorToAngle() override { COM_ZMCOMConfgSwitchToAngle(); }
     void SwitchSensorToSpeed() override { COM_ZMCOMConfgSwitchToSpeed(); }
-    bool IsParameterSetPhase(int phase) override { return ZM_GetFlow() == phase; }
+    // The open parameter-set dialog answers from its apply phase.
+    bool IsParameterSetPhase(int phase) override { return m_parameterSetsLink.IsApplyPhase(phase); }
+    IParameterSetsHost* ParameterSetsHost() override { return &m_parameterSetsLink; }
     void SetHighSampleRate(bool high) override;
     void MarkMeasurePageTextsOutdated() override;
     void SetStartBySystemTime(bool on) override;
@@ -526,6 +556,24 @@ public:
     void SetTareOffFlag(int measurand, int flag) override;
     // GetUnitStringId: with the measurement-settings page's.
 
+    // ---- IDiagramViewHost (with the storage host's close and end handling) ----
+    bool IsTriggerWaiting() override { return m_bTriggerWaiting != 0; }
+    bool IsDiagramShown() override { return m_pTreeCtrlStruct && m_pTreeCtrlStruct->CheckState[5] == 1; }
+    bool IsSampleListMarked() override { return m_format.m_bFirstSampleTaken; }
+    bool IsSensorLost() override { return m_bConnectionLost != 0; }
+    bool IsStartPending() override { return m_bStartUpPending != 0; }
+    CString GetSaveAsBitmapPath() override { return m_strDiagramPath; }
+    CString GetPrintBitmapPath() override { return m_strTempDiagramBmp; }
+    HWND GetDiagramBarHandle() override { return m_wndViewBarDiagram.GetSafeHwnd(); }
+    void ShowDiagramMessage(const CString& text) override { ShowMessage(text, MB_OK); }
+    CMeasureAdjustSettings* DiagramMeasureSettings() override { return MeasureAdjustPage(); }
+    CDocumentationSettings* DiagramDocumentation() override { return DocumentationPage(); }
+    CString BuildDiagramFileName() override;
+    void FocusMeasureStart() override;
+    void PressMeasureStop() override;
+    // The registered diagram view; null before it registers.
+    CAFormDiagram* DiagramView() const;
+
     // ---- measured values, TARE, MIN, MAX, filters and triggers ----
     void ProcessMeasuredSample(double value1, double value2, double value3, int kindId);
     void OnTareTorque() override { OnTare(0); }
@@ -546,7 +594,7 @@ public:
     void ResizeFilter(CMovingAverageRing* filter, int length);
     int SetViewsTorqueAngle();
     int SetViewsTorqueSpeedPower();
-    bool AverageDiagramValue(int variable, double value, double* out);
+    bool AverageDiagramValue(int variable, double value, double* out) override;
     void EvaluateTrigger(int index);
     bool TestStopTrigger(double value1, double value2, double value3, double time);
     void FinishMeasurementDisplay();
@@ -624,6 +672,7 @@ public:
     CDocumentationLink m_documentationLink{*this};
     // What the measurement page asks of the frame.
     CMeasureDiagramLink m_measureDiagramLink{*this};
+    CParameterSetsLink m_parameterSetsLink{*this};
     BYTE m_bUserDataMode = 1;
     BYTE m_bSensorInitialised = 0;
     BYTE m_bStatusResetAllowed = 1;

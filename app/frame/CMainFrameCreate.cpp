@@ -6,6 +6,7 @@
 #include "CStandInPages.h"
 #include "CTormedaView.h"
 
+#include "display/CAFormDiagram.h"
 #include "display/CAFormDisplay.h"
 #include "display/CAFormLight.h"
 
@@ -79,7 +80,7 @@ int CMainFrame::OnCreate()
                                     WS_CHILD | WS_VISIBLE | CBRS_TOP, kViewBars[i].id))
             return -1;
     }
-    if (!m_wndViewBarDiagram.Create(this, StandInDiagramClass(), &context,
+    if (!m_wndViewBarDiagram.Create(this, RuntimeClassOf<CAFormDiagram>("CAFormDiagram"), &context,
                                     LangText(5139, m_iLanguageOffset).GetString(),
                                     WS_CHILD | WS_VISIBLE | CBRS_TOP, IDC_BAR_DIAGRAM))
         return -1;

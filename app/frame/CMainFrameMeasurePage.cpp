@@ -2,6 +2,7 @@
 
 #include "CMainFrame.h"
 
+#include "display/CAFormDiagram.h"
 #include "pages/settings/ISettingsPages.h"
 
 namespace
@@ -58,4 +59,10 @@ void CMainFrame::ClearTimeoutEndFlags()
 {
     if (IMeasureDiagramPage* page = MeasurePage(m_sPointer.pDlgMeasureDiagram))
         page->ClearTimeoutEndFlags();
+}
+
+void CMainFrame::PrepareDiagram(bool clearCurves)
+{
+    if (CAFormDiagram* diagram = DiagramView())
+        diagram->PrepareForMeasurement(clearCurves ? TRUE : FALSE);
 }

@@ -6,6 +6,7 @@
 #include "CTormedaView.h"
 
 #include "app/IRelabelPage.h"
+#include "display/CAFormDiagram.h"
 #include "pages/sensor/CDlgAdvice.h"
 #include "pages/sensor/CDlgInfo.h"
 #include "pages/sensor/ISensorPages.h"
@@ -281,6 +282,8 @@ int CMainFrame::RelabelPages()
     if (visible(m_sPointer.pDlgUserData))
         if (auto* p = dynamic_cast<IUserDataPage*>(m_sPointer.pDlgUserData))
             p->SetTexts();
+    if (CAFormDiagram* diagram = DiagramView())
+        diagram->SetChartTexts();
     return 1;
 }
 

@@ -2,6 +2,8 @@
 // window and bar layout when the search ends, everything written once when the window goes.
 #include "CMainFrame.h"
 
+#include "display/CAFormDiagram.h"
+#include "pages/settings/ParameterSetsShared.h"
 #include "pages/settings/records/CDocumentationSettings.h"
 #include "pages/settings/records/CMeasureAdjustSettings.h"
 #include "pages/settings/records/CMeasureDiagramRecords.h"
@@ -90,6 +92,8 @@ void CMainFrame::SaveSettings()
 
     store.WriteString(kDespiteReset, "LastUsedComPort", m_pPortMan ? m_pPortMan->GetStatusText() : "OffLine");
     store.WriteString(kDespiteReset, "ApplicationVersion", "2.19");
+    if (const CAFormDiagram* diagram = DiagramView(); diagram && diagram->m_pGraphicDisplay)
+        store.WriteString(kDespiteReset, "GrafikklasseVersion", diagram->m_pGraphicDisplay->GetVersion());
     // The records refresh their check words before they are written.
     if (CMeasureAdjustSettings* page = MeasureAdjustPage())
         page->WriteSettingsToRegistry(store);
@@ -97,6 +101,10 @@ void CMainFrame::SaveSettings()
         page->WriteSettingsToRegistry(store);
     if (CDocumentationSettings* page = DocumentationPage())
         page->WriteSettingsToRegistry(store);
+    // The folder of the parameter-set file is known only once the dialog has been opened; a run
+    // without it keeps the folder an earlier run stored.
+    if (!g_strParamSetsExpFileDirectory.IsEmpty())
+        store.WriteString(kDespiteReset, "ParameSetsExpFileDirectory", g_strParamSetsExpFileDirectory);
 
     // A reset of the views promises every window back at its basic settings: the page shown and
     // the tree state go with the layout.

@@ -3,10 +3,14 @@
 
 #include "CMainFrame.h"
 
+#include "display/CAFormDiagram.h"
+#include "display/chart/CXGraphDataSerie.h"
 #include "pages/settings/records/CMeasureAdjustSettings.h"
 #include "platform/CClock.h"
 #include "storage/CDocumentationStorage.h"
 #include "storage/ICurveSource.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -17,6 +21,27 @@ public:
     int GetPointCount(int) const override { return 0; }
     double GetX(int, int) const override { return 0.0; }
     double GetY(int, int) const override { return 0.0; }
+};
+
+// The diagram's curves for the row writers, read under the point store's lock of the window.
+class CDiagramCurves : public ICurveSource
+{
+public:
+    explicit CDiagramCurves(CGraphicDisplayWnd& wnd) : m_wnd(wnd) {}
+    int GetPointCount(int curve) const override { return std::max(0, m_wnd.GetPointCount(curve)); }
+    double GetX(int curve, int i) const override
+    {
+        CXGraphDataSerie* serie = m_wnd.GetCurve(curve);
+        return serie ? serie->GetX(i) : 0.0;
+    }
+    double GetY(int curve, int i) const override
+    {
+        CXGraphDataSerie* serie = m_wnd.GetCurve(curve);
+        return serie ? serie->GetY(i) : 0.0;
+    }
+
+private:
+    CGraphicDisplayWnd& m_wnd;
 };
 
 // The diagram view's timer that writes the BMP to the chosen path.
@@ -80,8 +105,8 @@ CMeasureAdjustSettings& CMainFrame::StorageMeasureSettings()
 
 void CMainFrame::WithStorageCurves(const std::function<void(const ICurveSource&)>& fn)
 {
-    if (const auto* curves = dynamic_cast<const ICurveSource*>(m_sPointer.pDiagram))
-        fn(*curves);
+    if (const CAFormDiagram* diagram = DiagramView(); diagram && diagram->m_pGraphicDisplay)
+        fn(CDiagramCurves(*diagram->m_pGraphicDisplay));
     else
         fn(CNoCurves());
 }
@@ -103,10 +128,14 @@ void CMainFrame::ShowStorageProgress(double percent, double kbPerSecond)
 
 void CMainFrame::SaveDiagramTo(const CString&)
 {
-    if (m_sPointer.pDiagram)
-        m_sPointer.pDiagram->SetTimer(TIMER_DIAGRAM_SAVE_AS, 1);
-    else
+    if (!m_sPointer.pDiagram)
+    {
         EndBusyCursor();
+        return;
+    }
+    // The diagram view writes the picture once the bar has its output size, and puts it back.
+    PrepareDiagramBarForOutput(nullptr, nullptr);
+    m_sPointer.pDiagram->SetTimer(TIMER_DIAGRAM_SAVE_AS, 1);
 }
 
 void CMainFrame::SetReadyAfterMeasurement()

@@ -4,6 +4,7 @@
 
 #include "CTormedaView.h"
 
+#include "display/CAFormDiagram.h"
 #include "pages/settings/ISettingsPages.h"
 #include "platform/CStringTable.h"
 
@@ -161,10 +162,8 @@ CWnd* CMainFrame::GetDisplayView(int index)
 // The diagram view fills the diagram bar.
 void CMainFrame::ResizeToBar(HWND bar, int left, int top, int right, int bottom)
 {
-    if (!bar || bar != m_wndViewBarDiagram.GetSafeHwnd() || !m_sPointer.pDiagram)
-        return;
-    m_sPointer.pDiagram->SetWindowPos(nullptr, 0, 0, right - left, bottom - top,
-                                      SWP_NOZORDER | SWP_NOACTIVATE);
+    if (CAFormDiagram* diagram = DiagramView())
+        diagram->ResizeToBar(bar, left, top, right, bottom);
 }
 
 void CMainFrame::BeginBusyCursor()

@@ -3,6 +3,7 @@
 #include "CMainFrame.h"
 
 #include "app/SharedUtilities.h"
+#include "display/CAFormDiagram.h"
 #include "display/CAFormDisplay.h"
 #include "display/CAFormLight.h"
 #include "pages/settings/CDlgMeasureAdjust.h"
@@ -191,8 +192,11 @@ void CMeasureDiagramLink::MdSetLampState(int state)
         lamp->SetState(state);
 }
 
-// The diagram view's own calls come with it; until then the stand-in has none.
-void CMeasureDiagramLink::MdSetPointLimit(bool, int) {}
+void CMeasureDiagramLink::MdSetPointLimit(bool on, int points)
+{
+    if (CAFormDiagram* diagram = m_frame.DiagramView())
+        diagram->SetPointLimit(on ? TRUE : FALSE, points);
+}
 
 void CMeasureDiagramLink::MdPrepareDiagram(bool clearCurves)
 {
@@ -201,9 +205,11 @@ void CMeasureDiagramLink::MdPrepareDiagram(bool clearCurves)
 
 void CMeasureDiagramLink::MdAutoStoreDiagram()
 {
-    // The diagram view answers once it has stored the diagram; until it exists the answer comes
-    // at once, so that the end of the measurement completes.
-    if (CWnd* page = m_frame.m_sPointer.pDlgMeasureDiagram; page && page->GetSafeHwnd())
+    // The diagram view answers once it has stored the diagram; without one the answer comes at
+    // once, so that the end of the measurement completes.
+    if (CAFormDiagram* diagram = m_frame.DiagramView())
+        diagram->AutoStoreDiagram();
+    else if (CWnd* page = m_frame.m_sPointer.pDlgMeasureDiagram; page && page->GetSafeHwnd())
         page->PostMessage(WM_MEASURE_PAGE_DIAGRAM_STORED);
 }
 

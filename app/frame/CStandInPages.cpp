@@ -5,15 +5,13 @@
 #include "pages/sensor/CDlgDiagnostic.h"
 #include "pages/sensor/CDlgSensorCalibration.h"
 #include "pages/settings/CDlgDocumentation.h"
-#include "platform/CGdiObject.h"
 #include "pages/settings/CDlgMeasureAdjust.h"
 #include "pages/settings/CDlgMeasureDiagram.h"
 #include "pages/sensor/CDlgSensorInformation.h"
 #include "pages/sensor/CDlgVMBk.h"
 #include "pages/sensor/CDlgSensorConnection.h"
+#include "pages/sensor/CDlgUserData.h"
 #include "platform/CWinApp.h"
-
-#include <QImage>
 
 namespace
 {
@@ -22,12 +20,6 @@ CMainFrame*& CreatingFrame()
     static CMainFrame* frame = nullptr;
     return frame;
 }
-
-template <UINT Template, UINT Message> class CStandInView : public CStandInFormView
-{
-public:
-    CStandInView() : CStandInFormView(Template, Message) {}
-};
 } // namespace
 
 void SetFrameUnderCreation(CMainFrame* frame)
@@ -62,14 +54,11 @@ CDialog* MakePage(UINT templateId)
         return new CDlgSensorConnection(CreatingFrame());
     case IDD_DLG_DIAGNOSTIC:
         return new CDlgDiagnostic(CreatingFrame());
+    case IDD_DLG_USER_DATA:
+        return new CDlgUserData(CreatingFrame());
     default:
         return new CStandInPage(templateId);
     }
-}
-
-const CRuntimeClass* StandInDiagramClass()
-{
-    return RuntimeClassOf<CStandInView<IDD_FORM_DIAGRAM, WM_REGISTER_DIAGRAM>>("CAFormDiagram");
 }
 
 BOOL CStandInPage::PreTranslateMessage(MSG* msg)
@@ -97,30 +86,4 @@ void CStandInMeasureDiagramPage::OnTimer(UINT_PTR id)
         return;
     }
     CDialog::OnTimer(id);
-}
-
-void CStandInFormView::OnInitialUpdate()
-{
-    CFormView::OnInitialUpdate();
-    if (m_bRegistered)
-        return;
-    m_bRegistered = true;
-    if (CWnd* frame = AfxGetMainWnd())
-        frame->PostMessage(m_nMessage, reinterpret_cast<WPARAM>(static_cast<CWnd*>(this)), 222);
-}
-
-void CStandInFormView::OnTimer(UINT_PTR id)
-{
-    auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
-    if (m_nMessage != WM_REGISTER_DIAGRAM || id != TIMER_DIAGRAM_PRINT || !frame)
-    {
-        CFormView::OnTimer(id);
-        return;
-    }
-    KillTimer(id);
-    CBitmap picture;
-    if (const QImage* surface = RenderSurface(); surface && picture.Attach(*surface))
-        CEnvironment::SaveBitmapFile(frame->m_strTempDiagramBmp, picture.ToBmpImage());
-    frame->PrintDiagramPage();
-    frame->RestoreDiagramBarAfterOutput();
 }

@@ -17,8 +17,6 @@ class CMainFrame;
 void SetFrameUnderCreation(CMainFrame* frame);
 // The page object for a template id, made by the view's constructor.
 CDialog* MakePage(UINT templateId);
-// The runtime class of the diagram view.
-const CRuntimeClass* StandInDiagramClass();
 
 class CStandInPage : public CDialog
 {
@@ -39,18 +37,4 @@ public:
     BOOL OnInitDialog() override;
     // Timer 1 asks the frame for the port tables again.
     void OnTimer(UINT_PTR id) override;
-};
-
-// The diagram view: posts its registration at its first update.
-class CStandInFormView : public CFormView
-{
-public:
-    CStandInFormView(UINT templateId, UINT message) : CFormView(templateId), m_nMessage(message) {}
-    void OnInitialUpdate() override;
-    // The diagram's print timer: the picture of the view is printed and the bar put back.
-    void OnTimer(UINT_PTR id) override;
-
-private:
-    UINT m_nMessage;
-    bool m_bRegistered = false;
 };

@@ -1,6 +1,7 @@
 #pragma once
 // The frame's message, timer, command, control and page ids.
 
+#include "display/IDiagramViewHost.h"
 #include "display/IDisplayViewHost.h"
 #include "pages/sensor/CalibDialogMessages.h"
 #include "platform/WinTypes.h"
@@ -17,7 +18,6 @@ constexpr UINT WM_REGISTER_DLG_SENSOR_CALIBRATION = 1030;
 constexpr UINT WM_REGISTER_DLG_MEASURE_DIAGRAM = 1031;
 constexpr UINT WM_REGISTER_DLG_DIAGNOSTIC = 1032;
 constexpr UINT WM_REGISTER_DLG_USER_DATA = 1033;
-constexpr UINT WM_REGISTER_DIAGRAM = 1210;
 constexpr UINT WM_REGISTER_DLG_START_UP = 1260;
 
 // Kinds that OnFrameMessage stores by: the displays 0 to 4, else the message id itself.

@@ -113,6 +113,17 @@ BOOL CDCEx::Polygon(const CPoint* pts, int count)
     return CDC::Polygon(scaled.data(), count);
 }
 
+BOOL CDCEx::PolyDraw(const CPoint* pts, const BYTE* types, int count)
+{
+    if (!m_bScale || !pts || count <= 0)
+        return CDC::PolyDraw(pts, types, count);
+    EnsureFactors();
+    std::vector<CPoint> scaled(pts, pts + count);
+    for (CPoint& p : scaled)
+        ScalePoint(&p);
+    return CDC::PolyDraw(scaled.data(), types, count);
+}
+
 int CDCEx::DrawText(const CString& text, CRect* r, UINT format)
 {
     if (!r)

@@ -29,6 +29,8 @@ public:
     BOOL Ellipse(int l, int t, int r, int b);
     BOOL Ellipse(const CRect& r) { return Ellipse(r.left, r.top, r.right, r.bottom); }
     BOOL Polygon(const CPoint* pts, int count);
+    // The curves' batches of moves and lines.
+    BOOL PolyDraw(const CPoint* pts, const BYTE* types, int count);
     BOOL Rectangle(int l, int t, int r, int b);
     BOOL Rectangle(const CRect& r) { return Rectangle(r.left, r.top, r.right, r.bottom); }
     // With DT_CALCRECT the rectangle is scaled in place, else a copy is.

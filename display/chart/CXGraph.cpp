@@ -449,9 +449,10 @@ void CXGraph::Paint(CDCEx* dc, const CRect& client)
 void CXGraph::DrawLegend(CDCEx* dc, CRect& graph)
 {
     CQuickFont font("Arial", 13, FW_NORMAL);
-    CFontSelector sel(&font, dc, true);
     std::vector<std::pair<int, CString>> lines;
     int w = 0, h = 0, H = 0;
+    // Sizes are screen pixels, measured unscaled; on paper the scaled font fills them.
+    auto measure = std::make_unique<CFontSelector>(&font, dc, false);
     for (int i = 0; i < GetCurveCount(); ++i)
     {
         if (!m_Data[i].GetVisible())
@@ -465,6 +466,8 @@ void CXGraph::DrawLegend(CDCEx* dc, CRect& graph)
         H += size.cy;
         lines.emplace_back(i, text);
     }
+    measure.reset();
+    CFontSelector sel(&font, dc, true);
     w += 16;
     CRect box;
     if (m_LegendAlignment == 0)

@@ -12,7 +12,11 @@
 #include <memory>
 #include <vector>
 
+class CArchive;
 class CBitmap;
+class CDC;
+class CPrinterDC;
+class IPromptService;
 
 constexpr UINT WM_XGRAPH_YAXIS_CLICK = WM_USER + 1;
 constexpr UINT WM_XGRAPH_XAXIS_CLICK = WM_USER + 2;
@@ -26,6 +30,27 @@ constexpr UINT WM_XGRAPH_CURSOR_MOVED = WM_USER + 9;
 constexpr UINT WM_XGRAPH_ZOOM_CHANGED = WM_USER + 10;
 constexpr UINT WM_XGRAPH_POINT_PICKED = WM_USER + 11;
 constexpr UINT WM_XGRAPH_CURVE_SELECTED = WM_USER + 12;
+
+// The chart's own commands; command and message 60012 asks the parent for the properties.
+constexpr UINT ID_XGRAPH_NONE = 60000;
+constexpr UINT ID_XGRAPH_ADD_LABEL = 60001;
+constexpr UINT ID_XGRAPH_ZOOM = 60002;
+constexpr UINT ID_XGRAPH_RESET_ZOOM = 60003;
+constexpr UINT ID_XGRAPH_PAN = 60004;
+constexpr UINT ID_XGRAPH_EDIT = 60005;
+constexpr UINT ID_XGRAPH_PRINT = 60007;
+constexpr UINT ID_XGRAPH_LINEAR_TREND = 60009;
+constexpr UINT ID_XGRAPH_CUBIC_TREND = 60010;
+constexpr UINT ID_XGRAPH_CURSOR = 60011;
+constexpr UINT ID_XGRAPH_PROPERTIES = 60012;
+constexpr UINT ID_XGRAPH_UNDO_ZOOM = 60013;
+constexpr UINT ID_XGRAPH_MEASURE = 60014;
+constexpr UINT ID_XGRAPH_PICK = 60015;
+
+// What the graph archive holds: settings, curves and axes, measurements and objects.
+constexpr int XGRAPH_ARCHIVE_SETTINGS = 1;
+constexpr int XGRAPH_ARCHIVE_CURVES = 2;
+constexpr int XGRAPH_ARCHIVE_OBJECTS = 4;
 
 // The two ends of a measurement; 16 bytes as the graph archive keeps it.
 struct MeasureDef
@@ -142,6 +167,45 @@ public:
     // The Delete key: removes the object being sized unless it is the first or held.
     bool DeleteSelectedObject();
 
+    // One zoom level back on every axis that has one; tells the parent in any case.
+    void UndoZoom();
+    // Entries of x axis 0's zoom history; 0 without x axes.
+    int GetZoomDepth() const;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    void OnEditItem();
+    void OnProperties();
+    void OnAddLabel();
+    void OnLinearTrend();
+    void OnCubicTrend();
+    // A new curve of the curve's trend on its axes, with its own points; null when the curve
+    // does not exist or has no trend.
+    CXGraphDataSerie* AddLinearTrend(int curve);
+    CXGraphDataSerie* AddCubicTrend(int curve);
+    // x: the curve's x-axis value at the mouse; y: the y of the curve's point nearest to it.
+    TDataPoint GetCursorPoint(int curve);
+    void MoveCursorToValue(int curve, double x, double y, bool centre);
+
+    // ---- graph archive ----
+    // Writes the archive parts of flags (XGRAPH_ARCHIVE_*) through a temporary file renamed
+    // over file; false for flags 0 and on any failure (the old file then stays).
+    bool Save(const CString& file, int flags);
+    // Replaces the chart's contents by the archive's; false when the file cannot be read or is
+    // damaged (what was read so far stays).
+    bool Load(const CString& file);
+    void Serialize(CArchive& ar, int flags);
+
+    // ---- printing ----
+    // The print dialog comes from this service; without one Print does nothing.
+    void SetPromptService(IPromptService* prompts) { m_pPrompts = prompts; }
+    void Print();
+    // A document "Graph" of one page on the printer, over its whole page or the rectangle.
+    bool PrintTo(CPrinterDC* dc);
+    bool PrintToRect(CPrinterDC* dc, int left, int top, int right, int bottom);
+    // Paints the chart into dc over its whole device, unscaled.
+    void PaintTo(CDC* dc);
+    // The rectangle the last print painted, in the chart's (unscaled) pixels.
+    CRect m_clPrintRect;
+
     // ---- window ----
     void OnPaint() override;
     BOOL OnEraseBkgnd(CDC*) override { return TRUE; }
@@ -244,4 +308,8 @@ private:
     int m_nTrackHit = -1;
     CPoint m_TrackStart;
     CRect m_TrackStartRect;
+    IPromptService* m_pPrompts = nullptr;
+    // Paints a document "Graph" of one page on the printer over m_clPrintRect.
+    bool PrintDocument(CPrinterDC* printer, CDCEx* dc);
+    CXGraphDataSerie* AddTrend(int curve, bool cubic);
 };

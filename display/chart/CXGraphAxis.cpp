@@ -28,6 +28,8 @@ void CopyFont(CFont& to, const CFont& from)
     to.CreateFontIndirect(&lf);
 }
 
+} // namespace
+
 // Whether format prints exactly one double: text, "%%", and one conversion e, f, g or a
 // (either case) with flags, width and precision but no '*'.
 bool IsOneDoubleFormat(const char* f)
@@ -58,7 +60,6 @@ bool IsOneDoubleFormat(const char* f)
     }
     return conversions == 1;
 }
-} // namespace
 
 CString FormatDoubleSafely(const CString& format, double value)
 {

@@ -99,6 +99,8 @@ public:
     void SetTitleFont(const CString& face, int height, int weight);
     void SetTitleFont(const LOGFONT* lf);
 
+    void Serialize(CArchive& ar) override;
+
     // ---- drawing ----
     void Draw(CDCEx* dc) override;
     void DrawLogarithmic(CDCEx* dc);
@@ -158,6 +160,8 @@ public:
     COLORREF m_crGridColor = RGB(150, 150, 150);
     int m_nGridStyle = PS_DOT;
     bool m_bWholeSeconds = false;
+    // The tick band the live diagram chose for its time window (0 to 3); nothing reads it.
+    int m_nDisplayMode = 0;
 
 private:
     bool IsY() const { return m_nAxisKind == yAxis; }
@@ -178,3 +182,5 @@ private:
 // printf of one double through a format the user may have typed: a format that is not one
 // floating-point conversion prints the value with "%g" instead of reading past its argument.
 CString FormatDoubleSafely(const CString& format, double value);
+// Whether format prints exactly one double (and nothing else but text and "%%").
+bool IsOneDoubleFormat(const char* format);

@@ -32,6 +32,7 @@ public:
     int GetCount() const { return m_nCount; }
     const TDataPoint* GetPoints() const { return m_pData; }
 
+    void Serialize(CArchive& ar) override;
     void Draw(CDCEx* dc) override;
     void DrawMarkers(CDCEx* dc);
     // Whether (px, py) lies within the tolerance (half the width, at least 1) of the line
@@ -83,6 +84,32 @@ public:
         m_nFirstIndex = 0;
         m_nLastIndex = m_nCount - 1;
     }
+
+    // The curve's settings in one fixed record, the name cut to 259 characters.
+    struct PropertyRecord
+    {
+        int count = 0;
+        int firstIndex = 0;
+        int lastIndex = 0;
+        int xAxis = 0;
+        int yAxis = 0;
+        int index = 0;
+        int lineWidth = 0;
+        int fillStyle = 0;
+        int markerType = 0;
+        int marker = 0;
+        int markerSize = 0;
+        int lineStyle = 0;
+        BYTE valid = 1;
+        bool showMarker = false;
+        bool fillBeneath = false;
+        short fillCurve = 0;
+        bool fillTransparent = false;
+        COLORREF fillColor = 0;
+        char name[260] = {};
+        int lineType = 0;
+    };
+    void GetPropertyRecord(PropertyRecord* record) const;
 
     // ---- trends and moving averages: new arrays the caller owns; empty when none ----
     std::vector<TDataPoint> LinearTrend(int extra) const;

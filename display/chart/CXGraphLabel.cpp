@@ -1,5 +1,6 @@
 #include "CXGraphLabel.h"
 
+#include "CLabelDlg.h"
 #include "CXGraphAxis.h"
 #include "CXGraphDataSerie.h"
 #include "ChartRect.h"
@@ -164,8 +165,15 @@ void CXGraphLabel::ShowContextMenu()
     CPoint at;
     GetCursorPos(&at);
     const UINT chosen = menu.TrackPopupMenu(TPM_RETURNCMD | TPM_NONOTIFY, at.x, at.y, m_pWnd);
-    if (chosen == kPropertiesId && PropertiesHook())
+    if (chosen != kPropertiesId)
+        return;
+    if (PropertiesHook())
         PropertiesHook()(*this);
+    else
+    {
+        CLabelDlg dlg(*this, nullptr, m_pWnd);
+        dlg.DoModal();
+    }
 }
 
 // ---- notation ----

@@ -11,7 +11,7 @@
 class CWnd;
 class CXGraphLabel;
 
-// Opens the label dialog on a label; set by whoever provides that dialog.
+// Opens something else than the label dialog on a label's "Properties" (null: the dialog).
 using LabelPropertiesHook = std::function<void(CXGraphLabel&)>;
 
 class CXGraphLabel : public CXGraphObject
@@ -29,6 +29,7 @@ public:
     void BeginEdit() override;
     void EndEdit() override;
     void ShowContextMenu() override;
+    void Serialize(CArchive& ar) override;
 
     void SetText(const CString& text) { m_strText = text; }
     CString GetText() const { return m_strText; }
@@ -60,6 +61,7 @@ public:
     CXGraphDataNotation(double x, double y, int curve, int point, const CString& text);
 
     void Draw(CDCEx* dc) override;
+    void Serialize(CArchive& ar) override;
 
     CFont m_Font;
     bool m_bLaidOut = false;

@@ -6,6 +6,8 @@
 #include "IXGraph.h"
 #include "platform/CRectTracker.h"
 
+class CArchive;
+
 class CXGraphObject
 {
 public:
@@ -14,6 +16,8 @@ public:
     CXGraphObject(const CXGraphObject&) = default;
     CXGraphObject& operator=(const CXGraphObject&) = default;
 
+    // Stores or loads the object's record in the graph archive.
+    virtual void Serialize(CArchive& ar);
     virtual void Draw(CDCEx*) {}
     virtual void BeginEdit() {}
     virtual void EndEdit() {}

@@ -1,12 +1,21 @@
 #include "CDlgSensorInformation.h"
 
+#include "CDlgInfo.h"
+
+#include "app/CDateTimeText.h"
 #include "app/FrameTexts.h"
 #include "pages/settings/records/CMeasureAdjustSettings.h"
+#include "platform/CClock.h"
 #include "platform/CStringTable.h"
 #include "platform/CWinApp.h"
 #include "protocol/CVarnholt_Send.h"
+#include "storage/CDocumentationStorage.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 const std::array<UINT, SENSOR_VALUE_COUNT> kSensorValueIds = {1045, 1047, 1081, 1084, 1049, 1051, 1054, 1055,
                                                               1062, 1064, 1248, 1071, 1067, 1070, 1069, 1074};
@@ -52,7 +61,8 @@ CString DateOf(const CalibFields& calib, int languageOffset)
 }
 } // namespace
 
-CDlgSensorInformation::CDlgSensorInformation(ISensorInformationHost* host) : CDialog(134), m_pMainFrame(host)
+CDlgSensorInformation::CDlgSensorInformation(ISensorInformationHost* host, ISensorReportHost* report)
+    : CDialog(134), m_pMainFrame(host), m_pReportHost(report)
 {
 }
 
@@ -205,4 +215,229 @@ void CDlgSensorInformation::OnPaint()
     CDialog::OnPaint();
     if (m_pMainFrame && !m_pMainFrame->IsStartUpPending() && IsWindowVisible())
         LayoutControls();
+}
+
+// ---- sensor report ----
+
+namespace
+{
+constexpr UINT TEXT_REPORT_NOT_WRITTEN = 5977;
+constexpr UINT TEXT_REPORT_WRITE_FAILED = 5978;
+
+bool WriteAll(int fd, const CString& text)
+{
+    const unsigned char* p = text.bytes();
+    size_t left = static_cast<size_t>(text.GetLength());
+    while (left > 0)
+    {
+        const ssize_t n = write(fd, p, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    return true;
+}
+} // namespace
+
+ISensorReportHost* CDlgSensorInformation::ReportHost()
+{
+    if (!m_pReportHost)
+        m_pReportHost = dynamic_cast<ISensorReportHost*>(m_pMainFrame);
+    return m_pReportHost;
+}
+
+void CDlgSensorInformation::OnTimer(UINT_PTR id)
+{
+    KillTimer(id);
+    if (id == TIMER_SENSOR_REPORT)
+        WriteSensorReport(false);
+}
+
+void CDlgSensorInformation::WriteSensorReport(bool startRead)
+{
+    ISensorReportHost* host = ReportHost();
+    IUserDataPage* userData = host ? host->UserDataPage() : nullptr;
+    if (!userData || !IsCreated())
+        return;
+    userData->CreateEditor();
+    if (startRead)
+    {
+        // Right after an initialisation the protocol may still be switching the sensor's mode and
+        // restarting it: the read starts once that is over, polled on the report's timer.
+        m_bReportStartPending = true;
+        m_iReportWaitPolls = 0;
+        if (userData->StartReportRead())
+            m_bReportStartPending = false;
+        SetTimer(TIMER_SENSOR_REPORT, SENSOR_REPORT_POLL_MS);
+        return;
+    }
+    if (m_bReportStartPending)
+    {
+        if (userData->StartReportRead())
+            m_bReportStartPending = false;
+        else if (++m_iReportWaitPolls >= SENSOR_REPORT_MAX_WAIT_POLLS)
+        {
+            m_bReportStartPending = false;
+            KillTimer(TIMER_SENSOR_REPORT);
+            if (host->IsSensorReportOn())
+                host->ShowMessage(LangText(TEXT_REPORT_NOT_WRITTEN, m_pMainFrame->GetLanguageOffset()),
+                                  MB_OK | MB_ICONEXCLAMATION);
+            return;
+        }
+        SetTimer(TIMER_SENSOR_REPORT, SENSOR_REPORT_POLL_MS);
+        return;
+    }
+    if (userData->IsReading())
+    {
+        SetTimer(TIMER_SENSOR_REPORT, SENSOR_REPORT_POLL_MS);
+        return;
+    }
+    KillTimer(TIMER_SENSOR_REPORT);
+    if (!host->IsSensorReportOn())
+        return;
+    if (!userData->HasCompleteRead())
+    {
+        // A block never came: a report without the sensor's user data would state wrong bytes.
+        host->ShowMessage(LangText(TEXT_REPORT_NOT_WRITTEN, m_pMainFrame->GetLanguageOffset()),
+                          MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    WriteSensorReportFile();
+}
+
+int CDlgSensorInformation::CreateReportDirectory(const CString& directory)
+{
+    if (mkdir(directory.GetString(), 0777) == 0)
+        return 0;
+    switch (errno)
+    {
+    case EEXIST:
+        return 0;
+    case ENOENT:
+    case ENOTDIR:
+        return 3;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return 5;
+    default:
+        return -1;
+    }
+}
+
+void CDlgSensorInformation::WriteSensorReportFile()
+{
+    ISensorReportHost* host = ReportHost();
+    const int L = m_pMainFrame->GetLanguageOffset();
+    const CString directory = host->GetSensorReportDirectory();
+    const int made = CreateReportDirectory(directory);
+    if (made == 3 || made == 5)
+    {
+        host->ShowMessage(LangText(5257, L) + " '" + directory + "' " + LangText(5258, L),
+                          MB_OK | MB_ICONERROR);
+        return;
+    }
+    if (made != 0)
+        return;
+
+    // One moment names the file and dates its content; a name in use takes the next index, and
+    // the file is only ever created, never opened over another report.
+    const IClock& clock = host->ReportClock();
+    m_tReportTime = clock.Now();
+    const CString base = directory + "/" + host->GetSensorReportPrefix();
+    CString name;
+    int fd = -1;
+    for (int index = 0; index <= 9999; ++index)
+    {
+        name = base + CDocumentationStorage::FormatStorageStamp(clock, m_tReportTime, index) + ".csv";
+        fd = open(name.GetString(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            break;
+    }
+    if (fd < 0)
+    {
+        host->ShowMessage(host->ReportFileInUseMessage(name), MB_OK | MB_ICONERROR);
+        return;
+    }
+    CString text;
+    BuildSensorReport(text);
+    m_tReportTime = 0;
+    const bool written = WriteAll(fd, text);
+    const bool closed = close(fd) == 0;
+    if (!written || !closed)
+    {
+        unlink(name.GetString());
+        CString message;
+        message.Format(LangText(TEXT_REPORT_WRITE_FAILED, L).GetString(), name.GetString());
+        host->ShowMessage(message, MB_OK | MB_ICONERROR);
+    }
+}
+
+void CDlgSensorInformation::BuildSensorReport(CString& text)
+{
+    text.Empty();
+    ISensorReportHost* host = ReportHost();
+    if (!host || !m_pMainFrame)
+        return;
+    const int L = m_pMainFrame->GetLanguageOffset();
+    const CString S = host->GetReportColumnSeparator();
+    const CString E = host->GetReportEndOfLine();
+    auto T = [L](UINT id) { return LangText(id, L); };
+
+    // The values as the page shows them, refreshed now.
+    SensorValueInput in;
+    in.record = &m_pMainFrame->GetSensorInfo();
+    in.uncertainty = m_pMainFrame->GetActiveUncertainty(&in.uncertaintyValid);
+    in.userEqualsFactory = m_pMainFrame->IsUserCalibEqualFactory();
+    in.languageOffset = L;
+    in.formatTorque = [h = m_pMainFrame](const CString& value)
+    { return h->FormatTorqueWithUnit(value, nullptr, nullptr, nullptr); };
+    const auto values = FormatSensorValues(in);
+    FormatSensorValues(L);
+    const SensorInfoRecord& sensor = m_pMainFrame->GetSensorInfo();
+
+    const IClock& clock = host->ReportClock();
+    const int64_t now = m_tReportTime != 0 ? m_tReportTime : clock.Now();
+    std::tm t{};
+    clock.LocalTime(now, t);
+    CString date = ::FormatDateText(t.tm_mday, t.tm_mon + 1, t.tm_year + 1900, L);
+    date.Trim();
+    CString time = CDateTimeText::TimeTextOf(clock, L, now, true, false);
+    time.Trim();
+    if (L == 0)
+        time = time.Left(8);
+    CString port = host->GetPortManagerStatusText();
+    if (const int blank = port.Find(' '); blank >= 0)
+        port = port.Left(blank);
+
+    text += T(5580) + "/" + T(5275) + ":" + S + "TORMEDA" + S + TORMEDA_VERSION_NUMBER + S + E;
+    text += T(5370) + ":" + S + date + S + time + S + E;
+    text += T(5565) + ":" + S + host->ReportComputerName() + S + port + S + E;
+    CString type;
+    if (sensor.ucStatorType == 4 || sensor.ucStatorType == 7)
+        type = T(5570) + " " + T(5116) + " " + Decimal(sensor.ucStatorType);
+    else
+        type = values[0];
+    text += T(5112) + ":" + S + type + S + E;
+    text += T(5113) + ":" + S + values[1] + S + E;
+    text += T(5566) + " (" + T(5114) + "/" + T(5115) + "):" + S + values[5] + S + values[7] + S + E;
+    text += T(5118) + ":" + S + values[8] + S + E;
+    text += T(5119) + ":" + S + values[9] + S + E;
+    text += T(5217) + ":" + S + values[10] + S + E;
+    const bool user = sensor.ucCalibState == 3;
+    CString adjustmentDate = user ? values[14] : values[12];
+    adjustmentDate.Trim();
+    text += T(5567) + "/" + T(5370) + ":" + S + T(user ? 5121 : 5120) + S + adjustmentDate + S + E;
+    text += T(5501) + ":" + S + E;
+    IUserDataPage* userData = host->UserDataPage();
+    for (int block = 1; block <= 8; ++block)
+    {
+        text += CString::Formatted("%s %d:%s", T(5530).GetString(), block, S.GetString());
+        if (userData)
+            userData->FormatBlockLine(&text, block - 1, S);
+        text += E;
+    }
 }

@@ -51,6 +51,9 @@ public:
     virtual BOOL FillInformation() = 0;
     // "n.a." for every value: the sensor is gone.
     virtual void ClearValueTexts() = 0;
+    // The sensor report: start reading the user data for it (true), or write it once the read
+    // is done (false).
+    virtual void WriteSensorReport(bool /*startRead*/) {}
 };
 
 // The adjustment page, as the frame reaches it for the protocol's call-backs.
@@ -89,4 +92,18 @@ public:
     virtual BOOL SetTexts() = 0;
     // Edits that Save has not written to the sensor yet.
     virtual bool HasUnsavedChanges() const { return false; }
+
+    // The protocol's hand-overs: the receive chain while a block is read, the sensor's reply to
+    // a write.
+    virtual void OnBlockReceived(const CString& /*chain*/) {}
+    virtual void OnWriteReply(const CString& /*reply*/) {}
+
+    // For the sensor report: the editor's controls, a read of all eight blocks (false when the
+    // protocol is busy and none started), whether a read runs, whether the last read completed,
+    // and a block of that read as numbers, each followed by the separator.
+    virtual void CreateEditor() {}
+    virtual bool StartReportRead() { return false; }
+    virtual bool IsReading() const { return false; }
+    virtual bool HasCompleteRead() const { return false; }
+    virtual void FormatBlockLine(CString* /*out*/, int /*row*/, const CString& /*separator*/) const {}
 };

@@ -50,6 +50,7 @@ public:
     void ApplyKindOfThisFromCheckBox() override;
     void OnChangeMeasureStartAddProg(CEdit* edit) override;
     void OnChangeMeasureStopAddProg(CEdit* edit) override;
+    void OnChangeExpFileDirectory(CEdit* edit) override;
 
     // The page part of the first load (the record load is the base's).
     BOOL ReadSettingsFromRegistry();
@@ -194,8 +195,8 @@ protected:
     void RefreshRowControls() override;
     void RefreshDiagramControls() override;
     void RefreshTriggerControls() override;
-    // Runs the parameter-set dialog; the parameter-set code fills it in.
-    virtual void RunParameterSets() {}
+    // Runs the parameter-set dialog modally, when the frame offers its services.
+    virtual void RunParameterSets();
 
 private:
     CString Text(int id) const;

@@ -3,6 +3,8 @@
 
 #include "CDlgMeasureAdjust.h"
 
+#include "CDlgParameterSets.h"
+
 #include "platform/CStringTable.h"
 
 #include <cstdlib>
@@ -614,6 +616,21 @@ void CDlgMeasureAdjust::OnChangeMeasureStopAddProg(CEdit* edit)
 void CDlgMeasureAdjust::OnBnClickedButtonParameterSets()
 {
     RunParameterSets();
+}
+
+void CDlgMeasureAdjust::RunParameterSets()
+{
+    IParameterSetsHost* host = m_frame.ParameterSetsHost();
+    if (!host)
+        return;
+    CDlgParameterSets dialog(*host, this);
+    dialog.DoModal();
+}
+
+void CDlgMeasureAdjust::OnChangeExpFileDirectory(CEdit* edit)
+{
+    if (auto* dialog = dynamic_cast<CDlgParameterSets*>(m_pDlgParameterSets))
+        dialog->OnChangeExpFileDirectory(edit);
 }
 
 // ---- IO/NIO ----

@@ -839,6 +839,12 @@ LRESULT CDlgMeasureDiagram::OnDiagramStored(WPARAM, LPARAM)
     return 0;
 }
 
+void CDlgMeasureDiagram::FocusStartButton()
+{
+    if (m_btnStart.IsCreated() && m_btnStart.IsWindowEnabled())
+        m_btnStart.SetFocus();
+}
+
 void CDlgMeasureDiagram::OnMeasureStopped()
 {
     if (!m_bEndPending || m_bMeasureStoppedRan)

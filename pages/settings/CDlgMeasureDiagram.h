@@ -69,6 +69,10 @@ public:
     void ShowSensorDisconnected() override;
     void SendControlOnOff(int streaming) override;
     void ClearTimeoutEndFlags() override { m_bStoppedByTimeout = 0; }
+    void FocusStartButton() override;
+    // Until its end has come, a stopped measurement still runs.
+    bool IsMeasurementRunning() const override { return m_psMsureDgrm->bMeasuring == 1 || m_bAwaitingEnd; }
+    bool IsTriggerArmed() const override { return m_psMsureDgrm->bTrggrArmed == 1; }
 
     // ---- IMeasurementStoragePage ----
     void SetReadyAfterMeasurement() override;
@@ -93,9 +97,9 @@ public:
     void OnBnClickedButtonAngleZero();
     void OnBnClickedButtonControl();
     void OnBnClickedButtonSingleMeasurement();
-    void OnBnClickedCheckAngleZeroAtStart();
-    void OnBnClickedCheckAngleZeroAtStop();
-    void OnBnClickedCheckTriggerAutoRepeat();
+    void OnBnClickedCheckAngleZeroAtStart() override;
+    void OnBnClickedCheckAngleZeroAtStop() override;
+    void OnBnClickedCheckTriggerAutoRepeat() override;
     // The parameter-set dialog, run through the measurement-settings page.
     void OnBnClickedButtonParameterSets();
     void OnEmpty() {}

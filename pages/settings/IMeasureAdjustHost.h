@@ -9,6 +9,7 @@
 #include <cstdint>
 
 class CSettingsStore;
+class IParameterSetsHost;
 
 struct MSG;
 
@@ -48,6 +49,8 @@ public:
     // Whether a parameter set is being applied, in the given phase (53 the apply, 54 the
     // trigger directions).
     virtual bool IsParameterSetPhase(int phase) = 0;
+    // What the parameter-set dialog needs of the frame; null where it cannot run.
+    virtual IParameterSetsHost* ParameterSetsHost() { return nullptr; }
 
     // ---- measurement page ----
     virtual void SetHighSampleRate(bool high) = 0;

@@ -78,4 +78,14 @@ public:
     virtual void ShowSensorDisconnected() {}
     virtual void SendControlOnOff(int /*streaming*/) {}
     virtual void ClearTimeoutEndFlags() {}
+    // The keyboard focus to the Start button, when the page is ready again after a measurement.
+    virtual void FocusStartButton() {}
+    // What the parameter sets ask: whether a set may be applied now, and the handlers of the
+    // option boxes 1291 (auto repeat), 1156 and 1292 (angle zero at start and at stop), run after
+    // a set has put its values into them.
+    virtual bool IsMeasurementRunning() const { return false; }
+    virtual bool IsTriggerArmed() const { return false; }
+    virtual void OnBnClickedCheckTriggerAutoRepeat() {}
+    virtual void OnBnClickedCheckAngleZeroAtStart() {}
+    virtual void OnBnClickedCheckAngleZeroAtStop() {}
 };

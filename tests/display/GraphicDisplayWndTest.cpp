@@ -2,6 +2,7 @@
 
 #include "GuiFixture.h"
 #include "display/chart/CChartPage.h"
+#include "display/chart/CLabelDlg.h"
 #include "display/chart/CNiceSliderCtrl.h"
 #include "display/chart/CRangeSlider.h"
 #include "display/chart/CXGraph.h"
@@ -454,7 +455,8 @@ TEST_F(GraphicDisplayWndTest, DialogTextsGoIntoTheSheetsPages)
     EXPECT_EQ(wnd.GetAxisDlgTexts().size(), 4u + 19u);
     EXPECT_EQ(wnd.GetCurveDlgTexts().size(), 4u + 13u);
 
-    // A page on the chart tab (any child template serves); the axis and curve pages are missing.
+    // A page on the chart tab (any child template serves); the sheet makes the axis and curve
+    // pages when it shows.
     CChartPage* sheet = wnd.GetPropertySheet();
     auto* page = new CDialog;
     ASSERT_TRUE(page->Create(204, sheet->GetTabCtrl()));
@@ -468,11 +470,59 @@ TEST_F(GraphicDisplayWndTest, DialogTextsGoIntoTheSheetsPages)
     EXPECT_EQ(page->GetWindowText(), CString("Chart"));
     EXPECT_EQ(page->GetDlgItem(1360)->GetWindowText(), CString("Read it"));
     CTabCtrl* tabs = sheet->GetTabCtrl();
-    ASSERT_EQ(tabs->GetItemCount(), 1);
+    // The curve table has no page text, so its page gets no tab.
+    ASSERT_EQ(tabs->GetItemCount(), 2);
     EXPECT_EQ(tabs->GetItemText(0), CString("Chart"));
+    EXPECT_EQ(tabs->GetItemText(1), CString("Axis"));
     // Applying again rebuilds the tabs rather than adding to them.
     wnd.ApplyDlgTexts();
-    EXPECT_EQ(tabs->GetItemCount(), 1);
+    EXPECT_EQ(tabs->GetItemCount(), 2);
+}
+
+TEST_F(GraphicDisplayWndTest, ReadoutLabelsPropertiesOpenTheLabelDialog)
+{
+    CXGraphLabel* label = wnd.GetReadoutLabel();
+    ASSERT_NE(label, nullptr);
+    label->m_crBackColor = RGB(200, 220, 240);
+    label->m_nFormat = DT_RIGHT;
+    CRecordingMenuRunner runner;
+    runner.answers = {CXGraphLabel::kPropertiesId};
+    SetMenuRunner(&runner);
+    std::vector<UINT> opened;
+    CDialog::SetModalStartHook(
+        [&](CDialog& dlg)
+        {
+            opened.push_back(dlg.GetTemplateId());
+            auto* d = dynamic_cast<CLabelDlg*>(&dlg);
+            ASSERT_NE(d, nullptr);
+            EXPECT_EQ(d->m_BkColor.GetColor(), RGB(200, 220, 240));
+            EXPECT_EQ(d->m_cbAlignment.GetCurSel(), 2);
+            ASSERT_EQ(d->m_cbCurve.GetCount(), chart->GetCurveCount());
+            EXPECT_EQ(d->m_cbCurve.GetLBText(0).Left(3), CString("01 "));
+            dlg.EndDialog(IDCANCEL);
+        });
+    label->ShowContextMenu();
+    CDialog::SetModalStartHook(nullptr);
+    SetMenuRunner(nullptr);
+    EXPECT_EQ(opened, std::vector<UINT>{CLabelDlg::kTemplateId});
+}
+
+TEST_F(GraphicDisplayWndTest, PropertiesShowTheThreePagesWithTheirTexts)
+{
+    wnd.SendMessage(WM_COMMAND, CGraphicDisplayWnd::ID_PROPERTIES, 0);
+    CChartPage* sheet = wnd.GetPropertySheet();
+    EXPECT_TRUE(sheet->IsWindowVisible());
+    EXPECT_EQ(sheet->GetWindowText(), CString("Einstellungen"));
+    CTabCtrl* tabs = sheet->GetTabCtrl();
+    ASSERT_EQ(tabs->GetItemCount(), 3);
+    EXPECT_EQ(tabs->GetItemText(0), CString("Diagramm"));
+    EXPECT_EQ(tabs->GetItemText(1), CString("Achse"));
+    EXPECT_EQ(tabs->GetItemText(2), CString("Meßkurve"));
+    EXPECT_EQ(sheet->GetPage(0)->GetDlgItem(1001)->GetWindowText(), CString("Hintergrund"));
+    EXPECT_EQ(sheet->GetPage(1)->GetDlgItem(6002)->GetWindowText(), CString("Bez. Schriftart"));
+    EXPECT_EQ(sheet->GetPage(2)->GetDlgItem(5002)->GetWindowText(), CString("Übernehmen"));
+    EXPECT_TRUE(sheet->GetPage(0)->IsWindowVisible());
+    EXPECT_FALSE(sheet->GetPage(2)->IsWindowVisible());
 }
 
 TEST_F(GraphicDisplayWndTest, PictureWithThreeCurvesSlidersLegendAndReadout)

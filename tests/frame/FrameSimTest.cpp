@@ -7,13 +7,18 @@
 #include "app/frame/CMainFrame.h"
 #include "app/frame/CProgramServices.h"
 #include "app/frame/CTormedaApp.h"
-#include "pages/sensor/CDlgSensorInformation.h"
 #include "pages/sensor/CDlgSensorConnection.h"
+#include "pages/sensor/CDlgSensorInformation.h"
 #include "pages/sensor/CDlgStartUp.h"
 #include "pages/sensor/ISensorPages.h"
+#include "pages/settings/CDlgMeasureAdjust.h"
+#include "pages/settings/CDlgParameterSets.h"
+#include "pages/settings/ParameterSetsShared.h"
 #include "platform/CPrompt.h"
 #include "platform/CSettingsStore.h"
 #include "platform/CStringTable.h"
+#include "storage/ParameterSetTemplate.h"
+#include "storage/ParameterSetTexts.h"
 
 #include <QTextEdit>
 #include <chrono>
@@ -330,15 +335,6 @@ struct CSimProgram
 {
     explicit CSimProgram(const std::vector<std::string>& simArgs) : sim(simArgs)
     {
-        GuiFixture::App();
-        tty = sim.FirstLine(5000);
-        setenv("XDG_CONFIG_HOME", dir.File("config").c_str(), 1);
-        setenv("XDG_DATA_HOME", dir.File("data").c_str(), 1);
-        setenv("HOME", dir.Path().c_str(), 1);
-        setenv("LANG", "en_US.UTF-8", 1);
-        unsetenv("LC_ALL");
-        unsetenv("LC_MESSAGES");
-        setenv("TORMEDA_EXTRA_PORTS", (tty + "=Simulated sensor").c_str(), 1);
         InstallPreTranslateFilter();
     }
     ~CSimProgram()
@@ -346,9 +342,23 @@ struct CSimProgram
         unsetenv("TORMEDA_EXTRA_PORTS");
         QApplication::processEvents();
     }
+    // The user's folders and the extra port are set before the services open the settings store.
+    std::string Prepare()
+    {
+        GuiFixture::App();
+        const std::string path = sim.FirstLine(5000);
+        setenv("XDG_CONFIG_HOME", dir.File("config").c_str(), 1);
+        setenv("XDG_DATA_HOME", dir.File("data").c_str(), 1);
+        setenv("HOME", dir.Path().c_str(), 1);
+        setenv("LANG", "en_US.UTF-8", 1);
+        unsetenv("LC_ALL");
+        unsetenv("LC_MESSAGES");
+        setenv("TORMEDA_EXTRA_PORTS", (path + "=Simulated sensor").c_str(), 1);
+        return path;
+    }
     SimProcess sim;
-    std::string tty;
     CTempDir dir;
+    std::string tty = Prepare();
     CRecordingPromptService prompt;
     CProgramServices program{&prompt, {}};
 };
@@ -473,6 +483,77 @@ TEST(FrameSim, UsbOnlyTickedDuringTheSearchStartsItAnewAndTheSensorIsFound)
     EXPECT_EQ(frame->m_iSensorsFound, 1);
     for (const auto& r : p.prompt.Records())
         ADD_FAILURE() << r.text.GetString();
+    frame->SendMessage(WM_CLOSE);
+    QApplication::processEvents();
+    app.ExitInstance();
+}
+
+// A speed set, then an angle set: each switches the sensor, the apply's own flows leave the
+// switch alone, and each ends in the stop flow without a new initialisation.
+TEST(FrameSim, ApplyingSetsSwitchesTheSensorWithoutANewInitialisation)
+{
+    CSimProgram p({"--baud", "115200", "--calib", "2"});
+    ASSERT_FALSE(p.tty.empty());
+    CMessageQueue& queue = p.program.Queue();
+    CTormedaApp app(p.program.Services());
+    ASSERT_TRUE(app.InitInstance());
+    auto* frame = dynamic_cast<CMainFrame*>(app.m_pMainWnd);
+    ASSERT_NE(frame, nullptr);
+    auto idle = [&] {
+        return frame->m_bSensorInitialised && !frame->m_bInitialising &&
+               frame->ZM_GetFlow() == ZM_STOP_MEASURE;
+    };
+    ASSERT_TRUE(PumpUntil(
+        queue, [&] { return frame->IsWindowVisible() && idle(); }, 30000));
+    // The start-up puts the sensor into the page's variant.
+    PumpUntil(
+        queue, [] { return false; }, 1500);
+    ASSERT_TRUE(PumpUntil(queue, idle, 20000));
+    auto* page = dynamic_cast<CDlgMeasureAdjust*>(frame->m_sPointer.pDlgMeasureAdjust);
+    ASSERT_NE(page, nullptr);
+    auto* trace = qobject_cast<QTextEdit*>(frame->m_dlgTrace.m_richEdit.Host());
+    const struct
+    {
+        const char* name;
+        const char* kind;
+        BYTE mode;
+    } sets[] = {{"01. speed", "speed", 3}, {"02. angle", "angle", 4}};
+    // The store may hold sets of an earlier run.
+    p.program.Store().DeleteTree(ParameterSetHeaderStrings::SECTION);
+    for (int i = 0; i < 2; ++i)
+    {
+        BYTE record[PARAMSET_RECORD_SIZE] = {};
+        ParameterSets::PutField(record, 0, 32, sets[i].kind, false);
+        p.program.Store().WriteBinary(ParameterSetHeaderStrings::SECTION, sets[i].name, record,
+                                      sizeof record);
+    }
+    for (int i = 0; i < 2; ++i)
+    {
+        const int tracedBefore = static_cast<int>(trace->toPlainText().size());
+        CDlgParameterSets dialog(frame->m_parameterSetsLink, page);
+        ASSERT_TRUE(dialog.Create(CDlgParameterSets::IDD, page));
+        dialog.m_cbSets.SetCurSel(i);
+        dialog.OnCbnSelchangeComboSets();
+        p.prompt.QueueAnswer(IDOK);
+        dialog.OnBnClickedButtonUse();
+        ASSERT_EQ(p.prompt.Records().size(), 1u); // the apply question
+        p.prompt.Clear();
+        ASSERT_TRUE(PumpUntil(
+            queue, [&] { return idle() && frame->m_sSensorInfo.ucAngleSpeedMode == sets[i].mode; }, 20000))
+            << sets[i].name;
+        PumpUntil(
+            queue, [] { return false; }, 1000);
+        EXPECT_TRUE(idle()) << sets[i].name;
+        EXPECT_EQ(frame->m_sSensorInfo.ucAngleSpeedMode, sets[i].mode) << sets[i].name;
+        EXPECT_EQ(page->m_psMeasureAdjust->bAngleOn, i == 1 ? 1 : 0) << sets[i].name;
+        dialog.DestroyWindow();
+        // A new initialisation would read the long status again.
+        const QString traced = trace->toPlainText().mid(tracedBefore);
+        EXPECT_FALSE(traced.contains("OK Byte:")) << sets[i].name << traced.toStdString();
+    }
+    for (const auto& r : p.prompt.Records())
+        ADD_FAILURE() << r.text.GetString();
+    p.program.Store().DeleteTree(ParameterSetHeaderStrings::SECTION);
     frame->SendMessage(WM_CLOSE);
     QApplication::processEvents();
     app.ExitInstance();

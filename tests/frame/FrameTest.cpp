@@ -5,6 +5,8 @@
 #include "pages/sensor/CDlgVMBk.h"
 #include "pages/sensor/ISensorPages.h"
 #include "pages/settings/CDlgMeasureAdjust.h"
+#include "pages/settings/CDlgParameterSets.h"
+#include "pages/settings/ParameterSetsShared.h"
 #include "pages/settings/records/MeasureAdjustStruct.h"
 #include "pages/settings/records/MeasureDgrmStruct.h"
 #include "pages/settings/records/StoredRecord.h"
@@ -269,13 +271,14 @@ TEST_F(MainFrameTest, SaveSettingsWritesEveryValueAndTheRecordsVerify)
     for (int n : {0, 2, 3, 5, 6, 7})
         EXPECT_EQ(frame->m_pTreeCtrlStruct->CheckState[n], 1) << n;
     frame->RestoreWindowAndBars(); // the search ended
-    h.store.WriteString("DespiteReset", "GrafikklasseVersion", "kept");
+    h.store.WriteString("DespiteReset", "GrafikklasseVersion", "old");
     h.Stop();
 
     const CSettingsStore& s = h.store;
     EXPECT_EQ(s.GetString("DespiteReset", "LastUsedComPort", "?"), "OffLine");
     EXPECT_EQ(s.GetString("DespiteReset", "ApplicationVersion", "?"), "2.19");
-    EXPECT_EQ(s.GetString("DespiteReset", "GrafikklasseVersion", "?"), "kept");
+    // The live diagram's own version text.
+    EXPECT_EQ(s.GetString("DespiteReset", "GrafikklasseVersion", "?"), "1.01");
     EXPECT_FALSE(s.HasValue("DespiteReset", "ParameSetsExpFileDirectory"));
     for (const char* name :
          {"MWTargetDirectory", "MWPrefix", "IONIOTargetDirectory", "IONIOPrefix", "DMTargetDirectory",
@@ -561,6 +564,39 @@ TEST_F(MainFrameTest, MeasurementSettingsPageReachesTheFrameAndTheProtocolReache
     // The unit lists tell the frame which unit texts the displays show.
     page->SetRowField(1, 0, ROW_TORQUE);
     EXPECT_EQ(frame->m_iUnitStringId[0], CMeasureAdjustSettings::GetUnitTextId(0, MEASURAND_TORQUE));
+}
+
+// The parameter-set dialog takes the stored folder at its opening and answers "a set is being
+// applied" itself; the protocol's flow alone does not say so. The folder goes back to the store
+// at the end once known, and a run that never learned it keeps the stored one.
+TEST_F(MainFrameTest, TheParameterSetDialogReadsTheFolderAndTheFrameStoresItOnceKnown)
+{
+    for (const char* known : {"", "/chosen/sets"})
+    {
+        h.store.WriteString("DespiteReset", "ParameSetsExpFileDirectory", "/earlier/sets");
+        g_strParamSetsExpFileDirectory = CString();
+        CMainFrame* frame = StartAndRegister();
+        ASSERT_NE(frame, nullptr);
+        auto* page = dynamic_cast<CDlgMeasureAdjust*>(frame->m_sPointer.pDlgMeasureAdjust);
+        ASSERT_NE(page, nullptr);
+        if (*known)
+        {
+            CDlgParameterSets dialog(frame->m_parameterSetsLink, page);
+            ASSERT_TRUE(dialog.Create(CDlgParameterSets::IDD, page));
+            EXPECT_EQ(g_strParamSetsExpFileDirectory, CString("/earlier/sets"));
+            EXPECT_EQ(page->m_pDlgParameterSets, &dialog);
+            frame->ZM_SetFlow(ZM_PARAMETER_SET_APPLY);
+            EXPECT_FALSE(frame->IsParameterSetPhase(ZM_PARAMETER_SET_APPLY));
+            frame->ZM_SetFlow(ZM_STOP_MEASURE);
+            dialog.DestroyWindow();
+            g_strParamSetsExpFileDirectory = known;
+        }
+        EXPECT_EQ(page->m_pDlgParameterSets, nullptr);
+        h.Stop();
+        EXPECT_EQ(h.store.GetString("DespiteReset", "ParameSetsExpFileDirectory"),
+                  CString(*known ? known : "/earlier/sets"));
+    }
+    g_strParamSetsExpFileDirectory = CString();
 }
 
 TEST_F(MainFrameTest, ViewTogglesFollowTheStatesAndOneEndEndsNestedBusyCursors)

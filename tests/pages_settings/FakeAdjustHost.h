@@ -6,6 +6,7 @@
 #include "platform/CPrompt.h"
 #include "platform/CSettingsStore.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,7 +43,8 @@ public:
     void SetEndlessAngleFlag(BYTE on) override { m_endless = on; }
     void SwitchSensorToAngle() override { m_switches.push_back("angle"); }
     void SwitchSensorToSpeed() override { m_switches.push_back("speed"); }
-    bool IsParameterSetPhase(int phase) override { return phase == m_phase; }
+    bool IsParameterSetPhase(int phase) override { return phase == (m_phaseOf ? m_phaseOf() : m_phase); }
+    IParameterSetsHost* ParameterSetsHost() override { return m_paramHost; }
     void SetHighSampleRate(bool high) override { m_highRate = high; }
     void MarkMeasurePageTextsOutdated() override { m_textsOutdated = true; }
     void SetStartBySystemTime(bool on) override { m_startByTime = on; }
@@ -69,6 +71,9 @@ public:
     CString m_port;
     BYTE m_endless = 0;
     int m_phase = 0;
+    // When set, the phase comes from here (the open parameter-set dialog).
+    std::function<int()> m_phaseOf;
+    IParameterSetsHost* m_paramHost = nullptr;
     bool m_highRate = false;
     bool m_textsOutdated = false;
     bool m_startByTime = false;

@@ -3,6 +3,7 @@
 #include "platform/CQtPromptService.h"
 
 #include <QString>
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -77,6 +78,42 @@ TEST(CRecordingPromptService, EachChooserTakesTheNextQueuedAnswer)
     ASSERT_EQ(prompt.Records().size(), 6u);
     EXPECT_EQ(prompt.Records()[1].answer, IDCANCEL);
     EXPECT_EQ(prompt.Records()[2].text, CString("/data/out.bmp"));
+}
+
+TEST(CRecordingPromptService, ColourAndFontChoosersAnswerInTurn)
+{
+    CRecordingPromptService prompt;
+    prompt.QueueColorCancel();
+    prompt.QueueColor(RGB(1, 2, 3));
+    LOGFONT font;
+    std::strcpy(font.lfFaceName, "DejaVu Sans");
+    font.lfHeight = -15;
+    prompt.QueueFont(font, RGB(0, 0, 255));
+
+    CColorChoice colour{RGB(9, 9, 9), CC_FULLOPEN | CC_ANYCOLOR};
+    EXPECT_FALSE(prompt.ChooseColor(colour));
+    EXPECT_EQ(colour.color, RGB(9, 9, 9));
+    ASSERT_TRUE(prompt.ChooseColor(colour));
+    EXPECT_EQ(colour.color, RGB(1, 2, 3));
+    EXPECT_FALSE(prompt.ChooseColor(colour)); // nothing queued: cancelled
+    ASSERT_EQ(prompt.m_colorRequests.size(), 3u);
+    EXPECT_EQ(prompt.m_colorRequests[1].color, RGB(9, 9, 9));
+    EXPECT_EQ(prompt.m_colorRequests[0].flags, CC_FULLOPEN | CC_ANYCOLOR);
+
+    CFontChoice choice;
+    choice.color = RGB(5, 5, 5);
+    choice.flags = CF_SCREENFONTS | CF_EFFECTS;
+    ASSERT_TRUE(prompt.ChooseFont(choice));
+    EXPECT_STREQ(choice.font.lfFaceName, "DejaVu Sans");
+    EXPECT_EQ(choice.font.lfHeight, -15);
+    EXPECT_EQ(choice.color, RGB(0, 0, 255));
+    EXPECT_FALSE(prompt.ChooseFont(choice));
+    ASSERT_EQ(prompt.m_fontRequests.size(), 2u);
+    EXPECT_EQ(prompt.m_fontRequests[0].color, RGB(5, 5, 5));
+    ASSERT_EQ(prompt.Records().size(), 5u);
+    EXPECT_EQ(prompt.Records()[3].kind, CRecordingPromptService::Record::Font);
+    EXPECT_EQ(prompt.Records()[3].answer, IDOK);
+    EXPECT_EQ(prompt.Records()[4].answer, IDCANCEL);
 }
 
 TEST(CQtPromptService, TranslatesFilterStrings)

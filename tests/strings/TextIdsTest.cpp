@@ -139,6 +139,11 @@ const std::map<std::string, IdSet>& DeclaredComputedIds()
 {
     static const std::map<std::string, IdSet> files = {
         {"protocol/CThreadMsgDamagedPort.cpp", Range(5540, 5548)},
+        // The user-data page's labels and messages; the sensor report's labels and messages.
+        {"pages/sensor/CDlgUserData.cpp", {5501, 5502, 5503, 5504, 5975, 5976}},
+        {"pages/sensor/CDlgSensorInformation.cpp",
+         {5112, 5113, 5114, 5115, 5116, 5118, 5119, 5120, 5121, 5217, 5275,
+          5370, 5501, 5530, 5565, 5566, 5567, 5570, 5580, 5977, 5978}},
         {"ports/PortOpenError.cpp", {13133, 13136}},
         {"app/frame/CMainFrameCreate.cpp", {5080, 5081, 5082, 5083, 5337}},
         // The display buttons' TARE texts.
@@ -201,6 +206,8 @@ const std::map<std::string, IdSet>& DeclaredComputedIds()
              ids.merge(IdSet{5168, 5319, 5320, 5321});
              return ids;
          }()},
+        // The diagram's axis labels carry the units of the settings.
+        {"display/CAFormDiagram.cpp", DeclaredTableIds("GetUnitTextId")},
         {"pages/sensor/CDlgSensorCalibration.cpp", {5025, 5235, 5236, 5266, 5267, 5295}},
         {"pages/sensor/CDlgCalibMsg.cpp",
          {5025, 5237, 5238, 5239, 5240, 5241, 5242, 5243, 5244, 5245, 5246, 5262, 5263, 5264, 5265}},

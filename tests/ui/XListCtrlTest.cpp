@@ -7,6 +7,7 @@
 #include "ui/CXHeaderCtrl.h"
 #include "ui/CXListCtrl.h"
 
+#include <QDir>
 #include <QHeaderView>
 #include <QImage>
 #include <QPainter>
@@ -352,6 +353,8 @@ TEST_F(XListComboTest, ChoiceIsReportedAfterTheDelayAndMarksOnlyAChange)
     EXPECT_EQ(m_page.reports[0], std::make_pair(1, 3));
     EXPECT_EQ(m_list.GetItemData(1, 3), 0u) << "the same item is no change";
     EXPECT_FALSE(m_list.m_bListModified);
+    EXPECT_EQ(m_page.oks, 0) << "Enter in the combo is not the page's default button";
+    EXPECT_TRUE(m_page.IsWindowVisible());
 
     ClickCell(1, 3);
     ASSERT_NE(m_list.GetCombo(), nullptr);
@@ -485,7 +488,20 @@ TEST_F(XListCtrlTest, ConnectionListPictureIsKept)
     PressKey(Qt::Key_Down, Qt::AltModifier);
     Advance(60);
     Flush();
-    EXPECT_FALSE(SaveWindowPng(m_parent.Host(), "connection-list").isEmpty());
+    ASSERT_TRUE(m_list.GetCombo()->GetDroppedState());
+    // The drop-down list is a window of its own: laid over the page's picture where it shows.
+    QImage picture = m_parent.Host()->grab().toImage();
+    int drops = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+    {
+        if (w == m_parent.Host() || !w->isVisible())
+            continue;
+        QPainter painter(&picture);
+        painter.drawPixmap(m_parent.Host()->mapFromGlobal(w->mapToGlobal(QPoint(0, 0))), w->grab());
+        ++drops;
+    }
+    EXPECT_EQ(drops, 1);
+    EXPECT_TRUE(picture.save(QDir(ArtifactDir()).filePath("connection-list.png"), "PNG"));
     EXPECT_FALSE(SaveWindowPng(m_list.Host(), "connection-list-rows").isEmpty());
 }
 
@@ -538,4 +554,170 @@ TEST_F(XListCtrlTest, DoubleClickOnAHeaderDividerKeepsTheWidth)
     QTest::mouseDClick(header, Qt::LeftButton, {}, divider);
     Flush();
     EXPECT_EQ(m_list.GetColumnWidth(0), 200);
+}
+
+namespace
+{
+// A header that records the items handed to its owner-draw virtual.
+class CRecordingHeader : public CXHeaderCtrl
+{
+public:
+    using CXHeaderCtrl::DrawItem;
+    void DrawItem(LPDRAWITEMSTRUCT dis) override { ownerDrawn.emplace_back(dis->itemID, dis->rcItem); }
+    std::vector<std::pair<UINT, CRect>> ownerDrawn;
+};
+} // namespace
+
+TEST_F(XListCtrlTest, HeaderShowsItemImagesAsCheckBoxesBeforeTheText)
+{
+    CXListCtrl list;
+    ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT, CRect(5, 5, 905, 200), &m_parent, 78));
+    for (int c = 0; c < 4; ++c)
+        list.InsertColumn(c, "Name", LVCFMT_LEFT, 150);
+    CRecordingHeader header;
+    ASSERT_TRUE(header.Attach(list.GetHeaderCtrl()->Host()));
+    HDITEM set;
+    set.mask = HDI_IMAGE;
+    for (int index : {1, 2})
+    {
+        set.iImage = index;
+        ASSERT_TRUE(header.SetItem(index, &set));
+    }
+    set.mask = HDI_FORMAT;
+    set.fmt = HDF_STRING | HDF_OWNERDRAW;
+    ASSERT_TRUE(header.SetItem(3, &set));
+    Activate(m_parent);
+    header.ownerDrawn.clear();
+    const QImage img = header.Host()->grab().toImage();
+    CRect client;
+    header.GetClientRect(&client);
+
+    const COLORREF frame = RGB(51, 102, 153), tick = RGB(51, 153, 51);
+    const COLORREF text = GetSysColor(COLOR_BTNTEXT);
+    const auto ink = [&](int from, int to)
+    {
+        int n = 0;
+        for (int x = from; x < to; ++x)
+            for (int y = 2; y < client.Height() - 2; ++y)
+            {
+                const QColor c = img.pixelColor(x, y);
+                n += std::abs(c.lightness() -
+                              QColor(GetRValue(text), GetGValue(text), GetBValue(text)).lightness()) < 60;
+            }
+        return n;
+    };
+    // Image index per item: 0 none, 1 an empty box, 2 a ticked box; the text follows the box.
+    const struct
+    {
+        int item;
+        bool box, ticked;
+    } cases[] = {{0, false, false}, {1, true, false}, {2, true, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.item);
+        CRect rc;
+        ASSERT_TRUE(header.GetItemRect(c.item, &rc));
+        const int left = rc.left + header.m_nSpace;
+        const int top = client.Height() / 2 - 7;
+        if (!c.box)
+        {
+            for (int x = rc.left; x < rc.right - 1; ++x)
+                for (int y = 0; y < client.Height(); ++y)
+                {
+                    if (At(img, x, y) == frame)
+                    {
+                        ADD_FAILURE() << "a box at " << x << "," << y;
+                        x = rc.right;
+                        break;
+                    }
+                }
+            EXPECT_GT(ink(left, left + 13), 0) << "the text starts at the item's left";
+            continue;
+        }
+        // 13 x 13, framed, filled with the window colour.
+        EXPECT_EQ(At(img, left, top), frame);
+        EXPECT_EQ(At(img, left + 12, top + 12), frame);
+        EXPECT_EQ(At(img, left - 1, top), GetSysColor(COLOR_BTNFACE));
+        EXPECT_EQ(At(img, left + 13, top + 12), GetSysColor(COLOR_BTNFACE));
+        EXPECT_EQ(At(img, left + 12, top + 13), GetSysColor(COLOR_BTNFACE));
+        EXPECT_EQ(At(img, left + 1, top + 1), GetSysColor(COLOR_WINDOW));
+        // The tick: down to the left from (9, 3), then up to (3, 3), strokes of three pixels.
+        const std::pair<int, int> strokes[] = {{9, 3}, {8, 4}, {7, 5}, {6, 6}, {5, 5}, {4, 4}, {3, 3}};
+        for (const auto& [dx, dy] : strokes)
+            for (int k = 0; k < 3; ++k)
+                EXPECT_EQ(At(img, left + dx, top + dy + k), c.ticked ? tick : GetSysColor(COLOR_WINDOW))
+                    << dx << "," << dy + k;
+        EXPECT_EQ(At(img, left + 10, top + 3), GetSysColor(COLOR_WINDOW));
+        EXPECT_EQ(At(img, left + 9, top + 2), GetSysColor(COLOR_WINDOW));
+        EXPECT_EQ(ink(left + 1, left + 12), 0) << "no text inside the box";
+        EXPECT_GT(ink(left + 13 + header.m_nSpace, left + 13 + header.m_nSpace + 40), 0)
+            << "the text after it";
+    }
+    // The owner-drawn item goes to the virtual with its whole rectangle, and gets no text.
+    CRect rc3;
+    header.GetItemRect(3, &rc3);
+    ASSERT_FALSE(header.ownerDrawn.empty());
+    EXPECT_EQ(header.ownerDrawn.front(), std::make_pair(3u, rc3));
+    EXPECT_EQ(ink(rc3.left + 2, rc3.right - 2), 0);
+    EXPECT_FALSE(SaveWindowPng(header.Host(), "list-header-check-boxes").isEmpty());
+
+    // A bitmap item: the bitmap at the right end, vertically centred, the text before it.
+    CBitmap red;
+    ASSERT_TRUE(red.CreateCompatibleBitmap(nullptr, 8, 8));
+    red.Image().fill(QColor(255, 0, 0));
+    set.mask = HDI_FORMAT | HDI_BITMAP | HDI_IMAGE;
+    set.fmt = HDF_STRING | HDF_BITMAP;
+    set.hbm = &red;
+    set.iImage = 0;
+    ASSERT_TRUE(header.SetItem(3, &set));
+    const QImage withBitmap = header.Host()->grab().toImage();
+    const int right = rc3.right - header.m_nSpace, top = client.Height() / 2 - 4;
+    EXPECT_EQ(At(withBitmap, right - 8, top), RGB(255, 0, 0));
+    EXPECT_EQ(At(withBitmap, right - 1, top + 7), RGB(255, 0, 0));
+    EXPECT_EQ(At(withBitmap, right, top + 3), GetSysColor(COLOR_BTNFACE));
+    EXPECT_EQ(At(withBitmap, right - 9, top + 3), GetSysColor(COLOR_BTNFACE));
+    EXPECT_EQ(At(withBitmap, right - 4, top - 1), GetSysColor(COLOR_BTNFACE));
+    header.Detach();
+}
+
+TEST_F(XListComboTest, DestroyingTheListClosesTheComboWithoutAValue)
+{
+    ClickCell(1, 3);
+    ASSERT_NE(m_list.GetCombo(), nullptr);
+    PressKey(Qt::Key_Down);
+    PressKey(Qt::Key_Return);
+    m_list.DestroyWindow();
+    EXPECT_EQ(m_list.GetCombo(), nullptr);
+    Wait();
+    EXPECT_TRUE(m_page.reports.empty());
+    EXPECT_FALSE(m_list.m_bListModified);
+    EXPECT_FALSE(m_list.m_bHeaderIsSubclassed);
+}
+
+TEST_F(XListCtrlTest, SelectedRowIsPaintedByTheListsFocus)
+{
+    m_list.InsertItem(0, "/dev/ttyUSB0");
+    m_list.InsertItem(1, "/dev/ttyUSB1");
+    for (int r = 0; r < 2; ++r)
+        m_list.SetItemColors(r, 4, RGB(10, 20, 30), RGB(200, 100, 50));
+    m_list.SetCurSel(0);
+    Activate(m_parent);
+    const auto colourAt = [&](int row, int col)
+    {
+        const QImage img = m_list.Host()->grab().toImage();
+        const CRect rc = m_list.CellRect(row, col);
+        return At(img, rc.left + rc.Width() / 2, rc.top + rc.Height() / 2);
+    };
+    m_list.SetFocus();
+    Flush();
+    ASSERT_EQ(CWnd::GetFocus(), &m_list);
+    for (int col : {0, 2, 4})
+    {
+        EXPECT_EQ(colourAt(0, col), GetSysColor(COLOR_HIGHLIGHT)) << col;
+        EXPECT_EQ(colourAt(1, col), col == 4 ? RGB(200, 100, 50) : GetSysColor(COLOR_WINDOW)) << col;
+    }
+    m_list.Host()->clearFocus();
+    Flush();
+    for (int col : {0, 2, 4})
+        EXPECT_EQ(colourAt(0, col), GetSysColor(COLOR_BTNFACE)) << "kept shown without the focus, " << col;
 }

@@ -132,6 +132,15 @@ TEST_F(ControlBarTest, StatusBarPanesTakeTheirWidthFromTheirTextsAndUpdateWhenId
     EXPECT_EQ(status.GetPaneText(1), CString(" 12:34 Uhr "));
     EXPECT_EQ(status.GetPaneText(2), CString("Digitalanzeigen")); // no handler: left alone
 
+    // A text wider than the pane's sample widens the pane instead of being cut; a short one
+    // keeps the width.
+    const int sampleWidth = status.GetPaneWidth(1);
+    status.SetPaneText(1, "Wednesday 12/31/2026 23:59");
+    const int wide = status.GetPaneWidth(1);
+    EXPECT_GT(wide, sampleWidth);
+    status.SetPaneText(1, "1");
+    EXPECT_EQ(status.GetPaneWidth(1), wide);
+
     frame.ShowControlBar(&status, FALSE, FALSE);
     EXPECT_FALSE(status.IsWindowVisible());
 }

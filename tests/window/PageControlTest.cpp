@@ -413,6 +413,69 @@ TEST_F(PageControlTest, ReportListDrawsEveryVisibleCellThroughTheHookAtItsSubIte
     header.Detach();
 }
 
+TEST_F(PageControlTest, HeaderItemsChangeOnlyTheFieldsTheMaskNames)
+{
+    CListCtrl list;
+    ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT, CRect(5, 5, 395, 200), &parent, 61));
+    list.InsertColumn(0, "Port", LVCFMT_LEFT, 100);
+    list.InsertColumn(1, "Rate", LVCFMT_RIGHT, 80);
+    CHeaderCtrl* header = list.GetHeaderCtrl();
+    HDITEM item;
+    ASSERT_TRUE(header->GetItem(1, &item));
+    EXPECT_EQ(item.mask, HDI_WIDTH | HDI_TEXT | HDI_FORMAT | HDI_BITMAP | HDI_IMAGE);
+    EXPECT_EQ(item.text, "Rate");
+    EXPECT_EQ(item.fmt, HDF_RIGHT | HDF_STRING) << "a column's heading is a string item";
+    EXPECT_EQ(item.cxy, 80);
+    EXPECT_EQ(item.iImage, 0);
+    EXPECT_EQ(item.hbm, nullptr);
+
+    CBitmap bmp;
+    bmp.CreateBitmap(4, 4, 1, 32, nullptr);
+    const struct
+    {
+        UINT mask;
+        const char* text;
+        int fmt, cxy, image;
+        HBITMAP hbm;
+    } cases[] = {
+        {HDI_IMAGE, "Rate", HDF_RIGHT | HDF_STRING, 80, 2, nullptr},
+        {HDI_FORMAT, "Rate", HDF_CENTER | HDF_OWNERDRAW, 80, 2, nullptr},
+        {HDI_TEXT | HDI_WIDTH, "Baud", HDF_CENTER | HDF_OWNERDRAW, 120, 2, nullptr},
+        {HDI_BITMAP, "Baud", HDF_CENTER | HDF_OWNERDRAW, 120, 2, &bmp},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "mask " << c.mask);
+        HDITEM set;
+        set.mask = c.mask;
+        set.text = "Baud";
+        set.fmt = HDF_CENTER | HDF_OWNERDRAW;
+        set.cxy = 120;
+        set.iImage = 2;
+        set.hbm = &bmp;
+        EXPECT_TRUE(header->SetItem(1, &set));
+        HDITEM got;
+        ASSERT_TRUE(header->GetItem(1, &got));
+        EXPECT_EQ(got.text, c.text);
+        EXPECT_EQ(got.fmt, c.fmt);
+        EXPECT_EQ(got.cxy, c.cxy);
+        EXPECT_EQ(list.GetColumnWidth(1), c.cxy);
+        EXPECT_EQ(got.iImage, c.image);
+        EXPECT_EQ(got.hbm, c.hbm);
+    }
+    HDITEM first;
+    ASSERT_TRUE(header->GetItem(0, &first));
+    EXPECT_EQ(first.text, "Port") << "the other item is untouched";
+    EXPECT_EQ(first.iImage, 0);
+    HDITEM any;
+    any.mask = HDI_TEXT;
+    for (int index : {-1, 2})
+    {
+        EXPECT_FALSE(header->SetItem(index, &any)) << index;
+        EXPECT_FALSE(header->GetItem(index, &any)) << index;
+    }
+}
+
 TEST_F(PageControlTest, ReportListDoubleClickReportsRowAndColumn)
 {
     CListCtrl list;

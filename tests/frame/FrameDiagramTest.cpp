@@ -1,0 +1,135 @@
+// The frame as the diagram view's host: the diagram bar holds the view, the frame lays it out,
+// answers its flags, builds its file name through the storage settings page and carries its end of
+// a measurement and a full point store to the measurement page.
+#include "FrameTestSupport.h"
+
+#include "display/CAFormDiagram.h"
+#include "pages/settings/ISettingsPages.h"
+#include "pages/settings/records/CMeasureDiagramRecords.h"
+#include "storage/CDocumentationStorage.h"
+#include "storage/IStorageControlHost.h"
+
+#include <filesystem>
+
+namespace
+{
+// A measurement page that counts what the diagram view asks of it through the frame.
+class CCountingMeasurePage : public CDialog,
+                             public CMeasureDiagramRecords,
+                             public IMeasureDiagramPage,
+                             public IMeasurementStoragePage
+{
+public:
+    CCountingMeasurePage() : CDialog(138) {}
+    BOOL UpdateControlTexts() override { return TRUE; }
+    void ShowAngleZeroControls() override {}
+    void OnBnClickedButtonMeasureStop() override { ++stops; }
+    void FocusStartButton() override { ++focus; }
+    void SetReadyAfterMeasurement() override {}
+    void OnMeasureStopped() override { ++ends; }
+    void ResetToDisconnected() override {}
+    int stops = 0;
+    int focus = 0;
+    int ends = 0;
+};
+
+class FrameDiagramTest : public GuiFixture
+{
+protected:
+    FrameDiagramTest() : h(m_queue, m_clock, dir.Path())
+    {
+        frame = h.Start();
+        Flush();
+        Advance(60);
+        Flush();
+        if (frame)
+            view = frame->DiagramView();
+    }
+    ~FrameDiagramTest() override
+    {
+        if (frame)
+            frame->m_sPointer.pDlgMeasureDiagram = nullptr;
+        h.Stop();
+        Flush();
+    }
+
+    static CRect RectInParent(CWnd& w)
+    {
+        CRect r;
+        w.GetWindowRect(&r);
+        w.GetParent()->ScreenToClient(&r);
+        return r;
+    }
+
+    CTempDir dir;
+    CFrameHarness h;
+    CMainFrame* frame = nullptr;
+    CAFormDiagram* view = nullptr;
+    CCountingMeasurePage page;
+};
+} // namespace
+
+TEST_F(FrameDiagramTest, TheDiagramBarHoldsTheViewAndTheFrameAnswersIt)
+{
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->m_pMainFrame, static_cast<IDiagramViewHost*>(frame));
+    ASSERT_NE(view->m_pGraphicDisplay, nullptr);
+    IDiagramViewHost& host = *frame;
+    frame->m_pTreeCtrlStruct->CheckState[5] = 0;
+    EXPECT_FALSE(host.IsDiagramShown());
+    frame->m_pTreeCtrlStruct->CheckState[5] = 1;
+    EXPECT_TRUE(host.IsDiagramShown());
+    frame->m_bTriggerWaiting = 1;
+    EXPECT_TRUE(host.IsTriggerWaiting());
+    frame->m_bTriggerWaiting = 0;
+    EXPECT_EQ(host.GetPrintBitmapPath(), frame->m_strTempDiagramBmp);
+    EXPECT_EQ(host.GetDiagramBarHandle(), frame->m_wndViewBarDiagram.GetSafeHwnd());
+    EXPECT_EQ(host.DiagramMeasureSettings(), frame->MeasureAdjustPage());
+    EXPECT_EQ(host.DiagramDocumentation(), frame->DocumentationPage());
+
+    // The bar's layout reaches the view through the frame; another window's does not.
+    frame->ResizeToBar(frame->m_wndViewBarDiagram.GetSafeHwnd(), 0, 0, 640, 220);
+    EXPECT_EQ(RectInParent(*view), CRect(0, 0, 640, 220));
+    EXPECT_EQ(RectInParent(*view->m_pGraphicDisplay), CRect(9, 9, 630, 210));
+    frame->ResizeToBar(frame->m_wndTree.GetSafeHwnd(), 0, 0, 300, 100);
+    EXPECT_EQ(RectInParent(*view), CRect(0, 0, 640, 220));
+}
+
+TEST_F(FrameDiagramTest, AutomaticStorageWritesTheNamedBitmapAndEndsThroughThePage)
+{
+    ASSERT_NE(view, nullptr);
+    frame->m_sPointer.pDlgMeasureDiagram = &page;
+    auto* docu = dynamic_cast<CDocumentationStorage*>(frame->m_sPointer.pDlgDocumentation);
+    ASSERT_NE(docu, nullptr);
+    docu->m_psDocumentation->sAutoStorageDM.iSelected = DOCU_AUTO_STORAGE_DM_CONST_FILE_NAME;
+    docu->DMTargetDirectory = CString((dir.Path() + "/diagrams").c_str());
+    docu->DMPrefix = "Run";
+    frame->m_bConnectionLost = 0;
+    view->AutoStoreDiagram();
+    Advance(5);
+    Flush();
+    EXPECT_TRUE(std::filesystem::exists(dir.Path() + "/diagrams/Run.bmp"));
+    EXPECT_EQ(docu->m_strDMFileName, CString((dir.Path() + "/diagrams/Run").c_str()));
+    EXPECT_EQ(page.focus, 1);
+    EXPECT_EQ(page.ends, 1);
+    EXPECT_EQ(frame->m_iLastStatusId, 5270);
+}
+
+TEST_F(FrameDiagramTest, AFullPointStorePressesThePagesStopOnce)
+{
+    ASSERT_NE(view, nullptr);
+    frame->m_sPointer.pDlgMeasureDiagram = &page;
+    frame->GetMeasureAdjust()->iRateReduction = 1;
+    view->PrepareForMeasurement(1);
+    view->m_pGraphicDisplay->DataManager().SetPointCeiling(CDataManager::kFirstCapacity);
+    for (int i = 0; i < CDataManager::kFirstCapacity + 5; ++i)
+    {
+        double time = 0.0;
+        view->AddMeasuredSample(i, 1.0, 2.0, &time, MEASURAND_SPEED);
+    }
+    EXPECT_EQ(page.stops, 1);
+    Flush();
+    EXPECT_EQ(h.prompt.CountMessages(), 1);
+    EXPECT_EQ(view->GetPointCount(), CDataManager::kFirstCapacity);
+}

@@ -1,0 +1,875 @@
+// The parameter-set dialog over the real measurement-settings and storage pages, a stand-in for
+// the measurement page and a recording frame: the slot list, saving with its questions and name
+// filter, deleting, the record's fields, export and import, and applying a set with its timers.
+
+#include "DialogDriver.h"
+#include "FakeAdjustHost.h"
+#include "FakeDocumentationHost.h"
+#include "TempDir.h"
+#include "storage/FakeStorageHost.h"
+
+#include "pages/settings/CDlgDocumentation.h"
+#include "pages/settings/CDlgMeasureAdjust.h"
+#include "pages/settings/CDlgParameterSets.h"
+#include "pages/settings/ISettingsPages.h"
+#include "pages/settings/ParameterSetsShared.h"
+#include "platform/CStringTable.h"
+#include "platform/CWinApp.h"
+#include "protocol/ZMFlow.h"
+#include "storage/ParameterSetTemplate.h"
+#include "storage/ParameterSetTexts.h"
+#include "ui/IBrowseChangeRoute.h"
+
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+namespace
+{
+namespace H = ParameterSetHeaderStrings;
+
+class CFakeMeasurePage : public CDialog, public IMeasureDiagramPage
+{
+public:
+    CFakeMeasurePage() : CDialog(138) {}
+    BOOL UpdateControlTexts() override
+    {
+        ++m_texts;
+        return TRUE;
+    }
+    void ShowAngleZeroControls() override { ++m_angleZeroShown; }
+    bool IsMeasurementRunning() const override { return m_running; }
+    bool IsTriggerArmed() const override { return m_armed; }
+    bool IsMeasurementEndPending() const override { return m_endPending; }
+    void OnBnClickedCheckTriggerAutoRepeat() override { m_handlers.push_back(1291); }
+    void OnBnClickedCheckAngleZeroAtStart() override { m_handlers.push_back(1156); }
+    void OnBnClickedCheckAngleZeroAtStop() override { m_handlers.push_back(1292); }
+    int Box(UINT id) { return static_cast<CButton*>(GetDlgItem(id))->GetCheck(); }
+    void SetBox(UINT id, bool on)
+    {
+        static_cast<CButton*>(GetDlgItem(id))->SetCheck(on ? BST_CHECKED : BST_UNCHECKED);
+    }
+
+    int m_texts = 0;
+    int m_angleZeroShown = 0;
+    bool m_running = false, m_armed = false, m_endPending = false;
+    std::vector<UINT> m_handlers;
+};
+
+class CFakeParamHost : public IParameterSetsHost
+{
+public:
+    CFakeParamHost(CSettingsStore& store, ISleeper& sleeper) : m_store(store), m_sleeper(sleeper) {}
+    int ParamLanguageOffset() override { return m_language; }
+    CSettingsStore& ParamStore() override { return m_store; }
+    IPromptService& ParamPrompt() override { return m_prompt; }
+    ISleeper& ParamSleeper() override { return m_sleeper; }
+    CString ParamDocumentsFolder() override { return m_documents; }
+    void ParamBeginBusyCursor() override { ++m_busy; }
+    void ParamEndBusyCursor() override { --m_busy; }
+    int ParamGetFlow() override { return m_flow; }
+    void ParamSetFlow(int flow) override { m_flow = flow; }
+    void ParamClearBlockWriteLock() override { m_lock = 0; }
+    bool ParamMeasurementBusy() override
+    {
+        return m_measure && (m_measure->IsMeasurementRunning() || m_measure->IsTriggerArmed() ||
+                             m_measure->IsMeasurementEndPending());
+    }
+    void ParamSetHighSampleRate(bool high) override { m_highRate = high; }
+    CDlgMeasureAdjust* ParamMeasureAdjustPage() override { return m_adjust; }
+    CDlgDocumentation* ParamDocumentationPage() override { return m_docu; }
+    IMeasureDiagramPage* ParamMeasureDiagramPage() override { return m_measure; }
+    CWnd* ParamMeasureDiagramWindow() override { return m_measure; }
+
+    CSettingsStore& m_store;
+    ISleeper& m_sleeper;
+    CRecordingPromptService m_prompt;
+    int m_language = LANG_ENGLISH;
+    CString m_documents = "/home/user/Documents";
+    int m_busy = 0;
+    int m_flow = ZM_STOP_MEASURE;
+    int m_lock = 1;
+    bool m_highRate = false;
+    CDlgMeasureAdjust* m_adjust = nullptr;
+    CDlgDocumentation* m_docu = nullptr;
+    CFakeMeasurePage* m_measure = nullptr;
+};
+
+// The main window as the browse controls see it.
+class CRoute : public CWnd, public IBrowseChangeRoute
+{
+public:
+    void OnChangeMWTargetDirectory(CEdit* e) override { docu->OnChangeMWTargetDirectory(e); }
+    void OnChangeIONIOTargetDirectory(CEdit* e) override { docu->OnChangeIONIOTargetDirectory(e); }
+    void OnChangeDMTargetDirectory(CEdit* e) override { docu->OnChangeDMTargetDirectory(e); }
+    void OnChangeIDENTTargetDirectory(CEdit* e) override { docu->OnChangeIDENTTargetDirectory(e); }
+    void OnChangeMeasureStartAddProg(CEdit* e) override { adjust->OnChangeMeasureStartAddProg(e); }
+    void OnChangeMeasureStopAddProg(CEdit* e) override { adjust->OnChangeMeasureStopAddProg(e); }
+    void OnChangeExpFileDirectory(CEdit* e) override { adjust->OnChangeExpFileDirectory(e); }
+    CDlgMeasureAdjust* adjust = nullptr;
+    CDlgDocumentation* docu = nullptr;
+};
+
+class ParameterSetsDialogTest : public DialogDriver
+{
+protected:
+    void SetUp() override
+    {
+        g_strParamSetsExpFileDirectory = CString();
+        g_bParamSetQueryAnswered = 0;
+        g_bParamSetNoQueries = 0;
+        m_docuHost.m_env.documentsFolder = m_dir.Path().c_str();
+        ASSERT_TRUE(m_route.Create("View", "", WS_OVERLAPPED, CRect(0, 0, 900, 700), nullptr, 0));
+        m_app.m_pMainWnd = &m_route;
+        m_adjust = std::make_unique<CDlgMeasureAdjust>(m_adjustHost);
+        m_docu = std::make_unique<CDlgDocumentation>(m_storageHost, &m_docuHost);
+        m_route.adjust = m_adjust.get();
+        m_route.docu = m_docu.get();
+        ASSERT_TRUE(m_adjust->Create(135, &m_route));
+        ASSERT_TRUE(m_docu->Create(136, &m_route));
+        ASSERT_TRUE(m_measure.Create(138, &m_route));
+        m_adjust->UpdateControls();
+        m_adjust->EnableVariantCheckBoxes(true);
+        m_docu->UpdateControls();
+        m_param.m_adjust = m_adjust.get();
+        m_param.m_docu = m_docu.get();
+        m_param.m_measure = &m_measure;
+        m_adjustHost.m_phaseOf = [this] { return m_dlg ? m_dlg->ApplyPhase() : 0; };
+        Activate(m_route);
+    }
+    void TearDown() override
+    {
+        CloseDialog();
+        m_measure.DestroyWindow();
+        m_docu->DestroyWindow();
+        m_adjust->DestroyWindow();
+        m_route.DestroyWindow();
+        m_app.m_pMainWnd = nullptr;
+    }
+    void SetLanguage(int offset)
+    {
+        m_adjustHost.m_language = offset;
+        m_docuHost.m_env.languageOffset = offset;
+        m_param.m_language = offset;
+        m_adjust->UpdateControls();
+        m_docu->UpdateControls();
+    }
+    // The dialog as the page's button opens it, here without its modal loop.
+    void OpenDialog()
+    {
+        CloseDialog();
+        m_dlg = std::make_unique<CDlgParameterSets>(m_param, m_adjust.get());
+        ASSERT_TRUE(m_dlg->Create(226, &m_route));
+        m_dlg->ShowWindow(SW_SHOW);
+        SetPage(m_dlg.get());
+        Activate(*m_dlg);
+    }
+    void CloseDialog()
+    {
+        if (!m_dlg)
+            return;
+        m_dlg->OnOK();
+        m_dlg->DestroyWindow();
+        m_dlg.reset();
+        SetPage(nullptr);
+    }
+    CString Entry(int slot) { return m_dlg->m_cbSets.GetLBText(slot - 1); }
+    bool Enabled(UINT id) { return m_dlg->GetDlgItem(id)->IsWindowEnabled() != FALSE; }
+    void Select(int slot)
+    {
+        m_dlg->m_cbSets.SetCurSel(slot - 1);
+        m_dlg->OnCbnSelchangeComboSets();
+    }
+    // Saves into the slot under the name, answering the question with answer.
+    void SaveAs(int slot, const char* name, int answer = IDOK)
+    {
+        Select(slot);
+        m_dlg->OnBnClickedButtonSave();
+        m_dlg->m_edName.SetWindowText(name);
+        m_param.m_prompt.QueueAnswer(answer);
+        m_dlg->OnBnClickedButtonSaveOk();
+    }
+    void Apply(int slot, bool runTimers = true)
+    {
+        Select(slot);
+        m_param.m_prompt.QueueAnswer(IDOK);
+        m_dlg->OnBnClickedButtonUse();
+        if (runTimers)
+            Advance(500);
+    }
+    std::vector<uint8_t> Stored(const char* name)
+    {
+        std::vector<uint8_t> v;
+        m_adjustHost.m_store.GetBinary(H::SECTION, name, v);
+        return v;
+    }
+    static CString Field(const std::vector<uint8_t>& r, int offset, int width = 32)
+    {
+        return ParameterSets::GetField(r.data(), static_cast<int>(r.size()), offset, width);
+    }
+    std::vector<CString> Messages()
+    {
+        std::vector<CString> texts;
+        for (const auto& r : m_param.m_prompt.Records())
+            texts.push_back(r.text);
+        return texts;
+    }
+    static void PickItem(CKombiBox& list, int index, void (CDlgMeasureAdjust::*handler)(),
+                         CDlgMeasureAdjust& page)
+    {
+        list.SetCurSel(index);
+        (page.*handler)();
+    }
+    MeasureAdjustStruct& Record() { return *m_adjust->m_psMeasureAdjust; }
+
+    CTempDir m_dir;
+    CFakeAdjustHost m_adjustHost{CString(m_dir.File("settings.conf").c_str())};
+    CFakeDocumentationHost m_docuHost{CString(m_dir.File("docu.conf").c_str())};
+    CFakeStorageHost m_storageHost;
+    CFakeParamHost m_param{m_adjustHost.m_store, m_clock};
+    CWinApp m_app;
+    CRoute m_route;
+    std::unique_ptr<CDlgMeasureAdjust> m_adjust;
+    std::unique_ptr<CDlgDocumentation> m_docu;
+    CFakeMeasurePage m_measure;
+    std::unique_ptr<CDlgParameterSets> m_dlg;
+};
+} // namespace
+
+TEST_F(ParameterSetsDialogTest, TheDefaultSettingsMakeThisRecord)
+{
+    OpenDialog();
+    SaveAs(1, "defaults");
+    const std::vector<uint8_t> r = Stored("01. defaults");
+    ASSERT_EQ(r.size(), static_cast<size_t>(PARAMSET_RECORD_SIZE));
+    const struct
+    {
+        int offset;
+        const char* text;
+    } fields[] = {{0, "speed"},
+                  {32, "200/sec"},
+                  {64, "2 : 0 : 3"},
+                  {96, "kN\xC2\xB7m : 1/min : kW"},
+                  {128, "4 : 4 : 4"},
+                  {160, "+ : + : +"},
+                  {192, "Off/Measure Start"},
+                  {320, "Off/Measure Stop"},
+                  {448, ""},
+                  {640, "no"},
+                  {672, "no"},
+                  {704, "no"},
+                  {736, "off"},
+                  {800, "off"},
+                  {864, "off"},
+                  {928, "no"},
+                  {960, "no"},
+                  {992, "no"},
+                  {1024, "no"},
+                  {1056, "yes"},
+                  {1088, "yes"}};
+    for (const auto& f : fields)
+        EXPECT_EQ(Field(r, f.offset), CString(f.text)) << f.offset;
+    for (int i = 224; i < 320; ++i)
+        EXPECT_EQ(r[static_cast<size_t>(i)], 0) << i;
+}
+
+TEST(ParameterSetTexts, StartTimeField)
+{
+    EXPECT_EQ(ParameterSets::StartTimeText(7, false), CString("20"));
+    EXPECT_EQ(ParameterSets::StartTimeText(9000, false), CString("5000"));
+    EXPECT_EQ(ParameterSets::StartTimeText(0, false), CString("0"));
+    std::tm local{};
+    local.tm_year = 124, local.tm_mon = 2, local.tm_mday = 5, local.tm_hour = 14, local.tm_min = 7,
+    local.tm_sec = 9, local.tm_isdst = -1;
+    EXPECT_EQ(ParameterSets::StartTimeText(std::mktime(&local), true), CString("03/05/2024\t14:07:09"));
+}
+
+TEST(ParameterSetTexts, RateTextsAreMatchedWhole)
+{
+    const struct
+    {
+        const char* text;
+        int rate;
+    } rows[] = {{"50/min", 15}, {"2500/sec", 1}, {"2500/sek", 1}, {"5000/sec", 0},
+                {"1/h", 19},    {"", -1},        {"1/x", 0}};
+    for (const auto& r : rows)
+        EXPECT_EQ(ParameterSets::RateIndexOfText(r.text), r.rate) << r.text;
+}
+
+// Each stored name takes the slot of its number; a name without one is shown under a substitute
+// in the slot of its place, told once, and leaves the other entries whole.
+TEST(ParameterSetTexts, SlotEntriesFromStoredNames)
+{
+    CRecordingPromptService prompt;
+    const std::vector<CString> entries =
+        ParameterSets::BuildSlotEntries({"07. a", "old name", "07. second", "50. last  "}, &prompt);
+    ASSERT_EQ(entries.size(), 50u);
+    EXPECT_EQ(entries[6], CString("07. a"));
+    EXPECT_EQ(entries[1], CString("02. old name"));
+    EXPECT_EQ(entries[49], CString("50. last"));
+    EXPECT_EQ(entries[0], CString("01. -"));
+    ASSERT_EQ(prompt.Records().size(), 1u);
+    EXPECT_EQ(prompt.Records()[0].text,
+              CString("Substitude for the name of value in\nregistry ( SubKey "
+                      "'ParameterSets' ):\n\n       old name\n       ->\n       1002. old name"));
+}
+
+TEST_F(ParameterSetsDialogTest, SlotsListSelectAndDelete)
+{
+    OpenDialog();
+    ASSERT_EQ(m_dlg->m_cbSets.GetCount(), 50);
+    EXPECT_EQ(Entry(1), CString("01. -"));
+    EXPECT_EQ(Entry(50), CString("50. -"));
+    EXPECT_FALSE(Enabled(1364));
+    EXPECT_FALSE(Enabled(1365));
+    Select(5);
+    EXPECT_TRUE(Enabled(1365));
+    EXPECT_FALSE(Enabled(1364));
+    EXPECT_FALSE(Enabled(1377));
+    CloseDialog();
+
+    const BYTE record[PARAMSET_RECORD_SIZE] = {};
+    m_adjustHost.m_store.WriteBinary(H::SECTION, "12. B", record, sizeof record);
+    m_adjustHost.m_store.WriteBinary(H::SECTION, "03. A1", record, sizeof record);
+    OpenDialog();
+    EXPECT_EQ(Entry(3), CString("03. A1"));
+    EXPECT_EQ(Entry(12), CString("12. B"));
+    EXPECT_EQ(Entry(13), CString("13. -"));
+    Select(12);
+    EXPECT_TRUE(Enabled(1364));
+    EXPECT_TRUE(Enabled(1377));
+
+    // The delete question comes even with the no-queries box ticked.
+    m_dlg->m_chkNoQueries.SetCheck(BST_CHECKED);
+    m_param.m_prompt.QueueAnswer(IDNO);
+    m_dlg->OnBnClickedButtonDelete();
+    EXPECT_EQ(Entry(12), CString("12. B"));
+    m_param.m_prompt.QueueAnswer(IDYES);
+    m_dlg->OnBnClickedButtonDelete();
+    ASSERT_EQ(m_param.m_prompt.Records().size(), 2u);
+    EXPECT_EQ(m_param.m_prompt.Records()[1].text,
+              CString("Do you want to delete the selected parameter set?"));
+    EXPECT_EQ(Entry(12), CString("12. -"));
+    EXPECT_EQ(Entry(3), CString("03. A1"));
+    EXPECT_EQ(Entry(13), CString("13. -"));
+    EXPECT_EQ(m_dlg->m_cbSets.GetCount(), 50);
+    EXPECT_FALSE(m_adjustHost.m_store.HasValue(H::SECTION, "12. B"));
+    EXPECT_FALSE(Enabled(1368));
+    Advance(2000);
+    EXPECT_TRUE(Enabled(1368));
+    EXPECT_TRUE(Enabled(1375));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    // Closed within the wait after a delete, the wait cursor goes with the dialog.
+    Select(3);
+    m_param.m_prompt.QueueAnswer(IDYES);
+    m_dlg->OnBnClickedButtonDelete();
+    EXPECT_NE(QApplication::overrideCursor(), nullptr);
+    CloseDialog();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(ParameterSetsDialogTest, SavingWritesFirstAndKeepsOrReplacesTheSet)
+{
+    OpenDialog();
+    SaveAs(7, "abc");
+    EXPECT_EQ(Messages().back().Right(static_cast<int>(std::strlen("'Documentation'\n\n "))),
+              CString("'Documentation'\n\n "));
+    EXPECT_NE(Messages().back().Find("No.7 is created"), -1) << Messages().back().GetString();
+    EXPECT_EQ(Entry(7), CString("07. abc"));
+    EXPECT_EQ(Stored("07. abc").size(), static_cast<size_t>(PARAMSET_RECORD_SIZE));
+
+    // The same name in other letters is the same value: the set stays.
+    SaveAs(7, "ABC");
+    EXPECT_EQ(Entry(7), CString("07. ABC"));
+    EXPECT_EQ(Stored("07. ABC").size(), static_cast<size_t>(PARAMSET_RECORD_SIZE));
+    EXPECT_EQ(m_adjustHost.m_store.EnumValues(H::SECTION).size(), 1u);
+
+    SaveAs(7, "xyz");
+    EXPECT_EQ(Messages().back().Right(16), CString("under new name.."));
+    EXPECT_EQ(Entry(7), CString("07. xyz"));
+    EXPECT_FALSE(m_adjustHost.m_store.HasValue(H::SECTION, "07. ABC"));
+    EXPECT_TRUE(m_adjustHost.m_store.HasValue(H::SECTION, "07. xyz"));
+
+    // A refused question leaves the dialog in its save-as state and the store alone.
+    SaveAs(7, "other", IDCANCEL);
+    EXPECT_TRUE(m_dlg->m_edName.GetStyle() & WS_VISIBLE);
+    EXPECT_EQ(Entry(7), CString("07. xyz"));
+    m_dlg->OnBnClickedButtonSaveCancel();
+    EXPECT_FALSE(m_dlg->m_edName.GetStyle() & WS_VISIBLE);
+}
+
+TEST_F(ParameterSetsDialogTest, AStoreThatCannotBeWrittenKeepsTheOldSet)
+{
+    OpenDialog();
+    SaveAs(7, "abc");
+    const std::vector<uint8_t> before = Stored("07. abc");
+    // The store's folder replaced by a file: nothing can be written any more.
+    const std::filesystem::path dir = m_dir.Path();
+    std::filesystem::remove_all(dir);
+    std::ofstream(dir.string()) << "x";
+    for (const char* name : {"xyz", "ABC"})
+    {
+        m_param.m_prompt.Clear();
+        SaveAs(7, name);
+        const std::vector<CString> said = Messages();
+        ASSERT_GE(said.size(), 2u) << name;
+        EXPECT_EQ(said[1], CString("can't write entry: {07. ") + name + "}");
+        EXPECT_EQ(Entry(7), CString("07. abc")) << name;
+        EXPECT_EQ(Stored("07. abc"), before) << name;
+        EXPECT_FALSE(m_adjustHost.m_store.HasValue(H::SECTION, "07. xyz")) << name;
+    }
+    std::filesystem::remove(dir);
+    std::filesystem::create_directories(dir);
+}
+
+TEST_F(ParameterSetsDialogTest, NameFilter)
+{
+    OpenDialog();
+    Select(2);
+    m_dlg->OnBnClickedButtonSave();
+    EXPECT_FALSE(Enabled(1371));
+    Type(1369, "abcdefghij0123456789");
+    EXPECT_EQ(m_dlg->m_edName.GetWindowText(), CString("abcdefghij0123456789"));
+    EXPECT_TRUE(Enabled(1371));
+    Type(1369, "X");
+    EXPECT_EQ(m_dlg->m_edName.GetWindowText(), CString("abcdefghij0123456789"));
+    int start = 0, end = 0;
+    m_dlg->m_edName.GetSel(start, end);
+    EXPECT_EQ(end, 20);
+    for (const char* refused : {" ", "\xC3\xA9", "\xC2\xA7"})
+    {
+        m_dlg->m_edName.SetWindowText("");
+        Type(1369, "ab");
+        Type(1369, QString::fromUtf8(refused));
+        EXPECT_EQ(m_dlg->m_edName.GetWindowText(), CString("ab")) << refused;
+    }
+    Type(1369, "+-_<>#*$%&()=");
+    EXPECT_EQ(m_dlg->m_edName.GetWindowText(), CString("ab+-_<>#*$%&()="));
+    PressKey(Qt::Key_Backspace);
+    EXPECT_EQ(m_dlg->m_edName.GetWindowText(), CString("ab+-_<>#*$%&()"));
+}
+
+TEST_F(ParameterSetsDialogTest, LongFieldsAreRefusedOrCut)
+{
+    OpenDialog();
+    m_docu->MWTargetDirectory = CString(std::string(300, 'd').c_str());
+    SaveAs(4, "long");
+    EXPECT_EQ(Messages().back(), CString("value too long: {Dir_MeasureValues}"));
+    EXPECT_FALSE(m_adjustHost.m_store.HasValue(H::SECTION, "04. long"));
+
+    m_docu->MWTargetDirectory = "/tmp/x";
+    std::string address;
+    for (int i = 0; i < 200; ++i)
+        address += "\xC3\xA4";
+    m_docu->m_edtAddress.SetWindowText(address.c_str());
+    SaveAs(4, "long");
+    const std::vector<uint8_t> r = Stored("04. long");
+    ASSERT_EQ(r.size(), static_cast<size_t>(PARAMSET_RECORD_SIZE));
+    EXPECT_EQ(Field(r, 2144, 256), CString(address.substr(0, 254).c_str()));
+
+    // A stored value shorter than a record is read no further than it reaches.
+    std::vector<uint8_t> shortValue(r.begin(), r.begin() + 100);
+    m_adjustHost.m_store.WriteBinary(H::SECTION, "05. short", shortValue.data(), shortValue.size());
+    CloseDialog();
+    OpenDialog();
+    Apply(5);
+    EXPECT_EQ(Record().bSpeedOn, 1);
+    EXPECT_EQ(m_param.m_flow, ZM_STOP_MEASURE);
+}
+
+TEST_F(ParameterSetsDialogTest, NoQueriesBoxAndTheFolder)
+{
+    OpenDialog();
+    EXPECT_FALSE(Enabled(1379));
+    EXPECT_EQ(m_dlg->m_brwDirectory.GetPathName(), CString(m_param.m_documents + "/TORMEDA"));
+    EXPECT_EQ(m_dlg->FilePath(), m_param.m_documents + "/TORMEDA/ParameterSets.txt");
+    SaveAs(1, "one", IDCANCEL);
+    m_dlg->OnBnClickedButtonSaveCancel();
+    EXPECT_FALSE(Enabled(1379));
+    SaveAs(1, "one");
+    EXPECT_TRUE(Enabled(1379));
+    Click(1379);
+    EXPECT_EQ(g_bParamSetNoQueries, 1);
+    m_param.m_prompt.Clear();
+    SaveAs(2, "two");
+    Apply(2);
+    EXPECT_TRUE(m_param.m_prompt.Records().empty());
+    EXPECT_TRUE(m_adjustHost.m_store.HasValue(H::SECTION, "02. two"));
+
+    // The folder typed in German stays whole and is kept for the next opening.
+    SetLanguage(LANG_GERMAN);
+    CloseDialog();
+    OpenDialog();
+    EXPECT_TRUE(Enabled(1379));
+    EXPECT_EQ(m_dlg->m_chkNoQueries.GetCheck(), BST_CHECKED);
+    CEdit& field = m_dlg->m_brwDirectory.Edit();
+    field.SetWindowText("");
+    Type(field, "/tmp/my-dir.v2");
+    EXPECT_EQ(field.GetWindowText(), CString("/tmp/my-dir.v2"));
+    EXPECT_EQ(g_strParamSetsExpFileDirectory, CString("/tmp/my-dir.v2"));
+    CloseDialog();
+    OpenDialog();
+    EXPECT_EQ(m_dlg->m_brwDirectory.GetPathName(), CString("/tmp/my-dir.v2"));
+    EXPECT_EQ(m_dlg->FilePath(), CString("/tmp/my-dir.v2/ParameterSets.txt"));
+}
+
+TEST_F(ParameterSetsDialogTest, ApplyFlowsTimersAndRefusals)
+{
+    OpenDialog();
+    SaveAs(7, "abc");
+    // A missing value: the message, no page touched, the flow back to 5.
+    m_adjustHost.m_store.DeleteValue(H::SECTION, "07. abc");
+    m_adjustHost.m_views.clear();
+    m_param.m_prompt.Clear();
+    Apply(7);
+    EXPECT_EQ(Messages().back(), CString("can't read entry: {07. abc}"));
+    EXPECT_TRUE(m_adjustHost.m_views.empty());
+    EXPECT_EQ(m_param.m_flow, ZM_STOP_MEASURE);
+
+    SaveAs(7, "abc");
+    Select(7);
+    m_param.m_prompt.QueueAnswer(IDOK);
+    m_dlg->OnBnClickedButtonUse();
+    EXPECT_EQ(m_param.m_flow, ZM_STOP_MEASURE);
+    Advance(350);
+    EXPECT_EQ(m_param.m_flow, ZM_PARAMETER_SET_DIRECTIONS);
+    EXPECT_EQ(m_dlg->ApplyPhase(), ZM_PARAMETER_SET_DIRECTIONS);
+    Advance(100);
+    EXPECT_EQ(m_param.m_flow, ZM_STOP_MEASURE);
+    EXPECT_EQ(m_dlg->ApplyPhase(), 0);
+    EXPECT_EQ(m_param.m_lock, 0);
+
+    // A flow of the protocol's own (the variant switch) is left as it is.
+    m_param.m_flow = 30;
+    m_param.m_lock = 1;
+    Apply(7);
+    EXPECT_EQ(m_param.m_flow, 30);
+    EXPECT_EQ(m_param.m_lock, 1);
+    m_param.m_flow = ZM_STOP_MEASURE;
+
+    // No apply while a measurement runs, a trigger waits or its end is pending.
+    for (bool* flag : {&m_measure.m_running, &m_measure.m_armed, &m_measure.m_endPending})
+    {
+        *flag = true;
+        Select(7);
+        EXPECT_FALSE(Enabled(1364));
+        *flag = false;
+    }
+    Select(7);
+    EXPECT_TRUE(Enabled(1364));
+}
+
+TEST_F(ParameterSetsDialogTest, ClosingSoonAfterApplyStillSetsTheTimedValues)
+{
+    OpenDialog();
+    // Rate 50/min, a start on torque with a delay of 300 ms, directions under run.
+    PickItem(m_adjust->m_cbRate, m_adjust->m_cbRate.FindItemData(15), &CDlgMeasureAdjust::OnCbnSelchangeRate,
+             *m_adjust);
+    PickItem(m_adjust->m_cbStartSource, 1, &CDlgMeasureAdjust::OnCbnSelchangeStartSource, *m_adjust);
+    m_adjust->m_edStartDelay.SetWindowText("300");
+    PickItem(m_adjust->m_cbStartDirection, 1, &CDlgMeasureAdjust::OnCbnSelchangeStartDirection, *m_adjust);
+    PickItem(m_adjust->m_cbStopSource, 1, &CDlgMeasureAdjust::OnCbnSelchangeStopSource, *m_adjust);
+    PickItem(m_adjust->m_cbStopDirection, 1, &CDlgMeasureAdjust::OnCbnSelchangeStopDirection, *m_adjust);
+    ASSERT_EQ(Record().iMeasureRate, 15u);
+    ASSERT_EQ(Record().tStartTimeOrDelay, 300);
+    SaveAs(3, "timed");
+    const std::vector<uint8_t> r = Stored("03. timed");
+    EXPECT_EQ(Field(r, 32), CString("50/min"));
+    EXPECT_EQ(Field(r, 224), CString("under run"));
+    EXPECT_EQ(Field(r, 288), CString("300"));
+
+    PickItem(m_adjust->m_cbRate, m_adjust->m_cbRate.FindItemData(3), &CDlgMeasureAdjust::OnCbnSelchangeRate,
+             *m_adjust);
+    PickItem(m_adjust->m_cbStartDirection, 0, &CDlgMeasureAdjust::OnCbnSelchangeStartDirection, *m_adjust);
+    PickItem(m_adjust->m_cbStopDirection, 0, &CDlgMeasureAdjust::OnCbnSelchangeStopDirection, *m_adjust);
+    m_adjust->m_edStartDelay.SetWindowText("1000");
+    ASSERT_EQ(Record().iStartDirection, 0u);
+
+    Apply(3, false);
+    Advance(150);
+    CloseDialog();
+    EXPECT_EQ(Record().iMeasureRate, 15u);
+    EXPECT_EQ(Record().tStartTimeOrDelay, 300);
+    EXPECT_EQ(Record().iStartDirection, 1u);
+    EXPECT_EQ(Record().iStopDirection, 1u);
+    EXPECT_EQ(m_param.m_flow, ZM_STOP_MEASURE);
+}
+
+TEST_F(ParameterSetsDialogTest, SetsRoundTrip)
+{
+    struct Case
+    {
+        const char* name;
+        bool speed;
+        int saveLanguage, applyLanguage;
+    } cases[] = {{"speed", true, LANG_ENGLISH, LANG_ENGLISH},
+                 {"angle", false, LANG_ENGLISH, LANG_ENGLISH},
+                 {"french", true, LANG_FRENCH, LANG_ENGLISH}};
+    int slot = 1;
+    for (const Case& c : cases)
+    {
+        SetLanguage(c.saveLanguage);
+        OpenDialog();
+        m_docu->m_psDocumentation->sAutoStorageMW.bShowHint = 0;
+        if (c.speed)
+        {
+            m_adjust->m_chkSpeed.SetCheck(BST_CHECKED);
+            m_adjust->OnBnClickedCheckSpeed();
+        }
+        else
+        {
+            m_adjust->m_chkAngle.SetCheck(BST_CHECKED);
+            m_adjust->OnBnClickedCheckAngle();
+            m_adjust->m_chkEndless.ShowWindow(SW_SHOW);
+            m_adjust->m_chkEndless.SetCheck(BST_CHECKED);
+        }
+        // Every kind of field away from its default.
+        PickItem(m_adjust->m_cbRate, m_adjust->m_cbRate.FindItemData(12),
+                 &CDlgMeasureAdjust::OnCbnSelchangeRate, *m_adjust);
+        PickItem(m_adjust->m_cbDecimals[0], 4, &CDlgMeasureAdjust::OnCbnSelchangeDecimals0, *m_adjust);
+        PickItem(m_adjust->m_cbUnit[1], 1, &CDlgMeasureAdjust::OnCbnSelchangeUnit1, *m_adjust);
+        PickItem(m_adjust->m_cbAveraging[0], 9, &CDlgMeasureAdjust::OnCbnSelchangeAveraging0, *m_adjust);
+        PickItem(m_adjust->m_cbSign[1], 1, &CDlgMeasureAdjust::OnCbnSelchangeSign1, *m_adjust);
+        PickItem(m_adjust->m_cbStartSource, 1, &CDlgMeasureAdjust::OnCbnSelchangeStartSource, *m_adjust);
+        m_adjust->m_edStartLevel.SetWindowText("12");
+        m_adjust->m_edStartDelay.SetWindowText("250");
+        PickItem(m_adjust->m_cbStartDirection, 1, &CDlgMeasureAdjust::OnCbnSelchangeStartDirection,
+                 *m_adjust);
+        PickItem(m_adjust->m_cbStopSource, c.speed ? 5 : 4, &CDlgMeasureAdjust::OnCbnSelchangeStopSource,
+                 *m_adjust);
+        m_adjust->m_edStopCount.SetWindowText("77");
+        PickItem(m_adjust->m_cbLimitMeasurand[0], 1, &CDlgMeasureAdjust::OnCbnSelchangeLimitMeasurand1,
+                 *m_adjust);
+        m_adjust->m_edLimit[0].SetWindowText("1");
+        m_adjust->m_edLimit[1].SetWindowText("9");
+        m_adjust->m_strMeasureStartAddProg = "/usr/bin/start";
+        m_measure.SetBox(1291, true);
+        m_measure.SetBox(1156, !c.speed);
+        m_docu->m_cmbMWStorage.SetCurSel(2);
+        m_docu->OnSelChangeMWStorage();
+        m_docu->m_edtMWPrefix.SetWindowText("MWX");
+        m_docu->m_cmbDMStorage.SetCurSel(2);
+        m_docu->OnSelChangeDMStorage();
+        m_docu->m_chkDetail[0].SetCheck(BST_CHECKED);
+        m_docu->OnClickedShowDetail();
+        m_docu->m_edtHeadline.SetWindowText("Head");
+        const MeasureAdjustStruct saved = Record();
+        const DocumentationStruct savedDocu = *m_docu->m_psDocumentation;
+        const CString savedPrefix = m_docu->MWPrefix, savedDir = m_docu->MWTargetDirectory;
+        SaveAs(slot, c.name);
+
+        // Everything changed again.
+        m_adjust->m_chkSpeed.SetCheck(c.speed ? BST_UNCHECKED : BST_CHECKED);
+        c.speed ? m_adjust->OnBnClickedCheckSpeed() : m_adjust->OnBnClickedCheckSpeed();
+        PickItem(m_adjust->m_cbRate, m_adjust->m_cbRate.FindItemData(5),
+                 &CDlgMeasureAdjust::OnCbnSelchangeRate, *m_adjust);
+        PickItem(m_adjust->m_cbDecimals[0], 0, &CDlgMeasureAdjust::OnCbnSelchangeDecimals0, *m_adjust);
+        PickItem(m_adjust->m_cbStartSource, 0, &CDlgMeasureAdjust::OnCbnSelchangeStartSource, *m_adjust);
+        PickItem(m_adjust->m_cbStopSource, 0, &CDlgMeasureAdjust::OnCbnSelchangeStopSource, *m_adjust);
+        m_adjust->m_strMeasureStartAddProg = "";
+        m_measure.SetBox(1291, false);
+        m_measure.SetBox(1156, false);
+        m_docu->m_cmbMWStorage.SetCurSel(0);
+        m_docu->OnSelChangeMWStorage();
+        m_docu->m_edtMWPrefix.SetWindowText("");
+        m_docu->m_chkDetail[0].SetCheck(BST_UNCHECKED);
+        m_docu->OnClickedShowDetail();
+        m_docu->m_edtHeadline.SetWindowText("");
+
+        SetLanguage(c.applyLanguage);
+        m_measure.m_handlers.clear();
+        Apply(slot);
+        const MeasureAdjustStruct& now = Record();
+        EXPECT_EQ(now.bSpeedOn, saved.bSpeedOn) << c.name;
+        EXPECT_EQ(now.bAngleOn, saved.bAngleOn) << c.name;
+        EXPECT_EQ(now.iMeasureRate, saved.iMeasureRate) << c.name;
+        for (int row = 0; row < 3; ++row)
+        {
+            EXPECT_EQ(now.sRows[row].iDecimals, saved.sRows[row].iDecimals) << c.name << row;
+            EXPECT_EQ(now.sRows[row].iUnitIndex, saved.sRows[row].iUnitIndex) << c.name << row;
+            EXPECT_EQ(now.sRows[row].iAveragingIndex, saved.sRows[row].iAveragingIndex) << c.name << row;
+            EXPECT_EQ(now.sRows[row].iSign, saved.sRows[row].iSign) << c.name << row;
+        }
+        EXPECT_EQ(now.iStartSource, saved.iStartSource) << c.name;
+        EXPECT_EQ(now.dStartLevel, saved.dStartLevel) << c.name;
+        EXPECT_EQ(now.tStartTimeOrDelay, saved.tStartTimeOrDelay) << c.name;
+        EXPECT_EQ(now.iStartDirection, saved.iStartDirection) << c.name;
+        EXPECT_EQ(now.iStopSource, saved.iStopSource) << c.name;
+        EXPECT_EQ(now.dStopCount, saved.dStopCount) << c.name;
+        EXPECT_EQ(now.dLimit1Low, saved.dLimit1Low) << c.name;
+        EXPECT_EQ(now.dLimit1High, saved.dLimit1High) << c.name;
+        EXPECT_EQ(m_adjust->m_iIndexOfLimitedMeasurand1, 1) << c.name;
+        EXPECT_EQ(m_adjust->m_strMeasureStartAddProg, CString("/usr/bin/start")) << c.name;
+        EXPECT_EQ(m_measure.Box(1291), BST_CHECKED) << c.name;
+        EXPECT_EQ(m_measure.Box(1156), c.speed ? BST_UNCHECKED : BST_CHECKED) << c.name;
+        EXPECT_EQ(m_measure.m_handlers, (std::vector<UINT>{1291, 1156, 1292})) << c.name;
+        if (!c.speed)
+        {
+            EXPECT_EQ(m_adjust->m_chkEndless.GetCheck(), BST_CHECKED);
+        }
+        const DocumentationStruct& d = *m_docu->m_psDocumentation;
+        EXPECT_EQ(d.sAutoStorageMW.iSelected, savedDocu.sAutoStorageMW.iSelected) << c.name;
+        EXPECT_EQ(d.sAutoStorageDM.iSelected, savedDocu.sAutoStorageDM.iSelected) << c.name;
+        EXPECT_EQ(d.ShowHeadline, savedDocu.ShowHeadline) << c.name;
+        EXPECT_EQ(m_docu->MWPrefix, savedPrefix) << c.name;
+        EXPECT_EQ(m_docu->MWTargetDirectory, savedDir) << c.name;
+        EXPECT_EQ(m_docu->Headline, CString("Head")) << c.name;
+        ++slot;
+    }
+}
+
+TEST_F(ParameterSetsDialogTest, ExportAndImportThroughTheDialog)
+{
+    OpenDialog();
+    m_dlg->m_brwDirectory.Edit().SetWindowText("");
+    Type(m_dlg->m_brwDirectory.Edit(), QString::fromUtf8(m_dir.Path().c_str()));
+    ASSERT_EQ(m_dlg->FilePath(), CString(m_dir.File("ParameterSets.txt").c_str()));
+    SaveAs(2, "two");
+    SaveAs(9, "nine");
+    const std::vector<uint8_t> two = Stored("02. two");
+    m_dlg->OnBnClickedButtonExport();
+    ASSERT_TRUE(std::filesystem::exists(m_dir.File("ParameterSets.txt")));
+
+    // Gone from the store, back from the file, and the list follows.
+    m_adjustHost.m_store.DeleteValue(H::SECTION, "02. two");
+    m_adjustHost.m_store.DeleteValue(H::SECTION, "09. nine");
+    CloseDialog();
+    OpenDialog();
+    EXPECT_EQ(Entry(2), CString("02. -"));
+    m_dlg->OnBnClickedButtonImport();
+    EXPECT_EQ(Entry(2), CString("02. two"));
+    EXPECT_EQ(Entry(9), CString("09. nine"));
+    const std::vector<uint8_t> back = Stored("02. two");
+    ASSERT_EQ(back.size(), two.size());
+    // The prefixes of storages that are off come back as the import's defaults.
+    for (int offset = 0; offset < PARAMSET_RECORD_SIZE; offset += offset < 1120 ? 32 : 256)
+    {
+        const int width = offset < 1120 ? 32 : 256;
+        if (offset != 768 && offset != 832 && offset != 896)
+        {
+            EXPECT_EQ(Field(back, offset, width), Field(two, offset, width)) << offset;
+        }
+    }
+    EXPECT_FALSE(Enabled(1364));
+}
+
+TEST_F(ParameterSetsDialogTest, ThePageButtonRunsTheDialogModally)
+{
+    m_adjustHost.m_paramHost = &m_param;
+    m_adjust->ShowWindow(SW_SHOW);
+    SetPage(m_adjust.get());
+    bool ran = false;
+    OnNextModal(
+        [&](CDialog& dlg)
+        {
+            ran = dlg.GetTemplateId() == 226;
+            auto& sets = dynamic_cast<CDlgParameterSets&>(dlg);
+            EXPECT_EQ(m_adjust->m_pDlgParameterSets, &sets);
+            EXPECT_EQ(sets.m_cbSets.GetCount(), 50);
+            Click(1);
+        });
+    Click(1367);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(m_adjust->m_pDlgParameterSets, nullptr);
+}
+
+TEST_F(ParameterSetsDialogTest, PictureOfTheSaveAsState)
+{
+    OpenDialog();
+    Select(7);
+    m_dlg->OnBnClickedButtonSave();
+    Type(1369, "Motor_A");
+    EXPECT_FALSE(SaveWindowPng(m_dlg->Host(), "parameter_sets_save_as").isEmpty());
+}
+
+// A start by system time: the auto-repeat box stays unticked whatever the set says, and the
+// picker gets the stored time on its timer; a time that is no date keeps the one the source
+// handler chose.
+TEST_F(ParameterSetsDialogTest, AStartBySystemTime)
+{
+    OpenDialog();
+    const int item = m_adjust->m_cbStartSource.FindItemData(5);
+    ASSERT_GE(item, 0);
+    PickItem(m_adjust->m_cbStartSource, item, &CDlgMeasureAdjust::OnCbnSelchangeStartSource, *m_adjust);
+    const int64_t start = Record().tStartTimeOrDelay;
+    ASSERT_GT(start, m_adjustHost.m_now);
+    m_measure.SetBox(1291, true);
+    SaveAs(6, "timed");
+    std::vector<uint8_t> r = Stored("06. timed");
+    EXPECT_EQ(Field(r, 640), CString("yes"));
+    EXPECT_EQ(Field(r, 288), ParameterSets::StartTimeText(start, true));
+
+    const struct
+    {
+        const char* stored; // empty: as saved
+        int64_t expected;
+    } rows[] = {{"", start}, {"13/45/2024\t25:00:00", m_adjustHost.m_now + 15}};
+    for (const auto& row : rows)
+    {
+        if (*row.stored)
+        {
+            ParameterSets::PutField(r.data(), 288, 32, row.stored, false);
+            m_adjustHost.m_store.WriteBinary(H::SECTION, "06. timed", r.data(), r.size());
+        }
+        PickItem(m_adjust->m_cbStartSource, 0, &CDlgMeasureAdjust::OnCbnSelchangeStartSource, *m_adjust);
+        m_measure.SetBox(1291, true);
+        Apply(6, false);
+        EXPECT_EQ(m_measure.Box(1291), BST_UNCHECKED) << row.stored;
+        EXPECT_EQ(Record().iStartSource, 5u) << row.stored;
+        Advance(250);
+        EXPECT_EQ(Record().tStartTimeOrDelay, row.expected) << row.stored;
+    }
+}
+
+TEST(ParameterSetTexts, SaveQuestionTails)
+{
+    const struct
+    {
+        int language;
+        const char *oldEntry, *newName, *begins, *ends;
+    } rows[] = {
+        {LANG_ENGLISH, "07. -", "07. abc", "Herewith the parameter set No.7 is created with",
+         "'Documentation'\n\n "},
+        {LANG_ENGLISH, "07. abc", "07. xyz", "Herewith the parameter set No.7 is overwritten",
+         "\n\n under new name.."},
+        {LANG_ENGLISH, "07. abc", "07. abc", "Herewith the parameter set No.7 is overwritten",
+         "'Documentation'\n\n ."},
+        {LANG_FRENCH, "12. -", "12. a", "Par la présente, le jeu de paramètres n°12 est créé",
+         "'Documentation'\n\n "},
+        {LANG_GERMAN, "12. -", "12. a", "Hiermit wird der Parametersatz Nr.12 mit", "\n\n erzeugt."},
+        {LANG_GERMAN, "12. b", "12. a", "Hiermit wird der Parametersatz Nr.12 mit",
+         "\n\n unter dem neuen Namen überschrieben."},
+    };
+    for (const auto& r : rows)
+    {
+        const CString text = ParameterSets::SaveQuestionText(CString(r.oldEntry).Left(2) == "07" ? 7 : 12,
+                                                             r.oldEntry, r.newName, r.language);
+        EXPECT_EQ(text.Left(static_cast<int>(std::strlen(r.begins))), CString(r.begins)) << text.GetString();
+        EXPECT_EQ(text.Right(static_cast<int>(std::strlen(r.ends))), CString(r.ends)) << text.GetString();
+    }
+}
+
+// Trigger lists without a selection: the set is written with each part reduced to its source text.
+TEST_F(ParameterSetsDialogTest, TriggerListsWithoutASelectionAreToldAndWrittenAsNotAvailable)
+{
+    OpenDialog();
+    m_adjust->m_cbStartSource.SetCurSel(-1);
+    m_adjust->m_cbStopSource.SetCurSel(-1);
+    SaveAs(8, "bare");
+    const std::vector<CString> said = Messages();
+    ASSERT_EQ(said.size(), 3u);
+    EXPECT_EQ(said[1],
+              CString("CDlgParameterSets::SaveInRegistry, unknown kind of event for trigger-start.\n It will "
+                      "be ignored"));
+    EXPECT_EQ(said[2],
+              CString("CDlgParameterSets::SaveInRegistry, unknown kind of event for trigger-stop.\n It will "
+                      "be ignored"));
+    const std::vector<uint8_t> r = Stored("08. bare");
+    ASSERT_EQ(r.size(), static_cast<size_t>(PARAMSET_RECORD_SIZE));
+    EXPECT_EQ(Field(r, 192), CString("not available"));
+    EXPECT_EQ(Field(r, 288), CString());
+    EXPECT_EQ(Field(r, 320), CString("not available"));
+}
