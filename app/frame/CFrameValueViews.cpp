@@ -4,6 +4,7 @@
 
 #include "display/CAFormDiagram.h"
 #include "display/CAFormDisplay.h"
+#include "pages/settings/ISettingsPages.h"
 
 CAFormDisplay* CFrameValueViews::Display(int display) const
 {
@@ -64,4 +65,16 @@ void CFrameValueViews::FinishDiagram()
         diagram->KillTimer(CAFormDiagram::TIMER_REFRESH);
         diagram->RefreshDiagram(1);
     }
+}
+
+void CFrameValueViews::PressMeasureStart()
+{
+    if (auto* page = dynamic_cast<IMeasureDiagramPage*>(m_frame.m_sPointer.pDlgMeasureDiagram))
+        page->OnBnClickedButtonMeasureStart();
+}
+
+void CFrameValueViews::PressMeasureStop()
+{
+    if (auto* page = dynamic_cast<IMeasureDiagramPage*>(m_frame.m_sPointer.pDlgMeasureDiagram))
+        page->OnBnClickedButtonMeasureStop();
 }

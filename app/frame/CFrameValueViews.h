@@ -1,7 +1,7 @@
 #pragma once
 // The frame's measured values to its windows: the display fields go to the registered display
-// views, the samples to the registered diagram view. The measurement page's buttons are not
-// reached from here yet: no button is pressed.
+// views, the samples to the registered diagram view, the presses of Start and Stop to the
+// measurement page.
 
 #include "IMeasuredValueViews.h"
 
@@ -22,8 +22,8 @@ public:
     bool IsPointLimitReached() override;
     bool GetLastSample(double values[3]) override;
     void FinishDiagram() override;
-    void PressMeasureStart() override {}
-    void PressMeasureStop() override {}
+    void PressMeasureStart() override;
+    void PressMeasureStop() override;
     void SetRepeatMarker(BYTE) override {}
 
 private:

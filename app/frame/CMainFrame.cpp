@@ -347,8 +347,13 @@ DocumentationStruct* CMainFrame::GetDocumentation()
 
 void CMainFrame::GetMeasureButtonFlags(BYTE flags[6])
 {
+    // Start, Stop, Trigger, Single, Control, Angle = 0.
+    const MeasureDgrmRunState* run = GetMeasureRunState();
+    const BYTE values[6] = {run ? run->bEnableStart : BYTE(0),   run ? run->bEnableStop : BYTE(0),
+                            run ? run->bEnableTrigger : BYTE(0), run ? run->bEnableSingle : BYTE(0),
+                            run ? run->bEnableControl : BYTE(0), run ? run->bEnableAngleZero : BYTE(0)};
     for (int i = 0; i < 6; ++i)
-        flags[i] = 0;
+        flags[i] = values[i];
 }
 
 CMovingAverageRing* CMainFrame::GetAdjustmentRing(int channel)

@@ -8,6 +8,7 @@
 #include "CDocumentationLink.h"
 #include "CFrameServices.h"
 #include "CFrameValueViews.h"
+#include "CMeasureDiagramLink.h"
 #include "CParameterSetsLink.h"
 #include "CViewBar.h"
 #include "FrameIds.h"
@@ -307,11 +308,18 @@ public:
         CSensorLog::WriteSensorLog(sensor, event, detail);
     }
     void GetMeasureButtonFlags(BYTE flags[6]) override;
-    void SetControlMode(int) override {}
-    void FinishTriggerMeasurement() override {}
+    // The measurement page's calls, forwarded to it (CMainFrameMeasurePage.cpp).
+    void SetControlMode(int mode) override;
+    void FinishTriggerMeasurement() override;
     void OnConnectionResult() override;
     void SetMeasurePageTimer(UINT id, UINT elapseMs) override;
-    bool StartPollTimer(UINT) override { return false; }
+    void KillMeasurePageTimer(UINT id) override;
+    bool StartPollTimer(UINT periodMs) override;
+    void StopPollTimer() override;
+    void UpdateMeasureButtons() override;
+    void SendControlOnOff(int streaming) override;
+    void ClearTimeoutEndFlags() override;
+    void PrepareDiagram(bool clearCurves) override;
     void ResetAverageFilters(int which) override;
     void ResetAdjustmentAverages() override;
     void SetFrameTimer(UINT id, UINT elapseMs) override { SetTimer(id, elapseMs); }
@@ -662,6 +670,8 @@ public:
     CDlgTrace m_dlgTrace;
     // What the storage settings page and its storage texts ask of the frame.
     CDocumentationLink m_documentationLink{*this};
+    // What the measurement page asks of the frame.
+    CMeasureDiagramLink m_measureDiagramLink{*this};
     CParameterSetsLink m_parameterSetsLink{*this};
     BYTE m_bUserDataMode = 1;
     BYTE m_bSensorInitialised = 0;

@@ -2,7 +2,9 @@
 // and its open wizard dialog, and the page reaches the protocol and the frame's services.
 
 #include "CMainFrame.h"
+
 #include "CTormedaView.h"
+#include "pages/settings/ISettingsPages.h"
 
 #include "display/CAFormDisplay.h"
 
@@ -82,6 +84,11 @@ void CMainFrame::ShowSensorDisconnected()
     // still the chosen one while the protocol reports the loss.
     if (auto* page = dynamic_cast<ISensorInformationPage*>(m_sPointer.pDlgSensorInformation))
         page->ClearValueTexts();
+    if (auto* page = dynamic_cast<IMeasureDiagramPage*>(m_sPointer.pDlgMeasureDiagram))
+    {
+        page->ShowSensorDisconnected();
+        page->UpdateMeasureButtons();
+    }
 }
 
 void CMainFrame::RefillInformationPage()
@@ -104,6 +111,11 @@ void CMainFrame::RelayoutViewPages()
 
 void CMainFrame::OnConnectionResult()
 {
+    if (auto* page = dynamic_cast<IMeasureDiagramPage*>(m_sPointer.pDlgMeasureDiagram))
+    {
+        page->OnConnectionResult();
+        return;
+    }
     // The end of the re-initialisation after a new calibration ends the adjustment's wait; that
     // after deleting the adjustment or storing the uncertainty ends the busy cursor.
     if (!COM_IsCalibChannelIdle())

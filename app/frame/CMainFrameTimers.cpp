@@ -178,19 +178,28 @@ void CMainFrame::CheckSensorAdjustment()
     if (index < 0 || index >= COM_PORT_TABLE_SIZE)
         return;
     const int state = m_sComPortAkt[index].iState;
-    const BYTE calib = m_sSensorInfo.ucCalibState;
+    // The measurement page forgets the sensor's facts whenever the port tables are rebuilt; the
+    // port's record keeps those the activation read.
+    const SensorInfoRecord& record = m_sComPortAkt[index].sSensorInfo;
+    const SensorInfoRecord& sensor =
+        m_sSensorInfo.uStatorSerialNr == 0 && record.uStatorSerialNr != 0 ? record : m_sSensorInfo;
+    const BYTE calib = sensor.ucCalibState;
     if ((state != 0 && state != 5 && state != 8) || calib == 2 || calib == 3 || m_strCurrentDspName.IsEmpty())
         return;
     EndBusyCursor();
     CString warning = LangText(5492, m_iLanguageOffset);
-    warning.Replace("%d", CString::Formatted("%u", static_cast<unsigned>(m_sSensorInfo.uStatorSerialNr)));
+    warning.Replace("%d", CString::Formatted("%u", static_cast<unsigned>(sensor.uStatorSerialNr)));
     ShowMessage(warning, MB_OK | MB_ICONWARNING);
 }
 
 void CMainFrame::SetMeasurePageTimer(UINT id, UINT elapseMs)
 {
-    if (CWnd* page = m_sPointer.pDlgMeasureDiagram; page && page->GetSafeHwnd())
-        page->SetTimer(id, elapseMs);
+    CWnd* page = m_sPointer.pDlgMeasureDiagram;
+    if (!page || !page->GetSafeHwnd())
+        return;
+    page->SetTimer(id, elapseMs);
+    if (auto* measurePage = dynamic_cast<IMeasureDiagramPage*>(page))
+        measurePage->OnPageTimerSet(id);
 }
 
 void CMainFrame::ResetToDisconnected()

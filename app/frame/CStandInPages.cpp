@@ -6,6 +6,7 @@
 #include "pages/sensor/CDlgSensorCalibration.h"
 #include "pages/settings/CDlgDocumentation.h"
 #include "pages/settings/CDlgMeasureAdjust.h"
+#include "pages/settings/CDlgMeasureDiagram.h"
 #include "pages/sensor/CDlgSensorInformation.h"
 #include "pages/sensor/CDlgVMBk.h"
 #include "pages/sensor/CDlgSensorConnection.h"
@@ -44,6 +45,8 @@ CDialog* MakePage(UINT templateId)
             return new CDlgDocumentation(frame->m_documentationLink, &frame->m_documentationLink);
         return new CStandInPage(templateId);
     case IDD_DLG_MEASURE_DIAGRAM:
+        if (CMainFrame* frame = CreatingFrame())
+            return new CDlgMeasureDiagram(frame->m_measureDiagramLink);
         return new CStandInMeasureDiagramPage;
     case IDD_DLG_SENSOR_CALIBRATION:
         return new CDlgSensorCalibration(CreatingFrame());

@@ -59,9 +59,25 @@ public:
     virtual void ShowAngleZeroControls() = 0;
     // What the frame's device handling asks: the Stop button pressed, the end of a stopped
     // measurement still pending, the page put back to "no sensor".
+    virtual void OnBnClickedButtonMeasureStart() {}
     virtual void OnBnClickedButtonMeasureStop() {}
     virtual bool IsMeasurementEndPending() const { return false; }
+    // A measurement runs, a trigger is armed, or a stopped measurement has not yet ended.
+    virtual bool IsMeasurementBusy() const { return false; }
     virtual void ResetToDisconnected() {}
+    // What the protocol asks of the page, forwarded by the frame: the page's timers, its poll
+    // timer, its buttons, the control mode and the end of a trigger measurement.
+    // The frame has just set one of the page's timers.
+    virtual void OnPageTimerSet(UINT /*id*/) {}
+    virtual bool StartPollTimer(UINT /*periodMs*/) { return false; }
+    virtual void StopPollTimer() {}
+    virtual void UpdateMeasureButtons() {}
+    virtual void SetControlState(BYTE /*on*/) {}
+    virtual void FinishTriggerMeasurement() {}
+    virtual void OnConnectionResult() {}
+    virtual void ShowSensorDisconnected() {}
+    virtual void SendControlOnOff(int /*streaming*/) {}
+    virtual void ClearTimeoutEndFlags() {}
     // The keyboard focus to the Start button, when the page is ready again after a measurement.
     virtual void FocusStartButton() {}
     // What the parameter sets ask: whether a set may be applied now, and the handlers of the

@@ -523,6 +523,10 @@ TEST_F(FramePagesTest, TheBaudRateWaitWaitsForTheConnectionThenWritesOrAsks)
     CWnd* savedPage = frame->m_sPointer.pDlgSensorConnection;
     CFakeConnectionPage page;
     frame->m_sPointer.pDlgSensorConnection = &page;
+    // The measurement page forgets a lost sensor's facts; this test looks at what the wait wrote.
+    CWnd* savedMeasurePage = frame->m_sPointer.pDlgMeasureDiagram;
+    CFakeMeasurePage measurePage(frame);
+    frame->m_sPointer.pDlgMeasureDiagram = &measurePage;
     auto fire = [&]
     {
         frame->SetTimer(TIMER_WAIT_PORT_BAUDRATE_WAIT_POST_MSG, 100);
@@ -596,6 +600,7 @@ TEST_F(FramePagesTest, TheBaudRateWaitWaitsForTheConnectionThenWritesOrAsks)
     EXPECT_TRUE(frame->KillTimer(TIMER_NEW_BAUDRATE_SEARCH_AGAIN));
 
     frame->m_sPointer.pDlgSensorConnection = savedPage;
+    frame->m_sPointer.pDlgMeasureDiagram = savedMeasurePage;
 }
 
 TEST_F(FramePagesTest, DeviceChangesRebuildWhenIdleAndWaitForMeasurementsSearchesAndInitialisations)

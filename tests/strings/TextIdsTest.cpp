@@ -222,6 +222,16 @@ const std::map<std::string, IdSet>& DeclaredComputedIds()
              return ids;
          }()},
         {"pages/settings/CDlgSaveMwMessage.cpp", {5044, 5238, 5309, 5310, 5311}},
+        // The measurement page: its controls, messages and the sampling rate's text.
+        {"pages/settings/CDlgMeasureDiagram.cpp",
+         []
+         {
+             IdSet ids = Range(5194, 5200);
+             ids.merge(Range(5323, 5327));
+             ids.merge(IdSet{5026, 5113, 5118, 5151, 5261, 5268, 5278, 5279, 5280, 5499, 5506});
+             ids.merge(DeclaredTableIds("GetMeasureRateTextId"));
+             return ids;
+         }()},
         {"pages/sensor/CDlgSensorConnection.cpp",
          {5021, 5115, 5116, 5118, 5125, 5126, 5127, 5128, 5129, 5130, 5131, 5132, 5133, 5135, 5301, 5346, 5500,
           5550}},

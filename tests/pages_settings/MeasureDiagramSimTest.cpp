@@ -1,0 +1,152 @@
+// The measurement page over the real protocol driver and the simulated sensor: a streamed
+// measurement from Start to its end, and a polled trigger measurement whose sensor goes away.
+#include "DialogDriver.h"
+#include "SimMeasureFrame.h"
+#include "TempDir.h"
+
+#include "pages/settings/CDlgMeasureDiagram.h"
+#include "platform/CWinApp.h"
+#include "protocol/ZMFlow.h"
+
+#include <chrono>
+#include <thread>
+
+namespace
+{
+SensorSimIdentity FastSensor()
+{
+    SensorSimIdentity id;
+    id.baudRate = 921600;
+    return id;
+}
+
+class MeasureDiagramSimTest : public DialogDriver
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(bench.opened);
+        frame.clock = &bench.clock;
+        bench.port.m_pHost = &frame;
+        ASSERT_TRUE(view.Create("View", "", WS_OVERLAPPED, CRect(0, 0, 640, 480), nullptr, 0));
+        app.m_pMainWnd = &view;
+        page = std::make_unique<CDlgMeasureDiagram>(frame);
+        frame.page = page.get();
+        ASSERT_TRUE(page->Create(138, &view));
+        page->UpdateControlTexts();
+        bench.port.COM_ZMCOMConfgStartInit();
+        ASSERT_TRUE(Pump([&] { return Enables() == "1011111"; }, 5000));
+        ASSERT_EQ(Enables(), "1011111");
+    }
+    void TearDown() override
+    {
+        page->StopPollTimer();
+        page->DestroyWindow();
+        view.DestroyWindow();
+        app.m_pMainWnd = nullptr;
+    }
+    std::string Enables()
+    {
+        std::string s;
+        for (UINT id : {1155u, 1151u, 1162u, 1152u, 1154u, 1153u, 1367u})
+            s += page->GetDlgItem(id)->IsWindowEnabled() ? '1' : '0';
+        return s;
+    }
+    // The sensor, the driver and the page's timers a millisecond at a time; with realTime the
+    // poll timer's ticks, which run on the wall clock, come in as well.
+    bool Pump(const std::function<bool()>& done, int ms, bool realTime = false)
+    {
+        for (int t = 0; t < ms; ++t)
+        {
+            if (done())
+                return true;
+            bench.queue.AdvanceTime(bench.clock, 1);
+            Advance(1);
+            if (realTime)
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                Flush();
+            }
+            bench.sim.Poll();
+            for (const CString& write : bench.sim.TakeOutput())
+                bench.Deliver(write);
+        }
+        return done();
+    }
+    int RawRequestsSince(size_t from)
+    {
+        int n = 0;
+        for (size_t i = from; i < bench.wire.writes.size(); ++i)
+            n += bench.wire.writes[i].GetLength() > 1 && bench.wire.writes[i].GetAt(1) == 'A';
+        return n;
+    }
+
+    CTempDir dir;
+    CComPortBench bench{FastSensor(), false};
+    CSimMeasureFrame frame{CString(dir.File("settings.conf").c_str()), bench.port};
+    CWinApp app;
+    CWnd view;
+    std::unique_ptr<CDlgMeasureDiagram> page;
+};
+
+TEST_F(MeasureDiagramSimTest, StreamedMeasurementEndsAfterItsLastRecord)
+{
+    frame.settings.m_psMeasureAdjust->iMeasureRate = 1; // 2500/sec
+    page->m_bHighSampleRate = 1;
+    page->OnBnClickedButtonMeasureStart();
+    ASSERT_EQ(bench.port.m_bSOSM, 1);
+    Pump([] { return false; }, 500);
+    EXPECT_TRUE(bench.sim.IsStreaming());
+    EXPECT_GT(frame.lastRecordMs, 0u);
+
+    const size_t before = bench.wire.writes.size();
+    page->OnBnClickedButtonMeasureStop();
+    ASSERT_TRUE(Pump([&] { return frame.endMs != 0; }, 3000));
+    // Ten stop bytes and nothing else.
+    std::string written;
+    for (size_t i = before; i < bench.wire.writes.size(); ++i)
+        written += bench.wire.writes[i].str();
+    EXPECT_EQ(written, std::string(10, '\x02'));
+    EXPECT_FALSE(bench.sim.IsStreaming());
+    const uint64_t afterLast = frame.endMs - frame.lastRecordMs;
+    EXPECT_GE(afterLast, 200u);
+    EXPECT_LE(afterLast, 350u);
+    Flush();
+    EXPECT_EQ(Enables(), "1011111");
+    EXPECT_FALSE(page->IsMeasurementBusy());
+    EXPECT_TRUE(frame.CFakeMeasureDiagramHost::messages.empty());
+    EXPECT_TRUE(frame.CRecordingHost::messages.empty());
+}
+
+TEST_F(MeasureDiagramSimTest, LostSensorDuringAnAutoRepeatedTriggerMeasurement)
+{
+    frame.settings.m_psMeasureAdjust->iMeasureRate = 13; // 10/sec, polled
+    page->m_bHighSampleRate = 0;
+    page->m_chkTriggerAutoRepeat.SetCheck(1);
+    page->OnBnClickedCheckTriggerAutoRepeat();
+    page->OnBnClickedButtonTrigger(); // arm
+    ASSERT_EQ(bench.port.m_bSOSM, 0);
+    size_t mark = bench.wire.writes.size();
+    Pump([] { return false; }, 600, true);
+    EXPECT_GE(RawRequestsSince(mark), 3);
+    page->OnBnClickedButtonMeasureStart(); // the trigger's start event
+    Pump([] { return false; }, 200, true);
+
+    // The frame's call when the port is removed.
+    page->ResetToDisconnected();
+    mark = bench.wire.writes.size();
+    Pump([] { return false; }, 1500, true);
+    EXPECT_EQ(RawRequestsSince(mark), 0);
+    EXPECT_EQ(Enables(), "0000000");
+    EXPECT_EQ(page->m_psMsureDgrm->bTrggrArmed, 0);
+    EXPECT_EQ(page->m_psMsureDgrm->bMeasuring, 0);
+    EXPECT_FALSE(page->IsMeasurementBusy());
+
+    // The sensor is found again: ready, not armed.
+    bench.port.COM_ZMCOMConfgStartInit();
+    ASSERT_TRUE(Pump([&] { return Enables() == "1011111"; }, 5000));
+    Pump([] { return false; }, 500, true);
+    EXPECT_EQ(page->m_psMsureDgrm->bTrggrArmed, 0);
+    EXPECT_EQ(page->GetDlgItem(1152)->GetWindowText(), CString("Trigger\nswitch on"));
+}
+} // namespace
