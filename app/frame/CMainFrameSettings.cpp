@@ -75,6 +75,10 @@ void CMainFrame::RestoreWindowAndBars()
         if (auto* sizing = dynamic_cast<CSizingControlBar*>(bar); sizing && sizing->IsWindowVisible())
             sizing->ApplySizeToDock();
     m_bLayoutRestored = 1;
+    // The diagram view came up before the settings' records were there: the empty diagram is
+    // labelled now with the axes and units the next measurement will have.
+    if (CAFormDiagram* diagram = DiagramView())
+        diagram->SetChartTexts();
     const CMeasureAdjustSettings* page = MeasureAdjustPage();
     if (!m_bVersionEqual || (page && page->m_iRecordRestored == RECORD_DEFAULTS_RESTORED))
         ShowPage(IDD_DLG_MEASURE_ADJUST);

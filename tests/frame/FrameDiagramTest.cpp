@@ -4,6 +4,8 @@
 #include "FrameTestSupport.h"
 
 #include "display/CAFormDiagram.h"
+#include "display/CGraphicDisplayWnd.h"
+#include "display/chart/CXGraph.h"
 #include "pages/settings/ISettingsPages.h"
 #include "pages/settings/records/CMeasureDiagramRecords.h"
 #include "storage/CDocumentationStorage.h"
@@ -132,4 +134,19 @@ TEST_F(FrameDiagramTest, AFullPointStorePressesThePagesStopOnce)
     Flush();
     EXPECT_EQ(h.prompt.CountMessages(), 1);
     EXPECT_EQ(view->GetPointCount(), CDataManager::kFirstCapacity);
+}
+
+// The view comes up before the settings' records: once the frame restores its layout at the
+// end of the search, the empty diagram carries the axes and units the next measurement will have.
+TEST_F(FrameDiagramTest, TheEmptyDiagramIsLabelledFromTheSettingsOnceTheLayoutIsRestored)
+{
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(view, nullptr);
+    frame->RestoreWindowAndBars();
+    Flush();
+    CXGraph* chart = view->m_pGraphicDisplay->GetChart();
+    ASSERT_NE(chart, nullptr);
+    const CString torque = chart->GetYAxis(0)->GetLabel();
+    EXPECT_EQ(torque.Find("available"), -1) << torque.GetString();
+    EXPECT_EQ(torque, view->BuildAxisLabel(2, frame->m_iLanguageOffset, 1));
 }
