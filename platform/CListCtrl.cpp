@@ -403,10 +403,12 @@ int CListCtrl::InsertItem(int row, const char* text)
         t->setItem(row, c, cell);
     }
     if (QTableWidgetItem* first = t->item(row, 0))
-    {
         first->setText(CString(text ? text : "").ToQString());
-        first->setData(kDataRole, QVariant::fromValue<qulonglong>(0));
-    }
+    // The item data belongs to the row, not to its first cell: removing and adding columns
+    // keeps it, as the user of the data (who may own what it points to) expects.
+    auto* rowItem = new QTableWidgetItem;
+    rowItem->setData(kDataRole, QVariant::fromValue<qulonglong>(0));
+    t->setVerticalHeaderItem(row, rowItem);
     return row;
 }
 
@@ -454,18 +456,18 @@ CString CListCtrl::GetItemText(int row, int sub) const
 BOOL CListCtrl::SetItemData(int row, uintptr_t data)
 {
     auto* t = Table();
-    QTableWidgetItem* cell = t ? t->item(row, 0) : nullptr;
-    if (!cell)
+    QTableWidgetItem* rowItem = t && row >= 0 && row < t->rowCount() ? t->verticalHeaderItem(row) : nullptr;
+    if (!rowItem)
         return FALSE;
-    cell->setData(kDataRole, QVariant::fromValue<qulonglong>(data));
+    rowItem->setData(kDataRole, QVariant::fromValue<qulonglong>(data));
     return TRUE;
 }
 
 uintptr_t CListCtrl::GetItemData(int row) const
 {
     auto* t = Table();
-    QTableWidgetItem* cell = t ? t->item(row, 0) : nullptr;
-    return cell ? static_cast<uintptr_t>(cell->data(kDataRole).toULongLong()) : 0;
+    QTableWidgetItem* rowItem = t && row >= 0 && row < t->rowCount() ? t->verticalHeaderItem(row) : nullptr;
+    return rowItem ? static_cast<uintptr_t>(rowItem->data(kDataRole).toULongLong()) : 0;
 }
 
 BOOL CListCtrl::SetItemState(int row, UINT state, UINT mask)

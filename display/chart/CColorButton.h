@@ -33,6 +33,15 @@ public:
     bool IsPopupOpen() const { return m_bPopupActive; }
     // The open palette, null while none is.
     CColourPopup* GetPopup() const { return m_pPopup; }
+    // The palette tells its button when it goes, however it was closed.
+    void OnPopupDestroyed(const CColourPopup* popup)
+    {
+        if (m_pPopup == popup)
+        {
+            m_pPopup = nullptr;
+            m_bPopupActive = false;
+        }
+    }
 
     void DrawItem(DRAWITEMSTRUCT* dis) override;
     BOOL PreTranslateMessage(MSG* msg) override;

@@ -144,6 +144,8 @@ void CColourPopup::ForgetOwner()
 
 void CColourPopup::PostNcDestroy()
 {
+    if (auto* button = dynamic_cast<CColorButton*>(m_pParent))
+        button->OnPopupDestroyed(this);
     delete this;
 }
 

@@ -676,16 +676,52 @@ void CDlgParameterSets::ApplyRecord(const std::vector<uint8_t>& value)
             m_iRateIndex = -1;
 
         const int rows = speed ? 3 : 2;
-        using Handler = void (CDlgMeasureAdjust::*)();
-        const Handler handlers[4][3] = {
-            {&CDlgMeasureAdjust::OnCbnSelchangeDecimals0, &CDlgMeasureAdjust::OnCbnSelchangeDecimals1,
-             &CDlgMeasureAdjust::OnCbnSelchangeDecimals2},
-            {&CDlgMeasureAdjust::OnCbnSelchangeUnit0, &CDlgMeasureAdjust::OnCbnSelchangeUnit1,
-             &CDlgMeasureAdjust::OnCbnSelchangeUnit2},
-            {&CDlgMeasureAdjust::OnCbnSelchangeAveraging0, &CDlgMeasureAdjust::OnCbnSelchangeAveraging1,
-             &CDlgMeasureAdjust::OnCbnSelchangeAveraging2},
-            {&CDlgMeasureAdjust::OnCbnSelchangeSign0, &CDlgMeasureAdjust::OnCbnSelchangeSign1,
-             &CDlgMeasureAdjust::OnCbnSelchangeSign2}};
+        // The selection handler of list f (decimals, unit, averaging, sign) in row 0, 1 or 2. A
+        // switch rather than a table of member pointers, which gcc's bounds check misreads.
+        const auto handle = [a](int f, int row)
+        {
+            switch (f * 3 + row)
+            {
+            case 0:
+                a->OnCbnSelchangeDecimals0();
+                break;
+            case 1:
+                a->OnCbnSelchangeDecimals1();
+                break;
+            case 2:
+                a->OnCbnSelchangeDecimals2();
+                break;
+            case 3:
+                a->OnCbnSelchangeUnit0();
+                break;
+            case 4:
+                a->OnCbnSelchangeUnit1();
+                break;
+            case 5:
+                a->OnCbnSelchangeUnit2();
+                break;
+            case 6:
+                a->OnCbnSelchangeAveraging0();
+                break;
+            case 7:
+                a->OnCbnSelchangeAveraging1();
+                break;
+            case 8:
+                a->OnCbnSelchangeAveraging2();
+                break;
+            case 9:
+                a->OnCbnSelchangeSign0();
+                break;
+            case 10:
+                a->OnCbnSelchangeSign1();
+                break;
+            case 11:
+                a->OnCbnSelchangeSign2();
+                break;
+            default:
+                break;
+            }
+        };
         CKombiBox* lists[4] = {a->m_cbDecimals, a->m_cbUnit, a->m_cbAveraging, a->m_cbSign};
         std::vector<CString> parts[4];
         bool fits[4] = {};
@@ -720,7 +756,7 @@ void CDlgParameterSets::ApplyRecord(const std::vector<uint8_t>& value)
                 if (pos >= lists[f][row].GetCount())
                     pos = -1;
                 lists[f][row].SetCurSel(pos);
-                (a->*handlers[f][row])();
+                handle(f, row);
             }
         }
 

@@ -461,11 +461,11 @@ TEST_F(ChartDialogsTest, MovingAverageAndTrendCurves)
     EXPECT_EQ(formula->GetText().Left(5), CString("f(x)="));
     EXPECT_NE(std::string(formula->GetText().GetString()).find("*X^1"), std::string::npos);
 
-    for (auto [fn, name] : {std::pair{&CCurveDlg::OnLinearTrend, " Trend (lin.)"},
-                            std::pair{&CCurveDlg::OnCubicTrend, " Trend (cub.)"}})
+    for (const bool linear : {true, false})
     {
+        const char* name = linear ? " Trend (lin.)" : " Trend (cub.)";
         OnNextModal([&](CDialog&) { Click(IDOK); });
-        const int index = (curvePage->*fn)();
+        const int index = linear ? curvePage->OnLinearTrend() : curvePage->OnCubicTrend();
         ASSERT_GE(index, 0) << name;
         EXPECT_EQ(chart.GetCurve(index)->GetLabel(), CString("Torque") + name);
     }

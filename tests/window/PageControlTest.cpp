@@ -509,6 +509,34 @@ TEST_F(PageControlTest, ReportListDoubleClickReportsRowAndColumn)
     EXPECT_EQ(parent.Count(61, NM_CLICK), 1) << "only the user's click reports";
 }
 
+// A row's item data belongs to the row: it follows row insertions and deletions and survives
+// the columns being removed and added again, as a page rebuilding its columns does.
+TEST_F(PageControlTest, ReportListItemDataBelongsToTheRow)
+{
+    CListCtrl list;
+    ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT, CRect(5, 5, 395, 200), &parent, 62));
+    for (int c = 0; c < 3; ++c)
+        list.InsertColumn(c, "Col", LVCFMT_LEFT, 100);
+    for (int r = 0; r < 3; ++r)
+    {
+        list.InsertItem(r, "x");
+        EXPECT_EQ(list.GetItemData(r), 0u);
+        list.SetItemData(r, 100 + static_cast<uintptr_t>(r));
+    }
+    list.InsertItem(1, "new");
+    EXPECT_EQ(list.GetItemData(1), 0u);
+    EXPECT_EQ(list.GetItemData(2), 101u);
+    list.DeleteItem(0);
+    EXPECT_EQ(list.GetItemData(0), 0u);
+    EXPECT_EQ(list.GetItemData(1), 101u);
+    for (int c = 2; c >= 0; --c)
+        list.DeleteColumn(c);
+    list.InsertColumn(0, "Col", LVCFMT_LEFT, 100);
+    EXPECT_EQ(list.GetItemData(2), 102u);
+    EXPECT_EQ(list.GetItemData(3), 0u);
+    EXPECT_FALSE(list.SetItemData(3, 1));
+}
+
 // ---- tooltip ----
 
 TEST_F(PageControlTest, ToolTipShowsItsTextOverItsRectangleAndTakesNewText)
