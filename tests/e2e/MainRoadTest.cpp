@@ -10,15 +10,32 @@
 #include "app/frame/CTormedaApp.h"
 #include "app/frame/FrameIds.h"
 #include "app/frame/RunTormeda.h"
+#include "display/CAFormDiagram.h"
+#include "display/CAFormDisplay.h"
+#include "display/CAFormLight.h"
+#include "display/chart/CXGraph.h"
+#include "pages/settings/CDlgDocumentation.h"
+#include "pages/settings/CDlgMeasureAdjust.h"
+#include "pages/settings/CDlgMeasureDiagram.h"
 #include "pages/settings/records/CMeasureAdjustSettings.h"
 #include "platform/CPrompt.h"
 #include "platform/CSettingsStore.h"
+#include "storage/CDocumentationStorage.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QImage>
+#include <QPointer>
+#include <QResizeEvent>
+#include <QTest>
 #include <QTextEdit>
 #include <QTimer>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <thread>
 
 namespace
@@ -120,6 +137,195 @@ bool Connected(CMainFrame& frame)
            !frame.m_bInitialising && frame.ZM_GetFlow() == ZM_STOP_MEASURE;
 }
 
+// A user's hands on the program's real controls.
+void Click(CWnd& w)
+{
+    QTest::mouseClick(w.Host(), Qt::LeftButton, {},
+                      QPoint(std::min(6, w.Host()->width() / 2), w.Host()->height() / 2));
+    QApplication::processEvents();
+}
+void Type(CWnd& w, const QString& text)
+{
+    w.SetFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), text);
+    QApplication::processEvents();
+}
+// Opens the combo's list and clicks the row whose item data is data.
+bool Pick(CKombiBox& w, DWORD data)
+{
+    auto* cb = qobject_cast<QComboBox*>(w.Host());
+    CKombiBox* list = &w;
+    if (!cb || !list)
+        return false;
+    const int index = list->FindItemData(data);
+    if (index < 0)
+        return false;
+    cb->showPopup();
+    QAbstractItemView* view = cb->view();
+    const QRect r = view->visualRect(view->model()->index(index, 0));
+    const QPoint at(std::min(r.center().x(), view->viewport()->width() / 2), r.center().y());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    QApplication::processEvents();
+    return list->GetCurSel() == index;
+}
+
+std::vector<std::string> FilesIn(const std::string& dir, const std::string& ext)
+{
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(dir, ec))
+        if (e.path().extension() == ext)
+            files.push_back(e.path().string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::vector<std::string> Lines(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    std::vector<std::string> lines;
+    std::string text = all.str(), line;
+    size_t start = 0;
+    for (size_t at; (at = text.find("\r\n", start)) != std::string::npos; start = at + 2)
+        lines.push_back(text.substr(start, at - start));
+    if (start < text.size())
+        lines.push_back(text.substr(start));
+    return lines;
+}
+
+long long SimRecords(SimProcess& sim)
+{
+    // "ok stats records N dropped M"
+    const std::string reply = sim.Command("stats");
+    printf("simulator: %s\n", reply.c_str());
+    long long records = -1, dropped = -1;
+    if (sscanf(reply.c_str(), "ok stats records %lld dropped %lld", &records, &dropped) != 2)
+        return -1;
+    return records;
+}
+
+// The measurement settings of the roads with a measurement: torque and angle at 5000 values/s,
+// stopped after seconds, every value stored into folder, one limit on the torque's maximum
+// that the simulated signal keeps. The rate list offers no 5000/s (the fastest it lists is
+// 2500/s), so the rate goes into the record and the page is brought in line, as a stored
+// parameter set does; the rest goes through the pages' controls.
+void SetUpMeasurement(CMainFrame& frame, const std::string& folder, double seconds)
+{
+    frame.ShowPage(IDD_DLG_MEASURE_ADJUST);
+    Wait(100);
+    auto* adjust = dynamic_cast<CDlgMeasureAdjust*>(frame.MeasureAdjustPage());
+    ASSERT_NE(adjust, nullptr);
+    MeasureAdjustStruct& r = *adjust->m_psMeasureAdjust;
+    if (r.bAngleOn != 1)
+    {
+        Click(adjust->m_chkAngle);
+        Wait(1500); // the sensor switches to angle
+    }
+    ASSERT_EQ(r.bAngleOn, 1);
+    ASSERT_EQ(r.bTorqueOn, 1);
+    r.iMeasureRate = 0;
+    adjust->UpdateSamplePeriod();
+    r.iTimeUnitTextId = static_cast<DWORD>(CMeasureAdjustSettings::GetMeasureRateTimeUnit(0));
+    adjust->UpdateControls();
+    frame.SetHighSampleRate(true);
+    ASSERT_TRUE(Pick(adjust->m_cbStopSource, 5)); // measurement duration
+    adjust->OnCbnSelchangeStopSource();
+    Type(adjust->m_edStopDuration, QString::number(seconds));
+    EXPECT_DOUBLE_EQ(r.dStopDuration, seconds);
+    if (adjust->m_chkLimit[0].GetCheck() != BST_CHECKED)
+        Click(adjust->m_chkLimit[0]);
+    ASSERT_TRUE(Pick(adjust->m_cbLimitMeasurand[0], 0)); // torque
+    Type(adjust->m_edLimit[0], "-100000");
+    Type(adjust->m_edLimit[1], "100000");
+    EXPECT_EQ(adjust->m_strIOUpperLimitOfMeasurand1, "100000");
+
+    frame.ShowPage(IDD_DLG_DOCUMENTATION);
+    Wait(100);
+    auto* docu = dynamic_cast<CDlgDocumentation*>(frame.m_sPointer.pDlgDocumentation);
+    ASSERT_NE(docu, nullptr);
+    // The user who switches a storage on has asked not to be told about it again.
+    docu->m_psDocumentation->sAutoStorageMW.bShowHint = 0;
+    docu->m_psDocumentation->sAutoStorageIONIO.bShowHint = 0;
+    std::filesystem::create_directories(folder);
+    const CString dir(folder.c_str());
+    docu->m_brwMWDir.SetPathName(dir);
+    docu->m_brwIONIODir.SetPathName(dir);
+    docu->m_brwDMDir.SetPathName(dir);
+    ASSERT_TRUE(Pick(docu->m_cmbColumnSeparator, 1));  // ';'
+    ASSERT_TRUE(Pick(docu->m_cmbDecimalSeparator, 1)); // '.'
+    ASSERT_TRUE(Pick(docu->m_cmbMWStorage, 2));        // each measurement with its own index
+    ASSERT_TRUE(Pick(docu->m_cmbIONIOStorage, 1));     // all into one file
+    ASSERT_TRUE(Pick(docu->m_cmbDMStorage, DOCU_AUTO_STORAGE_DM_AUTO_INDEXED));
+    EXPECT_EQ(docu->MWTargetDirectory, dir);
+    EXPECT_EQ(docu->m_psDocumentation->sAutoStorageMW.iSelected, 2u);
+    EXPECT_EQ(docu->m_psDocumentation->sAutoStorageIONIO.iSelected, 1u);
+    EXPECT_EQ(docu->m_psDocumentation->sAutoStorageDM.iSelected,
+              static_cast<DWORD>(DOCU_AUTO_STORAGE_DM_AUTO_INDEXED));
+    EXPECT_EQ(docu->m_psDocumentation->ColumnSeparatorIndex, 1u);
+    EXPECT_EQ(docu->m_psDocumentation->DecimalSeparatorIndex, 1u);
+}
+
+// The sizes a widget is given, in order.
+class CResizeLog : public QObject
+{
+public:
+    explicit CResizeLog(QWidget* w) : m_w(w) { w->installEventFilter(this); }
+    ~CResizeLog() override
+    {
+        if (m_w)
+            m_w->removeEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Resize)
+            sizes.push_back(static_cast<QResizeEvent*>(e)->size());
+        return false;
+    }
+    std::vector<QSize> sizes;
+
+private:
+    QPointer<QWidget> m_w;
+};
+
+CString FieldText(CWnd& w)
+{
+    CString text;
+    w.GetWindowText(text);
+    return text;
+}
+
+CDlgMeasureDiagram* MeasurePage(CMainFrame& frame)
+{
+    return dynamic_cast<CDlgMeasureDiagram*>(frame.m_sPointer.pDlgMeasureDiagram);
+}
+
+bool Measuring(CMainFrame& frame)
+{
+    CDlgMeasureDiagram* page = MeasurePage(frame);
+    return page && page->IsMeasurementRunning();
+}
+
+// On the measurement page as the user does: Trigger arms the start and stop conditions (the
+// stop after a duration is one), Start is the start event the condition "Off/Measure Start"
+// waits for.
+void PressStart(CMainFrame& frame)
+{
+    frame.ShowPage(IDD_DLG_MEASURE_DIAGRAM);
+    Wait(200);
+    CDlgMeasureDiagram* page = MeasurePage(frame);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->m_btnTrigger.IsWindowEnabled());
+    Click(page->m_btnTrigger);
+    ASSERT_TRUE(PumpUntil([&] { return page->m_psMsureDgrm->bTrggrArmed == 1; }, 3000));
+    Wait(300);
+    ASSERT_TRUE(page->m_btnStart.IsWindowEnabled());
+    Click(page->m_btnStart);
+    ASSERT_TRUE(PumpUntil([&] { return Measuring(frame); }, 3000));
+}
+
 } // namespace
 
 // First start: the start-up dialog searches and finds the sensor at 115200, then the frame shows
@@ -195,6 +401,175 @@ TEST(MainRoad, ClosedAndStartedAgainTheProgramComesBackAsLeft)
                    frame.GetCurrentPageId(), size.width(), size.height());
         });
     EXPECT_EQ(again, 0);
+    for (const auto& r : machine.prompt.Records())
+        ADD_FAILURE() << "unexpected message: " << r.text.GetString();
+}
+
+// A measurement as a user makes one: settings on the pages, Start on the measurement page, and
+// after its duration the files the storage settings ask for, with one row per value the sensor
+// sent.
+TEST(MainRoad, AMeasurementRunsItsDurationAndLeavesItsFiles)
+{
+    CUserMachine machine({"--baud", "921600", "--calib", "2", "--mode", "angle"});
+    ASSERT_FALSE(machine.tty.empty());
+    const std::string folder = machine.dir.File("measurements");
+
+    long long sent = -1;
+    long long atStart = -1;
+    int points = 0;
+    std::vector<QSize> diagramSizes;
+    int ionio = -2;
+    QRgb lamp = 0;
+    const int code = machine.Start(
+        [&](CMainFrame& frame)
+        {
+            ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, 30000));
+            SetUpMeasurement(frame, folder, 10);
+            if (::testing::Test::HasFatalFailure())
+            {
+                return;
+            }
+            const long long before = SimRecords(machine.sim);
+            ASSERT_GE(before, 0);
+            const auto started = std::chrono::steady_clock::now();
+            PressStart(frame);
+            if (::testing::Test::HasFatalFailure())
+            {
+                return;
+            }
+            atStart = SimRecords(machine.sim) - before;
+
+            // While it runs: the torque's value field changes at most every 100 ms, the diagram grows.
+            auto* torque = dynamic_cast<CAFormDisplay*>(frame.GetDisplayView(0));
+            CAFormDiagram* diagram = frame.DiagramView();
+            ASSERT_NE(torque, nullptr);
+            ASSERT_NE(diagram, nullptr);
+            CString lastText = FieldText(torque->m_editValue);
+            auto lastChange = std::chrono::steady_clock::now();
+            long long shortestMs = 1000000;
+            int changes = 0;
+            int lastPoints = diagram->GetPointCount();
+            ASSERT_NE(diagram->m_pGraphicDisplay, nullptr);
+            CResizeLog chartLog(diagram->m_pGraphicDisplay->GetChart()->Host());
+            const std::vector<QSize>& chartSizes = chartLog.sizes;
+            int growths = 0;
+            const bool ended = PumpUntil(
+                [&]
+                {
+                    const auto now = std::chrono::steady_clock::now();
+                    const CString text = FieldText(torque->m_editValue);
+                    if (text != lastText)
+                    {
+                        if (changes > 0)
+                            shortestMs = std::min<long long>(
+                                shortestMs,
+                                std::chrono::duration_cast<std::chrono::milliseconds>(now - lastChange)
+                                    .count());
+                        ++changes;
+                        lastText = text;
+                        lastChange = now;
+                    }
+                    if (diagram->GetPointCount() > lastPoints)
+                    {
+                        ++growths;
+                        lastPoints = diagram->GetPointCount();
+                        points = lastPoints;
+                    }
+                    return !Measuring(frame);
+                },
+                20000);
+            const double took =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+            ASSERT_TRUE(ended) << "still measuring after 20 s";
+            EXPECT_GE(took, 9.5);
+            EXPECT_LE(took, 14.0);
+            EXPECT_GE(changes, 20) << "the torque display hardly changed";
+            EXPECT_GE(shortestMs, 95) << "the torque display changed faster than every 100 ms";
+            EXPECT_GE(growths, 20) << "the diagram did not grow while measuring";
+            printf("measurement: %.1f s, torque display changed %d times (shortest gap %lld ms), diagram "
+                   "grew %d "
+                   "times to %d points\n",
+                   took, changes, shortestMs, growths, diagram->GetPointCount());
+
+            // The files are written after the end; the pacing thread finishes them.
+            Wait(3000);
+            // The diagram is laid out at its output size while its bitmap is written, then goes back.
+            PumpUntil([&] { return frame.m_bStorageDone && !FilesIn(folder, ".bmp").empty(); }, 20000);
+            diagramSizes = chartSizes;
+            Wait(500);
+            sent = SimRecords(machine.sim) - before;
+            ionio = frame.m_pTreeCtrlStruct ? frame.m_pTreeCtrlStruct->CheckState[4] : -2;
+            if (auto* light = dynamic_cast<CAFormLight*>(frame.m_sPointer.pLight); light && light->m_pLamp)
+            {
+                const QImage shot = light->m_pLamp->Host()->grab().toImage();
+                lamp = shot.pixel(shot.width() / 2, shot.height() / 2);
+            }
+        });
+    EXPECT_EQ(code, 0);
+
+    // The measured values: a header by the storage settings, then one row per value sent.
+    const auto csv = FilesIn(folder, ".csv");
+    std::string values, results;
+    for (const std::string& f : csv)
+    {
+        const auto l = Lines(f);
+        (std::find_if(l.begin(), l.end(), [](const std::string& x) { return x.rfind("#;", 0) == 0; }) !=
+                 l.end()
+             ? values
+             : results) = f;
+    }
+    ASSERT_FALSE(values.empty()) << csv.size() << " csv files in " << folder;
+    const auto lines = Lines(values);
+    // The rows follow the column heads ("#;...") up to the empty line before the stop line.
+    size_t firstRow = 0;
+    while (firstRow < lines.size() && lines[firstRow].rfind("#;", 0) != 0)
+        ++firstRow;
+    ++firstRow;
+    size_t endRow = firstRow;
+    while (endRow < lines.size() && !lines[endRow].empty())
+        ++endRow;
+    const long long rows = static_cast<long long>(endRow - firstRow);
+    // The sensor streams from the arming on; the rows are the values from the start event for the
+    // duration: 1 + 10 s x 5000/s, all of which the sensor sent.
+    printf("rows: the sensor sent %lld records (%lld of them before Start), the file holds %lld rows, the "
+           "diagram %d points\n",
+           sent, atStart, rows, points);
+    for (size_t i = firstRow - 1; i < std::min<size_t>(lines.size(), firstRow + 2); ++i)
+        printf("  %s\n", lines[i].c_str());
+    if (endRow > firstRow)
+    {
+        printf("  ...\n  %s\n", lines[endRow - 1].c_str());
+    }
+    EXPECT_EQ(rows, 50001);
+    EXPECT_EQ(rows, points);
+    EXPECT_LE(rows, sent - atStart + 500) << "more rows than values sent after Start";
+    ASSERT_LT(firstRow, lines.size());
+    EXPECT_NE(lines[firstRow].find(';'), std::string::npos) << lines[firstRow];
+    EXPECT_NE(lines[firstRow].find('.'), std::string::npos) << lines[firstRow];
+    EXPECT_EQ(lines[firstRow].find(','), std::string::npos) << lines[firstRow];
+
+    // The diagram's bitmap reads back with the diagram's size.
+    const auto bmp = FilesIn(folder, ".bmp");
+    ASSERT_EQ(bmp.size(), 1u);
+    QImage image(QString::fromStdString(bmp[0]));
+    ASSERT_FALSE(image.isNull());
+    printf("diagram: %s %dx%d; the chart's sizes after Start:", bmp[0].c_str(), image.width(),
+           image.height());
+    for (const QSize& size : diagramSizes)
+        printf(" %dx%d", size.width(), size.height());
+    printf("\n");
+    EXPECT_NE(std::find(diagramSizes.begin(), diagramSizes.end(), image.size()), diagramSizes.end())
+        << "the bitmap has a size the diagram never had";
+
+    // The IO/NIO row and the lamp agree: IO, green.
+    ASSERT_FALSE(results.empty()) << "no IO/NIO file";
+    const auto resultLines = Lines(results);
+    for (const auto& l : resultLines)
+        printf("  io/nio: %s\n", l.c_str());
+    ASSERT_FALSE(resultLines.empty());
+    EXPECT_NE(resultLines.back().find("IO"), std::string::npos);
+    EXPECT_EQ(resultLines.back().find("NIO"), std::string::npos);
+    EXPECT_GT(qGreen(lamp), qRed(lamp) + 50) << std::hex << lamp << " state " << ionio;
     for (const auto& r : machine.prompt.Records())
         ADD_FAILURE() << "unexpected message: " << r.text.GetString();
 }
