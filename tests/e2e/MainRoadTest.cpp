@@ -85,7 +85,12 @@ struct CUserMachine
         setenv("LANG", "en_US.UTF-8", 1);
         unsetenv("LC_ALL");
         unsetenv("LC_MESSAGES");
-        setenv("TORMEDA_EXTRA_PORTS", (tty + "=Simulated sensor").c_str(), 1);
+        // With --link the sensor is reached through the link, which outlives a reconnection.
+        std::string port = tty;
+        for (size_t i = 0; i + 1 < simArgs.size(); ++i)
+            if (simArgs[i] == "--link")
+                port = simArgs[i + 1];
+        setenv("TORMEDA_EXTRA_PORTS", (port + "=Simulated sensor").c_str(), 1);
         InstallPreTranslateFilter();
     }
     ~CUserMachine()
@@ -572,4 +577,72 @@ TEST(MainRoad, AMeasurementRunsItsDurationAndLeavesItsFiles)
     EXPECT_GT(qGreen(lamp), qRed(lamp) + 50) << std::hex << lamp << " state " << ionio;
     for (const auto& r : machine.prompt.Records())
         ADD_FAILURE() << "unexpected message: " << r.text.GetString();
+}
+
+// The sensor lost in the middle of a measurement: the measurement ends, the rows so far are
+// stored, one message tells it, the program goes on and finds the sensor again once it is back.
+TEST(MainRoad, TheSensorLostInAMeasurementEndsItAndIsFoundAgain)
+{
+    const std::string link = "/tmp/tormeda-e2e-link-" + std::to_string(getpid());
+    CUserMachine machine({"--baud", "921600", "--calib", "2", "--mode", "angle", "--link", link});
+    ASSERT_FALSE(machine.tty.empty());
+    const std::string folder = machine.dir.File("measurements");
+    int points = 0;
+    size_t messagesAtEnd = 0;
+    bool foundAgain = false;
+    const int code = machine.Start(
+        [&](CMainFrame& frame)
+        {
+            ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, 30000));
+            SetUpMeasurement(frame, folder, 30);
+            if (::testing::Test::HasFatalFailure())
+            {
+                return;
+            }
+            PressStart(frame);
+            if (::testing::Test::HasFatalFailure())
+            {
+                return;
+            }
+            Wait(2000);
+            EXPECT_EQ(machine.sim.Command("disconnect"), "ok disconnect");
+            ASSERT_TRUE(PumpUntil([&] { return !Measuring(frame); }, 10000))
+                << "still measuring without the sensor";
+            points = frame.DiagramView()->GetPointCount();
+            PumpUntil([&] { return frame.m_bStorageDone && !FilesIn(folder, ".csv").empty(); }, 10000);
+            Wait(2000);
+            messagesAtEnd = machine.prompt.Records().size();
+            EXPECT_TRUE(frame.IsWindowVisible());
+
+            const std::string again = machine.sim.FirstLine(100); // nothing more is said before reconnect
+            EXPECT_TRUE(again.empty()) << again;
+            const std::string tty = machine.sim.Command("reconnect");
+            EXPECT_FALSE(tty.empty());
+            EXPECT_EQ(machine.sim.FirstLine(5000), "ok reconnect");
+            foundAgain = PumpUntil([&] { return Connected(frame) && frame.m_bSensorInitialised; }, 30000);
+            printf("lost sensor: %d points when it went, %zu message(s), found again on %s: %s\n", points,
+                   messagesAtEnd, tty.c_str(), foundAgain ? "yes" : "no");
+        });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(foundAgain);
+    EXPECT_GT(points, 5000);
+    const auto csv = FilesIn(folder, ".csv");
+    long long rows = -1;
+    for (const std::string& f : csv)
+    {
+        const auto lines = Lines(f);
+        const auto head = std::find_if(lines.begin(), lines.end(),
+                                       [](const std::string& x) { return x.rfind("#;", 0) == 0; });
+        if (head != lines.end())
+            rows = std::find_if(head + 1, lines.end(), [](const std::string& x) { return x.empty(); }) -
+                   (head + 1);
+    }
+    printf("lost sensor: the file holds %lld rows, the diagram had %d points\n", rows, points);
+    // A measurement that broke off leaves out its last point, which may be cut.
+    EXPECT_GE(rows, points - 1);
+    EXPECT_LE(rows, points);
+    EXPECT_EQ(messagesAtEnd, 1u);
+    for (const auto& r : machine.prompt.Records())
+        printf("  message: %s\n", r.text.GetString());
+    unlink(link.c_str());
 }
