@@ -35,7 +35,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <signal.h>
 #include <sstream>
+#include <sys/resource.h>
 #include <thread>
 
 namespace
@@ -186,6 +188,16 @@ std::vector<std::string> FilesIn(const std::string& dir, const std::string& ext)
     return files;
 }
 
+// The value rows of a measured-value file: from the column heads ("#;...") to the empty line.
+long long ValueRows(const std::vector<std::string>& lines)
+{
+    const auto head =
+        std::find_if(lines.begin(), lines.end(), [](const std::string& x) { return x.rfind("#;", 0) == 0; });
+    if (head == lines.end())
+        return -1;
+    return std::find_if(head + 1, lines.end(), [](const std::string& x) { return x.empty(); }) - (head + 1);
+}
+
 std::vector<std::string> Lines(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -217,7 +229,7 @@ long long SimRecords(SimProcess& sim)
 // that the simulated signal keeps. The rate list offers no 5000/s (the fastest it lists is
 // 2500/s), so the rate goes into the record and the page is brought in line, as a stored
 // parameter set does; the rest goes through the pages' controls.
-void SetUpMeasurement(CMainFrame& frame, const std::string& folder, double seconds)
+void SetUpMeasurement(CMainFrame& frame, const std::string& folder, double seconds, bool storeDiagram = true)
 {
     frame.ShowPage(IDD_DLG_MEASURE_ADJUST);
     Wait(100);
@@ -263,12 +275,12 @@ void SetUpMeasurement(CMainFrame& frame, const std::string& folder, double secon
     ASSERT_TRUE(Pick(docu->m_cmbDecimalSeparator, 1)); // '.'
     ASSERT_TRUE(Pick(docu->m_cmbMWStorage, 2));        // each measurement with its own index
     ASSERT_TRUE(Pick(docu->m_cmbIONIOStorage, 1));     // all into one file
-    ASSERT_TRUE(Pick(docu->m_cmbDMStorage, DOCU_AUTO_STORAGE_DM_AUTO_INDEXED));
+    ASSERT_TRUE(Pick(docu->m_cmbDMStorage, storeDiagram ? DOCU_AUTO_STORAGE_DM_AUTO_INDEXED : 0));
     EXPECT_EQ(docu->MWTargetDirectory, dir);
     EXPECT_EQ(docu->m_psDocumentation->sAutoStorageMW.iSelected, 2u);
     EXPECT_EQ(docu->m_psDocumentation->sAutoStorageIONIO.iSelected, 1u);
     EXPECT_EQ(docu->m_psDocumentation->sAutoStorageDM.iSelected,
-              static_cast<DWORD>(DOCU_AUTO_STORAGE_DM_AUTO_INDEXED));
+              static_cast<DWORD>(storeDiagram ? DOCU_AUTO_STORAGE_DM_AUTO_INDEXED : 0));
     EXPECT_EQ(docu->m_psDocumentation->ColumnSeparatorIndex, 1u);
     EXPECT_EQ(docu->m_psDocumentation->DecimalSeparatorIndex, 1u);
 }
@@ -645,4 +657,76 @@ TEST(MainRoad, TheSensorLostInAMeasurementEndsItAndIsFoundAgain)
     for (const auto& r : machine.prompt.Records())
         printf("  message: %s\n", r.text.GetString());
     unlink(link.c_str());
+}
+
+// The storage folder turns unwritable before the end write (a file-size limit stands in for a
+// full disk, since the tests run as root): one message at once, and Save Measvalue into another
+// folder afterwards stores every row.
+TEST(MainRoad, AFailedEndWriteIsToldOnceAndSaveMeasvalueStoresEveryRow)
+{
+    CUserMachine machine({"--baud", "921600", "--calib", "2", "--mode", "angle"});
+    ASSERT_FALSE(machine.tty.empty());
+    const std::string folder = machine.dir.File("measurements");
+    const std::string other = machine.dir.File("elsewhere");
+    std::filesystem::create_directories(other);
+    const std::string saved = other + "/saved.csv";
+    struct rlimit unlimited = {};
+    getrlimit(RLIMIT_FSIZE, &unlimited);
+    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    int points = 0;
+    size_t messagesAtEnd = 0;
+    const int code = machine.Start(
+        [&](CMainFrame& frame)
+        {
+            ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, 30000));
+            SetUpMeasurement(frame, folder, 3, false);
+            if (::testing::Test::HasFatalFailure())
+            {
+                return;
+            }
+            PressStart(frame);
+            if (::testing::Test::HasFatalFailure())
+            {
+                return;
+            }
+            // No file may grow beyond 64 KiB from here on: the rows of 3 s do not fit.
+            struct rlimit limit = unlimited;
+            limit.rlim_cur = 64 * 1024;
+            setrlimit(RLIMIT_FSIZE, &limit);
+            ASSERT_TRUE(PumpUntil([&] { return !Measuring(frame); }, 10000));
+            points = frame.DiagramView()->GetPointCount();
+            PumpUntil([&] { return !machine.prompt.Records().empty(); }, 3000);
+            Wait(1500);
+            messagesAtEnd = machine.prompt.Records().size();
+            setrlimit(RLIMIT_FSIZE, &unlimited);
+            PumpUntil([&] { return frame.m_bStorageDone; }, 5000);
+
+            machine.prompt.QueuePath(CString(saved.c_str()));
+            frame.SendMessage(WM_COMMAND, MAKEWPARAM(CStorageControl::ID_FILE_SAVE_MEASURED_VALUES, 0));
+            EXPECT_TRUE(PumpUntil(
+                [&] { return frame.m_bStorageDone && ValueRows(Lines(saved)) >= points - 1; }, 15000));
+            Wait(500);
+        });
+    setrlimit(RLIMIT_FSIZE, &unlimited);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(code, 0);
+    size_t messages = 0;
+    for (const auto& r : machine.prompt.Records())
+    {
+        printf("  %s: %s\n", r.kind == CRecordingPromptService::Record::Message ? "message" : "chooser",
+               r.text.GetString());
+        messages += r.kind == CRecordingPromptService::Record::Message ? 1 : 0;
+    }
+    EXPECT_EQ(messagesAtEnd, 1u);
+    EXPECT_EQ(messages, 1u) << "Save Measvalue told of a failure";
+    long long failedRows = -1;
+    for (const std::string& f : FilesIn(folder, ".csv"))
+        failedRows = std::max(failedRows, ValueRows(Lines(f)));
+    const long long savedRows = ValueRows(Lines(saved));
+    printf(
+        "unwritable folder: the diagram had %d points, the cut file %lld rows, Save Measvalue stored %lld\n",
+        points, failedRows, savedRows);
+    EXPECT_EQ(points, 15001);
+    EXPECT_EQ(savedRows, points);
+    EXPECT_LT(failedRows, savedRows);
 }
