@@ -4,6 +4,8 @@
 #include "GuiFixture.h"
 #include "SimProcess.h"
 #include "TempDir.h"
+#include <poll.h>
+#include <spawn.h>
 
 #include "app/frame/CMainFrame.h"
 #include "app/frame/CProgramServices.h"
@@ -61,6 +63,27 @@ void Wait(int ms)
     PumpUntil([] { return false; }, ms);
 }
 
+// One start of the program; drive runs inside its message loop with the frame, which is closed
+// as the user closes it afterwards, whatever the road found. Answers the exit code.
+int RunProgram(IPromptService& prompt, const std::function<void(CMainFrame&)>& drive)
+{
+    CProgramRun run;
+    run.pPrompt = &prompt;
+    run.started = [&](CProgramServices&, CTormedaApp& app)
+    {
+        auto* frame = dynamic_cast<CMainFrame*>(app.m_pMainWnd);
+        QTimer::singleShot(0,
+                           [frame, &drive]
+                           {
+                               if (frame)
+                                   drive(*frame);
+                               if (AfxGetMainWnd())
+                                   AfxGetMainWnd()->PostMessage(WM_CLOSE);
+                           });
+    };
+    return RunTormeda({"tormeda"}, run);
+}
+
 // A user's machine: the simulated sensor on its terminal as the one extra port, and folders of
 // its own that outlive one start of the program.
 struct CUserMachine
@@ -102,25 +125,7 @@ struct CUserMachine
     }
     // One start of the program; drive runs inside its message loop with the frame. Answers the
     // exit code.
-    int Start(const std::function<void(CMainFrame&)>& drive)
-    {
-        CProgramRun run;
-        run.pPrompt = &prompt;
-        run.started = [&](CProgramServices&, CTormedaApp& app)
-        {
-            auto* frame = dynamic_cast<CMainFrame*>(app.m_pMainWnd);
-            QTimer::singleShot(0,
-                               [frame, &drive]
-                               {
-                                   if (frame)
-                                       drive(*frame);
-                                   // Closed as the user closes it, whatever the road found.
-                                   if (AfxGetMainWnd())
-                                       AfxGetMainWnd()->PostMessage(WM_CLOSE);
-                               });
-        };
-        return RunTormeda({"tormeda"}, run);
-    }
+    int Start(const std::function<void(CMainFrame&)>& drive) { return RunProgram(prompt, drive); }
     CString Setting(const char* section, const char* key)
     {
         CSettingsStore store(CString((dir.File("config") + "/Varnholt/TORMEDA.conf").c_str()));
@@ -729,4 +734,119 @@ TEST(MainRoad, AFailedEndWriteIsToldOnceAndSaveMeasvalueStoresEveryRow)
     EXPECT_EQ(points, 15001);
     EXPECT_EQ(savedRows, points);
     EXPECT_LT(failedRows, savedRows);
+}
+
+// The program of the kill road, in a process of its own (this test binary started again): it
+// measures into the folder it is given and tells its diagram's point count until it is killed.
+TEST(MainRoadChild, MeasuresUntilKilled)
+{
+    const char* folder = getenv("TORMEDA_E2E_KILL_FOLDER");
+    if (!folder)
+    {
+        GTEST_SKIP() << "run by the kill road only";
+    }
+    GuiFixture::App();
+    InstallPreTranslateFilter();
+    CRecordingPromptService prompt;
+    RunProgram(prompt,
+               [&](CMainFrame& frame)
+               {
+                   ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, 30000));
+                   SetUpMeasurement(frame, folder, 30, false);
+                   if (::testing::Test::HasFatalFailure())
+                   {
+                       return;
+                   }
+                   PressStart(frame);
+                   for (int i = 0; i < 400 && Measuring(frame); ++i)
+                   {
+                       Wait(100);
+                       printf("points %d\n", frame.DiagramView()->GetPointCount());
+                       fflush(stdout);
+                   }
+               });
+}
+
+// The program killed (SIGKILL) in the middle of a measurement: the recovery file beside the
+// measured-value file holds every row up to its last flush, whole and in order.
+TEST(MainRoad, KilledInAMeasurementTheRecoveryFileKeepsTheRows)
+{
+    CUserMachine machine({"--baud", "921600", "--calib", "2", "--mode", "angle"});
+    ASSERT_FALSE(machine.tty.empty());
+    const std::string folder = machine.dir.File("measurements");
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::string filter = "--gtest_filter=MainRoadChild.MeasuresUntilKilled";
+    char* argv[] = {self.data(), filter.data(), nullptr};
+    setenv("TORMEDA_E2E_KILL_FOLDER", folder.c_str(), 1);
+    pid_t child = -1;
+    const int spawned = posix_spawn(&child, self.c_str(), &actions, nullptr, argv, environ);
+    unsetenv("TORMEDA_E2E_KILL_FOLDER");
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    ASSERT_EQ(spawned, 0);
+
+    // Reads the child's lines until it has measured for about 2.5 s.
+    int points = 0;
+    std::string line;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+    while (points < 12500 && std::chrono::steady_clock::now() < end)
+    {
+        pollfd p = {out[0], POLLIN, 0};
+        char ch = 0;
+        if (poll(&p, 1, 1000) <= 0)
+            continue;
+        if (read(out[0], &ch, 1) != 1)
+            break;
+        if (ch != '\n')
+        {
+            line += ch;
+            continue;
+        }
+        sscanf(line.c_str(), "points %d", &points);
+        line.clear();
+    }
+    std::string partial;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        if (e.path().string().ends_with(".csv.partial"))
+            partial = e.path().string();
+    const long long before = partial.empty() ? -1 : ValueRows(Lines(partial));
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(out[0]);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child ended before the kill";
+    ASSERT_GE(points, 12500) << "the child did not measure";
+    ASSERT_FALSE(partial.empty()) << "no recovery file in " << folder;
+
+    const auto lines = Lines(partial);
+    const long long rows = ValueRows(lines);
+    printf(
+        "killed: %d points measured, the recovery file held %lld rows just before the kill and %lld after\n",
+        points, before, rows);
+    EXPECT_GE(rows, before);
+    // Flushed once a second: at most that much of 5000 values/s (and the last tick's) is missing.
+    EXPECT_GE(rows, points - 5000 * 2);
+    EXPECT_LE(rows, points + 5000);
+    // Whole rows in order, numbered from 0.
+    const auto head =
+        std::find_if(lines.begin(), lines.end(), [](const std::string& x) { return x.rfind("#;", 0) == 0; });
+    ASSERT_NE(head, lines.end());
+    long long expected = 0;
+    for (auto it = head + 1; it != lines.end() && !it->empty(); ++it, ++expected)
+    {
+        long long number = -1;
+        const int fields = sscanf(it->c_str(), "%lld;", &number);
+        const size_t separators = static_cast<size_t>(std::count(it->begin(), it->end(), ';'));
+        if (fields != 1 || number != expected || separators != 3)
+        {
+            ADD_FAILURE() << "row " << expected << " reads '" << *it << "'";
+            break;
+        }
+    }
 }
