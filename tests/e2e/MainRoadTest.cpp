@@ -161,7 +161,9 @@ TEST(MainRoad, AMeasurementRunsItsDurationAndLeavesItsFiles)
             EXPECT_GE(took, 9.5);
             EXPECT_LE(took, 14.0);
             EXPECT_GE(changes, 20) << "the torque display hardly changed";
-            EXPECT_GE(shortestMs, 95) << "the torque display changed faster than every 100 ms";
+            // Seen from this loop, which notices a change up to a turn late: a display written per
+            // received block (20 times a second) would show gaps of 50 ms.
+            EXPECT_GE(shortestMs, 80) << "the torque display changed faster than every 100 ms";
             EXPECT_GE(growths, 20) << "the diagram did not grow while measuring";
             printf("measurement: %.1f s, torque display changed %d times (shortest gap %lld ms), diagram "
                    "grew %d "
@@ -174,6 +176,7 @@ TEST(MainRoad, AMeasurementRunsItsDurationAndLeavesItsFiles)
             PumpUntil([&] { return frame.m_bStorageDone && !FilesIn(folder, ".bmp").empty(); }, 20000);
             diagramSizes = chartSizes;
             Wait(500);
+            EXPECT_EQ(frame.m_iLastStatusId, 5270) << "the status bar still tells of the measurement";
             sent = SimRecords(machine.sim) - before;
             ionio = frame.m_pTreeCtrlStruct ? frame.m_pTreeCtrlStruct->CheckState[4] : -2;
             if (auto* light = dynamic_cast<CAFormLight*>(frame.m_sPointer.pLight); light && light->m_pLamp)
@@ -360,6 +363,8 @@ TEST(MainRoad, AFailedEndWriteIsToldOnceAndSaveMeasvalueStoresEveryRow)
             messagesAtEnd = machine.prompt.Records().size();
             setrlimit(RLIMIT_FSIZE, &unlimited);
             PumpUntil([&] { return frame.m_bStorageDone; }, 5000);
+            Wait(500);
+            EXPECT_EQ(frame.m_iLastStatusId, 5270) << "the status bar still tells of the measurement";
 
             machine.prompt.QueuePath(CString(saved.c_str()));
             frame.SendMessage(WM_COMMAND, MAKEWPARAM(CStorageControl::ID_FILE_SAVE_MEASURED_VALUES, 0));
@@ -439,9 +444,22 @@ TEST(MainRoad, KilledInAMeasurementTheRecoveryFileKeepsTheRows)
     std::string filter = "--gtest_filter=MainRoadChild.MeasuresUntilKilled";
     char* argv[] = {self.data(), filter.data(), nullptr};
     setenv("TORMEDA_E2E_KILL_FOLDER", folder.c_str(), 1);
+    // The child's own offscreen screen: the one this process started with may belong to a
+    // machine of an earlier road whose folders are gone.
+    const std::string platform = getenv("QT_QPA_PLATFORM") ? getenv("QT_QPA_PLATFORM") : "";
+    const std::string screens = machine.dir.File("child-screens.json");
+    if (FILE* f = fopen(screens.c_str(), "w"))
+    {
+        fputs("{\"screens\": [{\"name\": \"main\", \"x\": 0, \"y\": 0, \"width\": 1600, "
+              "\"height\": 1200, \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}",
+              f);
+        fclose(f);
+    }
+    setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screens).c_str(), 1);
     pid_t child = -1;
     const int spawned = posix_spawn(&child, self.c_str(), &actions, nullptr, argv, environ);
     unsetenv("TORMEDA_E2E_KILL_FOLDER");
+    setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     ASSERT_EQ(spawned, 0);
@@ -467,7 +485,8 @@ TEST(MainRoad, KilledInAMeasurementTheRecoveryFileKeepsTheRows)
         line.clear();
     }
     std::string partial;
-    for (const auto& e : std::filesystem::directory_iterator(folder))
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec))
         if (e.path().string().ends_with(".csv.partial"))
             partial = e.path().string();
     const long long before = partial.empty() ? -1 : ValueRows(Lines(partial));
