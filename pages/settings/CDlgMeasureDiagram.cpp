@@ -827,8 +827,10 @@ void CDlgMeasureDiagram::SetReadyAfterMeasurement()
         m_bStoppedByTimeout = 0;
         m_host.MdShowMessage(Text(5268), MB_OK);
     }
-    if (m_host.MdDiagramStorageMode() != 0)
-        m_host.MdAutoStoreDiagram();
+    // The diagram view stores the diagram when its storage is on and in either case gives the
+    // frame back its ready state (status text, values, focus); left out without a storage, the
+    // status bar would go on telling of the measurement.
+    m_host.MdAutoStoreDiagram();
     if (m_btnStart.IsCreated() && m_btnStart.IsWindowEnabled())
         m_btnStart.SetFocus();
 }

@@ -1,126 +1,9 @@
 // The whole program as a user starts it: the same run as main (services, application, frame,
 // message loop), driven from inside its loop through its real windows, against the simulated
 // sensor's program on a pseudo-terminal, with fresh settings, data and home folders.
-#include "GuiFixture.h"
-#include "SimProcess.h"
-#include "TempDir.h"
+#include "MainRoadDriver.h"
 
-#include "app/frame/CMainFrame.h"
-#include "app/frame/CProgramServices.h"
-#include "app/frame/CTormedaApp.h"
-#include "app/frame/FrameIds.h"
-#include "app/frame/RunTormeda.h"
-#include "pages/settings/records/CMeasureAdjustSettings.h"
-#include "platform/CPrompt.h"
-#include "platform/CSettingsStore.h"
-
-#include <QTextEdit>
-#include <QTimer>
-#include <chrono>
-#include <cstdlib>
-#include <functional>
-#include <thread>
-
-namespace
-{
-// Runs the program's own events until done() holds or the time is up.
-bool PumpUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done())
-    {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
-void Wait(int ms)
-{
-    PumpUntil([] { return false; }, ms);
-}
-
-// A user's machine: the simulated sensor on its terminal as the one extra port, and folders of
-// its own that outlive one start of the program.
-struct CUserMachine
-{
-    explicit CUserMachine(const std::vector<std::string>& simArgs) : sim(simArgs)
-    {
-        // A desktop of 1600 x 1200, larger than the frame's smallest size, so that a layout the
-        // user chose is not the screen's.
-        if (!qApp && std::string(getenv("QT_QPA_PLATFORM") ? getenv("QT_QPA_PLATFORM") : "") == "offscreen")
-        {
-            const std::string config = dir.File("screens.json");
-            FILE* f = fopen(config.c_str(), "w");
-            fputs("{\"screens\": [{\"name\": \"main\", \"x\": 0, \"y\": 0, \"width\": 1600, "
-                  "\"height\": 1200, \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}",
-                  f);
-            fclose(f);
-            setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).c_str(), 1);
-        }
-        GuiFixture::App();
-        tty = sim.FirstLine(5000);
-        setenv("XDG_CONFIG_HOME", dir.File("config").c_str(), 1);
-        setenv("XDG_DATA_HOME", dir.File("data").c_str(), 1);
-        setenv("HOME", dir.Path().c_str(), 1);
-        setenv("LANG", "en_US.UTF-8", 1);
-        unsetenv("LC_ALL");
-        unsetenv("LC_MESSAGES");
-        setenv("TORMEDA_EXTRA_PORTS", (tty + "=Simulated sensor").c_str(), 1);
-        InstallPreTranslateFilter();
-    }
-    ~CUserMachine()
-    {
-        unsetenv("TORMEDA_EXTRA_PORTS");
-        QApplication::processEvents();
-    }
-    // One start of the program; drive runs inside its message loop with the frame. Answers the
-    // exit code.
-    int Start(const std::function<void(CMainFrame&)>& drive)
-    {
-        CProgramRun run;
-        run.pPrompt = &prompt;
-        run.started = [&](CProgramServices&, CTormedaApp& app)
-        {
-            auto* frame = dynamic_cast<CMainFrame*>(app.m_pMainWnd);
-            QTimer::singleShot(0,
-                               [frame, &drive]
-                               {
-                                   if (frame)
-                                       drive(*frame);
-                                   // Closed as the user closes it, whatever the road found.
-                                   if (AfxGetMainWnd())
-                                       AfxGetMainWnd()->PostMessage(WM_CLOSE);
-                               });
-        };
-        return RunTormeda({"tormeda"}, run);
-    }
-    CString Setting(const char* section, const char* key)
-    {
-        CSettingsStore store(CString((dir.File("config") + "/Varnholt/TORMEDA.conf").c_str()));
-        return store.GetString(section, key, "<none>");
-    }
-    int IntSetting(const char* section, const char* key)
-    {
-        CSettingsStore store(CString((dir.File("config") + "/Varnholt/TORMEDA.conf").c_str()));
-        return store.GetInt(section, key, -1);
-    }
-
-    SimProcess sim;
-    std::string tty;
-    CTempDir dir;
-    CRecordingPromptService prompt;
-};
-
-bool Connected(CMainFrame& frame)
-{
-    return frame.IsWindowVisible() && frame.m_bLayoutRestored && frame.m_bSensorInitialised &&
-           !frame.m_bInitialising && frame.ZM_GetFlow() == ZM_STOP_MEASURE;
-}
-
-} // namespace
+using namespace e2e;
 
 // First start: the start-up dialog searches and finds the sensor at 115200, then the frame shows
 // the page a first start shows, with the initialisation's frames in the send/receive window.
@@ -197,4 +80,496 @@ TEST(MainRoad, ClosedAndStartedAgainTheProgramComesBackAsLeft)
     EXPECT_EQ(again, 0);
     for (const auto& r : machine.prompt.Records())
         ADD_FAILURE() << "unexpected message: " << r.text.GetString();
+}
+
+// A measurement as a user makes one: settings on the pages, Start on the measurement page, and
+// after its duration the files the storage settings ask for, with one row per value the sensor
+// sent.
+TEST(MainRoad, AMeasurementRunsItsDurationAndLeavesItsFiles)
+{
+    CUserMachine machine({"--baud", "921600", "--calib", "2", "--mode", "angle"});
+    ASSERT_FALSE(machine.tty.empty());
+    const std::string folder = machine.dir.File("measurements");
+
+    long long sent = -1;
+    long long atStart = -1;
+    int points = 0;
+    std::vector<QSize> diagramSizes;
+    int ionio = -2;
+    QRgb lamp = 0;
+    const int code = machine.Start(
+        [&](CMainFrame& frame)
+        {
+            ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, 30000));
+            SetUpMeasurement(frame, folder, 10);
+            if (::testing::Test::HasFatalFailure())
+            {
+                return;
+            }
+            const long long before = SimRecords(machine.sim);
+            ASSERT_GE(before, 0);
+            const auto started = std::chrono::steady_clock::now();
+            PressStart(frame);
+            if (::testing::Test::HasFatalFailure())
+            {
+                return;
+            }
+            atStart = SimRecords(machine.sim) - before;
+
+            // While it runs: the torque's value field changes at most every 100 ms, the diagram grows.
+            auto* torque = dynamic_cast<CAFormDisplay*>(frame.GetDisplayView(0));
+            CAFormDiagram* diagram = frame.DiagramView();
+            ASSERT_NE(torque, nullptr);
+            ASSERT_NE(diagram, nullptr);
+            CString lastText = FieldText(torque->m_editValue);
+            auto lastChange = std::chrono::steady_clock::now();
+            long long shortestMs = 1000000;
+            int changes = 0;
+            int lastPoints = diagram->GetPointCount();
+            ASSERT_NE(diagram->m_pGraphicDisplay, nullptr);
+            CResizeLog chartLog(diagram->m_pGraphicDisplay->GetChart()->Host());
+            const std::vector<QSize>& chartSizes = chartLog.sizes;
+            int growths = 0;
+            const bool ended = PumpUntil(
+                [&]
+                {
+                    const auto now = std::chrono::steady_clock::now();
+                    const CString text = FieldText(torque->m_editValue);
+                    if (text != lastText)
+                    {
+                        if (changes > 0)
+                            shortestMs = std::min<long long>(
+                                shortestMs,
+                                std::chrono::duration_cast<std::chrono::milliseconds>(now - lastChange)
+                                    .count());
+                        ++changes;
+                        lastText = text;
+                        lastChange = now;
+                    }
+                    if (diagram->GetPointCount() > lastPoints)
+                    {
+                        ++growths;
+                        lastPoints = diagram->GetPointCount();
+                        points = lastPoints;
+                    }
+                    return !Measuring(frame);
+                },
+                20000);
+            const double took =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+            ASSERT_TRUE(ended) << "still measuring after 20 s";
+            EXPECT_GE(took, 9.5);
+            EXPECT_LE(took, 14.0);
+            EXPECT_GE(changes, 20) << "the torque display hardly changed";
+            // Seen from this loop, which notices a change up to a turn late: a display written per
+            // received block (20 times a second) would show gaps of 50 ms.
+            EXPECT_GE(shortestMs, 80) << "the torque display changed faster than every 100 ms";
+            EXPECT_GE(growths, 20) << "the diagram did not grow while measuring";
+            printf("measurement: %.1f s, torque display changed %d times (shortest gap %lld ms), diagram "
+                   "grew %d "
+                   "times to %d points\n",
+                   took, changes, shortestMs, growths, diagram->GetPointCount());
+
+            // The files are written after the end; the pacing thread finishes them.
+            Wait(3000);
+            // The diagram is laid out at its output size while its bitmap is written, then goes back.
+            PumpUntil([&] { return frame.m_bStorageDone && !FilesIn(folder, ".bmp").empty(); }, 20000);
+            diagramSizes = chartSizes;
+            Wait(500);
+            EXPECT_EQ(frame.m_iLastStatusId, 5270) << "the status bar still tells of the measurement";
+            sent = SimRecords(machine.sim) - before;
+            ionio = frame.m_pTreeCtrlStruct ? frame.m_pTreeCtrlStruct->CheckState[4] : -2;
+            if (auto* light = dynamic_cast<CAFormLight*>(frame.m_sPointer.pLight); light && light->m_pLamp)
+            {
+                const QImage shot = light->m_pLamp->Host()->grab().toImage();
+                lamp = shot.pixel(shot.width() / 2, shot.height() / 2);
+            }
+        });
+    EXPECT_EQ(code, 0);
+
+    // The measured values: a header by the storage settings, then one row per value sent.
+    const auto csv = FilesIn(folder, ".csv");
+    std::string values, results;
+    for (const std::string& f : csv)
+    {
+        const auto l = Lines(f);
+        (std::find_if(l.begin(), l.end(), [](const std::string& x) { return x.rfind("#;", 0) == 0; }) !=
+                 l.end()
+             ? values
+             : results) = f;
+    }
+    ASSERT_FALSE(values.empty()) << csv.size() << " csv files in " << folder;
+    const auto lines = Lines(values);
+    // The rows follow the column heads ("#;...") up to the empty line before the stop line.
+    size_t firstRow = 0;
+    while (firstRow < lines.size() && lines[firstRow].rfind("#;", 0) != 0)
+        ++firstRow;
+    ++firstRow;
+    size_t endRow = firstRow;
+    while (endRow < lines.size() && !lines[endRow].empty())
+        ++endRow;
+    const long long rows = static_cast<long long>(endRow - firstRow);
+    // The sensor streams from the arming on; the rows are the values from the start event for the
+    // duration: 1 + 10 s x 5000/s, all of which the sensor sent.
+    printf("rows: the sensor sent %lld records (%lld of them before Start), the file holds %lld rows, the "
+           "diagram %d points\n",
+           sent, atStart, rows, points);
+    for (size_t i = firstRow - 1; i < std::min<size_t>(lines.size(), firstRow + 2); ++i)
+        printf("  %s\n", lines[i].c_str());
+    if (endRow > firstRow)
+    {
+        printf("  ...\n  %s\n", lines[endRow - 1].c_str());
+    }
+    EXPECT_EQ(rows, 50001);
+    EXPECT_EQ(rows, points);
+    EXPECT_LE(rows, sent - atStart + 500) << "more rows than values sent after Start";
+    ASSERT_LT(firstRow, lines.size());
+    EXPECT_NE(lines[firstRow].find(';'), std::string::npos) << lines[firstRow];
+    EXPECT_NE(lines[firstRow].find('.'), std::string::npos) << lines[firstRow];
+    EXPECT_EQ(lines[firstRow].find(','), std::string::npos) << lines[firstRow];
+
+    // The diagram's bitmap reads back with the diagram's size.
+    const auto bmp = FilesIn(folder, ".bmp");
+    ASSERT_EQ(bmp.size(), 1u);
+    QImage image(QString::fromStdString(bmp[0]));
+    ASSERT_FALSE(image.isNull());
+    printf("diagram: %s %dx%d; the chart's sizes after Start:", bmp[0].c_str(), image.width(),
+           image.height());
+    for (const QSize& size : diagramSizes)
+        printf(" %dx%d", size.width(), size.height());
+    printf("\n");
+    EXPECT_NE(std::find(diagramSizes.begin(), diagramSizes.end(), image.size()), diagramSizes.end())
+        << "the bitmap has a size the diagram never had";
+
+    // The IO/NIO row and the lamp agree: IO, green.
+    ASSERT_FALSE(results.empty()) << "no IO/NIO file";
+    const auto resultLines = Lines(results);
+    for (const auto& l : resultLines)
+        printf("  io/nio: %s\n", l.c_str());
+    ASSERT_FALSE(resultLines.empty());
+    EXPECT_NE(resultLines.back().find("IO"), std::string::npos);
+    EXPECT_EQ(resultLines.back().find("NIO"), std::string::npos);
+    EXPECT_GT(qGreen(lamp), qRed(lamp) + 50) << std::hex << lamp << " state " << ionio;
+    for (const auto& r : machine.prompt.Records())
+        ADD_FAILURE() << "unexpected message: " << r.text.GetString();
+}
+
+// The sensor lost in the middle of a measurement: the measurement ends, the rows so far are
+// stored, one message tells it, the program goes on and finds the sensor again once it is back.
+TEST(MainRoad, TheSensorLostInAMeasurementEndsItAndIsFoundAgain)
+{
+    const std::string link = "/tmp/tormeda-e2e-link-" + std::to_string(getpid());
+    CUserMachine machine({"--baud", "921600", "--calib", "2", "--mode", "angle", "--link", link});
+    ASSERT_FALSE(machine.tty.empty());
+    const std::string folder = machine.dir.File("measurements");
+    int points = 0;
+    size_t messagesAtEnd = 0;
+    bool foundAgain = false;
+    const int code = machine.Start(
+        [&](CMainFrame& frame)
+        {
+            ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, 30000));
+            SetUpMeasurement(frame, folder, 30);
+            if (::testing::Test::HasFatalFailure())
+            {
+                return;
+            }
+            PressStart(frame);
+            if (::testing::Test::HasFatalFailure())
+            {
+                return;
+            }
+            Wait(2000);
+            EXPECT_EQ(machine.sim.Command("disconnect"), "ok disconnect");
+            ASSERT_TRUE(PumpUntil([&] { return !Measuring(frame); }, 10000))
+                << "still measuring without the sensor";
+            points = frame.DiagramView()->GetPointCount();
+            PumpUntil([&] { return frame.m_bStorageDone && !FilesIn(folder, ".csv").empty(); }, 10000);
+            Wait(2000);
+            messagesAtEnd = machine.prompt.Records().size();
+            EXPECT_TRUE(frame.IsWindowVisible());
+
+            const std::string again = machine.sim.FirstLine(100); // nothing more is said before reconnect
+            EXPECT_TRUE(again.empty()) << again;
+            const std::string tty = machine.sim.Command("reconnect");
+            EXPECT_FALSE(tty.empty());
+            EXPECT_EQ(machine.sim.FirstLine(5000), "ok reconnect");
+            foundAgain = PumpUntil([&] { return Connected(frame) && frame.m_bSensorInitialised; }, 30000);
+            printf("lost sensor: %d points when it went, %zu message(s), found again on %s: %s\n", points,
+                   messagesAtEnd, tty.c_str(), foundAgain ? "yes" : "no");
+        });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(foundAgain);
+    EXPECT_GT(points, 5000);
+    const auto csv = FilesIn(folder, ".csv");
+    long long rows = -1;
+    for (const std::string& f : csv)
+    {
+        const auto lines = Lines(f);
+        const auto head = std::find_if(lines.begin(), lines.end(),
+                                       [](const std::string& x) { return x.rfind("#;", 0) == 0; });
+        if (head != lines.end())
+            rows = std::find_if(head + 1, lines.end(), [](const std::string& x) { return x.empty(); }) -
+                   (head + 1);
+    }
+    printf("lost sensor: the file holds %lld rows, the diagram had %d points\n", rows, points);
+    // A measurement that broke off leaves out its last point, which may be cut.
+    EXPECT_GE(rows, points - 1);
+    EXPECT_LE(rows, points);
+    EXPECT_EQ(messagesAtEnd, 1u);
+    for (const auto& r : machine.prompt.Records())
+        printf("  message: %s\n", r.text.GetString());
+    unlink(link.c_str());
+}
+
+// The storage folder turns unwritable before the end write (a file-size limit stands in for a
+// full disk, since the tests run as root): one message at once, and Save Measvalue into another
+// folder afterwards stores every row.
+TEST(MainRoad, AFailedEndWriteIsToldOnceAndSaveMeasvalueStoresEveryRow)
+{
+    CUserMachine machine({"--baud", "921600", "--calib", "2", "--mode", "angle"});
+    ASSERT_FALSE(machine.tty.empty());
+    const std::string folder = machine.dir.File("measurements");
+    const std::string other = machine.dir.File("elsewhere");
+    std::filesystem::create_directories(other);
+    const std::string saved = other + "/saved.csv";
+    struct rlimit unlimited = {};
+    getrlimit(RLIMIT_FSIZE, &unlimited);
+    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    int points = 0;
+    size_t messagesAtEnd = 0;
+    const int code = machine.Start(
+        [&](CMainFrame& frame)
+        {
+            ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, 30000));
+            SetUpMeasurement(frame, folder, 3, false);
+            if (::testing::Test::HasFatalFailure())
+            {
+                return;
+            }
+            PressStart(frame);
+            if (::testing::Test::HasFatalFailure())
+            {
+                return;
+            }
+            // No file may grow beyond 64 KiB from here on: the rows of 3 s do not fit.
+            struct rlimit limit = unlimited;
+            limit.rlim_cur = 64 * 1024;
+            setrlimit(RLIMIT_FSIZE, &limit);
+            ASSERT_TRUE(PumpUntil([&] { return !Measuring(frame); }, 10000));
+            points = frame.DiagramView()->GetPointCount();
+            PumpUntil([&] { return !machine.prompt.Records().empty(); }, 3000);
+            Wait(1500);
+            messagesAtEnd = machine.prompt.Records().size();
+            setrlimit(RLIMIT_FSIZE, &unlimited);
+            PumpUntil([&] { return frame.m_bStorageDone; }, 5000);
+            Wait(500);
+            EXPECT_EQ(frame.m_iLastStatusId, 5270) << "the status bar still tells of the measurement";
+
+            machine.prompt.QueuePath(CString(saved.c_str()));
+            frame.SendMessage(WM_COMMAND, MAKEWPARAM(CStorageControl::ID_FILE_SAVE_MEASURED_VALUES, 0));
+            EXPECT_TRUE(PumpUntil(
+                [&] { return frame.m_bStorageDone && ValueRows(Lines(saved)) >= points - 1; }, 15000));
+            Wait(500);
+        });
+    setrlimit(RLIMIT_FSIZE, &unlimited);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(code, 0);
+    size_t messages = 0;
+    for (const auto& r : machine.prompt.Records())
+    {
+        printf("  %s: %s\n", r.kind == CRecordingPromptService::Record::Message ? "message" : "chooser",
+               r.text.GetString());
+        messages += r.kind == CRecordingPromptService::Record::Message ? 1 : 0;
+    }
+    EXPECT_EQ(messagesAtEnd, 1u);
+    EXPECT_EQ(messages, 1u) << "Save Measvalue told of a failure";
+    long long failedRows = -1;
+    for (const std::string& f : FilesIn(folder, ".csv"))
+        failedRows = std::max(failedRows, ValueRows(Lines(f)));
+    const long long savedRows = ValueRows(Lines(saved));
+    printf(
+        "unwritable folder: the diagram had %d points, the cut file %lld rows, Save Measvalue stored %lld\n",
+        points, failedRows, savedRows);
+    EXPECT_EQ(points, 15001);
+    EXPECT_EQ(savedRows, points);
+    EXPECT_LT(failedRows, savedRows);
+}
+
+// The program of the kill road, in a process of its own (this test binary started again): it
+// measures into the folder it is given and tells its diagram's point count until it is killed.
+TEST(MainRoadChild, MeasuresUntilKilled)
+{
+    const char* folder = getenv("TORMEDA_E2E_KILL_FOLDER");
+    if (!folder)
+    {
+        GTEST_SKIP() << "run by the kill road only";
+    }
+    GuiFixture::App();
+    InstallPreTranslateFilter();
+    CRecordingPromptService prompt;
+    RunProgram(prompt,
+               [&](CMainFrame& frame)
+               {
+                   ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, 30000));
+                   SetUpMeasurement(frame, folder, 30, false);
+                   if (::testing::Test::HasFatalFailure())
+                   {
+                       return;
+                   }
+                   PressStart(frame);
+                   for (int i = 0; i < 400 && Measuring(frame); ++i)
+                   {
+                       Wait(100);
+                       printf("points %d\n", frame.DiagramView()->GetPointCount());
+                       fflush(stdout);
+                   }
+               });
+}
+
+// The program killed (SIGKILL) in the middle of a measurement: the recovery file beside the
+// measured-value file holds every row up to its last flush, whole and in order.
+TEST(MainRoad, KilledInAMeasurementTheRecoveryFileKeepsTheRows)
+{
+    CUserMachine machine({"--baud", "921600", "--calib", "2", "--mode", "angle"});
+    ASSERT_FALSE(machine.tty.empty());
+    const std::string folder = machine.dir.File("measurements");
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::string filter = "--gtest_filter=MainRoadChild.MeasuresUntilKilled";
+    char* argv[] = {self.data(), filter.data(), nullptr};
+    setenv("TORMEDA_E2E_KILL_FOLDER", folder.c_str(), 1);
+    // The child's own offscreen screen: the one this process started with may belong to a
+    // machine of an earlier road whose folders are gone.
+    const std::string platform = getenv("QT_QPA_PLATFORM") ? getenv("QT_QPA_PLATFORM") : "";
+    const std::string screens = machine.dir.File("child-screens.json");
+    if (FILE* f = fopen(screens.c_str(), "w"))
+    {
+        fputs("{\"screens\": [{\"name\": \"main\", \"x\": 0, \"y\": 0, \"width\": 1600, "
+              "\"height\": 1200, \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}",
+              f);
+        fclose(f);
+    }
+    setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screens).c_str(), 1);
+    pid_t child = -1;
+    const int spawned = posix_spawn(&child, self.c_str(), &actions, nullptr, argv, environ);
+    unsetenv("TORMEDA_E2E_KILL_FOLDER");
+    setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    ASSERT_EQ(spawned, 0);
+
+    // Reads the child's lines until it has measured for about 2.5 s.
+    int points = 0;
+    std::string line;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+    while (points < 12500 && std::chrono::steady_clock::now() < end)
+    {
+        pollfd p = {out[0], POLLIN, 0};
+        char ch = 0;
+        if (poll(&p, 1, 1000) <= 0)
+            continue;
+        if (read(out[0], &ch, 1) != 1)
+            break;
+        if (ch != '\n')
+        {
+            line += ch;
+            continue;
+        }
+        sscanf(line.c_str(), "points %d", &points);
+        line.clear();
+    }
+    std::string partial;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec))
+        if (e.path().string().ends_with(".csv.partial"))
+            partial = e.path().string();
+    const long long before = partial.empty() ? -1 : ValueRows(Lines(partial));
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(out[0]);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child ended before the kill";
+    ASSERT_GE(points, 12500) << "the child did not measure";
+    ASSERT_FALSE(partial.empty()) << "no recovery file in " << folder;
+
+    const auto lines = Lines(partial);
+    const long long rows = ValueRows(lines);
+    printf(
+        "killed: %d points measured, the recovery file held %lld rows just before the kill and %lld after\n",
+        points, before, rows);
+    EXPECT_GE(rows, before);
+    // Flushed once a second: at most that much of 5000 values/s (and the last tick's) is missing.
+    EXPECT_GE(rows, points - 5000 * 2);
+    EXPECT_LE(rows, points + 5000);
+    // Whole rows in order, numbered from 0.
+    const auto head =
+        std::find_if(lines.begin(), lines.end(), [](const std::string& x) { return x.rfind("#;", 0) == 0; });
+    ASSERT_NE(head, lines.end());
+    long long expected = 0;
+    for (auto it = head + 1; it != lines.end() && !it->empty(); ++it, ++expected)
+    {
+        long long number = -1;
+        const int fields = sscanf(it->c_str(), "%lld;", &number);
+        const size_t separators = static_cast<size_t>(std::count(it->begin(), it->end(), ';'));
+        if (fields != 1 || number != expected || separators != 3)
+        {
+            ADD_FAILURE() << "row " << expected << " reads '" << *it << "'";
+            break;
+        }
+    }
+}
+
+// Pictures of the main window during and after a short measurement, for scripts/screenshot.sh:
+// runs only when TORMEDA_SCREENSHOT_DIR names the folder for them; TORMEDA_SCREENSHOT_LANG
+// (de, en, fr) picks the language.
+TEST(MainRoadShot, MainWindowDuringAndAfterAMeasurement)
+{
+    const char* shots = getenv("TORMEDA_SCREENSHOT_DIR");
+    if (!shots)
+    {
+        GTEST_SKIP() << "pictures only for scripts/screenshot.sh";
+    }
+    const std::string lang = getenv("TORMEDA_SCREENSHOT_LANG") ? getenv("TORMEDA_SCREENSHOT_LANG") : "en";
+    CUserMachine machine({"--baud", "921600", "--calib", "2", "--mode", "angle"});
+    ASSERT_FALSE(machine.tty.empty());
+    const std::map<std::string, std::string> locales = {
+        {"de", "de_DE.UTF-8"}, {"en", "en_US.UTF-8"}, {"fr", "fr_FR.UTF-8"}};
+    setenv("LANG", locales.count(lang) ? locales.at(lang).c_str() : "en_US.UTF-8", 1);
+    const std::string folder = machine.dir.File("measurements");
+    std::vector<std::string> written;
+    auto shoot = [&](CMainFrame& frame, const char* when)
+    {
+        const std::string path = std::string(shots) + "/main-window-" + lang + "-" + when + ".png";
+        if (frame.MainWindow()->grab().save(QString::fromStdString(path), "PNG"))
+            written.push_back(path);
+    };
+    const int code = machine.Start(
+        [&](CMainFrame& frame)
+        {
+            ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, 30000));
+            frame.MainWindow()->move(0, 0);
+            frame.MainWindow()->resize(1400, 1000);
+            SetUpMeasurement(frame, folder, 6, false);
+            if (::testing::Test::HasFatalFailure())
+            {
+                return;
+            }
+            PressStart(frame);
+            Wait(3000);
+            shoot(frame, "during");
+            ASSERT_TRUE(PumpUntil([&] { return !Measuring(frame); }, 15000));
+            PumpUntil([&] { return frame.m_bStorageDone; }, 10000);
+            Wait(1500);
+            shoot(frame, "after");
+        });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(written.size(), 2u);
+    for (const std::string& path : written)
+        printf("wrote %s\n", path.c_str());
 }

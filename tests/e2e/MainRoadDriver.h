@@ -1,0 +1,352 @@
+#pragma once
+// The whole program as a user starts it: the same run as main (services, application, frame,
+// message loop), driven from inside its loop through its real windows, against the simulated
+// sensor's program on a pseudo-terminal, with fresh settings, data and home folders. Shared by the
+// road tests and the main-road benchmark; the including target defines TORMEDA_SENSOR_SIM.
+#include "GuiFixture.h"
+#include "SimProcess.h"
+#include "TempDir.h"
+#include "app/frame/CMainFrame.h"
+#include "app/frame/CProgramServices.h"
+#include "app/frame/CTormedaApp.h"
+#include "app/frame/FrameIds.h"
+#include "app/frame/RunTormeda.h"
+#include "display/CAFormDiagram.h"
+#include "display/CAFormDisplay.h"
+#include "display/CAFormLight.h"
+#include "display/chart/CXGraph.h"
+#include "pages/settings/CDlgDocumentation.h"
+#include "pages/settings/CDlgMeasureAdjust.h"
+#include "pages/settings/CDlgMeasureDiagram.h"
+#include "pages/settings/records/CMeasureAdjustSettings.h"
+#include "platform/CPrompt.h"
+#include "platform/CSettingsStore.h"
+#include "storage/CDocumentationStorage.h"
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QImage>
+#include <QPointer>
+#include <QResizeEvent>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sstream>
+#include <sys/resource.h>
+#include <thread>
+
+namespace e2e
+{
+// Runs the program's own events until done() holds or the time is up.
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done())
+    {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+void Wait(int ms)
+{
+    PumpUntil([] { return false; }, ms);
+}
+
+// One start of the program; drive runs inside its message loop with the frame, which is closed
+// as the user closes it afterwards, whatever the road found. Answers the exit code.
+int RunProgram(IPromptService& prompt, const std::function<void(CMainFrame&)>& drive)
+{
+    CProgramRun run;
+    run.pPrompt = &prompt;
+    run.started = [&](CProgramServices&, CTormedaApp& app)
+    {
+        auto* frame = dynamic_cast<CMainFrame*>(app.m_pMainWnd);
+        QTimer::singleShot(0,
+                           [frame, &drive]
+                           {
+                               if (frame)
+                                   drive(*frame);
+                               if (AfxGetMainWnd())
+                                   AfxGetMainWnd()->PostMessage(WM_CLOSE);
+                           });
+    };
+    return RunTormeda({"tormeda"}, run);
+}
+
+// A user's machine: the simulated sensor on its terminal as the one extra port, and folders of
+// its own that outlive one start of the program.
+struct CUserMachine
+{
+    explicit CUserMachine(const std::vector<std::string>& simArgs) : sim(simArgs)
+    {
+        // A desktop of 1600 x 1200, larger than the frame's smallest size, so that a layout the
+        // user chose is not the screen's.
+        if (!qApp && std::string(getenv("QT_QPA_PLATFORM") ? getenv("QT_QPA_PLATFORM") : "") == "offscreen")
+        {
+            const std::string config = dir.File("screens.json");
+            FILE* f = fopen(config.c_str(), "w");
+            fputs("{\"screens\": [{\"name\": \"main\", \"x\": 0, \"y\": 0, \"width\": 1600, "
+                  "\"height\": 1200, \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}",
+                  f);
+            fclose(f);
+            setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).c_str(), 1);
+        }
+        GuiFixture::App();
+        tty = sim.FirstLine(5000);
+        setenv("XDG_CONFIG_HOME", dir.File("config").c_str(), 1);
+        setenv("XDG_DATA_HOME", dir.File("data").c_str(), 1);
+        setenv("HOME", dir.Path().c_str(), 1);
+        setenv("LANG", "en_US.UTF-8", 1);
+        unsetenv("LC_ALL");
+        unsetenv("LC_MESSAGES");
+        // With --link the sensor is reached through the link, which outlives a reconnection.
+        std::string port = tty;
+        for (size_t i = 0; i + 1 < simArgs.size(); ++i)
+            if (simArgs[i] == "--link")
+                port = simArgs[i + 1];
+        setenv("TORMEDA_EXTRA_PORTS", (port + "=Simulated sensor").c_str(), 1);
+        InstallPreTranslateFilter();
+    }
+    ~CUserMachine()
+    {
+        unsetenv("TORMEDA_EXTRA_PORTS");
+        QApplication::processEvents();
+    }
+    // One start of the program; drive runs inside its message loop with the frame. Answers the
+    // exit code.
+    int Start(const std::function<void(CMainFrame&)>& drive) { return RunProgram(prompt, drive); }
+    CString Setting(const char* section, const char* key)
+    {
+        CSettingsStore store(CString((dir.File("config") + "/Varnholt/TORMEDA.conf").c_str()));
+        return store.GetString(section, key, "<none>");
+    }
+    int IntSetting(const char* section, const char* key)
+    {
+        CSettingsStore store(CString((dir.File("config") + "/Varnholt/TORMEDA.conf").c_str()));
+        return store.GetInt(section, key, -1);
+    }
+
+    SimProcess sim;
+    std::string tty;
+    CTempDir dir;
+    CRecordingPromptService prompt;
+};
+
+bool Connected(CMainFrame& frame)
+{
+    return frame.IsWindowVisible() && frame.m_bLayoutRestored && frame.m_bSensorInitialised &&
+           !frame.m_bInitialising && frame.ZM_GetFlow() == ZM_STOP_MEASURE;
+}
+
+// A user's hands on the program's real controls.
+void Click(CWnd& w)
+{
+    QTest::mouseClick(w.Host(), Qt::LeftButton, {},
+                      QPoint(std::min(6, w.Host()->width() / 2), w.Host()->height() / 2));
+    QApplication::processEvents();
+}
+void Type(CWnd& w, const QString& text)
+{
+    w.SetFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), text);
+    QApplication::processEvents();
+}
+// Opens the combo's list and clicks the row whose item data is data.
+bool Pick(CKombiBox& w, DWORD data)
+{
+    auto* cb = qobject_cast<QComboBox*>(w.Host());
+    CKombiBox* list = &w;
+    if (!cb || !list)
+        return false;
+    const int index = list->FindItemData(data);
+    if (index < 0)
+        return false;
+    cb->showPopup();
+    QAbstractItemView* view = cb->view();
+    const QRect r = view->visualRect(view->model()->index(index, 0));
+    const QPoint at(std::min(r.center().x(), view->viewport()->width() / 2), r.center().y());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    QApplication::processEvents();
+    return list->GetCurSel() == index;
+}
+
+std::vector<std::string> FilesIn(const std::string& dir, const std::string& ext)
+{
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(dir, ec))
+        if (e.path().extension() == ext)
+            files.push_back(e.path().string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// The value rows of a measured-value file: from the column heads ("#;...") to the empty line.
+long long ValueRows(const std::vector<std::string>& lines)
+{
+    const auto head =
+        std::find_if(lines.begin(), lines.end(), [](const std::string& x) { return x.rfind("#;", 0) == 0; });
+    if (head == lines.end())
+        return -1;
+    return std::find_if(head + 1, lines.end(), [](const std::string& x) { return x.empty(); }) - (head + 1);
+}
+
+std::vector<std::string> Lines(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    std::vector<std::string> lines;
+    std::string text = all.str(), line;
+    size_t start = 0;
+    for (size_t at; (at = text.find("\r\n", start)) != std::string::npos; start = at + 2)
+        lines.push_back(text.substr(start, at - start));
+    if (start < text.size())
+        lines.push_back(text.substr(start));
+    return lines;
+}
+
+long long SimRecords(SimProcess& sim)
+{
+    // "ok stats records N dropped M"
+    const std::string reply = sim.Command("stats");
+    printf("simulator: %s\n", reply.c_str());
+    long long records = -1, dropped = -1;
+    if (sscanf(reply.c_str(), "ok stats records %lld dropped %lld", &records, &dropped) != 2)
+        return -1;
+    return records;
+}
+
+// The measurement settings of the roads with a measurement: torque and angle at 5000 values/s,
+// stopped after seconds, every value stored into folder, one limit on the torque's maximum
+// that the simulated signal keeps. The rate list offers no 5000/s (the fastest it lists is
+// 2500/s), so the rate goes into the record and the page is brought in line, as a stored
+// parameter set does; the rest goes through the pages' controls.
+void SetUpMeasurement(CMainFrame& frame, const std::string& folder, double seconds, bool storeDiagram = true)
+{
+    frame.ShowPage(IDD_DLG_MEASURE_ADJUST);
+    Wait(100);
+    auto* adjust = dynamic_cast<CDlgMeasureAdjust*>(frame.MeasureAdjustPage());
+    ASSERT_NE(adjust, nullptr);
+    MeasureAdjustStruct& r = *adjust->m_psMeasureAdjust;
+    if (r.bAngleOn != 1)
+    {
+        Click(adjust->m_chkAngle);
+        Wait(1500); // the sensor switches to angle
+    }
+    ASSERT_EQ(r.bAngleOn, 1);
+    ASSERT_EQ(r.bTorqueOn, 1);
+    r.iMeasureRate = 0;
+    adjust->UpdateSamplePeriod();
+    r.iTimeUnitTextId = static_cast<DWORD>(CMeasureAdjustSettings::GetMeasureRateTimeUnit(0));
+    adjust->UpdateControls();
+    frame.SetHighSampleRate(true);
+    ASSERT_TRUE(Pick(adjust->m_cbStopSource, 5)); // measurement duration
+    adjust->OnCbnSelchangeStopSource();
+    Type(adjust->m_edStopDuration, QString::number(seconds));
+    EXPECT_DOUBLE_EQ(r.dStopDuration, seconds);
+    if (adjust->m_chkLimit[0].GetCheck() != BST_CHECKED)
+        Click(adjust->m_chkLimit[0]);
+    ASSERT_TRUE(Pick(adjust->m_cbLimitMeasurand[0], 0)); // torque
+    Type(adjust->m_edLimit[0], "-100000");
+    Type(adjust->m_edLimit[1], "100000");
+    EXPECT_EQ(adjust->m_strIOUpperLimitOfMeasurand1, "100000");
+
+    frame.ShowPage(IDD_DLG_DOCUMENTATION);
+    Wait(100);
+    auto* docu = dynamic_cast<CDlgDocumentation*>(frame.m_sPointer.pDlgDocumentation);
+    ASSERT_NE(docu, nullptr);
+    // The user who switches a storage on has asked not to be told about it again.
+    docu->m_psDocumentation->sAutoStorageMW.bShowHint = 0;
+    docu->m_psDocumentation->sAutoStorageIONIO.bShowHint = 0;
+    std::filesystem::create_directories(folder);
+    const CString dir(folder.c_str());
+    docu->m_brwMWDir.SetPathName(dir);
+    docu->m_brwIONIODir.SetPathName(dir);
+    docu->m_brwDMDir.SetPathName(dir);
+    ASSERT_TRUE(Pick(docu->m_cmbColumnSeparator, 1));  // ';'
+    ASSERT_TRUE(Pick(docu->m_cmbDecimalSeparator, 1)); // '.'
+    ASSERT_TRUE(Pick(docu->m_cmbMWStorage, 2));        // each measurement with its own index
+    ASSERT_TRUE(Pick(docu->m_cmbIONIOStorage, 1));     // all into one file
+    ASSERT_TRUE(Pick(docu->m_cmbDMStorage, storeDiagram ? DOCU_AUTO_STORAGE_DM_AUTO_INDEXED : 0));
+    EXPECT_EQ(docu->MWTargetDirectory, dir);
+    EXPECT_EQ(docu->m_psDocumentation->sAutoStorageMW.iSelected, 2u);
+    EXPECT_EQ(docu->m_psDocumentation->sAutoStorageIONIO.iSelected, 1u);
+    EXPECT_EQ(docu->m_psDocumentation->sAutoStorageDM.iSelected,
+              static_cast<DWORD>(storeDiagram ? DOCU_AUTO_STORAGE_DM_AUTO_INDEXED : 0));
+    EXPECT_EQ(docu->m_psDocumentation->ColumnSeparatorIndex, 1u);
+    EXPECT_EQ(docu->m_psDocumentation->DecimalSeparatorIndex, 1u);
+}
+
+// The sizes a widget is given, in order.
+class CResizeLog : public QObject
+{
+public:
+    explicit CResizeLog(QWidget* w) : m_w(w) { w->installEventFilter(this); }
+    ~CResizeLog() override
+    {
+        if (m_w)
+            m_w->removeEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Resize)
+            sizes.push_back(static_cast<QResizeEvent*>(e)->size());
+        return false;
+    }
+    std::vector<QSize> sizes;
+
+private:
+    QPointer<QWidget> m_w;
+};
+
+CString FieldText(CWnd& w)
+{
+    CString text;
+    w.GetWindowText(text);
+    return text;
+}
+
+CDlgMeasureDiagram* MeasurePage(CMainFrame& frame)
+{
+    return dynamic_cast<CDlgMeasureDiagram*>(frame.m_sPointer.pDlgMeasureDiagram);
+}
+
+bool Measuring(CMainFrame& frame)
+{
+    CDlgMeasureDiagram* page = MeasurePage(frame);
+    return page && page->IsMeasurementRunning();
+}
+
+// On the measurement page as the user does: Trigger arms the start and stop conditions (the
+// stop after a duration is one), Start is the start event the condition "Off/Measure Start"
+// waits for.
+void PressStart(CMainFrame& frame)
+{
+    frame.ShowPage(IDD_DLG_MEASURE_DIAGRAM);
+    Wait(200);
+    CDlgMeasureDiagram* page = MeasurePage(frame);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->m_btnTrigger.IsWindowEnabled());
+    Click(page->m_btnTrigger);
+    ASSERT_TRUE(PumpUntil([&] { return page->m_psMsureDgrm->bTrggrArmed == 1; }, 3000));
+    Wait(300);
+    ASSERT_TRUE(page->m_btnStart.IsWindowEnabled());
+    Click(page->m_btnStart);
+    ASSERT_TRUE(PumpUntil([&] { return Measuring(frame); }, 3000));
+}
+
+} // namespace e2e
