@@ -369,7 +369,9 @@ TEST(CComPortPty, SearchOverThreePortsNeverHoldsTheGuiThread)
     for (int i = 0; i < 3; ++i)
         candidates += p.port->m_sComPortAkt[i].iState == PORT_REC_NO_ANSWER ? 1 : 0;
     EXPECT_EQ(candidates, 2);
-    EXPECT_LT(probe.worstMs, 100.0);
+    // Any of the search's pauses (200 ms and more) held on this thread would show; closing a
+    // port waits for its reader's poll, which on a busy machine comes near 150 ms.
+    EXPECT_LT(probe.worstMs, 190.0);
 }
 
 namespace
