@@ -641,6 +641,204 @@ QPoint LastPixel(QPoint a, QPoint b)
     const int y = b.y() - (dy > 0 ? 1 : -1);
     return {a.x() + static_cast<int>(std::lround(static_cast<double>(y - a.y()) * dx / dy)), y};
 }
+
+// A 1-px line from a to b as the system draws it: b itself is left out.
+void DrawThinLine(QPainter* p, QPoint from, QPoint to)
+{
+    const QPoint last = LastPixel(from, to);
+    if (last == from)
+        p->drawPoint(last);
+    else
+        p->drawLine(from, last);
+}
+
+// The pixels the raster engine sets for a short thin solid line, relative to its start, taken
+// from the engine's own drawing the first time each length is asked for. Lines of that kind
+// in one batch can then be merged: each pixel is drawn once, and a pixel drawn in the solid
+// colour is the same however often it is drawn.
+class ShortLinePixels
+{
+public:
+    static constexpr int kReach = 16;
+
+    // Null when a line of this length is not drawn within the box of its ends (then the
+    // engine draws it itself).
+    const std::vector<QPoint>* Get(int dx, int dy)
+    {
+        const size_t k = static_cast<size_t>((dy + kReach) * kSide + (dx + kReach));
+        if (!m_known[k])
+        {
+            m_known[k] = 1;
+            m_usable[k] = Build(QPoint(dx, dy), &m_pixels[k]) ? 1 : 0;
+        }
+        return m_usable[k] ? &m_pixels[k] : nullptr;
+    }
+    // Where a point is drawn to set pixel (0, 0); false when a point sets anything else than
+    // a single pixel.
+    bool PointOffset(QPoint* offset)
+    {
+        if (!m_pointKnown)
+        {
+            m_pointKnown = true;
+            QImage img(kImage, kImage, QImage::Format_ARGB32_Premultiplied);
+            img.fill(Qt::white);
+            {
+                QPainter q(&img);
+                q.setRenderHint(QPainter::Antialiasing, false);
+                q.setPen(QPen(QColor(Qt::black), 0));
+                q.drawPoint(kCentre, kCentre);
+            }
+            const std::vector<QPoint> set = Lit(img);
+            m_pointUsable = set.size() == 1;
+            if (m_pointUsable)
+                m_pointOffset = QPoint(kCentre, kCentre) - set.front();
+        }
+        *offset = m_pointOffset;
+        return m_pointUsable;
+    }
+
+private:
+    static constexpr int kSide = 2 * kReach + 1;
+    static constexpr int kCentre = kReach + 4;
+    static constexpr int kImage = 2 * kCentre + 1;
+
+    static std::vector<QPoint> Lit(const QImage& img)
+    {
+        std::vector<QPoint> set;
+        for (int y = 0; y < img.height(); ++y)
+        {
+            const QRgb* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+            for (int x = 0; x < img.width(); ++x)
+                if (row[x] != 0xFFFFFFFFu)
+                    set.emplace_back(x, y);
+        }
+        return set;
+    }
+    static bool Build(QPoint d, std::vector<QPoint>* pixels)
+    {
+        if (d.isNull())
+            return false;
+        QImage img(kImage, kImage, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::white);
+        const QPoint from(kCentre, kCentre);
+        {
+            QPainter q(&img);
+            q.setRenderHint(QPainter::Antialiasing, false);
+            q.setPen(QPen(QColor(Qt::black), 0));
+            DrawThinLine(&q, from, from + d);
+        }
+        const QPoint to = from + d;
+        const QRect box(QPoint(std::min(from.x(), to.x()), std::min(from.y(), to.y())),
+                        QPoint(std::max(from.x(), to.x()), std::max(from.y(), to.y())));
+        for (const QPoint& px : Lit(img))
+        {
+            if (!box.contains(px))
+                return false;
+            pixels->push_back(px - from);
+        }
+        return !pixels->empty();
+    }
+
+    std::vector<std::vector<QPoint>> m_pixels = std::vector<std::vector<QPoint>>(kSide * kSide);
+    std::vector<char> m_known = std::vector<char>(kSide * kSide, 0);
+    std::vector<char> m_usable = std::vector<char>(kSide * kSide, 0);
+    bool m_pointKnown = false;
+    bool m_pointUsable = false;
+    QPoint m_pointOffset;
+};
+
+// Collects the short lines of one batch as a set of pixels and draws the set as points.
+class ThinLineMerge
+{
+public:
+    ThinLineMerge(QPainter* p, bool solidCopy) : m_p(p)
+    {
+        static thread_local ShortLinePixels table;
+        m_table = &table;
+        if (!solidCopy || p->testRenderHint(QPainter::Antialiasing) || !p->paintEngine() ||
+            p->paintEngine()->type() != QPaintEngine::Raster ||
+            p->compositionMode() != QPainter::CompositionMode_SourceOver || !p->device())
+            return;
+        const QTransform t = p->transform();
+        if (t.type() > QTransform::TxTranslate || t.dx() != std::trunc(t.dx()) ||
+            t.dy() != std::trunc(t.dy()) || std::abs(t.dx()) > 1e7 || std::abs(t.dy()) > 1e7)
+            return;
+        const QPoint shift(static_cast<int>(t.dx()), static_cast<int>(t.dy()));
+        QRect area = QRect(0, 0, p->device()->width(), p->device()->height()).translated(-shift);
+        if (p->hasClipping())
+        {
+            const QRegion clip = p->clipRegion();
+            if (clip.rectCount() != 1)
+                return;
+            area &= clip.boundingRect();
+        }
+        // A margin, so that nothing the engine would clip comes near the lines merged.
+        area.adjust(2, 2, -2, -2);
+        if (area.isEmpty() || static_cast<int64_t>(area.width()) * area.height() > (int64_t(1) << 26) ||
+            !m_table->PointOffset(&m_pointOffset))
+            return;
+        m_area = area;
+        m_on = true;
+        Mask().resize(std::max(Mask().size(), static_cast<size_t>(area.width()) * area.height()), 0);
+    }
+    ~ThinLineMerge() { Flush(); }
+
+    // True when the line (a to b, b left out) is taken into the set.
+    bool Add(QPoint a, QPoint b)
+    {
+        if (!m_on)
+            return false;
+        const QPoint d = b - a;
+        if (std::abs(d.x()) > ShortLinePixels::kReach || std::abs(d.y()) > ShortLinePixels::kReach ||
+            !m_area.contains(a) || !m_area.contains(b))
+            return false;
+        const std::vector<QPoint>* pixels = m_table->Get(d.x(), d.y());
+        if (!pixels)
+            return false;
+        std::vector<unsigned char>& mask = Mask();
+        const int w = m_area.width();
+        for (const QPoint& o : *pixels)
+        {
+            const QPoint px = a + o;
+            unsigned char& bit =
+                mask[static_cast<size_t>(px.y() - m_area.top()) * w + (px.x() - m_area.left())];
+            if (!bit)
+            {
+                bit = 1;
+                m_points.push_back(px);
+            }
+        }
+        return true;
+    }
+    void Flush()
+    {
+        if (m_points.empty())
+            return;
+        std::vector<unsigned char>& mask = Mask();
+        const int w = m_area.width();
+        for (QPoint& px : m_points)
+        {
+            mask[static_cast<size_t>(px.y() - m_area.top()) * w + (px.x() - m_area.left())] = 0;
+            px += m_pointOffset;
+        }
+        m_p->drawPoints(m_points.data(), static_cast<int>(m_points.size()));
+        m_points.clear();
+    }
+
+private:
+    static std::vector<unsigned char>& Mask()
+    {
+        static thread_local std::vector<unsigned char> mask;
+        return mask;
+    }
+
+    QPainter* m_p;
+    ShortLinePixels* m_table = nullptr;
+    bool m_on = false;
+    QRect m_area;
+    QPoint m_pointOffset;
+    std::vector<QPoint> m_points;
+};
 } // namespace
 
 void CDC::DrawLinePixels(CPoint a, CPoint b)
@@ -664,11 +862,7 @@ void CDC::DrawLinePixels(QPainter* p, CPoint a, CPoint b) const
         p->drawLine(from, to);
         return;
     }
-    const QPoint last = LastPixel(from, to);
-    if (last == from)
-        p->drawPoint(last);
-    else
-        p->drawLine(from, last);
+    DrawThinLine(p, from, to);
 }
 
 BOOL CDC::PolyDraw(const CPoint* pts, const BYTE* types, int count)
@@ -685,12 +879,17 @@ BOOL CDC::PolyDraw(const CPoint* pts, const BYTE* types, int count)
         if (p)
         {
             ApplyPen(p.get());
+            // Many short lines in the solid colour are merged into one set of pixels.
+            const bool solidCopy = m_s.pen->m_style == PS_SOLID && m_s.pen->m_width <= 1 &&
+                                   m_s.rop2 == R2_COPYPEN && count >= 16;
+            ThinLineMerge merge(p.get(), solidCopy);
             for (int i = 0; i < count; ++i)
             {
-                if (types[i] == PT_LINETO)
+                if (types[i] == PT_LINETO && !merge.Add(QPoint(pos.x, pos.y), QPoint(pts[i].x, pts[i].y)))
                     DrawLinePixels(p.get(), pos, pts[i]);
                 pos = pts[i];
             }
+            merge.Flush();
         }
     }
     if (count > 0)

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -230,11 +231,21 @@ void CXGraphDataSerie::Draw(CDCEx* dc)
         }
         opPoints.push_back(p);
         opTypes.push_back(type);
-        if (opPoints.size() >= 4096)
+        if (opPoints.size() >= 65536)
             flushOps();
     };
 
-    CPoint last = p0;
+    // With x rising and the segments beyond the plot left out, only the points from the last
+    // column left of the plot to the first column right of it can draw anything: the ones
+    // before and after are found by bisection and never visited. The loop then starts in the
+    // state the points before would have left (nothing drawn, the pen not at the point).
+    int first = 0;
+    int end = m_nCount;
+    if (linear && skipOutside && mx.valid && mx.perValue > 0.0)
+        VisibleIndexRange(inner.left - reach, inner.right + reach, mx.origin, mx.min, mx.perValue, &first,
+                          &end);
+
+    CPoint last = first == 0 ? p0 : toPixel(first);
     if (m_nLineType == 0)
         op(PT_MOVETO, p0);
     else
@@ -246,7 +257,7 @@ void CXGraphDataSerie::Draw(CDCEx* dc)
     // so a spike among many points in one column still shows.
     bool skipped = false;
     // The pen is not at the last point: a left-out segment did not move it there.
-    bool penAway = false;
+    bool penAway = first > 0;
     int low = last.y;
     int high = last.y;
     auto flushSpan = [&]
@@ -275,8 +286,49 @@ void CXGraphDataSerie::Draw(CDCEx* dc)
         }
         skipped = false;
     };
-    for (int i = 1; i < m_nCount; ++i)
+    // With linear axes a run of points in the last point's column is scanned in a tight loop:
+    // only the column of each is needed, and the run's lowest and highest pixel come from its
+    // largest and smallest y (pixels fall as y rises; NaN lies at the bottom edge).
+    const bool runs = linear && mx.valid && my.valid && my.perValue > 0.0;
+    auto column = [&](double x) { return ChartPixel(mx.origin + (x - mx.min) * mx.perValue, mx.origin); };
+    auto row = [&](double y) { return ChartPixel(my.origin - (y - my.min) * my.perValue, my.origin); };
+    for (int i = first + 1; i < end; ++i)
     {
+        if (runs)
+        {
+            constexpr double inf = std::numeric_limits<double>::infinity();
+            double yLow = inf, yHigh = -inf;
+            bool nan = false;
+            const int col = last.x;
+            int k = i;
+            for (; k < end; ++k)
+            {
+                const double x = m_pData[k].fXVal;
+                if (column(x) != col)
+                    break;
+                const double y = m_pData[k].fYVal;
+                yLow = y < yLow ? y : yLow;
+                yHigh = y > yHigh ? y : yHigh;
+                nan |= y != y;
+            }
+            if (k > i)
+            {
+                skipped = true;
+                if (yLow <= yHigh)
+                {
+                    low = std::min(low, row(yHigh));
+                    high = std::max(high, row(yLow));
+                }
+                if (nan)
+                {
+                    low = std::min(low, my.origin);
+                    high = std::max(high, my.origin);
+                }
+                i = k;
+                if (i == end)
+                    break;
+            }
+        }
         const CPoint p = toPixel(i);
         if (p.x == last.x)
         {
@@ -337,6 +389,48 @@ void CXGraphDataSerie::Draw(CDCEx* dc)
     }
     dc->SetBkMode(oldMode);
     dc->SetROP2(oldRop);
+}
+
+void CXGraphDataSerie::VisibleIndexRange(int left, int right, int origin, double min, double perValue,
+                                         int* first, int* end) const
+{
+    const TDataPoint* d = m_pData;
+    const int n = m_nCount;
+    auto column = [&](int i) { return ChartPixel(origin + (d[i].fXVal - min) * perValue, origin); };
+    // Everything lies between the two edges already: nothing to leave out.
+    if (n < 2 || (column(0) >= left && column(n - 1) < right))
+        return;
+    // Bisection needs x never falling (NaN counts as falling): then the columns never fall.
+    constexpr int kChunk = 1024;
+    for (int i = 1; i < n; i += kChunk)
+    {
+        const int stop = std::min(n, i + kChunk);
+        bool falls = false;
+        for (int k = i; k < stop; ++k)
+            falls |= !(d[k].fXVal >= d[k - 1].fXVal);
+        if (falls)
+            return;
+    }
+    auto firstFrom = [&](int lo, int col)
+    {
+        int hi = n;
+        while (lo < hi)
+        {
+            const int mid = lo + (hi - lo) / 2;
+            if (column(mid) < col)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return lo;
+    };
+    // Start at the first point of the last column wholly left of the plot.
+    const int s = firstFrom(0, left);
+    if (s > 0)
+        *first = firstFrom(0, column(s - 1));
+    // Stop after the first point wholly right of it.
+    const int e = firstFrom(*first, right);
+    *end = std::min(n, e + 1);
 }
 
 void CXGraphDataSerie::DrawMarkers(CDCEx* dc)
