@@ -1238,9 +1238,12 @@ namespace
 // (black bits) and background (white bits) colours; a colour source going into a monochrome
 // bitmap becomes white where it has the source's background colour, else black.
 QImage ConvertForBlt(const QImage& src, const QRect& srcRect, bool srcMono, COLORREF srcBk, bool dstMono,
-                     COLORREF dstText, COLORREF dstBk)
+                     COLORREF dstText, COLORREF dstBk, bool share)
 {
-    QImage part = src.copy(srcRect).convertToFormat(QImage::Format_RGB32);
+    // The whole of another image is only read: it is shared, not copied (a change below
+    // copies it first).
+    QImage part =
+        (share && srcRect == src.rect() ? src : src.copy(srcRect)).convertToFormat(QImage::Format_RGB32);
     if (srcMono == dstMono)
         return part;
     const uint32_t bk = ToPixel(srcBk) & 0xFFFFFFu;
@@ -1288,7 +1291,8 @@ BOOL CDC::StretchBlt(int x, int y, int cx, int cy, CDC* src, int sx, int sy, int
     }
     const bool srcMono = src->m_s.bitmap && src->m_memory && src->m_s.bitmap->IsMono();
     const bool dstMono = m_memory && m_s.bitmap && m_s.bitmap->IsMono();
-    QImage part = ConvertForBlt(*srcImg, sr, srcMono, src->m_s.bkColor, dstMono, m_s.textColor, m_s.bkColor);
+    QImage part = ConvertForBlt(*srcImg, sr, srcMono, src->m_s.bkColor, dstMono, m_s.textColor, m_s.bkColor,
+                                srcImg != Image());
     if (part.size() != dstRect.size())
         part = part.scaled(dstRect.size(), Qt::IgnoreAspectRatio,
                            m_s.stretchMode == HALFTONE && !srcMono ? Qt::SmoothTransformation

@@ -12,6 +12,9 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -180,6 +183,35 @@ void CXGraph::GetCurveExtents(int curve, double* minX, double* maxX, double* min
     double lx[4] = {inf, inf, inf, inf}, hx[4] = {-inf, -inf, -inf, -inf};
     double ly[4] = {inf, inf, inf, inf}, hy[4] = {-inf, -inf, -inf, -inf};
     int i = 0;
+#if defined(__SSE2__)
+    {
+        // A point's x and y side by side in one register: min(v, low) keeps low for NaN.
+        __m128d lo[4], hi[4];
+        for (int k = 0; k < 4; ++k)
+        {
+            lo[k] = _mm_set1_pd(inf);
+            hi[k] = _mm_set1_pd(-inf);
+        }
+        const double* raw = reinterpret_cast<const double*>(points);
+        for (; i + 4 <= n; i += 4)
+            for (int k = 0; k < 4; ++k)
+            {
+                const __m128d v = _mm_loadu_pd(raw + 2 * (i + k));
+                lo[k] = _mm_min_pd(v, lo[k]);
+                hi[k] = _mm_max_pd(v, hi[k]);
+            }
+        for (int k = 0; k < 4; ++k)
+        {
+            double l[2], h[2];
+            _mm_storeu_pd(l, lo[k]);
+            _mm_storeu_pd(h, hi[k]);
+            lx[k] = l[0];
+            ly[k] = l[1];
+            hx[k] = h[0];
+            hy[k] = h[1];
+        }
+    }
+#endif
     for (; i + 4 <= n; i += 4)
         for (int k = 0; k < 4; ++k)
         {
@@ -417,10 +449,19 @@ void CXGraph::OnPaint()
     if (QImage* img = dc.Image())
     {
         m_pSnapshot = std::make_unique<CBitmap>();
-        CDC tmp;
-        tmp.CreateCompatibleDC(nullptr);
-        m_pSnapshot->CreateCompatibleBitmap(&tmp, std::max(1, client.Width()), std::max(1, client.Height()));
-        m_pSnapshot->Image() = img->copy(0, 0, client.Width(), client.Height());
+        // The off-screen image, when of the client's size, is shared rather than copied:
+        // nothing draws into it after this, and it goes with the off-screen context.
+        if (mem && img->width() == client.Width() && img->height() == client.Height() &&
+            img->format() == QImage::Format_RGB32)
+            m_pSnapshot->Attach(*img);
+        else
+        {
+            CDC tmp;
+            tmp.CreateCompatibleDC(nullptr);
+            m_pSnapshot->CreateCompatibleBitmap(&tmp, std::max(1, client.Width()),
+                                                std::max(1, client.Height()));
+            m_pSnapshot->Image() = img->copy(0, 0, client.Width(), client.Height());
+        }
     }
 }
 

@@ -8,6 +8,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -406,7 +409,20 @@ void CXGraphDataSerie::VisibleIndexRange(int left, int right, int origin, double
     {
         const int stop = std::min(n, i + kChunk);
         bool falls = false;
-        for (int k = i; k < stop; ++k)
+        int k = i;
+#if defined(__SSE2__)
+        // Two steps at a time: (x[k], x[k+1]) against (x[k-1], x[k]).
+        const double* raw = reinterpret_cast<const double*>(d);
+        __m128d bad = _mm_setzero_pd();
+        for (; k + 2 <= stop; k += 2)
+        {
+            const __m128d now = _mm_unpacklo_pd(_mm_loadu_pd(raw + 2 * k), _mm_loadu_pd(raw + 2 * (k + 1)));
+            const __m128d before = _mm_unpacklo_pd(_mm_loadu_pd(raw + 2 * (k - 1)), now);
+            bad = _mm_or_pd(bad, _mm_cmpnge_pd(now, before));
+        }
+        falls = _mm_movemask_pd(bad) != 0;
+#endif
+        for (; k < stop; ++k)
             falls |= !(d[k].fXVal >= d[k - 1].fXVal);
         if (falls)
             return;
