@@ -453,7 +453,11 @@ void CXGraph::OnPaint()
         // nothing draws into it after this, and it goes with the off-screen context.
         if (mem && img->width() == client.Width() && img->height() == client.Height() &&
             img->format() == QImage::Format_RGB32)
+        {
+            // An image being painted on is never shared: the painting is over, so end it.
+            CDC::EndPassesOn(img);
             m_pSnapshot->Attach(*img);
+        }
         else
         {
             CDC tmp;

@@ -14,6 +14,32 @@
 
 namespace
 {
+// The points from k on while x lies in [from, to): their smallest and largest y (NaN aside)
+// and whether a y is NaN. Returns the first index past the run. Kept out of line, so that its
+// running values stay in registers.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+int ScanRun(const TDataPoint* d, int k, int end, double from, double to, double* low, double* high, bool* nan)
+{
+    double lo = *low, hi = *high;
+    bool n = *nan;
+    for (; k < end; ++k)
+    {
+        const double x = d[k].fXVal;
+        if (!(x >= from && x < to))
+            break;
+        const double y = d[k].fYVal;
+        lo = y < lo ? y : lo;
+        hi = y > hi ? y : hi;
+        n |= y != y;
+    }
+    *low = lo;
+    *high = hi;
+    *nan = n;
+    return k;
+}
+
 bool Inside(const CRect& r, CPoint p)
 {
     return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
@@ -304,15 +330,31 @@ void CXGraphDataSerie::Draw(CDCEx* dc)
             bool nan = false;
             const int col = last.x;
             int k = i;
-            for (; k < end; ++k)
+            auto take = [&](double y)
             {
-                const double x = m_pData[k].fXVal;
-                if (column(x) != col)
-                    break;
-                const double y = m_pData[k].fYVal;
                 yLow = y < yLow ? y : yLow;
                 yHigh = y > yHigh ? y : yHigh;
                 nan |= y != y;
+            };
+            // The first few by their column; a longer run by the x interval of the column.
+            const int probe = std::min(end, i + 8);
+            for (; k < probe; ++k)
+            {
+                if (column(m_pData[k].fXVal) != col)
+                    break;
+                take(m_pData[k].fYVal);
+            }
+            if (k == probe && k < end)
+            {
+                double from = 0.0, to = 0.0;
+                if (ColumnInterval(col, mx.origin, mx.min, mx.perValue, &from, &to))
+                    k = ScanRun(m_pData, k, end, from, to, &yLow, &yHigh, &nan);
+                for (; k < end; ++k)
+                {
+                    if (column(m_pData[k].fXVal) != col)
+                        break;
+                    take(m_pData[k].fYVal);
+                }
             }
             if (k > i)
             {
@@ -392,6 +434,41 @@ void CXGraphDataSerie::Draw(CDCEx* dc)
     }
     dc->SetBkMode(oldMode);
     dc->SetROP2(oldRop);
+}
+
+bool CXGraphDataSerie::ColumnInterval(int col, int origin, double min, double perValue, double* from,
+                                      double* to)
+{
+    // The column of x never falls as x rises, so the x of one column form an interval: from
+    // the smallest x of the column to the smallest x of the next. NaN lies in the origin's
+    // column and the band's edges hold everything beyond: those columns are left to the caller.
+    if (col == origin || col <= -kChartPixelLimit + 2 || col >= kChartPixelLimit - 2 || !(perValue > 0.0))
+        return false;
+    auto column = [&](double x) { return ChartPixel(origin + (x - min) * perValue, origin); };
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    // The smallest x whose column is at least c: from the estimate, a few steps of one unit
+    // in the last place.
+    auto start = [&](int c, double* x)
+    {
+        double e = min + (c - origin) / perValue;
+        for (int step = 0; step < 16 && std::isfinite(e); ++step)
+        {
+            if (column(e) >= c)
+            {
+                const double below = std::nextafter(e, -inf);
+                if (column(below) < c)
+                {
+                    *x = e;
+                    return true;
+                }
+                e = below;
+            }
+            else
+                e = std::nextafter(e, inf);
+        }
+        return false;
+    };
+    return start(col, from) && start(col + 1, to);
 }
 
 void CXGraphDataSerie::VisibleIndexRange(int left, int right, int origin, double min, double perValue,

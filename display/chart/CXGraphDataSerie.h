@@ -162,6 +162,9 @@ private:
     // when x falls anywhere or nothing lies beyond the columns.
     void VisibleIndexRange(int left, int right, int origin, double min, double perValue, int* first,
                            int* end) const;
+    // The x interval [*from, *to) of pixel column col under the given linear mapping; false
+    // when it is not found exactly (then the caller maps point by point).
+    static bool ColumnInterval(int col, int origin, double min, double perValue, double* from, double* to);
     int ExtraPoints(int extra) const { return (m_nCount >= 2 && extra > 0) ? extra : 0; }
 };
 
