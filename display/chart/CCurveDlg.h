@@ -6,8 +6,8 @@
 #include "display/chart/CChartPage.h"
 #include "display/chart/CChartStyleLists.h"
 #include "display/chart/CColorButton.h"
-#include "display/chart/TDataPoint.h"
 #include "platform/CComboBox.h"
+#include "display/chart/TDataPoint.h"
 #include "platform/CSpinButtonCtrl.h"
 
 #include <vector>
