@@ -779,6 +779,21 @@ public:
             return;
         m_area = area;
         m_on = true;
+        // On an image of 32-bit pixels an opaque colour is stored as it is: the set is written
+        // straight into it (everything lies inside the clip and the image).
+        const QColor colour = p->pen().color();
+        if (p->device()->devType() == QInternal::Image && colour.alpha() == 255 && p->opacity() == 1.0)
+        {
+            QImage* img = static_cast<QImage*>(p->device());
+            const QImage::Format f = img->format();
+            if (f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 ||
+                f == QImage::Format_ARGB32_Premultiplied)
+            {
+                m_image = img;
+                m_shift = shift;
+                m_pixel = 0xFF000000u | (colour.rgb() & 0xFFFFFFu);
+            }
+        }
         Mask().resize(std::max(Mask().size(), static_cast<size_t>(area.width()) * area.height()), 0);
     }
     ~ThinLineMerge() { Flush(); }
@@ -816,12 +831,22 @@ public:
             return;
         std::vector<unsigned char>& mask = Mask();
         const int w = m_area.width();
-        for (QPoint& px : m_points)
-        {
+        for (const QPoint& px : m_points)
             mask[static_cast<size_t>(px.y() - m_area.top()) * w + (px.x() - m_area.left())] = 0;
-            px += m_pointOffset;
+        if (m_image)
+        {
+            uchar* bits = m_image->bits();
+            const qsizetype line = m_image->bytesPerLine();
+            for (const QPoint& px : m_points)
+                reinterpret_cast<uint32_t*>(bits + (px.y() + m_shift.y()) * line)[px.x() + m_shift.x()] =
+                    m_pixel;
         }
-        m_p->drawPoints(m_points.data(), static_cast<int>(m_points.size()));
+        else
+        {
+            for (QPoint& px : m_points)
+                px += m_pointOffset;
+            m_p->drawPoints(m_points.data(), static_cast<int>(m_points.size()));
+        }
         m_points.clear();
     }
 
@@ -838,6 +863,9 @@ private:
     QRect m_area;
     QPoint m_pointOffset;
     std::vector<QPoint> m_points;
+    QImage* m_image = nullptr;
+    QPoint m_shift;
+    uint32_t m_pixel = 0;
 };
 } // namespace
 

@@ -4,6 +4,8 @@
 #include "platform/CSysInfo.h"
 
 #include <QImage>
+#include <QPainter>
+#include <QPixmap>
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -422,4 +424,25 @@ TEST_F(DrawingTest, PolyDrawOfManyShortLinesKeepsTheirPixels)
         EXPECT_FALSE(batch.Inked().IsRectEmpty()) << c.name;
         EXPECT_EQ(batch.dc.GetCurrentPosition(), pts.back()) << c.name;
     }
+    // On a device that is not an image the merged pixels are drawn as points by the painter.
+    QPixmap each(120, 80), batch(120, 80);
+    for (QPixmap* pm : {&each, &batch})
+    {
+        pm->fill(Qt::white);
+        QPainter painter(pm);
+        CDC dc(&painter);
+        CPen pen(PS_SOLID, 1, kRed);
+        dc.SelectObject(&pen);
+        dc.IntersectClipRect(9, 6, 101, 71);
+        if (pm == &each)
+        {
+            for (size_t i = 0; i < pts.size(); ++i)
+                types[i] == PT_MOVETO ? (void)dc.MoveTo(pts[i]) : (void)dc.LineTo(pts[i]);
+        }
+        else
+        {
+            ASSERT_TRUE(dc.PolyDraw(pts.data(), types.data(), static_cast<int>(pts.size())));
+        }
+    }
+    EXPECT_TRUE(each.toImage() == batch.toImage());
 }
