@@ -24,6 +24,33 @@ int ScanRun(const TDataPoint* d, int k, int end, double from, double to, double*
 {
     double lo = *low, hi = *high;
     bool n = *nan;
+#if defined(__SSE2__)
+    {
+        // Two points at a time while both lie in the run: their x side by side for the test,
+        // their y side by side in the running minimum and maximum (min(v, low) keeps low for
+        // NaN, which is noted apart).
+        const double* raw = reinterpret_cast<const double*>(d);
+        const __m128d lower = _mm_set1_pd(from), upper = _mm_set1_pd(to);
+        __m128d l = _mm_set1_pd(lo), h = _mm_set1_pd(hi), bad = _mm_setzero_pd();
+        for (; k + 2 <= end; k += 2)
+        {
+            const __m128d a = _mm_loadu_pd(raw + 2 * k), b = _mm_loadu_pd(raw + 2 * k + 2);
+            const __m128d x = _mm_unpacklo_pd(a, b);
+            if (_mm_movemask_pd(_mm_and_pd(_mm_cmpge_pd(x, lower), _mm_cmplt_pd(x, upper))) != 3)
+                break;
+            const __m128d y = _mm_unpackhi_pd(a, b);
+            l = _mm_min_pd(y, l);
+            h = _mm_max_pd(y, h);
+            bad = _mm_or_pd(bad, _mm_cmpunord_pd(y, y));
+        }
+        double ls[2], hs[2];
+        _mm_storeu_pd(ls, l);
+        _mm_storeu_pd(hs, h);
+        lo = ls[1] < ls[0] ? ls[1] : ls[0];
+        hi = hs[1] > hs[0] ? hs[1] : hs[0];
+        n |= _mm_movemask_pd(bad) != 0;
+    }
+#endif
     for (; k < end; ++k)
     {
         const double x = d[k].fXVal;

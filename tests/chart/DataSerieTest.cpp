@@ -345,13 +345,19 @@ TEST_F(DataSerieTest, FastPathKeepsThePixelsForRisingAndWanderingX)
         const char* name;
         double xMin, xMax;
         bool wandering;
-        double step = 0.0; // x held for a while, then jumping: a segment reaches in from afar
+        double step = 0.0;  // x held for a while, then jumping: a segment reaches in from afar
+        bool holes = false; // now and then a y that is not a number
     };
     const Case cases[] = {
-        {"whole", -1.0, 81.0, false},         {"middle", 30.0, 34.0, false},
-        {"newest", 75.0, 80.0, false},        {"oldest", -2.0, 3.0, false},
-        {"beyond", 90.0, 95.0, false},        {"wandering", -60.0, 60.0, true},
-        {"wandering-cut", -20.0, 20.0, true}, {"jumping", 29.0, 35.5, false, 2.0},
+        {"whole", -1.0, 81.0, false},
+        {"middle", 30.0, 34.0, false},
+        {"newest", 75.0, 80.0, false},
+        {"oldest", -2.0, 3.0, false},
+        {"beyond", 90.0, 95.0, false},
+        {"wandering", -60.0, 60.0, true},
+        {"wandering-cut", -20.0, 20.0, true},
+        {"jumping", 29.0, 35.5, false, 2.0},
+        {"holes", 10.0, 30.0, false, 0.0, true},
     };
     for (const Case& c : cases)
     {
@@ -368,7 +374,8 @@ TEST_F(DataSerieTest, FastPathKeepsThePixelsForRisingAndWanderingX)
             const double t = i / 500.0;
             const double y = 50.0 * std::sin(t * 0.7) + 20.0 * std::sin(t * 3.1) + 8.0 * jitter;
             const double x = c.wandering ? 50.0 * std::sin(t * 0.3) + 2.0 * jitter : t;
-            points.push_back({c.step > 0.0 ? std::floor(x / c.step) * c.step : x, y});
+            points.push_back({c.step > 0.0 ? std::floor(x / c.step) * c.step : x,
+                              c.holes && i % 997 == 0 ? std::nan("") : y});
         }
         CXGraphDataSerie& curve = chart.AddCurve(points);
         auto draw = [&](bool fast, std::vector<CurveSegment>* segments)
