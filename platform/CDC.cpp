@@ -759,6 +759,10 @@ public:
             p->paintEngine()->type() != QPaintEngine::Raster ||
             p->compositionMode() != QPainter::CompositionMode_SourceOver || !p->device())
             return;
+        // Images and pixmaps only: a widget's painter may clip beyond what it reports.
+        const int type = p->device()->devType();
+        if (type != QInternal::Image && type != QInternal::Pixmap)
+            return;
         const QTransform t = p->transform();
         if (t.type() > QTransform::TxTranslate || t.dx() != std::trunc(t.dx()) ||
             t.dy() != std::trunc(t.dy()) || std::abs(t.dx()) > 1e7 || std::abs(t.dy()) > 1e7)
