@@ -641,6 +641,236 @@ QPoint LastPixel(QPoint a, QPoint b)
     const int y = b.y() - (dy > 0 ? 1 : -1);
     return {a.x() + static_cast<int>(std::lround(static_cast<double>(y - a.y()) * dx / dy)), y};
 }
+
+// A 1-px line from a to b as the system draws it: b itself is left out.
+void DrawThinLine(QPainter* p, QPoint from, QPoint to)
+{
+    const QPoint last = LastPixel(from, to);
+    if (last == from)
+        p->drawPoint(last);
+    else
+        p->drawLine(from, last);
+}
+
+// The pixels the raster engine sets for a short thin solid line, relative to its start, taken
+// from the engine's own drawing the first time each length is asked for. Lines of that kind
+// in one batch can then be merged: each pixel is drawn once, and a pixel drawn in the solid
+// colour is the same however often it is drawn.
+class ShortLinePixels
+{
+public:
+    static constexpr int kReach = 16;
+
+    // Null when a line of this length is not drawn within the box of its ends (then the
+    // engine draws it itself).
+    const std::vector<QPoint>* Get(int dx, int dy)
+    {
+        const size_t k = static_cast<size_t>((dy + kReach) * kSide + (dx + kReach));
+        if (!m_known[k])
+        {
+            m_known[k] = 1;
+            m_usable[k] = Build(QPoint(dx, dy), &m_pixels[k]) ? 1 : 0;
+        }
+        return m_usable[k] ? &m_pixels[k] : nullptr;
+    }
+    // Where a point is drawn to set pixel (0, 0); false when a point sets anything else than
+    // a single pixel.
+    bool PointOffset(QPoint* offset)
+    {
+        if (!m_pointKnown)
+        {
+            m_pointKnown = true;
+            QImage img(kImage, kImage, QImage::Format_ARGB32_Premultiplied);
+            img.fill(Qt::white);
+            {
+                QPainter q(&img);
+                q.setRenderHint(QPainter::Antialiasing, false);
+                q.setPen(QPen(QColor(Qt::black), 0));
+                q.drawPoint(kCentre, kCentre);
+            }
+            const std::vector<QPoint> set = Lit(img);
+            m_pointUsable = set.size() == 1;
+            if (m_pointUsable)
+                m_pointOffset = QPoint(kCentre, kCentre) - set.front();
+        }
+        *offset = m_pointOffset;
+        return m_pointUsable;
+    }
+
+private:
+    static constexpr int kSide = 2 * kReach + 1;
+    static constexpr int kCentre = kReach + 4;
+    static constexpr int kImage = 2 * kCentre + 1;
+
+    static std::vector<QPoint> Lit(const QImage& img)
+    {
+        std::vector<QPoint> set;
+        for (int y = 0; y < img.height(); ++y)
+        {
+            const QRgb* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+            for (int x = 0; x < img.width(); ++x)
+                if (row[x] != 0xFFFFFFFFu)
+                    set.emplace_back(x, y);
+        }
+        return set;
+    }
+    static bool Build(QPoint d, std::vector<QPoint>* pixels)
+    {
+        if (d.isNull())
+            return false;
+        QImage img(kImage, kImage, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::white);
+        const QPoint from(kCentre, kCentre);
+        {
+            QPainter q(&img);
+            q.setRenderHint(QPainter::Antialiasing, false);
+            q.setPen(QPen(QColor(Qt::black), 0));
+            DrawThinLine(&q, from, from + d);
+        }
+        const QPoint to = from + d;
+        const QRect box(QPoint(std::min(from.x(), to.x()), std::min(from.y(), to.y())),
+                        QPoint(std::max(from.x(), to.x()), std::max(from.y(), to.y())));
+        for (const QPoint& px : Lit(img))
+        {
+            if (!box.contains(px))
+                return false;
+            pixels->push_back(px - from);
+        }
+        return !pixels->empty();
+    }
+
+    std::vector<std::vector<QPoint>> m_pixels = std::vector<std::vector<QPoint>>(kSide * kSide);
+    std::vector<char> m_known = std::vector<char>(kSide * kSide, 0);
+    std::vector<char> m_usable = std::vector<char>(kSide * kSide, 0);
+    bool m_pointKnown = false;
+    bool m_pointUsable = false;
+    QPoint m_pointOffset;
+};
+
+// Collects the short lines of one batch as a set of pixels and draws the set as points.
+class ThinLineMerge
+{
+public:
+    ThinLineMerge(QPainter* p, bool solidCopy) : m_p(p)
+    {
+        static thread_local ShortLinePixels table;
+        m_table = &table;
+        if (!solidCopy || p->testRenderHint(QPainter::Antialiasing) || !p->paintEngine() ||
+            p->paintEngine()->type() != QPaintEngine::Raster ||
+            p->compositionMode() != QPainter::CompositionMode_SourceOver || !p->device())
+            return;
+        // Images and pixmaps only: a widget's painter may clip beyond what it reports.
+        const int type = p->device()->devType();
+        if (type != QInternal::Image && type != QInternal::Pixmap)
+            return;
+        const QTransform t = p->transform();
+        if (t.type() > QTransform::TxTranslate || t.dx() != std::trunc(t.dx()) ||
+            t.dy() != std::trunc(t.dy()) || std::abs(t.dx()) > 1e7 || std::abs(t.dy()) > 1e7)
+            return;
+        const QPoint shift(static_cast<int>(t.dx()), static_cast<int>(t.dy()));
+        QRect area = QRect(0, 0, p->device()->width(), p->device()->height()).translated(-shift);
+        if (p->hasClipping())
+        {
+            const QRegion clip = p->clipRegion();
+            if (clip.rectCount() != 1)
+                return;
+            area &= clip.boundingRect();
+        }
+        // A margin, so that nothing the engine would clip comes near the lines merged.
+        area.adjust(2, 2, -2, -2);
+        if (area.isEmpty() || static_cast<int64_t>(area.width()) * area.height() > (int64_t(1) << 26) ||
+            !m_table->PointOffset(&m_pointOffset))
+            return;
+        m_area = area;
+        m_on = true;
+        // On an image of 32-bit pixels an opaque colour is stored as it is: the set is written
+        // straight into it (everything lies inside the clip and the image).
+        const QColor colour = p->pen().color();
+        if (p->device()->devType() == QInternal::Image && colour.alpha() == 255 && p->opacity() == 1.0)
+        {
+            QImage* img = static_cast<QImage*>(p->device());
+            const QImage::Format f = img->format();
+            if (f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 ||
+                f == QImage::Format_ARGB32_Premultiplied)
+            {
+                m_image = img;
+                m_shift = shift;
+                m_pixel = 0xFF000000u | (colour.rgb() & 0xFFFFFFu);
+            }
+        }
+        Mask().resize(std::max(Mask().size(), static_cast<size_t>(area.width()) * area.height()), 0);
+    }
+    ~ThinLineMerge() { Flush(); }
+
+    // True when the line (a to b, b left out) is taken into the set.
+    bool Add(QPoint a, QPoint b)
+    {
+        if (!m_on)
+            return false;
+        const QPoint d = b - a;
+        if (std::abs(d.x()) > ShortLinePixels::kReach || std::abs(d.y()) > ShortLinePixels::kReach ||
+            !m_area.contains(a) || !m_area.contains(b))
+            return false;
+        const std::vector<QPoint>* pixels = m_table->Get(d.x(), d.y());
+        if (!pixels)
+            return false;
+        std::vector<unsigned char>& mask = Mask();
+        const int w = m_area.width();
+        for (const QPoint& o : *pixels)
+        {
+            const QPoint px = a + o;
+            unsigned char& bit =
+                mask[static_cast<size_t>(px.y() - m_area.top()) * w + (px.x() - m_area.left())];
+            if (!bit)
+            {
+                bit = 1;
+                m_points.push_back(px);
+            }
+        }
+        return true;
+    }
+    void Flush()
+    {
+        if (m_points.empty())
+            return;
+        std::vector<unsigned char>& mask = Mask();
+        const int w = m_area.width();
+        for (const QPoint& px : m_points)
+            mask[static_cast<size_t>(px.y() - m_area.top()) * w + (px.x() - m_area.left())] = 0;
+        if (m_image)
+        {
+            uchar* bits = m_image->bits();
+            const qsizetype line = m_image->bytesPerLine();
+            for (const QPoint& px : m_points)
+                reinterpret_cast<uint32_t*>(bits + (px.y() + m_shift.y()) * line)[px.x() + m_shift.x()] =
+                    m_pixel;
+        }
+        else
+        {
+            for (QPoint& px : m_points)
+                px += m_pointOffset;
+            m_p->drawPoints(m_points.data(), static_cast<int>(m_points.size()));
+        }
+        m_points.clear();
+    }
+
+private:
+    static std::vector<unsigned char>& Mask()
+    {
+        static thread_local std::vector<unsigned char> mask;
+        return mask;
+    }
+
+    QPainter* m_p;
+    ShortLinePixels* m_table = nullptr;
+    bool m_on = false;
+    QRect m_area;
+    QPoint m_pointOffset;
+    std::vector<QPoint> m_points;
+    QImage* m_image = nullptr;
+    QPoint m_shift;
+    uint32_t m_pixel = 0;
+};
 } // namespace
 
 void CDC::DrawLinePixels(CPoint a, CPoint b)
@@ -664,11 +894,7 @@ void CDC::DrawLinePixels(QPainter* p, CPoint a, CPoint b) const
         p->drawLine(from, to);
         return;
     }
-    const QPoint last = LastPixel(from, to);
-    if (last == from)
-        p->drawPoint(last);
-    else
-        p->drawLine(from, last);
+    DrawThinLine(p, from, to);
 }
 
 BOOL CDC::PolyDraw(const CPoint* pts, const BYTE* types, int count)
@@ -685,12 +911,17 @@ BOOL CDC::PolyDraw(const CPoint* pts, const BYTE* types, int count)
         if (p)
         {
             ApplyPen(p.get());
+            // Many short lines in the solid colour are merged into one set of pixels.
+            const bool solidCopy = m_s.pen->m_style == PS_SOLID && m_s.pen->m_width <= 1 &&
+                                   m_s.rop2 == R2_COPYPEN && count >= 16;
+            ThinLineMerge merge(p.get(), solidCopy);
             for (int i = 0; i < count; ++i)
             {
-                if (types[i] == PT_LINETO)
+                if (types[i] == PT_LINETO && !merge.Add(QPoint(pos.x, pos.y), QPoint(pts[i].x, pts[i].y)))
                     DrawLinePixels(p.get(), pos, pts[i]);
                 pos = pts[i];
             }
+            merge.Flush();
         }
     }
     if (count > 0)
@@ -1039,9 +1270,12 @@ namespace
 // (black bits) and background (white bits) colours; a colour source going into a monochrome
 // bitmap becomes white where it has the source's background colour, else black.
 QImage ConvertForBlt(const QImage& src, const QRect& srcRect, bool srcMono, COLORREF srcBk, bool dstMono,
-                     COLORREF dstText, COLORREF dstBk)
+                     COLORREF dstText, COLORREF dstBk, bool share)
 {
-    QImage part = src.copy(srcRect).convertToFormat(QImage::Format_RGB32);
+    // The whole of another image is only read: it is shared, not copied (a change below
+    // copies it first).
+    QImage part =
+        (share && srcRect == src.rect() ? src : src.copy(srcRect)).convertToFormat(QImage::Format_RGB32);
     if (srcMono == dstMono)
         return part;
     const uint32_t bk = ToPixel(srcBk) & 0xFFFFFFu;
@@ -1089,7 +1323,8 @@ BOOL CDC::StretchBlt(int x, int y, int cx, int cy, CDC* src, int sx, int sy, int
     }
     const bool srcMono = src->m_s.bitmap && src->m_memory && src->m_s.bitmap->IsMono();
     const bool dstMono = m_memory && m_s.bitmap && m_s.bitmap->IsMono();
-    QImage part = ConvertForBlt(*srcImg, sr, srcMono, src->m_s.bkColor, dstMono, m_s.textColor, m_s.bkColor);
+    QImage part = ConvertForBlt(*srcImg, sr, srcMono, src->m_s.bkColor, dstMono, m_s.textColor, m_s.bkColor,
+                                srcImg != Image());
     if (part.size() != dstRect.size())
         part = part.scaled(dstRect.size(), Qt::IgnoreAspectRatio,
                            m_s.stretchMode == HALFTONE && !srcMono ? Qt::SmoothTransformation

@@ -7,9 +7,38 @@
 #include <QFontMetrics>
 #include <QStyle>
 #include <QStyleOption>
+#include <unordered_map>
 
 namespace
 {
+// The advance of a text in a font, remembered: charts measure the same few labels at every
+// repaint, and measuring shapes the text each time. The widths are the font metrics' own.
+int TextAdvance(const QFont& font, const QString& text)
+{
+    struct Key
+    {
+        QFont font;
+        QString text;
+        bool operator==(const Key& o) const { return text == o.text && font == o.font; }
+    };
+    struct Hash
+    {
+        size_t operator()(const Key& k) const { return qHash(k.text) ^ (qHash(k.font) * 31u); }
+    };
+    // A size in points depends on the device's resolution, which the font does not compare.
+    if (font.pixelSize() <= 0)
+        return QFontMetrics(font).horizontalAdvance(text);
+    static thread_local std::unordered_map<Key, int, Hash> cache;
+    const Key key{font, text};
+    if (const auto it = cache.find(key); it != cache.end())
+        return it->second;
+    if (cache.size() >= 4096)
+        cache.clear();
+    const int w = QFontMetrics(font).horizontalAdvance(text);
+    cache.emplace(key, w);
+    return w;
+}
+
 // "&&" shows one '&'; a single '&' marks the next letter and is not shown.
 QString StripPrefix(const QString& s)
 {
@@ -83,8 +112,7 @@ QFont CDC::CurrentQFont() const
 
 CSize CDC::GetTextExtent(const CString& text) const
 {
-    const QFontMetrics fm(CurrentQFont());
-    return {fm.horizontalAdvance(text.ToQString()), CurrentFont().CellHeight()};
+    return {TextAdvance(CurrentQFont(), text.ToQString()), CurrentFont().CellHeight()};
 }
 
 BOOL CDC::GetTextMetrics(TEXTMETRIC* tm) const
@@ -123,8 +151,7 @@ BOOL CDC::ExtTextOut(int x, int y, UINT options, const CRect* rect, const CStrin
     if (rect && (options & ETO_CLIPPED))
         p->setClipRect(ToQRect(*rect), Qt::IntersectClip);
     const QString s = text.ToQString();
-    const QFontMetrics fm(font);
-    const int w = fm.horizontalAdvance(s);
+    const int w = TextAdvance(font, s);
     const int h = CurrentFont().CellHeight();
     const int ascent = CurrentFont().CellAscent();
     int dx = 0;
@@ -179,7 +206,7 @@ int CDC::DrawText(const CString& text, CRect* r, UINT format)
     const int ascent = CurrentFont().CellAscent();
     int width = 0;
     for (const QString& line : lines)
-        width = std::max(width, fm.horizontalAdvance(line));
+        width = std::max(width, TextAdvance(font, line));
     const int height = lineH * static_cast<int>(lines.size());
     if (format & DT_CALCRECT)
     {
@@ -207,7 +234,7 @@ int CDC::DrawText(const CString& text, CRect* r, UINT format)
     {
         if (format & DT_END_ELLIPSIS)
             line = fm.elidedText(line, Qt::ElideRight, r->Width());
-        const int w = fm.horizontalAdvance(line);
+        const int w = TextAdvance(font, line);
         int x = r->left;
         if (format & DT_CENTER)
             x = r->left + (r->Width() - w) / 2;

@@ -11,6 +11,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -171,22 +175,81 @@ CXGraphDataSerie* CXGraph::SetData(TDataPoint* points, int count, int curveIndex
 void CXGraph::GetCurveExtents(int curve, double* minX, double* maxX, double* minY, double* maxY)
 {
     const CXGraphDataSerie& c = m_Data[curve];
-    *minX = *maxX = c.GetX(0);
-    *minY = *maxY = c.GetY(0);
     const TDataPoint* points = c.GetPoints();
-    for (int i = 0; points && i < c.GetCount(); ++i)
+    const int n = points ? c.GetCount() : 0;
+    // NaN never takes part: a comparison with NaN is false, so it never replaces a value. Four
+    // independent runs keep the loop free of branches and dependencies.
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    double lx[4] = {inf, inf, inf, inf}, hx[4] = {-inf, -inf, -inf, -inf};
+    double ly[4] = {inf, inf, inf, inf}, hy[4] = {-inf, -inf, -inf, -inf};
+    int i = 0;
+#if defined(__SSE2__)
+    {
+        // A point's x and y side by side in one register: min(v, low) keeps low for NaN.
+        __m128d lo[4], hi[4];
+        for (int k = 0; k < 4; ++k)
+        {
+            lo[k] = _mm_set1_pd(inf);
+            hi[k] = _mm_set1_pd(-inf);
+        }
+        const double* raw = reinterpret_cast<const double*>(points);
+        for (; i + 4 <= n; i += 4)
+            for (int k = 0; k < 4; ++k)
+            {
+                const __m128d v = _mm_loadu_pd(raw + 2 * (i + k));
+                lo[k] = _mm_min_pd(v, lo[k]);
+                hi[k] = _mm_max_pd(v, hi[k]);
+            }
+        for (int k = 0; k < 4; ++k)
+        {
+            double l[2], h[2];
+            _mm_storeu_pd(l, lo[k]);
+            _mm_storeu_pd(h, hi[k]);
+            lx[k] = l[0];
+            ly[k] = l[1];
+            hx[k] = h[0];
+            hy[k] = h[1];
+        }
+    }
+#endif
+    for (; i + 4 <= n; i += 4)
+        for (int k = 0; k < 4; ++k)
+        {
+            const double x = points[i + k].fXVal;
+            const double y = points[i + k].fYVal;
+            lx[k] = x < lx[k] ? x : lx[k];
+            hx[k] = x > hx[k] ? x : hx[k];
+            ly[k] = y < ly[k] ? y : ly[k];
+            hy[k] = y > hy[k] ? y : hy[k];
+        }
+    for (; i < n; ++i)
     {
         const double x = points[i].fXVal;
         const double y = points[i].fYVal;
-        // A comparison with NaN is false, so NaN never replaces a value.
-        if (x < *minX || std::isnan(*minX))
-            *minX = std::isnan(x) ? *minX : x;
-        if (x > *maxX || std::isnan(*maxX))
-            *maxX = std::isnan(x) ? *maxX : x;
-        if (y < *minY || std::isnan(*minY))
-            *minY = std::isnan(y) ? *minY : y;
-        if (y > *maxY || std::isnan(*maxY))
-            *maxY = std::isnan(y) ? *maxY : y;
+        lx[0] = x < lx[0] ? x : lx[0];
+        hx[0] = x > hx[0] ? x : hx[0];
+        ly[0] = y < ly[0] ? y : ly[0];
+        hy[0] = y > hy[0] ? y : hy[0];
+    }
+    for (int k = 1; k < 4; ++k)
+    {
+        lx[0] = std::min(lx[0], lx[k]);
+        hx[0] = std::max(hx[0], hx[k]);
+        ly[0] = std::min(ly[0], ly[k]);
+        hy[0] = std::max(hy[0], hy[k]);
+    }
+    // Without a number among them, the first point's values stand (NaN, or 0 without points).
+    *minX = *maxX = c.GetX(0);
+    *minY = *maxY = c.GetY(0);
+    if (lx[0] <= hx[0])
+    {
+        *minX = lx[0];
+        *maxX = hx[0];
+    }
+    if (ly[0] <= hy[0])
+    {
+        *minY = ly[0];
+        *maxY = hy[0];
     }
 }
 
@@ -386,10 +449,23 @@ void CXGraph::OnPaint()
     if (QImage* img = dc.Image())
     {
         m_pSnapshot = std::make_unique<CBitmap>();
-        CDC tmp;
-        tmp.CreateCompatibleDC(nullptr);
-        m_pSnapshot->CreateCompatibleBitmap(&tmp, std::max(1, client.Width()), std::max(1, client.Height()));
-        m_pSnapshot->Image() = img->copy(0, 0, client.Width(), client.Height());
+        // The off-screen image, when of the client's size, is shared rather than copied:
+        // nothing draws into it after this, and it goes with the off-screen context.
+        if (mem && img->width() == client.Width() && img->height() == client.Height() &&
+            img->format() == QImage::Format_RGB32)
+        {
+            // An image being painted on is never shared: the painting is over, so end it.
+            CDC::EndPassesOn(img);
+            m_pSnapshot->Attach(*img);
+        }
+        else
+        {
+            CDC tmp;
+            tmp.CreateCompatibleDC(nullptr);
+            m_pSnapshot->CreateCompatibleBitmap(&tmp, std::max(1, client.Width()),
+                                                std::max(1, client.Height()));
+            m_pSnapshot->Image() = img->copy(0, 0, client.Width(), client.Height());
+        }
     }
 }
 

@@ -7,9 +7,66 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
+// The points from k on while x lies in [from, to): their smallest and largest y (NaN aside)
+// and whether a y is NaN. Returns the first index past the run. Kept out of line, so that its
+// running values stay in registers.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+int ScanRun(const TDataPoint* d, int k, int end, double from, double to, double* low, double* high, bool* nan)
+{
+    double lo = *low, hi = *high;
+    bool n = *nan;
+#if defined(__SSE2__)
+    {
+        // Two points at a time while both lie in the run: their x side by side for the test,
+        // their y side by side in the running minimum and maximum (min(v, low) keeps low for
+        // NaN, which is noted apart).
+        const double* raw = reinterpret_cast<const double*>(d);
+        const __m128d lower = _mm_set1_pd(from), upper = _mm_set1_pd(to);
+        __m128d l = _mm_set1_pd(lo), h = _mm_set1_pd(hi), bad = _mm_setzero_pd();
+        for (; k + 2 <= end; k += 2)
+        {
+            const __m128d a = _mm_loadu_pd(raw + 2 * k), b = _mm_loadu_pd(raw + 2 * k + 2);
+            const __m128d x = _mm_unpacklo_pd(a, b);
+            if (_mm_movemask_pd(_mm_and_pd(_mm_cmpge_pd(x, lower), _mm_cmplt_pd(x, upper))) != 3)
+                break;
+            const __m128d y = _mm_unpackhi_pd(a, b);
+            l = _mm_min_pd(y, l);
+            h = _mm_max_pd(y, h);
+            bad = _mm_or_pd(bad, _mm_cmpunord_pd(y, y));
+        }
+        double ls[2], hs[2];
+        _mm_storeu_pd(ls, l);
+        _mm_storeu_pd(hs, h);
+        lo = ls[1] < ls[0] ? ls[1] : ls[0];
+        hi = hs[1] > hs[0] ? hs[1] : hs[0];
+        n |= _mm_movemask_pd(bad) != 0;
+    }
+#endif
+    for (; k < end; ++k)
+    {
+        const double x = d[k].fXVal;
+        if (!(x >= from && x < to))
+            break;
+        const double y = d[k].fYVal;
+        lo = y < lo ? y : lo;
+        hi = y > hi ? y : hi;
+        n |= y != y;
+    }
+    *low = lo;
+    *high = hi;
+    *nan = n;
+    return k;
+}
+
 bool Inside(const CRect& r, CPoint p)
 {
     return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
@@ -230,11 +287,21 @@ void CXGraphDataSerie::Draw(CDCEx* dc)
         }
         opPoints.push_back(p);
         opTypes.push_back(type);
-        if (opPoints.size() >= 4096)
+        if (opPoints.size() >= 65536)
             flushOps();
     };
 
-    CPoint last = p0;
+    // With x rising and the segments beyond the plot left out, only the points from the last
+    // column left of the plot to the first column right of it can draw anything: the ones
+    // before and after are found by bisection and never visited. The loop then starts in the
+    // state the points before would have left (nothing drawn, the pen not at the point).
+    int first = 0;
+    int end = m_nCount;
+    if (linear && skipOutside && mx.valid && mx.perValue > 0.0)
+        VisibleIndexRange(inner.left - reach, inner.right + reach, mx.origin, mx.min, mx.perValue, &first,
+                          &end);
+
+    CPoint last = first == 0 ? p0 : toPixel(first);
     if (m_nLineType == 0)
         op(PT_MOVETO, p0);
     else
@@ -246,7 +313,7 @@ void CXGraphDataSerie::Draw(CDCEx* dc)
     // so a spike among many points in one column still shows.
     bool skipped = false;
     // The pen is not at the last point: a left-out segment did not move it there.
-    bool penAway = false;
+    bool penAway = first > 0;
     int low = last.y;
     int high = last.y;
     auto flushSpan = [&]
@@ -275,8 +342,65 @@ void CXGraphDataSerie::Draw(CDCEx* dc)
         }
         skipped = false;
     };
-    for (int i = 1; i < m_nCount; ++i)
+    // With linear axes a run of points in the last point's column is scanned in a tight loop:
+    // only the column of each is needed, and the run's lowest and highest pixel come from its
+    // largest and smallest y (pixels fall as y rises; NaN lies at the bottom edge).
+    const bool runs = linear && mx.valid && my.valid && my.perValue > 0.0;
+    auto column = [&](double x) { return ChartPixel(mx.origin + (x - mx.min) * mx.perValue, mx.origin); };
+    auto row = [&](double y) { return ChartPixel(my.origin - (y - my.min) * my.perValue, my.origin); };
+    for (int i = first + 1; i < end; ++i)
     {
+        if (runs)
+        {
+            constexpr double inf = std::numeric_limits<double>::infinity();
+            double yLow = inf, yHigh = -inf;
+            bool nan = false;
+            const int col = last.x;
+            int k = i;
+            auto take = [&](double y)
+            {
+                yLow = y < yLow ? y : yLow;
+                yHigh = y > yHigh ? y : yHigh;
+                nan |= y != y;
+            };
+            // The first few by their column; a longer run by the x interval of the column.
+            const int probe = std::min(end, i + 8);
+            for (; k < probe; ++k)
+            {
+                if (column(m_pData[k].fXVal) != col)
+                    break;
+                take(m_pData[k].fYVal);
+            }
+            if (k == probe && k < end)
+            {
+                double from = 0.0, to = 0.0;
+                if (ColumnInterval(col, mx.origin, mx.min, mx.perValue, &from, &to))
+                    k = ScanRun(m_pData, k, end, from, to, &yLow, &yHigh, &nan);
+                for (; k < end; ++k)
+                {
+                    if (column(m_pData[k].fXVal) != col)
+                        break;
+                    take(m_pData[k].fYVal);
+                }
+            }
+            if (k > i)
+            {
+                skipped = true;
+                if (yLow <= yHigh)
+                {
+                    low = std::min(low, row(yHigh));
+                    high = std::max(high, row(yLow));
+                }
+                if (nan)
+                {
+                    low = std::min(low, my.origin);
+                    high = std::max(high, my.origin);
+                }
+                i = k;
+                if (i == end)
+                    break;
+            }
+        }
         const CPoint p = toPixel(i);
         if (p.x == last.x)
         {
@@ -337,6 +461,96 @@ void CXGraphDataSerie::Draw(CDCEx* dc)
     }
     dc->SetBkMode(oldMode);
     dc->SetROP2(oldRop);
+}
+
+bool CXGraphDataSerie::ColumnInterval(int col, int origin, double min, double perValue, double* from,
+                                      double* to)
+{
+    // The column of x never falls as x rises, so the x of one column form an interval: from
+    // the smallest x of the column to the smallest x of the next. NaN lies in the origin's
+    // column and the band's edges hold everything beyond: those columns are left to the caller.
+    if (col == origin || col <= -kChartPixelLimit + 2 || col >= kChartPixelLimit - 2 || !(perValue > 0.0))
+        return false;
+    auto column = [&](double x) { return ChartPixel(origin + (x - min) * perValue, origin); };
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    // The smallest x whose column is at least c: from the estimate, a few steps of one unit
+    // in the last place.
+    auto start = [&](int c, double* x)
+    {
+        double e = min + (c - origin) / perValue;
+        for (int step = 0; step < 16 && std::isfinite(e); ++step)
+        {
+            if (column(e) >= c)
+            {
+                const double below = std::nextafter(e, -inf);
+                if (column(below) < c)
+                {
+                    *x = e;
+                    return true;
+                }
+                e = below;
+            }
+            else
+                e = std::nextafter(e, inf);
+        }
+        return false;
+    };
+    return start(col, from) && start(col + 1, to);
+}
+
+void CXGraphDataSerie::VisibleIndexRange(int left, int right, int origin, double min, double perValue,
+                                         int* first, int* end) const
+{
+    const TDataPoint* d = m_pData;
+    const int n = m_nCount;
+    auto column = [&](int i) { return ChartPixel(origin + (d[i].fXVal - min) * perValue, origin); };
+    // Everything lies between the two edges already: nothing to leave out.
+    if (n < 2 || (column(0) >= left && column(n - 1) < right))
+        return;
+    // Bisection needs x never falling (NaN counts as falling): then the columns never fall.
+    constexpr int kChunk = 1024;
+    for (int i = 1; i < n; i += kChunk)
+    {
+        const int stop = std::min(n, i + kChunk);
+        bool falls = false;
+        int k = i;
+#if defined(__SSE2__)
+        // Two steps at a time: (x[k], x[k+1]) against (x[k-1], x[k]).
+        const double* raw = reinterpret_cast<const double*>(d);
+        __m128d bad = _mm_setzero_pd();
+        for (; k + 2 <= stop; k += 2)
+        {
+            const __m128d now = _mm_unpacklo_pd(_mm_loadu_pd(raw + 2 * k), _mm_loadu_pd(raw + 2 * (k + 1)));
+            const __m128d before = _mm_unpacklo_pd(_mm_loadu_pd(raw + 2 * (k - 1)), now);
+            bad = _mm_or_pd(bad, _mm_cmpnge_pd(now, before));
+        }
+        falls = _mm_movemask_pd(bad) != 0;
+#endif
+        for (; k < stop; ++k)
+            falls |= !(d[k].fXVal >= d[k - 1].fXVal);
+        if (falls)
+            return;
+    }
+    auto firstFrom = [&](int lo, int col)
+    {
+        int hi = n;
+        while (lo < hi)
+        {
+            const int mid = lo + (hi - lo) / 2;
+            if (column(mid) < col)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return lo;
+    };
+    // Start at the first point of the last column wholly left of the plot.
+    const int s = firstFrom(0, left);
+    if (s > 0)
+        *first = firstFrom(0, column(s - 1));
+    // Stop after the first point wholly right of it.
+    const int e = firstFrom(*first, right);
+    *end = std::min(n, e + 1);
 }
 
 void CXGraphDataSerie::DrawMarkers(CDCEx* dc)

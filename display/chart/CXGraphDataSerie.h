@@ -157,6 +157,14 @@ private:
     CXGraphAxis* YAxis() const;
     // The curve the fill runs down to, or null for the plot's bottom edge.
     CXGraphDataSerie* FillTarget() const;
+    // For x never falling: the points [*first, *end) that reach between the pixel columns left
+    // and right (exclusive) under the given linear mapping; the arguments stay as they are
+    // when x falls anywhere or nothing lies beyond the columns.
+    void VisibleIndexRange(int left, int right, int origin, double min, double perValue, int* first,
+                           int* end) const;
+    // The x interval [*from, *to) of pixel column col under the given linear mapping; false
+    // when it is not found exactly (then the caller maps point by point).
+    static bool ColumnInterval(int col, int origin, double min, double perValue, double* from, double* to);
     int ExtraPoints(int extra) const { return (m_nCount >= 2 && extra > 0) ? extra : 0; }
 };
 

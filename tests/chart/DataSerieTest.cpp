@@ -1,6 +1,10 @@
 #include "FakeChart.h"
 #include "GuiFixture.h"
 
+#include <cmath>
+#include <memory>
+#include <string>
+
 namespace
 {
 constexpr COLORREF kRed = RGB(255, 0, 0);
@@ -325,6 +329,71 @@ TEST_F(DataSerieTest, FastPathKeepsThePixelsOfEveryPointByPointDrawing)
         const auto slow = draw(false, &slowSegments);
         const auto fast = draw(true, &fastSegments);
         EXPECT_GT(slow->CountInked(chart.m_inner), 400);
+        EXPECT_TRUE(fast->bitmap.Image() == slow->bitmap.Image());
+        EXPECT_EQ(fastSegments, slowSegments);
+    }
+}
+
+TEST_F(DataSerieTest, FastPathKeepsThePixelsForRisingAndWanderingX)
+{
+    // Rising x seen through windows that cut off points on the left, the right, both or
+    // neither (the points beyond are then never visited), with several points to a column; and
+    // a measured variable on x that wanders back and forth in a noisy band across the plot's
+    // edges, so that most segments are a few pixels long and drawn over one another.
+    struct Case
+    {
+        const char* name;
+        double xMin, xMax;
+        bool wandering;
+        double step = 0.0;  // x held for a while, then jumping: a segment reaches in from afar
+        bool holes = false; // now and then a y that is not a number
+    };
+    const Case cases[] = {
+        {"whole", -1.0, 81.0, false},
+        {"middle", 30.0, 34.0, false},
+        {"newest", 75.0, 80.0, false},
+        {"oldest", -2.0, 3.0, false},
+        {"beyond", 90.0, 95.0, false},
+        {"wandering", -60.0, 60.0, true},
+        {"wandering-cut", -20.0, 20.0, true},
+        {"jumping", 29.0, 35.5, false, 2.0},
+        {"holes", 10.0, 30.0, false, 0.0, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        FakeChart chart;
+        chart.AddLaidOutAxis(CXGraphAxis::xAxis, c.xMin, c.xMax).m_nLength = 400;
+        chart.AddLaidOutAxis(CXGraphAxis::yAxis, -80, 80).m_nLength = 300;
+        std::vector<TDataPoint> points;
+        unsigned noise = 12345;
+        for (int i = 0; i < 40000; ++i)
+        {
+            noise = noise * 1103515245u + 12345u;
+            const double jitter = ((noise >> 16) & 0x3FF) / 1024.0 - 0.5;
+            const double t = i / 500.0;
+            const double y = 50.0 * std::sin(t * 0.7) + 20.0 * std::sin(t * 3.1) + 8.0 * jitter;
+            const double x = c.wandering ? 50.0 * std::sin(t * 0.3) + 2.0 * jitter : t;
+            points.push_back({c.step > 0.0 ? std::floor(x / c.step) * c.step : x,
+                              c.holes && i % 997 == 0 ? std::nan("") : y});
+        }
+        CXGraphDataSerie& curve = chart.AddCurve(points);
+        auto draw = [&](bool fast, std::vector<CurveSegment>* segments)
+        {
+            auto canvas = std::make_unique<Canvas>(420, 320);
+            canvas->dc.IntersectClipRect(chart.m_inner);
+            curve.m_bFastPath = fast;
+            curve.Draw(&canvas->dc);
+            *segments = curve.GetSegments();
+            return canvas;
+        };
+        std::vector<CurveSegment> slowSegments, fastSegments;
+        const auto slow = draw(false, &slowSegments);
+        const auto fast = draw(true, &fastSegments);
+        if (std::string(c.name) != "beyond")
+        {
+            EXPECT_GT(slow->CountInked(chart.m_inner), 300);
+        }
         EXPECT_TRUE(fast->bitmap.Image() == slow->bitmap.Image());
         EXPECT_EQ(fastSegments, slowSegments);
     }

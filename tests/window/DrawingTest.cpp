@@ -4,8 +4,12 @@
 #include "platform/CSysInfo.h"
 
 #include <QImage>
+#include <QPainter>
+#include <QPixmap>
+#include <algorithm>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 namespace
 {
@@ -356,4 +360,89 @@ TEST_F(DrawingTest, PolyDrawDrawsAsItsMovesAndLines)
     const CPoint two[] = {{0, 0}, {7, 7}};
     EXPECT_FALSE(refused.dc.PolyDraw(two, bezier, 2));
     EXPECT_TRUE(refused.Inked().IsRectEmpty());
+}
+
+TEST_F(DrawingTest, PolyDrawOfManyShortLinesKeepsTheirPixels)
+{
+    // Thousands of short lines in every direction (some longer than the ones merged), crossing
+    // the bitmap's edges and the clip, under a shifted origin, in each raster operation: a
+    // batch must set exactly the pixels the lines set one by one.
+    std::vector<CPoint> pts;
+    std::vector<BYTE> types;
+    unsigned seed = 7;
+    auto next = [&](int n)
+    {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 16) % static_cast<unsigned>(n));
+    };
+    CPoint at{60, 40};
+    for (int i = 0; i < 6000; ++i)
+    {
+        if (i % 500 == 0)
+        {
+            at = CPoint{next(140) - 10, next(100) - 10};
+            pts.push_back(at);
+            types.push_back(PT_MOVETO);
+            continue;
+        }
+        const int reach = i % 50 == 0 ? 40 : 18;
+        at = CPoint{std::clamp(at.x + next(2 * reach + 1) - reach, -15, 135),
+                    std::clamp(at.y + next(2 * reach + 1) - reach, -15, 95)};
+        pts.push_back(at);
+        types.push_back(PT_LINETO);
+    }
+    struct Case
+    {
+        const char* name;
+        int rop;
+        int style;
+        bool clip;
+        bool shifted;
+    };
+    const Case cases[] = {
+        {"plain", R2_COPYPEN, PS_SOLID, false, false}, {"clipped", R2_COPYPEN, PS_SOLID, true, false},
+        {"shifted", R2_COPYPEN, PS_SOLID, true, true}, {"xor", R2_NOTXORPEN, PS_SOLID, false, false},
+        {"dashed", R2_COPYPEN, PS_DOT, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        MemDC each(120, 80), batch(120, 80);
+        CPen p1(c.style, 1, kRed), p2(c.style, 1, kRed);
+        for (MemDC* m : {&each, &batch})
+        {
+            m->dc.SelectObject(m == &each ? &p1 : &p2);
+            m->dc.SetROP2(c.rop);
+            if (c.shifted)
+                m->dc.SetViewportOrg(7, -3);
+            if (c.clip)
+                m->dc.IntersectClipRect(9, 6, 101, 71);
+        }
+        for (size_t i = 0; i < pts.size(); ++i)
+            types[i] == PT_MOVETO ? (void)each.dc.MoveTo(pts[i]) : (void)each.dc.LineTo(pts[i]);
+        ASSERT_TRUE(batch.dc.PolyDraw(pts.data(), types.data(), static_cast<int>(pts.size())));
+        EXPECT_TRUE(each.bmp.Image() == batch.bmp.Image()) << c.name;
+        EXPECT_FALSE(batch.Inked().IsRectEmpty()) << c.name;
+        EXPECT_EQ(batch.dc.GetCurrentPosition(), pts.back()) << c.name;
+    }
+    // On a device that is not an image the merged pixels are drawn as points by the painter.
+    QPixmap each(120, 80), batch(120, 80);
+    for (QPixmap* pm : {&each, &batch})
+    {
+        pm->fill(Qt::white);
+        QPainter painter(pm);
+        CDC dc(&painter);
+        CPen pen(PS_SOLID, 1, kRed);
+        dc.SelectObject(&pen);
+        dc.IntersectClipRect(9, 6, 101, 71);
+        if (pm == &each)
+        {
+            for (size_t i = 0; i < pts.size(); ++i)
+                types[i] == PT_MOVETO ? (void)dc.MoveTo(pts[i]) : (void)dc.LineTo(pts[i]);
+        }
+        else
+        {
+            ASSERT_TRUE(dc.PolyDraw(pts.data(), types.data(), static_cast<int>(pts.size())));
+        }
+    }
+    EXPECT_TRUE(each.toImage() == batch.toImage());
 }
