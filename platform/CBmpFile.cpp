@@ -1,5 +1,7 @@
 #include "CBmpFile.h"
 
+#include "FileReplace.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -234,17 +236,7 @@ bool CBmpFile::Write(const CString& path, const CBmpImage& image, int pixelOffse
         return false;
     // The target is replaced only once the new file is whole: a full disk or a size limit
     // keeps the diagram that was there.
-    const std::string tmp = path.str() + ".tmp." + std::to_string(::getpid());
-    FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f)
-        return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() &&
-                         std::fflush(f) == 0 && ::fsync(::fileno(f)) == 0;
-    const bool closed = std::fclose(f) == 0;
-    if (written && closed && std::rename(tmp.c_str(), path.GetString()) == 0)
-        return true;
-    ::unlink(tmp.c_str());
-    return false;
+    return WriteFileReplacing(path, bytes.data(), bytes.size());
 }
 
 bool CBmpFile::Read(const CString& path, CBmpImage& out)

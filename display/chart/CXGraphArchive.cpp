@@ -4,6 +4,8 @@
 #include "CArchive.h"
 #include "CXGraph.h"
 
+#include "platform/FileReplace.h"
+
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
@@ -96,22 +98,6 @@ LOGFONT LogFontOf(const CFont& font)
     LOGFONT lf;
     font.GetLogFont(&lf);
     return lf;
-}
-
-// Replaces file by bytes once they are completely written beside it.
-bool WriteFileReplacing(const CString& file, const std::vector<uint8_t>& bytes)
-{
-    const std::string tmp = file.str() + ".tmp." + std::to_string(::getpid());
-    FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f)
-        return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() &&
-                         std::fflush(f) == 0 && ::fsync(::fileno(f)) == 0;
-    const bool closed = std::fclose(f) == 0;
-    if (written && closed && std::rename(tmp.c_str(), file.GetString()) == 0)
-        return true;
-    ::unlink(tmp.c_str());
-    return false;
 }
 
 bool ReadWholeFile(const CString& file, std::vector<uint8_t>& out)
@@ -423,7 +409,8 @@ bool CXGraph::Save(const CString& file, int flags)
     m_pCurrentObject = nullptr;
     CArchive ar;
     Serialize(ar, flags);
-    return WriteFileReplacing(file, ar.Bytes());
+    const std::vector<uint8_t>& bytes = ar.Bytes();
+    return WriteFileReplacing(file, bytes.data(), bytes.size());
 }
 
 bool CXGraph::Load(const CString& file)

@@ -1,0 +1,10 @@
+#pragma once
+// Writes a file whole before it takes the old one's place: the bytes go to a temporary file beside
+// the target, are flushed to the disk, and only then renamed over it. A full disk, a size limit or
+// any other failure leaves the old file as it was and the temporary removed.
+
+#include "CString.h"
+
+#include <cstddef>
+
+bool WriteFileReplacing(const CString& path, const void* data, size_t size);
