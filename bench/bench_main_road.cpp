@@ -1,11 +1,14 @@
-// The whole program offscreen, as a user runs it, against the simulated sensor streaming 5000
-// values/s at 921600 baud, with the displays and the diagram shown: the process's CPU time per
-// second of measurement, the GUI thread's longest stall (a 10 ms timer's lateness), the peak
-// resident memory, and the time the end of the measurement needs to write its files. The
-// measurement lasts TORMEDA_BENCH_SECONDS (default 60).
+// The whole program offscreen, as a user runs it, against the simulated sensor at 921600 baud,
+// with the displays and the diagram shown: the process's CPU time per second of measurement, the
+// GUI thread's longest stall (a 10 ms timer's lateness), the resident memory, and the time the
+// end of the measurement needs to write its files. BM_MainRoad/0 streams 5000 values/s, the
+// sensor's fastest rate; BM_MainRoad/1 streams as fast as the wire carries the records (about
+// 18000/s), a load no sensor puts on the program. The measurement is set to last
+// TORMEDA_BENCH_SECONDS (default 60) of sample time; at the wire's limit it ends sooner.
 
 #include "MainRoadDriver.h"
 
+#include <QEventLoop>
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -40,6 +43,28 @@ double RssMb()
     return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
+// Waits in a plain event loop, as the program's own loop waits, and asks done() every everyMs. The
+// tests' PumpUntil turns the loop every millisecond, which would be counted as the program's CPU.
+bool IdleUntil(const std::function<bool()>& done, int timeoutMs, int everyMs = 50)
+{
+    if (done())
+        return true;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    bool reached = false;
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout,
+                     [&]
+                     {
+                         reached = done();
+                         if (reached || std::chrono::steady_clock::now() > end)
+                             loop.quit();
+                     });
+    check.start(everyMs);
+    loop.exec();
+    return reached;
+}
+
 // The measured-value file has its end lines.
 bool Ended(const std::string& folder)
 {
@@ -62,38 +87,58 @@ void BM_MainRoad(benchmark::State& state)
 {
     const char* env = getenv("TORMEDA_BENCH_SECONDS");
     const int seconds = env && atoi(env) > 0 ? atoi(env) : 60;
+    const bool wireLimit = state.range(0) == 1;
     for (auto _ : state)
     {
-        CUserMachine machine({"--baud", "921600", "--calib", "2", "--mode", "angle"});
+        std::vector<std::string> simArgs = {"--baud", "921600", "--calib", "2", "--mode", "angle"};
+        if (wireLimit)
+            simArgs.push_back("--wire-limit");
+        CUserMachine machine(simArgs);
         const std::string folder = machine.dir.File("measurements");
         double cpuPerSecond = 0, measured = 0, endWrite = 0, rssFirstMinute = 0, rssEnd = 0;
-        double longestStallMs = 0;
+        double longestStallMs = 0, endStallMs = 0;
         int points = 0, dropped = 0;
+        long long records = 0;
         machine.Start(
             [&](CMainFrame& frame)
             {
                 if (!PumpUntil([&] { return Connected(frame); }, 30000))
                     return;
                 SetUpMeasurement(frame, folder, seconds);
-                // The GUI thread's lateness: a 10 ms timer that should fire every 10 ms.
+                // The GUI thread's lateness: a 10 ms timer that should fire every 10 ms. It also
+                // notices the measurement's end, from which on its lateness is the end's.
                 QTimer probe;
                 auto last = std::chrono::steady_clock::now();
+                // The last tick that saw the measurement running bounds it: the end's own work
+                // (the files, the diagram's bitmap) runs before the next tick.
+                bool measuring = true;
+                std::chrono::steady_clock::time_point endAt;
+                double cpuAtEnd = 0;
                 QObject::connect(&probe, &QTimer::timeout,
                                  [&]
                                  {
                                      const auto now = std::chrono::steady_clock::now();
                                      const double late =
                                          std::chrono::duration<double, std::milli>(now - last).count() - 10.0;
-                                     longestStallMs = std::max(longestStallMs, late);
                                      last = now;
+                                     if (measuring && Measuring(frame))
+                                     {
+                                         endAt = now;
+                                         cpuAtEnd = CpuSeconds();
+                                     }
+                                     else
+                                         measuring = false;
+                                     double& longest = measuring ? longestStallMs : endStallMs;
+                                     longest = std::max(longest, late);
                                  });
+                const long long records0 = SimRecords(machine.sim);
                 PressStart(frame);
                 probe.start(10);
                 last = std::chrono::steady_clock::now();
                 const double cpu0 = CpuSeconds();
                 const auto t0 = std::chrono::steady_clock::now();
                 bool sampled = false;
-                PumpUntil(
+                IdleUntil(
                     [&]
                     {
                         const double s =
@@ -103,18 +148,18 @@ void BM_MainRoad(benchmark::State& state)
                             rssFirstMinute = RssMb();
                             sampled = true;
                         }
-                        return !Measuring(frame);
+                        return !measuring;
                     },
                     (seconds + 30) * 1000);
-                probe.stop();
-                measured = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-                cpuPerSecond = (CpuSeconds() - cpu0) / measured;
+                measured = std::chrono::duration<double>(endAt - t0).count();
+                cpuPerSecond = (cpuAtEnd - cpu0) / measured;
+                records = SimRecords(machine.sim) - records0;
                 points = frame.DiagramView()->GetPointCount();
-                const auto e0 = std::chrono::steady_clock::now();
-                PumpUntil(
+                IdleUntil(
                     [&] { return Ended(folder) && !FilesIn(folder, ".bmp").empty() && frame.m_bStorageDone; },
-                    (seconds + 60) * 1000);
-                endWrite = std::chrono::duration<double>(std::chrono::steady_clock::now() - e0).count();
+                    (seconds + 60) * 1000, 10);
+                probe.stop();
+                endWrite = std::chrono::duration<double>(std::chrono::steady_clock::now() - endAt).count();
                 rssEnd = RssMb();
                 const auto rx = frame.COM_GetRxStats();
                 dropped = static_cast<int>(rx.bytesOverflow);
@@ -123,16 +168,18 @@ void BM_MainRoad(benchmark::State& state)
         state.counters["measured_s"] = measured;
         state.counters["cpu_pct_of_core"] = 100.0 * cpuPerSecond;
         state.counters["longest_stall_ms"] = longestStallMs;
+        state.counters["end_stall_ms"] = endStallMs;
         state.counters["peak_rss_MB"] = PeakRssMb();
         state.counters["rss_at_min1_MB"] = rssFirstMinute;
         state.counters["rss_end_MB"] = rssEnd;
         state.counters["end_write_s"] = endWrite;
         state.counters["points"] = points;
+        state.counters["records_per_s"] = measured > 0 ? static_cast<double>(records) / measured : 0.0;
         state.counters["rx_overflow_bytes"] = dropped;
     }
 }
 } // namespace
 
-BENCHMARK(BM_MainRoad)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_MainRoad)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 BENCHMARK_MAIN();

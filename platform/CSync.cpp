@@ -75,8 +75,8 @@ int WaitForAny(std::vector<CWaitItem>& items, int timeoutMs)
         int wait = -1;
         if (timeoutMs >= 0)
         {
-            auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            // Rounded up: a remainder under a millisecond would otherwise poll with 0 and spin.
+            auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
             wait = left > 0 ? static_cast<int>(left) : 0;
         }
         int n = poll(fds.data(), fds.size(), wait);

@@ -401,7 +401,7 @@ bool CComm2::ClearBreak()
     return fd >= 0 && SerialLine::SetBreak(fd, false);
 }
 
-bool CComm2::DeliverAvailable(std::vector<unsigned char>& buffer, unsigned blockSize)
+bool CComm2::DeliverAvailable(std::vector<unsigned char>& buffer, unsigned blockSize, bool* delivered)
 {
     unsigned n;
     do
@@ -409,7 +409,11 @@ bool CComm2::DeliverAvailable(std::vector<unsigned char>& buffer, unsigned block
         n = ReadAvailable(buffer.data(), blockSize);
         CPortDataSink* sink = m_pDataSink.load();
         if (n > 0 && sink)
+        {
             (*sink)(buffer.data(), n);
+            if (delivered)
+                *delivered = true;
+        }
         if (m_stop.Poll())
             return true;
     } while (n > 0);
@@ -425,6 +429,8 @@ unsigned CComm2::LoopBody()
     unsigned lastInQueue = 0;
     DWORD lastModem = m_dwModemStatus.load();
     ISleeper& sleeper = m_pOwner ? m_pOwner->Sleeper() : CSystemClock::Instance();
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point lastDelivery = Clock::now() - std::chrono::milliseconds(kDeliveryGapMs);
 
     for (;;)
     {
@@ -435,14 +441,27 @@ unsigned CComm2::LoopBody()
         // When the owner asked for EV_RXCHAR it reads itself; the loop then only reports new bytes.
         const bool ownerReads = (mask & EV_RXCHAR) != 0;
         const bool watchInput = ownerReads || m_pDataSink.load() != nullptr;
+        // Bytes that follow a delivery closely are gathered until the gap has passed: a stream of
+        // thousands of records a second would otherwise wake this thread and the owner's for every
+        // few bytes. A reply after a quiet line goes out at once. The kernel's buffer holds far
+        // more than one gap's bytes at the fastest baud rate.
+        int holdMs = 0;
+        if (!ownerReads)
+        {
+            const auto since =
+                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastDelivery);
+            holdMs = since.count() < kDeliveryGapMs ? static_cast<int>(kDeliveryGapMs - since.count()) : 0;
+        }
         std::vector<CWaitItem> items{CWaitItem::Of(m_stop.Request()), CWaitItem::Of(m_reconfigure.Request())};
         // A tty reports readable as long as bytes wait; while the owner has not read them yet,
         // look again after a short pause instead of spinning.
-        const bool pollDevice = !(ownerReads && lastInQueue > 0);
+        const bool pollDevice = !(ownerReads && lastInQueue > 0) && holdMs == 0;
         if (pollDevice)
             items.push_back(CWaitItem::Fd(fd, watchInput ? POLLIN : 0));
         int timeout = -1;
-        if (!pollDevice)
+        if (holdMs > 0)
+            timeout = holdMs;
+        else if (!pollDevice)
             timeout = 20;
         else if (mask & kLineEvents)
             timeout = 100; // modem lines cannot be polled; they are looked at this often
@@ -469,7 +488,10 @@ unsigned CComm2::LoopBody()
                         (*sink)(EV_ERR, ENOMEM);
                 }
             }
-            bool stopped = !ownerReads && DeliverAvailable(buffer, blockSize);
+            bool delivered = false;
+            bool stopped = !ownerReads && DeliverAvailable(buffer, blockSize, &delivered);
+            if (delivered)
+                lastDelivery = Clock::now();
             m_reconfigure.Acknowledge();
             if (stopped)
                 break;
@@ -512,7 +534,12 @@ unsigned CComm2::LoopBody()
             lastInQueue = inQueue;
         }
         else if (inQueue > 0)
-            stopped = DeliverAvailable(buffer, blockSize);
+        {
+            bool delivered = false;
+            stopped = DeliverAvailable(buffer, blockSize, &delivered);
+            if (delivered)
+                lastDelivery = Clock::now();
+        }
         CPortEventSink* sink = m_pEventSink.load();
         if ((mask & events) && sink)
             (*sink)(events & mask, 0);

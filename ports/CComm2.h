@@ -53,7 +53,10 @@ protected:
     bool ClearCommError(unsigned* inQueue, unsigned* outQueue);
     void RefreshModemStatus();
     // Reads and hands on blocks until the input queue is empty; true when a stop request came.
-    bool DeliverAvailable(std::vector<unsigned char>& buffer, unsigned blockSize);
+    // delivered tells whether any bytes reached the sink.
+    bool DeliverAvailable(std::vector<unsigned char>& buffer, unsigned blockSize, bool* delivered = nullptr);
+    // The shortest time between two deliveries of a continuous stream.
+    static constexpr int kDeliveryGapMs = 10;
     void CloseHandle();
 
     DCB m_sSettings;

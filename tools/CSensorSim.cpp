@@ -440,6 +440,8 @@ void CSensorSim::HandleFrame(const std::vector<BYTE>& f)
         m_bStreaming = true;
         m_ucCounter = 0;
         m_uRecordPeriodUs = data[1] * kRateCodeUs;
+        if (m_bWireLimit)
+            m_uRecordPeriodUs = static_cast<uint64_t>(std::ceil(5 * ByteUs()));
         m_uNextRecordUs = m_clock.MonotonicMs() * 1000 + m_uRecordPeriodUs;
         return;
     }
@@ -525,11 +527,13 @@ void CSensorSim::Poll()
         const double t = Seconds(m_uNextRecordUs);
         BYTE record[5];
         record[0] = m_ucCounter++;
-        CVarnholt_Send::VarnSend_EncodeS16(TorqueCounts(t), record[1], record[2]);
+        const int torque = TorqueCounts(t);
+        CVarnholt_Send::VarnSend_EncodeS16(torque, record[1], record[2]);
         const auto second = static_cast<uint16_t>(AngleOrSpeedValue(t));
         record[3] = static_cast<BYTE>(second >> 8);
         record[4] = static_cast<BYTE>(second & 0xFF);
-        QueueWrite(CString(record, 5), m_uNextRecordUs, true);
+        if (QueueWrite(CString(record, 5), m_uNextRecordUs, true) && m_recordSink)
+            m_recordSink(record[0], torque, second);
         m_uNextRecordUs += m_uRecordPeriodUs;
     }
 }
@@ -597,20 +601,21 @@ uint64_t CSensorSim::NextByteDoneUs() const
     return std::min(w.doneUs, w.startUs + static_cast<uint64_t>(std::ceil((w.taken + 1) * ByteUs())));
 }
 
-void CSensorSim::QueueWrite(const CString& bytes, uint64_t atUs, bool droppable)
+bool CSensorSim::QueueWrite(const CString& bytes, uint64_t atUs, bool droppable)
 {
     const double byteUs = ByteUs();
     const double start = std::max(static_cast<double>(atUs), static_cast<double>(m_uWireFreeUs));
     if (droppable && start - static_cast<double>(atUs) > kTxBufferBytes * byteUs)
     {
         ++m_uDroppedRecords;
-        return;
+        return false;
     }
     if (droppable)
         ++m_uStreamedRecords;
     const double done = start + bytes.GetLength() * byteUs;
     m_uWireFreeUs = static_cast<uint64_t>(std::ceil(done));
     m_out.push_back({bytes, static_cast<uint64_t>(start), m_uWireFreeUs});
+    return true;
 }
 
 std::vector<CString> CSensorSim::TakeOutput()

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -131,6 +132,12 @@ public:
     void SetLoaded(bool on) { m_bLoaded = on; }
     // The ACK to the next stream start is lost; the records follow as usual.
     void DropNextStreamAck() { m_bDropStreamAck = true; }
+    // Stream records back to back, as fast as the line carries them, whatever rate was asked
+    // for: a load no real sensor puts on the program.
+    void SetWireLimitStream(bool on) { m_bWireLimit = on; }
+    // Told of every stream record put on the wire: its counter, torque counts and second value.
+    using RecordSink = std::function<void(BYTE counter, int torque, uint16_t second)>;
+    void SetRecordSink(RecordSink sink) { m_recordSink = std::move(sink); }
 
     // The baud rate the sensor takes from a stator operation baud code; 0 for an unknown code.
     static DWORD BaudRateOfCode(BYTE code, BYTE statorRev);
@@ -155,7 +162,8 @@ private:
     void ReplyAck();
     void ReplyNack(BYTE code);
     CString MakeFrame(BYTE cmd, const BYTE* data, int n) const;
-    void QueueWrite(const CString& bytes, uint64_t atUs, bool droppable);
+    // False when a droppable write did not fit into the transmit buffer.
+    bool QueueWrite(const CString& bytes, uint64_t atUs, bool droppable);
 
     // Measured values at a monotonic time.
     double Seconds(uint64_t us) const;
@@ -191,6 +199,7 @@ private:
     bool m_bLoaded = false;
     double m_dAngleZero = 0.0;
     bool m_bBlocksChanged = false;
+    RecordSink m_recordSink;
 
     // Receive parser.
     enum class RxState
@@ -235,4 +244,5 @@ private:
     int m_iSplitOffset = 0;
     unsigned m_uSplitDelayMs = 0;
     bool m_bDropStreamAck = false;
+    bool m_bWireLimit = false;
 };

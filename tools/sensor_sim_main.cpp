@@ -6,6 +6,9 @@
 //   silent on|off, checksum on|off, drop N, nack CODE (0 = off), overflow on|off,
 //   restart-answer ack-at|together|at, split CMD:OFFSET:DELAY, drop-stream-ack, disconnect,
 //   reconnect, stats (answers "ok stats records N dropped M": stream records sent and dropped), quit
+// With --record-log PATH every stream record put on the wire is written there as a line
+// "counter torque second" (raw counts); "stats" flushes it. With --wire-limit a stream runs as
+// fast as the line carries its records, whatever rate the program asked for.
 // The sensor hears and answers only while the program's end runs at the sensor's baud rate, and
 // its bytes come out paced by the line time, as from a UART behind a USB adapter.
 
@@ -28,6 +31,7 @@
 namespace
 {
 volatile std::sig_atomic_t g_stop = 0;
+std::FILE* g_recordLog = nullptr;
 
 void OnSignal(int)
 {
@@ -43,7 +47,8 @@ void Usage()
                  "         [--mode angle|speed] [--amx] [--digital-input] [--user-data TEXT]\n"
                  "         [--restart-delay MS] [--restart-answer ack-at|together|at]\n"
                  "         [--silent] [--corrupt-checksum] [--nack CODE] [--angle-overflow]\n"
-                 "         [--split CMD:OFFSET:DELAY] [--drop-stream-ack]\n");
+                 "         [--split CMD:OFFSET:DELAY] [--drop-stream-ack] [--record-log PATH]\n"
+                 "         [--wire-limit]\n");
 }
 
 bool ParseUnsigned(const char* text, unsigned long& value)
@@ -176,6 +181,8 @@ bool Command(const std::string& line, CSensorSim& sim, Pty& pty, const std::stri
         return false;
     if (w == "stats")
     {
+        if (g_recordLog)
+            std::fflush(g_recordLog);
         std::printf("ok stats records %llu dropped %llu\n",
                     static_cast<unsigned long long>(sim.StreamedRecords()),
                     static_cast<unsigned long long>(sim.DroppedRecords()));
@@ -233,7 +240,9 @@ int main(int argc, char** argv)
     bool overflow = false;
     unsigned long nack = 0;
     bool dropStreamAck = false;
+    bool wireLimit = false;
     std::string split;
+    std::string recordLog;
 
     for (int i = 1; i < argc; ++i)
     {
@@ -257,9 +266,9 @@ int main(int argc, char** argv)
             id.noDigitalInput = 0;
             takesValue = false;
         }
-        else if (opt == "--drop-stream-ack")
+        else if (opt == "--drop-stream-ack" || opt == "--wire-limit")
         {
-            dropStreamAck = true;
+            (opt == "--wire-limit" ? wireLimit : dropStreamAck) = true;
             takesValue = false;
         }
         else if (opt == "--silent" || opt == "--corrupt-checksum" || opt == "--angle-overflow")
@@ -271,6 +280,8 @@ int main(int argc, char** argv)
             ok = false;
         else if (opt == "--link")
             link = val;
+        else if (opt == "--record-log")
+            recordLog = val;
         else if (opt == "--baud")
             ok = ParseUnsigned(val, v) && CSensorSim::BaudRateOfCode(CSensorSim::CodeOfBaudRate(v), 6) == v &&
                  (id.baudRate = static_cast<DWORD>(v), true);
@@ -350,6 +361,19 @@ int main(int argc, char** argv)
         ParseSplit(split.c_str(), sim);
     if (dropStreamAck)
         sim.DropNextStreamAck();
+    sim.SetWireLimitStream(wireLimit);
+    if (!recordLog.empty())
+    {
+        g_recordLog = std::fopen(recordLog.c_str(), "w");
+        if (!g_recordLog)
+        {
+            std::fprintf(stderr, "tormeda-sensor-sim: cannot write %s: %s\n", recordLog.c_str(),
+                         std::strerror(errno));
+            return 1;
+        }
+        sim.SetRecordSink([](BYTE counter, int torque, uint16_t second)
+                          { std::fprintf(g_recordLog, "%u %d %u\n", counter, torque, second); });
+    }
 
     Pty pty;
     if (!Announce(pty, link))
@@ -405,5 +429,7 @@ int main(int argc, char** argv)
     pty.Close();
     if (!link.empty())
         unlink(link.c_str());
+    if (g_recordLog)
+        std::fclose(g_recordLog);
     return 0;
 }

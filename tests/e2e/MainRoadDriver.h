@@ -235,7 +235,9 @@ long long SimRecords(SimProcess& sim)
 // that the simulated signal keeps. The rate list offers no 5000/s (the fastest it lists is
 // 2500/s), so the rate goes into the record and the page is brought in line, as a stored
 // parameter set does; the rest goes through the pages' controls.
-void SetUpMeasurement(CMainFrame& frame, const std::string& folder, double seconds, bool storeDiagram = true)
+// With rawTorque the torque is stored as the sensor sent it: four decimals, no averaging.
+void SetUpMeasurement(CMainFrame& frame, const std::string& folder, double seconds, bool storeDiagram = true,
+                      bool rawTorque = false)
 {
     frame.ShowPage(IDD_DLG_MEASURE_ADJUST);
     Wait(100);
@@ -254,6 +256,15 @@ void SetUpMeasurement(CMainFrame& frame, const std::string& folder, double secon
     r.iTimeUnitTextId = static_cast<DWORD>(CMeasureAdjustSettings::GetMeasureRateTimeUnit(0));
     adjust->UpdateControls();
     frame.SetHighSampleRate(true);
+    if (rawTorque)
+    {
+        ASSERT_TRUE(Pick(adjust->m_cbDecimals[0], 4));
+        adjust->OnCbnSelchangeDecimals0();
+        ASSERT_TRUE(Pick(adjust->m_cbAveraging[0], 0)); // one value
+        adjust->OnCbnSelchangeAveraging0();
+        EXPECT_EQ(r.sRows[0].iDecimals, 4u);
+        EXPECT_EQ(r.sRows[0].iAveragingIndex, 0u);
+    }
     ASSERT_TRUE(Pick(adjust->m_cbStopSource, 5)); // measurement duration
     adjust->OnCbnSelchangeStopSource();
     Type(adjust->m_edStopDuration, QString::number(seconds));

@@ -3,6 +3,8 @@
 // sensor's program on a pseudo-terminal, with fresh settings, data and home folders.
 #include "MainRoadDriver.h"
 
+#include <cmath>
+
 using namespace e2e;
 
 // First start: the start-up dialog searches and finds the sensor at 115200, then the frame shows
@@ -85,9 +87,75 @@ TEST(MainRoad, ClosedAndStartedAgainTheProgramComesBackAsLeft)
 // A measurement as a user makes one: settings on the pages, Start on the measurement page, and
 // after its duration the files the storage settings ask for, with one row per value the sensor
 // sent.
+// The value rows against the records the simulated sensor put on the wire: the rows must be one
+// run of consecutive records, none left out or doubled. The torque is stored unaveraged with four
+// decimals, so a row holds the record's counts x 10 N·m / 20000 counts exactly; the angle is the
+// record's 16-bit count x 0.25° carried on past each wrap, from an origin of the program's own.
+void ExpectRowsAreTheSensorsRecords(const std::vector<std::string>& lines, size_t firstRow, size_t endRow,
+                                    const std::string& recordLog)
+{
+    struct Record
+    {
+        int torque;
+        long second;
+    };
+    std::vector<Record> sentRecords;
+    {
+        std::ifstream in(recordLog);
+        unsigned counter = 0;
+        Record r{};
+        while (in >> counter >> r.torque >> r.second)
+            sentRecords.push_back(r);
+    }
+    struct Row
+    {
+        double torque;
+        double angle;
+    };
+    std::vector<Row> rows;
+    for (size_t i = firstRow; i < endRow; ++i)
+    {
+        const std::string& l = lines[i];
+        const size_t a = l.find(';');
+        const size_t b = a == std::string::npos ? a : l.find(';', a + 1);
+        ASSERT_NE(b, std::string::npos) << l;
+        rows.push_back({std::strtod(l.c_str() + a + 1, nullptr), std::strtod(l.c_str() + b + 1, nullptr)});
+    }
+    ASSERT_FALSE(rows.empty());
+    ASSERT_GE(sentRecords.size(), rows.size());
+    const auto angleOffset = [](const Row& row, const Record& rec)
+    { return (std::llround(row.angle / 0.25) - rec.second) & 0xFFFF; };
+    const auto matchesAt = [&](size_t k)
+    {
+        const long long offset = angleOffset(rows[0], sentRecords[k]);
+        for (size_t j = 0; j < rows.size(); ++j)
+            if (std::fabs(rows[j].torque - sentRecords[k + j].torque * 0.0005) > 1e-6 ||
+                angleOffset(rows[j], sentRecords[k + j]) != offset)
+                return false;
+        return true;
+    };
+    std::vector<size_t> found;
+    for (size_t k = 0; k + rows.size() <= sentRecords.size(); ++k)
+        if (matchesAt(k))
+            found.push_back(k);
+    printf("records: the sensor's log holds %zu records; the rows match it from record", sentRecords.size());
+    for (size_t k : found)
+        printf(" %zu", k);
+    printf("\n");
+    ASSERT_EQ(found.size(), 1u) << "the rows are not one run of the records the sensor sent";
+    const Record& first = sentRecords[found[0]];
+    const Record& last = sentRecords[found[0] + rows.size() - 1];
+    printf("  first row: torque %.4f N·m from %d counts, angle %.2f ° from %ld; last row: torque %.4f N·m "
+           "from %d counts, angle %.2f ° from %ld\n",
+           rows.front().torque, first.torque, rows.front().angle, first.second, rows.back().torque,
+           last.torque, rows.back().angle, last.second);
+}
+
 TEST(MainRoad, AMeasurementRunsItsDurationAndLeavesItsFiles)
 {
-    CUserMachine machine({"--baud", "921600", "--calib", "2", "--mode", "angle"});
+    CTempDir logDir;
+    const std::string recordLog = logDir.File("records.txt");
+    CUserMachine machine({"--baud", "921600", "--calib", "2", "--mode", "angle", "--record-log", recordLog});
     ASSERT_FALSE(machine.tty.empty());
     const std::string folder = machine.dir.File("measurements");
 
@@ -101,7 +169,7 @@ TEST(MainRoad, AMeasurementRunsItsDurationAndLeavesItsFiles)
         [&](CMainFrame& frame)
         {
             ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, 30000));
-            SetUpMeasurement(frame, folder, 10);
+            SetUpMeasurement(frame, folder, 10, true, true);
             if (::testing::Test::HasFatalFailure())
             {
                 return;
@@ -227,6 +295,7 @@ TEST(MainRoad, AMeasurementRunsItsDurationAndLeavesItsFiles)
     EXPECT_NE(lines[firstRow].find(';'), std::string::npos) << lines[firstRow];
     EXPECT_NE(lines[firstRow].find('.'), std::string::npos) << lines[firstRow];
     EXPECT_EQ(lines[firstRow].find(','), std::string::npos) << lines[firstRow];
+    ExpectRowsAreTheSensorsRecords(lines, firstRow, endRow, recordLog);
 
     // The diagram's bitmap reads back with the diagram's size.
     const auto bmp = FilesIn(folder, ".bmp");

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 
@@ -53,6 +54,31 @@ TEST(WaitForAny, WakesFromAnotherThread)
     std::vector<CWaitItem> items{CWaitItem::Of(ev)};
     EXPECT_EQ(WaitForAny(items, 5000), 0);
     t.join();
+}
+
+// A timeout sleeps to its end: the last part of a millisecond is waited, not spun. Measured in
+// the thread's CPU time, which a busy machine does not raise.
+TEST(WaitForAny, ATimeoutIsSleptNotSpun)
+{
+    const auto threadCpuMs = []
+    {
+        rusage u = {};
+        getrusage(RUSAGE_THREAD, &u);
+        return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 +
+               (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
+    };
+    CEvent never(false, false);
+    std::vector<CWaitItem> items{CWaitItem::Of(never)};
+    const double before = threadCpuMs();
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(WaitForAny(items, 3), WAIT_TIMEOUT_RESULT);
+    const double wallMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const double cpuMs = threadCpuMs() - before;
+    EXPECT_GE(wallMs, 300.0);
+    // Spinning through each wait's last fraction of a millisecond took about 90 ms here.
+    EXPECT_LT(cpuMs, 30.0) << "over " << wallMs << " ms";
 }
 
 TEST(CWorkerThread, StopsCleanlyAndCanRestart)

@@ -18,6 +18,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -65,6 +66,34 @@ TEST(SerialPort, BurstReachesTheOwnerInBlocksOnTheGuiThread)
         EXPECT_LE(world.owner.m_blocks[i].size(), 256u);
         EXPECT_EQ(world.owner.m_threads[i], std::this_thread::get_id());
     }
+}
+
+// A stream that arrives a few bytes at a time is handed on gathered, a block per 10 ms at most,
+// instead of waking the owner for every piece: 300 writes of 5 bytes over about 300 ms.
+TEST(SerialPort, AStreamInSmallPiecesIsHandedOnGathered)
+{
+    CPty pty;
+    CPortTestWorld world(pty.SlavePath());
+    auto man = world.MakeManager();
+    SetProtocolSettings(*man, 921600);
+    ASSERT_TRUE(man->Open("COM1"));
+
+    const auto data = Pattern(1500);
+    std::thread writer(
+        [&]
+        {
+            for (size_t at = 0; at < data.size(); at += 5)
+            {
+                pty.WriteAll(data.data() + at, 5);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+    const bool all = world.PumpUntil([&] { return world.owner.m_received.size() >= data.size(); });
+    writer.join();
+    ASSERT_TRUE(all);
+    EXPECT_EQ(world.owner.m_received, data);
+    // Handed on piece by piece it took about 300 blocks.
+    EXPECT_LE(world.owner.m_blocks.size(), 60u);
 }
 
 TEST(SerialPort, WritesFromTwoThreadsArriveAsWholeFrames)

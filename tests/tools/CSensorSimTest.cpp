@@ -327,6 +327,52 @@ TEST_F(SensorSimTest, StreamsAtTheRateCodeUntilARunOfStx)
     EXPECT_EQ(Simple(&CVarnholt_Send::VarnSend_BuildGetStatusLong, 21).GetLength(), 21);
 }
 
+// At the wire's limit the records follow back to back whatever rate was asked, none is lost,
+// and the record sink is told of exactly the records that went on the wire.
+TEST_F(SensorSimTest, WireLimitStreamsBackToBackAndTheSinkSeesEachRecordSent)
+{
+    struct Told
+    {
+        BYTE counter;
+        int torque;
+        uint16_t second;
+    };
+    std::vector<Told> told;
+    sim.SetRecordSink([&](BYTE c, int t, uint16_t s) { told.push_back({c, t, s}); });
+    sim.SetWireLimitStream(true);
+    send.VarnSend_SetRateCode(8); // asks for 100 records per second
+    CString start;
+    send.VarnSend_BuildStartMeasureSOSM(start);
+    sim.Receive(start);
+    CString out;
+    for (int ms = 0; ms < 1000; ++ms)
+    {
+        clock.Advance(1);
+        out += sim.TakeOutputBytes();
+    }
+    sim.Receive(CString('\x02', 10));
+    clock.Advance(100);
+    out += sim.TakeOutputBytes();
+
+    const CString records = out.Mid(8);
+    const int n = records.GetLength() / 5;
+    // 5 bytes of 10 bits each at the line's rate, less the ACK's time.
+    const int lineLimit = static_cast<int>(sim.BaudRate() / 50);
+    EXPECT_GE(n, lineLimit * 95 / 100) << sim.BaudRate();
+    EXPECT_LE(n, lineLimit);
+    EXPECT_EQ(sim.DroppedRecords(), 0u);
+    EXPECT_EQ(sim.StreamedRecords(), told.size());
+    ASSERT_EQ(told.size(), static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+    {
+        const BYTE* r = records.bytes() + 5 * i;
+        ASSERT_EQ(r[0], static_cast<BYTE>(i)) << i;
+        ASSERT_EQ(told[i].counter, r[0]) << i;
+        ASSERT_EQ(told[i].torque, CVarnholt_Send::VarnSend_DecodeS16(r[1], r[2])) << i;
+        ASSERT_EQ(told[i].second, (r[3] << 8) | r[4]) << i;
+    }
+}
+
 TEST_F(SensorSimTest, TooHighARateForTheBaudRateLosesRecords)
 {
     struct Row
