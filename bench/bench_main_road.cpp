@@ -105,6 +105,13 @@ void BM_MainRoad(benchmark::State& state)
                 if (!PumpUntil([&] { return Connected(frame); }, 30000))
                     return;
                 SetUpMeasurement(frame, folder, seconds);
+                struct Stall
+                {
+                    double atS, ms;
+                    int points;
+                };
+                std::vector<Stall> stalls;
+                auto t0 = std::chrono::steady_clock::now();
                 // The GUI thread's lateness: a 10 ms timer that should fire every 10 ms. It also
                 // notices the measurement's end, from which on its lateness is the end's.
                 QTimer probe;
@@ -130,13 +137,16 @@ void BM_MainRoad(benchmark::State& state)
                                          measuring = false;
                                      double& longest = measuring ? longestStallMs : endStallMs;
                                      longest = std::max(longest, late);
+                                     if (measuring && late > 50.0)
+                                         stalls.push_back({std::chrono::duration<double>(now - t0).count(),
+                                                           late, frame.DiagramView()->GetPointCount()});
                                  });
                 const long long records0 = SimRecords(machine.sim);
                 PressStart(frame);
                 probe.start(10);
                 last = std::chrono::steady_clock::now();
                 const double cpu0 = CpuSeconds();
-                const auto t0 = std::chrono::steady_clock::now();
+                t0 = std::chrono::steady_clock::now();
                 bool sampled = false;
                 IdleUntil(
                     [&]
@@ -161,6 +171,8 @@ void BM_MainRoad(benchmark::State& state)
                 probe.stop();
                 endWrite = std::chrono::duration<double>(std::chrono::steady_clock::now() - endAt).count();
                 rssEnd = RssMb();
+                for (const Stall& stall : stalls)
+                    printf("stall of %.0f ms at %.1f s, %d points\n", stall.ms, stall.atS, stall.points);
                 const auto rx = frame.COM_GetRxStats();
                 dropped = static_cast<int>(rx.bytesOverflow);
             });

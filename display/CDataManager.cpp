@@ -2,14 +2,35 @@
 
 #include <algorithm>
 #include <cfloat>
-#include <cstring>
-#include <new>
+#include <sys/mman.h>
 
 namespace
 {
 bool ValidCurve(int curve)
 {
     return curve >= 0 && curve < CDataManager::kCurves;
+}
+
+// The buffers are mappings of their own, so that a doubling moves the pages instead of copying
+// them: a copy of a long measurement's points into fresh memory held the GUI thread for a tenth
+// of a second and more. The new half is touched only as points arrive.
+TDataPoint* MapPoints(std::size_t count)
+{
+    void* p =
+        mmap(nullptr, count * sizeof(TDataPoint), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return p == MAP_FAILED ? nullptr : static_cast<TDataPoint*>(p);
+}
+
+TDataPoint* GrowPoints(TDataPoint* points, std::size_t count, std::size_t newCount)
+{
+    void* p = mremap(points, count * sizeof(TDataPoint), newCount * sizeof(TDataPoint), MREMAP_MAYMOVE);
+    return p == MAP_FAILED ? nullptr : static_cast<TDataPoint*>(p);
+}
+
+void UnmapPoints(TDataPoint* points, std::size_t count)
+{
+    if (points)
+        munmap(points, count * sizeof(TDataPoint));
 }
 } // namespace
 
@@ -30,16 +51,13 @@ int CDataManager::addPoint(int curve, double x, double y, IOwner* owner)
             m_bFull = true;
             return count;
         }
-        TDataPoint* grown = new (std::nothrow) TDataPoint[newCapacity];
+        // A failed growth leaves the old buffer as it was.
+        TDataPoint* grown =
+            buffer ? GrowPoints(buffer, std::size_t(capacity), newCapacity) : MapPoints(newCapacity);
         if (!grown)
         {
             m_bFull = true;
             return count;
-        }
-        if (buffer)
-        {
-            std::memcpy(grown, buffer, std::size_t(count) * sizeof(TDataPoint));
-            delete[] buffer;
         }
         buffer = grown;
         capacity = static_cast<int>(newCapacity);
@@ -96,7 +114,7 @@ void CDataManager::freeAll()
 {
     for (int c = 0; c < kCurves; ++c)
     {
-        delete[] m_pBuffers[c];
+        UnmapPoints(m_pBuffers[c], std::size_t(m_nCapacities[c]));
         m_pBuffers[c] = nullptr;
         m_nCounts[c] = 0;
         m_nCapacities[c] = 0;

@@ -1,7 +1,8 @@
 #pragma once
 // The live diagram's point store: ten growable point buffers that the chart draws from
-// directly. A buffer starts at 10000 points and doubles when full; clearing a curve only
-// resets its count, so the chart may keep drawing the old points until it is given new ones.
+// directly. A buffer starts at 10000 points and doubles when full, moved rather than copied;
+// clearing a curve only resets its count, so the chart may keep drawing the old points until it
+// is given new ones.
 
 #include "display/chart/TDataPoint.h"
 
