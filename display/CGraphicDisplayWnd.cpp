@@ -131,10 +131,12 @@ int CGraphicDisplayWnd::AddPoint(int curve, double x, double y)
 
 void CGraphicDisplayWnd::OnBufferGrown(int curve, TDataPoint* buffer, int count)
 {
-    // The chart must never draw from the freed buffer: hand it the new one at once.
+    // The chart must never draw from the freed buffer: hand it the new one at once. The points
+    // are the same, so the axes keep their ranges: scaling them to every point would have the next
+    // paint draw a long measurement whole.
     if (!m_pChart || !m_pRegistered[curve])
         return;
-    m_pChart->SetData(buffer, count, curve, 0, curve, true, false, false);
+    m_pChart->SetData(buffer, count, curve, 0, curve, false, false, false);
     m_pRegistered[curve] = buffer;
 }
 

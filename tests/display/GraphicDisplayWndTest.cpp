@@ -134,14 +134,25 @@ TEST_F(GraphicDisplayWndTest, GrowthHandsTheChartTheNewBufferAtOnce)
     Fill(2, 10000, 0.001, [](int i) { return std::sin(i * 0.01); });
     const TDataPoint* first = wnd.GetDataManager().getBuffer(2);
     ASSERT_EQ(wnd.GetCurve(2)->GetPoints(), first);
+    // A window on the last second, as a long measurement shows it.
+    wnd.GetChart()->GetXAxis(0)->SetRange(9.0, 10.0);
+    wnd.GetChart()->GetYAxis(2)->SetRange(-0.5, 0.5);
     EXPECT_EQ(wnd.AddPoint(2, 10.0, 5.0), 10001);
+    // The buffer may have moved or grown in place; the chart draws from wherever it is now.
     const TDataPoint* grown = wnd.GetDataManager().getBuffer(2);
-    EXPECT_NE(grown, first);
     EXPECT_EQ(wnd.GetDataManager().getCapacity(2), 20000);
     // Re-registered before the new point went in: the count before it.
     EXPECT_EQ(wnd.GetCurve(2)->GetPoints(), grown);
     EXPECT_EQ(wnd.GetCurve(2)->GetCount(), 10000);
     EXPECT_DOUBLE_EQ(wnd.GetCurve(2)->GetX(9999), 9.999);
+    // The same points: the axes keep their ranges instead of spanning every point.
+    double from = 0, to = 0, step = 0;
+    wnd.GetChart()->GetXAxis(0)->GetRange(&from, &to, &step);
+    EXPECT_DOUBLE_EQ(from, 9.0);
+    EXPECT_DOUBLE_EQ(to, 10.0);
+    wnd.GetChart()->GetYAxis(2)->GetRange(&from, &to, &step);
+    EXPECT_DOUBLE_EQ(from, -0.5);
+    EXPECT_DOUBLE_EQ(to, 0.5);
     // A curve the chart was never given is not registered by a growth.
     EXPECT_EQ(wnd.AddPoint(10, 1, 1), -1);
     EXPECT_EQ(wnd.AddPoint(-1, 1, 1), -1);
