@@ -84,15 +84,13 @@ TEST(MainRoad, ClosedAndStartedAgainTheProgramComesBackAsLeft)
         ADD_FAILURE() << "unexpected message: " << r.text.GetString();
 }
 
-// A measurement as a user makes one: settings on the pages, Start on the measurement page, and
-// after its duration the files the storage settings ask for, with one row per value the sensor
-// sent.
 // The value rows against the records the simulated sensor put on the wire: the rows must be one
 // run of consecutive records, none left out or doubled. The torque is stored unaveraged with four
 // decimals, so a row holds the record's counts x 10 N·m / 20000 counts exactly; the angle is the
 // record's 16-bit count x 0.25° carried on past each wrap, from an origin of the program's own.
-void ExpectRowsAreTheSensorsRecords(const std::vector<std::string>& lines, size_t firstRow, size_t endRow,
-                                    const std::string& recordLog)
+// Answers the log's index of the first row's record, -1 when the rows are no such run.
+long long RowsInTheSensorsRecords(const std::vector<std::string>& lines, size_t firstRow, size_t endRow,
+                                  const std::string& recordLog)
 {
     struct Record
     {
@@ -118,11 +116,18 @@ void ExpectRowsAreTheSensorsRecords(const std::vector<std::string>& lines, size_
         const std::string& l = lines[i];
         const size_t a = l.find(';');
         const size_t b = a == std::string::npos ? a : l.find(';', a + 1);
-        ASSERT_NE(b, std::string::npos) << l;
+        if (b == std::string::npos)
+        {
+            ADD_FAILURE() << l;
+            return -1;
+        }
         rows.push_back({std::strtod(l.c_str() + a + 1, nullptr), std::strtod(l.c_str() + b + 1, nullptr)});
     }
-    ASSERT_FALSE(rows.empty());
-    ASSERT_GE(sentRecords.size(), rows.size());
+    if (rows.empty() || sentRecords.size() < rows.size())
+    {
+        ADD_FAILURE() << rows.size() << " rows, " << sentRecords.size() << " records sent";
+        return -1;
+    }
     const auto angleOffset = [](const Row& row, const Record& rec)
     { return (std::llround(row.angle / 0.25) - rec.second) & 0xFFFF; };
     const auto matchesAt = [&](size_t k)
@@ -142,15 +147,23 @@ void ExpectRowsAreTheSensorsRecords(const std::vector<std::string>& lines, size_
     for (size_t k : found)
         printf(" %zu", k);
     printf("\n");
-    ASSERT_EQ(found.size(), 1u) << "the rows are not one run of the records the sensor sent";
+    if (found.size() != 1)
+    {
+        ADD_FAILURE() << "the rows are not one run of the records the sensor sent";
+        return -1;
+    }
     const Record& first = sentRecords[found[0]];
     const Record& last = sentRecords[found[0] + rows.size() - 1];
     printf("  first row: torque %.4f N·m from %d counts, angle %.2f ° from %ld; last row: torque %.4f N·m "
            "from %d counts, angle %.2f ° from %ld\n",
            rows.front().torque, first.torque, rows.front().angle, first.second, rows.back().torque,
            last.torque, rows.back().angle, last.second);
+    return static_cast<long long>(found[0]);
 }
 
+// A measurement as a user makes one: settings on the pages, Start on the measurement page, and
+// after its duration the files the storage settings ask for, with one row per value the sensor
+// sent.
 TEST(MainRoad, AMeasurementRunsItsDurationAndLeavesItsFiles)
 {
     CTempDir logDir;
@@ -161,6 +174,7 @@ TEST(MainRoad, AMeasurementRunsItsDurationAndLeavesItsFiles)
 
     long long sent = -1;
     long long atStart = -1;
+    long long recordsBefore = 0;
     int points = 0;
     std::vector<QSize> diagramSizes;
     int ionio = -2;
@@ -176,6 +190,7 @@ TEST(MainRoad, AMeasurementRunsItsDurationAndLeavesItsFiles)
             }
             const long long before = SimRecords(machine.sim);
             ASSERT_GE(before, 0);
+            recordsBefore = before;
             const auto started = std::chrono::steady_clock::now();
             PressStart(frame);
             if (::testing::Test::HasFatalFailure())
@@ -290,12 +305,16 @@ TEST(MainRoad, AMeasurementRunsItsDurationAndLeavesItsFiles)
     }
     EXPECT_EQ(rows, 50001);
     EXPECT_EQ(rows, points);
-    EXPECT_LE(rows, sent - atStart + 500) << "more rows than values sent after Start";
+    // The stream starts with Trigger; the first row's record had gone out by the time the click on
+    // Start returned, the last one before the end.
+    const long long firstRecord = RowsInTheSensorsRecords(lines, firstRow, endRow, recordLog);
+    EXPECT_GE(firstRecord, 0);
+    EXPECT_LE(firstRecord, recordsBefore + atStart) << "the rows begin after Start";
+    EXPECT_LE(firstRecord + rows, recordsBefore + sent);
     ASSERT_LT(firstRow, lines.size());
     EXPECT_NE(lines[firstRow].find(';'), std::string::npos) << lines[firstRow];
     EXPECT_NE(lines[firstRow].find('.'), std::string::npos) << lines[firstRow];
     EXPECT_EQ(lines[firstRow].find(','), std::string::npos) << lines[firstRow];
-    ExpectRowsAreTheSensorsRecords(lines, firstRow, endRow, recordLog);
 
     // The diagram's bitmap reads back with the diagram's size.
     const auto bmp = FilesIn(folder, ".bmp");
