@@ -401,7 +401,8 @@ bool CComm2::ClearBreak()
     return fd >= 0 && SerialLine::SetBreak(fd, false);
 }
 
-bool CComm2::DeliverAvailable(std::vector<unsigned char>& buffer, unsigned blockSize, bool* delivered)
+bool CComm2::DeliverAvailable(std::vector<unsigned char>& buffer, unsigned blockSize,
+                              std::chrono::steady_clock::time_point* deliveredAt)
 {
     unsigned n;
     do
@@ -411,8 +412,8 @@ bool CComm2::DeliverAvailable(std::vector<unsigned char>& buffer, unsigned block
         if (n > 0 && sink)
         {
             (*sink)(buffer.data(), n);
-            if (delivered)
-                *delivered = true;
+            if (deliveredAt)
+                *deliveredAt = std::chrono::steady_clock::now();
         }
         if (m_stop.Poll())
             return true;
@@ -488,10 +489,7 @@ unsigned CComm2::LoopBody()
                         (*sink)(EV_ERR, ENOMEM);
                 }
             }
-            bool delivered = false;
-            bool stopped = !ownerReads && DeliverAvailable(buffer, blockSize, &delivered);
-            if (delivered)
-                lastDelivery = Clock::now();
+            bool stopped = !ownerReads && DeliverAvailable(buffer, blockSize, &lastDelivery);
             m_reconfigure.Acknowledge();
             if (stopped)
                 break;
@@ -534,12 +532,7 @@ unsigned CComm2::LoopBody()
             lastInQueue = inQueue;
         }
         else if (inQueue > 0)
-        {
-            bool delivered = false;
-            stopped = DeliverAvailable(buffer, blockSize, &delivered);
-            if (delivered)
-                lastDelivery = Clock::now();
-        }
+            stopped = DeliverAvailable(buffer, blockSize, &lastDelivery);
         CPortEventSink* sink = m_pEventSink.load();
         if ((mask & events) && sink)
             (*sink)(events & mask, 0);

@@ -9,6 +9,7 @@
 #include "platform/CSync.h"
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <vector>
 
@@ -53,8 +54,9 @@ protected:
     bool ClearCommError(unsigned* inQueue, unsigned* outQueue);
     void RefreshModemStatus();
     // Reads and hands on blocks until the input queue is empty; true when a stop request came.
-    // delivered tells whether any bytes reached the sink.
-    bool DeliverAvailable(std::vector<unsigned char>& buffer, unsigned blockSize, bool* delivered = nullptr);
+    // deliveredAt is set to now when any bytes reached the sink.
+    bool DeliverAvailable(std::vector<unsigned char>& buffer, unsigned blockSize,
+                          std::chrono::steady_clock::time_point* deliveredAt = nullptr);
     // The shortest time between two deliveries of a continuous stream.
     static constexpr int kDeliveryGapMs = 10;
     void CloseHandle();

@@ -40,6 +40,22 @@ protected:
         clock.Advance(ms);
         return sim.TakeOutputBytes();
     }
+    // Starts a stream at the rate code and returns what the wire carried over ms, looked at
+    // every millisecond.
+    CString StreamFor(BYTE rateCode, int ms)
+    {
+        send.VarnSend_SetRateCode(rateCode);
+        CString start;
+        send.VarnSend_BuildStartMeasureSOSM(start);
+        sim.Receive(start);
+        CString out;
+        for (int i = 0; i < ms; ++i)
+        {
+            clock.Advance(1);
+            out += sim.TakeOutputBytes();
+        }
+        return out;
+    }
     // The reply to a request the frame layer built, with the doubling undone.
     CString Ask(const CString& request, int expectedLength, uint64_t ms = 20)
     {
@@ -340,16 +356,7 @@ TEST_F(SensorSimTest, WireLimitStreamsBackToBackAndTheSinkSeesEachRecordSent)
     std::vector<Told> told;
     sim.SetRecordSink([&](BYTE c, int t, uint16_t s) { told.push_back({c, t, s}); });
     sim.SetWireLimitStream(true);
-    send.VarnSend_SetRateCode(8); // asks for 100 records per second
-    CString start;
-    send.VarnSend_BuildStartMeasureSOSM(start);
-    sim.Receive(start);
-    CString out;
-    for (int ms = 0; ms < 1000; ++ms)
-    {
-        clock.Advance(1);
-        out += sim.TakeOutputBytes();
-    }
+    CString out = StreamFor(8, 1000); // asks for 100 records per second
     sim.Receive(CString('\x02', 10));
     clock.Advance(100);
     out += sim.TakeOutputBytes();
@@ -393,16 +400,7 @@ TEST_F(SensorSimTest, TooHighARateForTheBaudRateLosesRecords)
         send.VarnSend_BuildRestart(restart);
         Exchange(restart, 1000);
 
-        send.VarnSend_SetRateCode(0); // 5000 records per second, 25000 bytes
-        CString start;
-        send.VarnSend_BuildStartMeasureSOSM(start);
-        sim.Receive(start);
-        CString out;
-        for (int ms = 0; ms < 1000; ++ms)
-        {
-            clock.Advance(1);
-            out += sim.TakeOutputBytes();
-        }
+        const CString out = StreamFor(0, 1000); // 5000 records per second, 25000 bytes
         const CString records = out.Mid(8);
         bool gap = false;
         for (int i = 1; i < records.GetLength() / 5; ++i)
