@@ -47,9 +47,15 @@ void FuzzPortNames(const uint8_t* data, size_t size)
         list.Add(std::move(e));
         displayNames.push_back(lines[k] + "   " + lines[k + 1]);
     }
-    FUZZ_CHECK(list.GetCount() >= 1 && list.GetCount() <= 2);
+    // Without an identity, only the same display name is the same device.
+    FUZZ_CHECK(list.GetCount() == (displayNames[0] == displayNames[1] ? 1u : 2u));
+    // The name the page shows and stores leads to the entry that has it, whatever else is spelled
+    // the same.
     for (const CString& name : displayNames)
-        FUZZ_CHECK(list.Find(name) != nullptr);
+    {
+        const CPortDetailsEx* e = list.Find(name);
+        FUZZ_CHECK(e != nullptr && e->strDisplayName == name);
+    }
 
     std::array<int, 256> lastBaudByPortNo = {};
     for (const CString& name : lines)

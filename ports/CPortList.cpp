@@ -34,8 +34,14 @@ void CPortList::Add(std::unique_ptr<CPortDetailsEx> entry)
             if (e->strIdentity == entry->strIdentity)
                 known = e.get();
     }
-    else if (auto it = m_keys.find(entry->strDisplayName.str()); it != m_keys.end())
-        known = it->second;
+    else
+    {
+        // Only the display name says it is the same device; a port name, node or friendly name
+        // of another entry spelled the same does not.
+        for (auto& e : m_entries)
+            if (e->strDisplayName == entry->strDisplayName)
+                known = e.get();
+    }
     if (known)
     {
         if (known->strDevicePath != entry->strDevicePath)
@@ -92,7 +98,8 @@ void CPortList::DropPathKeysLocked(CPortDetailsEx* e)
     const std::string path = CString(e->strDevicePath).MakeLower().str();
     for (auto it = m_keys.begin(); it != m_keys.end();)
     {
-        if (it->second == e && CString(it->first).MakeLower().str() == path)
+        if (it->second == e && it->first != e->strDisplayName.str() &&
+            CString(it->first).MakeLower().str() == path)
             it = m_keys.erase(it);
         else
             ++it;
@@ -115,6 +122,17 @@ void CPortList::TakePathLocked(CPortDetailsEx* e, const CString& path)
     }
     DropPathKeysLocked(e);
     e->strDevicePath = path;
+}
+
+void CPortList::AddKey(const CString& key, CPortDetailsEx* entry)
+{
+    if (key.IsEmpty())
+        return;
+    CPortDetailsEx*& slot = m_keys[key.str()];
+    // A display name leads to its own entry: the page shows and stores it.
+    if (slot && slot != entry && slot->strDisplayName == key && entry->strDisplayName != key)
+        return;
+    slot = entry;
 }
 
 CPortDetailsEx* CPortList::FindLocked(const CString& name)

@@ -60,11 +60,8 @@ public:
 
 private:
     CPortDetailsEx* FindLocked(const CString& name);
-    void AddKey(const CString& key, CPortDetailsEx* entry)
-    {
-        if (!key.IsEmpty())
-            m_keys[key.str()] = entry;
-    }
+    // A later name overwrites an earlier one of another entry, except that entry's display name.
+    void AddKey(const CString& key, CPortDetailsEx* entry);
     void AddKeysLocked(CPortDetailsEx* e);
     // Removes every spelling of the entry's node that leads to it.
     void DropPathKeysLocked(CPortDetailsEx* e);

@@ -71,6 +71,74 @@ TEST(CPortList, FindsAnEntryByEveryNameItHas)
     EXPECT_TRUE(list.IsPresent("COM9"));
 }
 
+// A display name is what the page shows and stores: it leads to its own entry even where another
+// entry has a name spelled the same, in whichever order the two came.
+TEST(CPortList, ADisplayNameLeadsToItsOwnEntry)
+{
+    struct Port
+    {
+        const char* port;
+        const char* description;
+        const char* path;
+        const char* display; // empty: made of port name and description
+        const char* friendly;
+    };
+    const struct
+    {
+        const char* what;
+        Port a, b;
+    } rows[] = {
+        {"another's port name",
+         {"COM3", "Probe", "/dev/ttyUSB0", "", ""},
+         {"", "", "/dev/hidraw0", "COM3", ""}},
+        {"another's friendly name",
+         {"COM4", "Scale (/dev/ttyUSB1)", "/dev/ttyUSB1", "", "Scale (/dev/ttyUSB1)"},
+         {"Bulk1", "", "/dev/bus/usb/001/004", "Scale (/dev/ttyUSB1)", ""}},
+        {"another's node, lower-cased",
+         {"COM5", "Cam", "/dev/Cam", "", ""},
+         {"", "", "/dev/hidraw2", "/dev/cam", ""}},
+        {"blank node, blank name", {"#2", "", "   ", "", ""}, {"", "", "", "", ""}},
+    };
+    const auto make = [](const Port& p)
+    {
+        auto e = Entry(p.port, p.description, p.path);
+        e->strDisplayName = p.display;
+        e->strFriendlyName = p.friendly;
+        return e;
+    };
+    for (const auto& r : rows)
+        for (bool aFirst : {true, false})
+        {
+            SCOPED_TRACE(std::string(r.what) + (aFirst ? ", named entry first" : ", named entry last"));
+            CPortList list;
+            list.Add(make(aFirst ? r.a : r.b));
+            list.Add(make(aFirst ? r.b : r.a));
+            EXPECT_EQ(list.GetCount(), 2u);
+            for (const Port& p : {r.a, r.b})
+            {
+                const CString display =
+                    *p.display ? CString(p.display) : CString(p.port) + "   " + CString(p.description);
+                CPortDetailsEx* e = list.Find(display);
+                EXPECT_NE(e, nullptr) << display;
+                if (!e)
+                    continue;
+                EXPECT_EQ(e->strDisplayName, display);
+                EXPECT_EQ(e->strDevicePath, p.path);
+                EXPECT_TRUE(list.IsPresent(display));
+            }
+        }
+
+    // A device that takes the node an entry is named after leaves that entry its name.
+    CPortList list;
+    list.Add(make({"", "", "/dev/ttyS1", "/dev/ttyS1", ""}));
+    list.Add(Entry("COM6", "Other", "/dev/ttyS1"));
+    ASSERT_EQ(list.GetCount(), 2u);
+    ASSERT_NE(list.Find("/dev/ttyS1"), nullptr);
+    EXPECT_EQ(list.Find("/dev/ttyS1")->strDisplayName, "/dev/ttyS1");
+    EXPECT_FALSE(list.IsPresent("/dev/ttyS1"));
+    EXPECT_EQ(list.GetDevicePath("COM6   Other"), "/dev/ttyS1");
+}
+
 TEST(CPortComboModel, KeepsTheFrameworkRules)
 {
     CPortComboModel sorted;
