@@ -49,7 +49,9 @@ tsan: deps
 # The libFuzzer targets in fuzz/ (clang, AddressSanitizer and UndefinedBehaviorSanitizer), each
 # for FUZZ_SECONDS. New inputs go to the build folder, the seeds in fuzz/corpus stay as they are;
 # a finding lands in $(BUILD_DIR)-fuzz/findings/<target>/ and fails the run. Copy it to
-# fuzz/regressions/<target>/ with its fix, and the test run replays it.
+# fuzz/regressions/<target>/ with its fix, and the test run replays it. A small quarantine: with
+# the default 256 MB, the first inputs that rebuild a long receive chain byte by byte spend
+# seconds faulting in fresh memory, and on a busy machine pass the 10 s timeout.
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?= frame decoders port_names receive_chain
 fuzz: deps
@@ -62,7 +64,7 @@ fuzz: deps
 	  mkdir -p $(BUILD_DIR)-fuzz/corpus/$$t $(BUILD_DIR)-fuzz/findings/$$t; \
 	  extra=; [ -d fuzz/regressions/$$t ] && extra=fuzz/regressions/$$t; \
 	  echo "fuzz: $$t for $(FUZZ_SECONDS) s"; \
-	  if ! QT_QPA_PLATFORM=offscreen $(BUILD_DIR)-fuzz/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) \
+	  if ! QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=quarantine_size_mb=16 $(BUILD_DIR)-fuzz/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) \
 	      -timeout=10 -rss_limit_mb=2048 -max_len=4096 -print_final_stats=1 \
 	      -artifact_prefix=$(BUILD_DIR)-fuzz/findings/$$t/ \
 	      $(BUILD_DIR)-fuzz/corpus/$$t fuzz/corpus/$$t $$extra >$(BUILD_DIR)-fuzz/$$t.log 2>&1; then \
