@@ -425,6 +425,23 @@ TEST_F(XListComboTest, ClickOutsideTheRowsClosesTheComboWithoutAValue)
     EXPECT_EQ(m_list.GetItemText(0, 3), "19200");
 }
 
+TEST_F(XListComboTest, ASecondComboStaysOpenAndTakesTheChoice)
+{
+    ClickCell(0, 3);
+    ASSERT_NE(m_list.GetCombo(), nullptr);
+    ClickCell(1, 3);
+    Wait();
+    ASSERT_NE(m_list.GetCombo(), nullptr) << "the first combo's focus loss closed the second";
+    EXPECT_EQ(QApplication::focusWidget(), m_list.GetCombo()->Host());
+    PressKey(Qt::Key_Down);
+    PressKey(Qt::Key_Return);
+    Wait();
+    ASSERT_EQ(m_page.reports.size(), 1u);
+    EXPECT_EQ(m_page.reports[0], std::make_pair(1, 3));
+    EXPECT_EQ(m_list.GetItemText(1, 3), "115200");
+    EXPECT_EQ(m_list.GetItemText(0, 3), "19200");
+}
+
 TEST_F(XListCtrlTest, EmptyListShowsItsTextBelowTheHeaderUntilARowArrives)
 {
     Activate(m_parent);
