@@ -24,6 +24,8 @@ int CPrinterDC::StartDoc(const char* docName)
     m_printer->setDocName(QString::fromUtf8(docName ? docName : ""));
     if (!m_docPainter.begin(m_printer.get()))
         return SP_ERROR;
+    // A PDF would store bitmaps as JPEG otherwise, blurring a diagram's one-pixel curves.
+    m_docPainter.setRenderHint(QPainter::LosslessImageRendering, true);
     m_pagesEnded = 0;
     // What was set up before the document (mapping, objects, colours) stays set.
     const State kept = m_s;

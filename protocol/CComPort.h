@@ -246,6 +246,7 @@ public:
     BYTE m_bInitialising = 0;
     int m_iRawCalibStage = 0;
     int m_iSampleCounter = 0;
+    bool m_bRawCalibSampleTaken = false; // the last reading counted in its capture stage
     int m_iRawReplyCount = 0;
     DWORD m_uRawChannel1 = 0;
     DWORD m_uRawChannel2 = 0;

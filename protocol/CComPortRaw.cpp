@@ -77,6 +77,11 @@ void CComPort::ZMCOMConfg_AnalyseRawValues()
         m_pfnAnalyse = nullptr;
         break;
     case ZM_READ_RAW_CALIB_INIT:
+        // Only the stage's own readings count: the control signal is on in stage 2 and off in
+        // the others, so a reading that comes late from the stage before is told by it.
+        m_bRawCalibSampleTaken = (m_bCtrlSignalOn != 0) == (m_iRawCalibStage == 2);
+        if (!m_bRawCalibSampleTaken)
+            break;
         ++m_iSampleCounter;
         if (m_pHost)
             m_pHost->CalibProgressTick(0);
@@ -117,6 +122,8 @@ void CComPort::ZMCOMConfg_AnalyseRawCalib()
         }
         break;
     case ZM_READ_RAW_CALIB_INIT:
+        if (!m_bRawCalibSampleTaken)
+            break;
         if (m_pHost)
         {
             if (CMovingAverageRing* ring = m_pHost->GetAdjustmentRing(0))

@@ -62,6 +62,9 @@ QWidget* CAdvComboBox::CreateHost(QWidget* parent, DWORD style)
 {
     QWidget* host = CWnd::CreateHost(parent, style);
     host->setFocusPolicy(Qt::StrongFocus);
+    // The press that opens the drop-down is the combo's own: passed on to the parent, it would
+    // reach the drop-down through its capture and close it again.
+    host->setAttribute(Qt::WA_NoMousePropagation, true);
     return host;
 }
 

@@ -68,7 +68,9 @@ bool CImageRotator::ProcessPixels(const RGBX* src, CSize srcSize, RGBX* dest, CS
                 continue;
             const int px = ix + scx;
             const int py = iy + scy;
-            if (!m_bWeightingEnabled || px < 0 || py < 0)
+            // Left of or above the centre the truncation leaves a negative fraction, and a blend
+            // with it would reach beyond the neighbours' colours: the pixel is taken as it is.
+            if (!m_bWeightingEnabled || sx < 0.0 || sy < 0.0)
             {
                 row[x] = at(px, py);
                 continue;
@@ -81,7 +83,10 @@ bool CImageRotator::ProcessPixels(const RGBX* src, CSize srcSize, RGBX* dest, CS
             const RGBX& p11 = at(px + 1, py + 1);
             const double w00 = (1 - fx) * (1 - fy), w10 = fx * (1 - fy), w01 = (1 - fx) * fy, w11 = fx * fy;
             auto blend = [&](uint8_t RGBX::*ch)
-            { return static_cast<uint8_t>(p00.*ch * w00 + p10.*ch * w10 + p01.*ch * w01 + p11.*ch * w11); };
+            {
+                const double v = p00.*ch * w00 + p10.*ch * w10 + p01.*ch * w01 + p11.*ch * w11;
+                return static_cast<uint8_t>(std::clamp(v, 0.0, 255.0));
+            };
             row[x] = RGBX{blend(&RGBX::btBlue), blend(&RGBX::btGreen), blend(&RGBX::btRed), 0};
         }
     }

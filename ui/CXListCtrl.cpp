@@ -503,6 +503,9 @@ void CXListCtrl::OpenCombo(int row, int col)
     XListCellData* cell = Cell(row, col);
     if (!cell || GetColumnWidth(col) < 5)
         return;
+    // The old combo's focus loss asked to close it; the new one must not be what closes.
+    KillTimer(kCancelTimer);
+    KillTimer(kTakeTimer);
     CloseCombo();
     auto combo = std::make_unique<CXCombo>(this);
     CRect rc = CellRect(row, col);

@@ -411,6 +411,18 @@ void CDlgSensorCalibration::RunAdjustment(BYTE mode)
         };
         run();
         EndReadingWatch();
+        // Ended without a write (refused values, a cancel, bad zero points): the protocol still
+        // stands in the reading or the control switch and would hold off every other request.
+        switch (host.GetFlow())
+        {
+        case ZM_READ_RAW_CALIB_INIT:
+        case ZM_SET_CTRL_ON:
+        case ZM_SET_CTRL_OFF:
+            host.AbortCalibReading();
+            break;
+        default:
+            break;
+        }
         host.SetCalibChannelsIdle();
         host.ClearCalibDialogs();
     }

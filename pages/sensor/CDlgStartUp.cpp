@@ -146,7 +146,8 @@ HBRUSH CDlgStartUp::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor)
 
 void CDlgStartUp::OnClose()
 {
-    CDialog::OnClose();
+    // The frame decides: it ends the program, or refuses while it initialises. Hidden first,
+    // the dialog would leave a running program without a window.
     if (m_pMainFrame)
         m_pMainFrame->PostCloseToFrame();
 }

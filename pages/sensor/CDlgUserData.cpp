@@ -25,6 +25,7 @@ constexpr UINT ID_TOGGLE_FIRST = 2500;
 
 constexpr UINT TEXT_READ_FAILED = 5975;
 constexpr UINT TEXT_SAVE_FAILED = 5976;
+constexpr UINT TEXT_SAVE_NEEDS_READ = 5974;
 
 constexpr const char* TOGGLE_TO_ASCII = "-> ASCII";
 constexpr const char* TOGGLE_TO_HEX = "-> HEX";
@@ -374,14 +375,19 @@ void CDlgUserData::FormatBlockLine(CString* out, int row, const CString& separat
 void CDlgUserData::OnBnClickedButtonSave()
 {
     CComPort* p = m_pMainFrame ? m_pMainFrame->Protocol() : nullptr;
-    // Only bytes read completely from the sensor now connected go back to it.
-    if (!p || m_bSaving || m_bReading || !m_bRowsFromSensor || !IsProtocolQuiet() ||
-        p->m_sSensorInfo.uStatorSerialNr != m_uRowsStatorSerial ||
-        p->m_sSensorInfo.uRotorSerialNr != m_uRowsRotorSerial)
+    if (!p || m_bSaving || m_bReading || !IsProtocolQuiet())
         return;
+    // Only bytes read completely from the sensor now connected go back to it.
+    if (!m_bRowsFromSensor || p->m_sSensorInfo.uStatorSerialNr != m_uRowsStatorSerial ||
+        p->m_sSensorInfo.uRotorSerialNr != m_uRowsRotorSerial)
+    {
+        m_pMainFrame->ShowMessage(Text(TEXT_SAVE_NEEDS_READ), MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
     m_bSaving = 1;
     m_bWritesSent = true;
     m_bNackSeen = false;
+    m_strWriteReplies.Empty();
     m_iWriteRow = 0;
     EnableSave();
     EnableWindow(FALSE);
@@ -407,6 +413,13 @@ void CDlgUserData::WriteNextBlock()
         m_bWritesSent = false; // the protocol went on to something else: the save is broken
     else
     {
+        // What came so far answered the unlock, which not every firmware acknowledges: only the
+        // block writes' ACKs are counted.
+        if (m_iWriteRow == 0)
+        {
+            m_bNackSeen = m_bNackSeen || ChainHoldsNack(m_strWriteReplies);
+            m_strWriteReplies.Empty();
+        }
         const CString frame = BuildUserDataWriteFrame(p->VarnSend_GetAddress1(), p->VarnSend_GetAddress2(),
                                                       m_iWriteRow, m_byData[m_iWriteRow]);
         if (!p->COM_SendCommand(frame, "CDlgUserData::WriteBlocks"))
@@ -421,8 +434,9 @@ void CDlgUserData::WriteNextBlock()
 
 void CDlgUserData::OnWriteReply(const CString& reply)
 {
-    if (m_bSaving && ChainHoldsNack(reply))
-        m_bNackSeen = true;
+    // Kept whole: a frame can come in two pieces.
+    if (m_bSaving)
+        m_strWriteReplies += reply;
 }
 
 void CDlgUserData::FinishSave()
@@ -440,7 +454,12 @@ void CDlgUserData::FinishSave()
         m_pMainFrame->EndBusyCursor();
     }
     EnableSave();
-    if (m_bWritesSent && !m_bNackSeen)
+    // A sensor that no longer answers sends no NACK either: a save is good only when every block
+    // write was acknowledged.
+    const bool nack = m_bNackSeen || ChainHoldsNack(m_strWriteReplies);
+    const bool acked = CountAckFrames(m_strWriteReplies) >= USERDATA_ROWS;
+    m_strWriteReplies.Empty();
+    if (m_bWritesSent && !nack && acked)
     {
         m_bModified = 0;
         m_lastRead = m_byData;
@@ -544,14 +563,36 @@ void CDlgUserData::OnEnChangeAsciiRow(UINT id)
     CEdit& edit = m_editAscii[r];
     CString t = edit.GetWindowText();
     std::string bytes;
-    // One character per byte: more than 32, or one that has no byte, is refused.
-    if (!Cp1252OfUtf8(t, bytes) || bytes.size() > USERDATA_ROW_BYTES)
+    if (!Cp1252OfUtf8(t, bytes))
+    {
+        RewriteEdit(edit, m_strAscii[r], -1);
+        return;
+    }
+    const bool lengthChanged = static_cast<int>(bytes.size()) != Utf8CharCount(m_strAscii[r]);
+    // The blanks that end a line are room for what is typed before them, as in any text field:
+    // a row of zero bytes shows as 32 of them.
+    if (bytes.size() > USERDATA_ROW_BYTES)
+    {
+        int selStart = 0;
+        int selEnd = 0;
+        edit.GetSel(selStart, selEnd);
+        const size_t caret = static_cast<size_t>(std::max(Utf8CharIndex(t, selEnd), 0));
+        while (bytes.size() > USERDATA_ROW_BYTES && bytes.size() > caret && bytes.back() == ' ')
+            bytes.pop_back();
+        if (bytes.size() <= USERDATA_ROW_BYTES)
+        {
+            t = t.Left(t.GetLength() - (Utf8CharCount(t) - static_cast<int>(bytes.size())));
+            RewriteEdit(edit, t, std::min(selEnd, t.GetLength()));
+        }
+    }
+    // One character per byte: more than 32 is refused.
+    if (bytes.size() > USERDATA_ROW_BYTES)
     {
         RewriteEdit(edit, m_strAscii[r], -1);
         return;
     }
     m_bModified = 1;
-    if (static_cast<int>(bytes.size()) != Utf8CharCount(m_strAscii[r]) && t.Find(CURRENCY_SIGN) >= 0)
+    if (lengthChanged && t.Find(CURRENCY_SIGN) >= 0)
     {
         int selStart = 0;
         int selEnd = 0;

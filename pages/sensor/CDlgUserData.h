@@ -130,10 +130,12 @@ private:
     DWORD m_uRowsRotorSerial = 0;
     DWORD m_uReadStatorSerial = 0;
     DWORD m_uReadRotorSerial = 0;
-    // The save: the next block to write, whether every write went out, whether a NACK came.
+    // The save: the next block to write, whether every write went out, whether a NACK came,
+    // and what the sensor answered to the block writes so far.
     int m_iWriteRow = 0;
     bool m_bWritesSent = true;
     bool m_bNackSeen = false;
+    CString m_strWriteReplies;
     // Set while the page writes an edit's text itself: its change report is not an edit.
     bool m_bSelfWrite = false;
     bool m_bBusyCursor = false;

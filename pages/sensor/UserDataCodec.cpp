@@ -14,6 +14,8 @@ constexpr BYTE CMD_WRITE = 0x46;   // 'F'
 constexpr BYTE CMD_UNLOCK = 0x4B;  // 'K'
 constexpr BYTE DATA_UNLOCK = 0x4C; // 'L'
 constexpr BYTE CMD_NACK = 0x15;
+constexpr BYTE CMD_ACK = 0x06;
+constexpr int ACK_LENGTH = 7;
 constexpr int BLOCK_REPLY_LENGTH = 40;
 
 // STX, command, the two addresses, the length and the data; the sums over command..data.
@@ -215,6 +217,26 @@ bool ChainHoldsNack(const CString& chain)
     return nack;
 }
 
+int CountAckFrames(const CString& chain)
+{
+    int acks = 0;
+    const unsigned char* p = chain.bytes();
+    const int n = chain.GetLength();
+    ForEachFrameStart(chain,
+                      [&](int i)
+                      {
+                          if (i + 1 >= n || p[i + 1] != CMD_ACK)
+                              return true;
+                          std::string frame;
+                          int end = 0;
+                          if (ReadFrameAt(chain, i, ACK_LENGTH, frame, end) == BlockReplyScan::Found &&
+                              frame[4] == 0 && CVarnholt_Send::VarnSend_CheckReply(CString(frame)) == 0)
+                              ++acks;
+                          return true;
+                      });
+    return acks;
+}
+
 CString HexCellText(BYTE value)
 {
     return CString::Formatted("%02x", value);
@@ -232,9 +254,12 @@ HexCellEdit JudgeHexCell(const CString& typed, int caret)
     // A fourth character can only come from a paste; it would make no byte.
     if (n > 3)
         return r;
-    CString t = typed;
+    // Only typed keys arrive lowered by the cell's style; a paste or a drop can bring 'A'-'F'.
+    CString lowered = typed;
+    lowered.MakeLower();
+    CString t = lowered;
     if (n == 3)
-        t = caret >= 2 ? typed.Left(2) : CString(typed.Mid(0, 1)) + typed.Mid(2, 1);
+        t = caret >= 2 ? lowered.Left(2) : CString(lowered.Mid(0, 1)) + lowered.Mid(2, 1);
     auto digit = [](char c) { return c < 'a' ? c - '0' : c - 'a' + 10; };
     const char high = t.GetLength() >= 2 ? t.GetAt(0) : '0';
     const char low = t.GetLength() >= 2 ? t.GetAt(1) : t.GetLength() == 1 ? t.GetAt(0) : '0';

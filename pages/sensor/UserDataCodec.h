@@ -33,9 +33,11 @@ BlockReplyScan FindBlockReply(const CString& chain, BYTE sensorAddress, BYTE pro
                               UserDataRow& out);
 // Whether the chain holds a NACK frame.
 bool ChainHoldsNack(const CString& chain);
+// The complete ACK frames with sound sums in the chain.
+int CountAckFrames(const CString& chain);
 
-// A hexadecimal cell after an edit: text as typed (lower case), caret in characters. Accepted
-// texts give the cell's new text and its byte; anything else keeps the previous text.
+// A hexadecimal cell after an edit: text as it stands, caret in characters. Accepted texts give
+// the cell's new text (lower case) and its byte; anything else keeps the previous text.
 struct HexCellEdit
 {
     bool accepted = false;

@@ -282,6 +282,105 @@ TEST_F(AdjustmentSimTest, ControlSwitchWithoutAckEndsTheWizardWithinSeconds)
     EXPECT_TRUE(page->GetDlgItem(1214)->IsWindowEnabled());
 }
 
+TEST_F(AdjustmentSimTest, AReplyDelayedAcrossAStageBoundaryDoesNotCountInTheNextStage)
+{
+    Start(2);
+    bool injected = false;
+    OnNextModal([&](CDialog&) { Click(1u); });
+    OnNextModal(
+        [&](CDialog& d)
+        {
+            Click(1u);
+            // The control signal is on and its readings come: one of the zero stage, held back
+            // by the sensor, comes among them.
+            ASSERT_TRUE(Pump(
+                [&]
+                {
+                    return bench->port.ZM_GetFlow() == ZM_READ_RAW_CALIB_INIT &&
+                           bench->port.m_iRawCalibStage == 2 && bench->port.m_iSampleCounter >= 1;
+                },
+                30000));
+            std::vector<BYTE> zero(9, 0);
+            CVarnholt_Send::VarnSend_EncodeU16(32000, zero[0], zero[1]);
+            CVarnholt_Send::VarnSend_EncodeU16(32000, zero[2], zero[3]);
+            bench->Deliver(SensorReply('A', zero));
+            injected = true;
+            EXPECT_TRUE(Pump([&] { return d.IsEnding(); }, 60000));
+        });
+    OnNextModal([&](CDialog&) { Click(2u); });
+    page->RunAdjustment(1);
+    ASSERT_TRUE(injected);
+    for (int k = 0; k < 2; ++k)
+    {
+        EXPECT_EQ(bench->port.m_sCalibChannel[k].dMean[0], 32000.0) << k;
+        EXPECT_EQ(bench->port.m_sCalibChannel[k].dMean[2], 52000.0) << k;
+        EXPECT_EQ(bench->port.m_sCalibChannel[k].uReading[2], 52000u) << k;
+    }
+}
+
+TEST_F(AdjustmentSimTest, AWizardThatEndsWithoutAWriteLeavesTheProtocolAtRest)
+{
+    struct Case
+    {
+        const char* name;
+        DWORD zero;         // the unloaded counts of both channels
+        bool cancelAtValue; // Cancel in the adjust value's dialog
+        UINT message;       // 5266 from the page, 5269 from the protocol, 0 none
+    };
+    const Case cases[] = {
+        {"the load was not there", 32000, false, 5269},
+        {"zero points out of range", 20000, false, 5266},
+        {"cancel at the adjust value", 32000, true, 0},
+    };
+    for (const Case& c : cases)
+    {
+        Start(2);
+        SimAdjustmentRaw raw;
+        raw.off[0] = raw.off[1] = c.zero;
+        raw.on[0] = raw.on[1] = c.zero + 20000;
+        raw.loaded[0] = raw.loaded[1] = c.zero + 16000;
+        bench->sim.SetAdjustmentRaw(raw);
+        OnNextModal([&](CDialog&) { Click(1u); });
+        OnNextModal(
+            [&](CDialog& d)
+            {
+                Click(1u);
+                EXPECT_TRUE(Pump([&] { return d.IsEnding(); }, 60000)) << c.name;
+            });
+        if (c.message != 5266)
+            OnNextModal(
+                [&](CDialog&)
+                {
+                    if (c.cancelAtValue)
+                        Click(2u);
+                    else
+                    {
+                        Item(1222)->SetWindowText("60");
+                        Click(1u);
+                    }
+                });
+        if (c.message == 5269)
+            // The sensor stays unloaded: the end reading gives the zero counts again.
+            OnNextModal([&](CDialog& d)
+                        { EXPECT_TRUE(Pump([&] { return d.IsEnding(); }, 60000)) << c.name; });
+        page->RunAdjustment(1);
+        EXPECT_TRUE(BlockWrites().empty()) << c.name;
+        EXPECT_EQ(bench->port.ZM_GetFlow(), ZM_STOP_MEASURE) << c.name;
+        EXPECT_FALSE(bridge->polling) << c.name;
+        EXPECT_FALSE(bridge->busy) << c.name;
+        // The page's message boxes and the protocol's messages alike.
+        if (c.message)
+            EXPECT_EQ(bridge->messages, std::vector<std::string>{LangText(c.message, 0).str()}) << c.name;
+        else
+            EXPECT_TRUE(bridge->messages.empty()) << c.name;
+        EXPECT_TRUE(page->GetDlgItem(1214)->IsWindowEnabled()) << c.name;
+        TearDown();
+        page.reset();
+        bridge.reset();
+        bench.reset();
+    }
+}
+
 TEST_F(AdjustmentSimTest, DeleteSpoilsOnlyTheSumsOfTheUserBlockAndRestarts)
 {
     Start(3);

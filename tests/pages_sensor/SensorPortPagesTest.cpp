@@ -185,6 +185,22 @@ TEST_F(SensorPortPagesTest, EscapeKeepsTheDialogExitAndCloseEndTheProgramEnterSt
     EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "PostCloseToFrame"), 2);
 }
 
+TEST_F(SensorPortPagesTest, ACloseTheFrameRefusesLeavesTheDialogShownForTheSearchsResult)
+{
+    CreatePages();
+    startUp.ShowWindow(SW_SHOW);
+    Activate(startUp);
+    startUp.ProgressBegin(1);
+    // The close box during the search: the frame is told and, initialising, ignores it.
+    startUp.SendMessage(WM_CLOSE);
+    Flush();
+    EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "PostCloseToFrame"), 1);
+    EXPECT_TRUE(startUp.IsWindowVisible()) << "the program's only window stays";
+    startUp.ShowSensorNotFound();
+    EXPECT_TRUE(startUp.IsWindowVisible());
+    EXPECT_TRUE(startUp.m_btnSearchAgain.IsWindowVisible());
+}
+
 TEST_F(SensorPortPagesTest, NotFoundOffersSearchAgainWhichSearchesAtOnce)
 {
     CreatePages();

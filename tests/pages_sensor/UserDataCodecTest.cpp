@@ -121,12 +121,14 @@ TEST(UserDataCodecTest, HexCellEditsByLengthAndCaret)
         const char* text;
         BYTE value;
     };
+    // The last rows: upper-case digits, as a paste brings them, count as their lower-case twins.
     const Case cases[] = {
         {"7a5", 1, true, "75", 0x75}, {"a75", 2, true, "a7", 0xA7}, {"a57", 3, false, "", 0},
         {"g", 1, false, "", 0},       {"zza5", 2, false, "", 0},    {"", 0, true, "", 0x00},
         {"7", 1, true, "7", 0x07},    {"ff", 2, true, "ff", 0xFF},  {"0c", 1, true, "0c", 0x0C},
         {"a5b", 0, true, "ab", 0xAB}, {"a5a5", 2, false, "", 0},    {"1g", 2, false, "", 0},
-        {"4-", 2, false, "", 0},
+        {"4-", 2, false, "", 0},      {"A5", 2, true, "a5", 0xA5},  {"fE", 2, true, "fe", 0xFE},
+        {"B", 1, true, "b", 0x0B},    {"7A5", 1, true, "75", 0x75}, {"C5D", 3, false, "", 0},
     };
     for (const Case& c : cases)
     {

@@ -10,6 +10,8 @@
 #include "platform/CStringTable.h"
 #include "protocol/ZMFlow.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 
 namespace
@@ -340,8 +342,13 @@ TEST_F(UserDataPageTest, ARefusedOrFailedSaveKeepsTheEditsAndSaysSo)
         const char* name;
         bool nack;
         bool failWrites;
+        bool silent;
+        bool loseOneAck; // the ACK of the third block write
     };
-    for (const Case c : {Case{"NACK", true, false}, Case{"failed write", false, true}})
+    for (const Case c :
+         {Case{"NACK", true, false, false, false}, Case{"failed write", false, true, false, false},
+          Case{"silent sensor", false, false, true, false},
+          Case{"one block unanswered", false, false, false, true}})
     {
         Start();
         ASSERT_TRUE(ReadAll());
@@ -351,8 +358,16 @@ TEST_F(UserDataPageTest, ARefusedOrFailedSaveKeepsTheEditsAndSaysSo)
         if (c.nack)
             bench->sim.SetForcedNack(SIM_NACK_READ_ONLY);
         bench->wire.failWrites = c.failWrites;
+        bench->sim.SetSilent(c.silent);
         Click(1362u);
-        Step(1000 + 7 * 200 + 400);
+        if (c.loseOneAck)
+        {
+            Step(1000 + 200 + 100);
+            bench->sim.DropNextReplies(1);
+            Step(6 * 200 + 300);
+        }
+        else
+            Step(1000 + 7 * 200 + 400);
         EXPECT_TRUE(page->m_bModified) << c.name;
         EXPECT_TRUE(page->IsWindowEnabled()) << c.name;
         EXPECT_EQ(bench->port.ZM_GetFlow(), ZM_STOP_MEASURE) << c.name;
@@ -391,6 +406,39 @@ TEST_F(UserDataPageTest, SaveWritesNothingWithoutACompleteReadOfTheSensorNowConn
     page->OnBnClickedButtonSave();
     Step(3000);
     EXPECT_TRUE(Writes('K').empty()) << "during a read";
+}
+
+TEST_F(UserDataPageTest, ASaveThatWouldWriteRowsNotReadFromThisSensorSaysWhy)
+{
+    struct Case
+    {
+        const char* name;
+        bool read;
+        bool otherSensor;
+    };
+    for (const Case c :
+         {Case{"before any read", false, false}, Case{"another sensor since the read", true, true}})
+    {
+        Start();
+        page->CreateEditor();
+        if (c.read)
+        {
+            ASSERT_TRUE(ReadAll());
+        }
+        if (c.otherSensor)
+            bench->port.m_sSensorInfo.uRotorSerialNr += 1;
+        // As the measurement page leaves it once a sensor is connected.
+        page->GetDlgItem(1362)->EnableWindow(TRUE);
+        Click(1362u);
+        Step(3000);
+        EXPECT_TRUE(Writes('K').empty()) << c.name;
+        EXPECT_EQ(bridge->messages, std::vector<std::string>{LangText(5974, LANG_ENGLISH).str()}) << c.name;
+        EXPECT_FALSE(LangText(5974, LANG_ENGLISH).IsEmpty());
+        TearDown();
+        page.reset();
+        bridge.reset();
+        bench.reset();
+    }
 }
 
 TEST_F(UserDataPageTest, HexCellsAsTheUserTypes)
@@ -455,6 +503,60 @@ TEST_F(UserDataPageTest, HexCellsAsTheUserTypes)
     EXPECT_EQ(bytes[5], ' ');
 }
 
+TEST_F(UserDataPageTest, UpperCaseDigitsThatCameWithoutAKeyReachTheSensorAsShown)
+{
+    Start(0xFF);
+    ASSERT_TRUE(ReadAll());
+    Activate(view);
+    struct Case
+    {
+        const char* name;
+        int col;
+        std::function<void(QLineEdit*)> put;
+        const char* shown;
+        BYTE value;
+    };
+    const Case cases[] = {
+        {"the context menu's paste", 3,
+         [](QLineEdit* e)
+         {
+             QApplication::clipboard()->setText("A5");
+             e->selectAll();
+             e->paste();
+         },
+         "a5", 0xA5},
+        {"a middle click's insert", 4,
+         [](QLineEdit* e)
+         {
+             e->selectAll();
+             e->insert("Fc");
+         },
+         "fc", 0xFC},
+        {"one pasted digit before the cell's", 5,
+         [](QLineEdit* e)
+         {
+             e->setCursorPosition(0);
+             e->insert("D");
+         },
+         "d5", 0xD5},
+    };
+    for (const Case& c : cases)
+    {
+        CEdit& cell = Cell(0, c.col);
+        cell.SetFocus();
+        c.put(LineHost(cell));
+        EXPECT_EQ(cell.GetWindowText(), CString(c.shown)) << c.name;
+        EXPECT_EQ(page->m_byData[0][static_cast<size_t>(c.col)], c.value) << c.name;
+        Step(CDlgUserData::CELL_REWRITE_MS);
+    }
+    Click(1362u);
+    Step(1000 + 7 * 200 + 400);
+    EXPECT_TRUE(bridge->messages.empty());
+    const CString stored = bench->sim.Block(0x40);
+    for (const Case& c : cases)
+        EXPECT_EQ(static_cast<BYTE>(stored.GetAt(c.col)), c.value) << c.name;
+}
+
 TEST_F(UserDataPageTest, CharacterLinesOneBytePerCharacter)
 {
     auto data = CountingUserData();
@@ -494,6 +596,36 @@ TEST_F(UserDataPageTest, CharacterLinesOneBytePerCharacter)
     Type(Line(5), QString::fromUtf8("\xCE\xA9"));
     EXPECT_EQ(Line(5).GetWindowText(), CString("\xE2\x82\xAC"));
     EXPECT_EQ(page->m_byData[5][1], 0);
+}
+
+TEST_F(UserDataPageTest, TypingIntoALineOfBlanksInsertsAsInAnyTextField)
+{
+    auto data = CountingUserData();
+    std::fill_n(data.begin() + 6 * 32, 32, BYTE(0));
+    Start(0, data);
+    ASSERT_TRUE(ReadAll());
+    Activate(view);
+    QLineEdit* host = LineHost(Line(6));
+    Line(6).SetFocus();
+    host->setCursorPosition(0);
+    QTest::keyClicks(host, "Hi");
+    EXPECT_EQ(Line(6).GetWindowText(), CString("Hi") + CString(' ', 30));
+    host->setCursorPosition(1);
+    QTest::keyClicks(host, "e");
+    EXPECT_EQ(Line(6).GetWindowText(), CString("Hei") + CString(' ', 29));
+    EXPECT_EQ(host->cursorPosition(), 2) << "the caret stays behind what was typed";
+    EXPECT_EQ(page->m_byData[6][0], 'H');
+    EXPECT_EQ(page->m_byData[6][1], 'e');
+    EXPECT_EQ(page->m_byData[6][2], 'i');
+    EXPECT_TRUE(page->m_bModified);
+    // Text up to the line's end leaves no blank to take: the character is refused.
+    host->setCursorPosition(3);
+    QTest::keyClicks(host, QString(29, 'x'));
+    EXPECT_EQ(Line(6).GetWindowText(), CString("Hei") + CString('x', 29));
+    host->setCursorPosition(0);
+    QTest::keyClicks(host, "q");
+    EXPECT_EQ(Line(6).GetWindowText(), CString("Hei") + CString('x', 29));
+    EXPECT_EQ(page->m_byData[6][0], 'H');
 }
 
 TEST_F(UserDataPageTest, RowsShowTheirLinesUntilSwitchedAndKeepTheSwitchInTheNextRun)

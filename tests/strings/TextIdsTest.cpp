@@ -140,7 +140,7 @@ const std::map<std::string, IdSet>& DeclaredComputedIds()
     static const std::map<std::string, IdSet> files = {
         {"protocol/CThreadMsgDamagedPort.cpp", Range(5540, 5548)},
         // The user-data page's labels and messages; the sensor report's labels and messages.
-        {"pages/sensor/CDlgUserData.cpp", {5501, 5502, 5503, 5504, 5975, 5976}},
+        {"pages/sensor/CDlgUserData.cpp", {5501, 5502, 5503, 5504, 5974, 5975, 5976}},
         {"pages/sensor/CDlgSensorInformation.cpp",
          {5112, 5113, 5114, 5115, 5116, 5118, 5119, 5120, 5121, 5217, 5275,
           5370, 5501, 5530, 5565, 5566, 5567, 5570, 5580, 5977, 5978}},
@@ -366,4 +366,24 @@ TEST(TextIds, RateAndUnitTextsDifferFromEnglishOnlyBySek)
             EXPECT_EQ(text, english) << "id " << id << " at offset " << offset;
         }
     }
+}
+
+// The folder pickers' texts, as the settings pages hand them to their browse controls.
+TEST(TextIds, FolderPickerTextsReadAsTheSystemsOwn)
+{
+    const struct
+    {
+        int id;
+        int offset;
+        const char* text;
+    } cases[] = {
+        {5247, LANG_GERMAN, "Klicken um den Zielordner auszuwählen."},
+        {5248, LANG_GERMAN, "Bitte wählen Sie einen Ordner in der Liste aus:"},
+        {5249, LANG_GERMAN, "Ordner suchen"},
+        {5247, LANG_ENGLISH, "Click to decide your target directory."},
+        {5248, LANG_ENGLISH, "Please select a folder from the list:"},
+        {5249, LANG_ENGLISH, "Search folder"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LangText(c.id, c.offset), CString(c.text)) << c.id << " at offset " << c.offset;
 }

@@ -123,6 +123,38 @@ TEST(EnBitmapTest, ChainSizesAndFailures)
     EXPECT_EQ(bmp.GetBitmapDimension(), turn.CalcDestSize(CSize{10, 4}));
 }
 
+// Blending the neighbours of a source point never leaves the range of the colours it blends,
+// on either side of the source's centre.
+TEST(EnBitmapTest, WeightedRotationGivesOnlyColoursBetweenItsNeighbours)
+{
+    const CSize size{21, 14};
+    std::vector<RGBX> src(static_cast<size_t>(size.cx * size.cy));
+    for (int y = 0; y < size.cy; ++y)
+        for (int x = 0; x < size.cx; ++x)
+            src[static_cast<size_t>(y * size.cx + x)] =
+                (x + y) % 2 ? RGBX{100, 150, 200, 0} : RGBX{200, 100, 150, 0};
+    const RGBX background{7, 7, 7, 0};
+    for (int degrees : {30, 135, 200, 315})
+    {
+        CImageRotator turn(degrees, true);
+        const CSize destSize = turn.CalcDestSize(size);
+        std::vector<RGBX> dest(static_cast<size_t>(destSize.cx * destSize.cy), background);
+        ASSERT_TRUE(turn.ProcessPixels(src.data(), size, dest.data(), destSize));
+        int covered = 0;
+        int outside = 0;
+        for (const RGBX& p : dest)
+        {
+            if (p.btBlue == 7 && p.btGreen == 7 && p.btRed == 7)
+                continue;
+            ++covered;
+            for (uint8_t c : {p.btBlue, p.btGreen, p.btRed})
+                outside += c < 100 || c > 200 ? 1 : 0;
+        }
+        EXPECT_GT(covered, size.cx * size.cy / 2) << degrees;
+        EXPECT_EQ(outside, 0) << degrees << " degrees";
+    }
+}
+
 TEST(EnBitmapTest, FileKindFromTheUpperCasedPath)
 {
     const struct

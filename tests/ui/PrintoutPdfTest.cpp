@@ -139,3 +139,69 @@ TEST(PrintoutPdf, PageLandsWhereTheLayoutSays)
     ASSERT_GT(inkRight, inkLeft);
     EXPECT_NEAR((inkLeft + inkRight + 1) / 2.0, 1275.0, 6.0);
 }
+
+// A diagram's curves are one pixel wide: the printout carries the bitmap as it is, without the
+// blur of a lossy encoding.
+TEST(PrintoutPdf, BitmapsAreEmbeddedWithoutLoss)
+{
+    GuiFixture::App();
+    CTempDir dir;
+    const QString pdf = QString::fromStdString(dir.File("curves.pdf"));
+    const std::string diagram = dir.File("curves.bmp");
+    CBmpImage curves(120, 80, 0xFFFFFFFFu);
+    for (int x = 0; x < curves.width; ++x)
+    {
+        curves.At(x, 40 + (x / 8) % 12) = 0xFF000000u;
+        curves.At(x, 10) = 0xFF0000FFu;
+    }
+    ASSERT_TRUE(CBmpFile::Write(diagram.c_str(), curves));
+
+    CRecordingPromptService prompts;
+    prompts.QueuePrinter(MakePdfPrinter(pdf, 300), "pdf printer");
+    CPrintDialog dialog(prompts, FALSE, PD_NOSELECTION | PD_NOPAGENUMS | PD_HIDEPRINTTOFILE);
+    ASSERT_EQ(dialog.DoModal(), IDOK);
+    {
+        CPrinterDC dc(dialog.GetPrinter());
+        const CRect rect(0, 0, dc.GetDeviceCaps(HORZRES), dc.GetDeviceCaps(VERTRES));
+        ASSERT_GT(dc.StartDoc("Kurven"), 0);
+        CPage page(rect, &dc, MM_TEXT);
+        ASSERT_GT(dc.StartPage(), 0);
+        page.PrintBitmapFile(300, 300, 300 + 2 * curves.height, 300 + 2 * curves.width, diagram.c_str());
+        ASSERT_GT(dc.EndPage(), 0);
+        ASSERT_GT(dc.EndDoc(), 0);
+    }
+
+    QProcess list;
+    list.start("pdfimages", {"-list", pdf});
+    ASSERT_TRUE(list.waitForFinished(60000)) << "pdfimages (poppler-utils) is needed";
+    ASSERT_EQ(list.exitCode(), 0) << list.readAllStandardError().toStdString();
+    // page num type width height color comp bpc enc ...
+    const QStringList rows = QString::fromUtf8(list.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    int images = 0;
+    for (const QString& row : rows.mid(2))
+    {
+        const QStringList f = row.simplified().split(' ');
+        ASSERT_GT(f.size(), 8) << row.toStdString();
+        if (f[2] != "image")
+            continue;
+        ++images;
+        EXPECT_NE(f[8].toStdString(), "jpeg") << row.toStdString();
+    }
+    EXPECT_EQ(images, 1);
+
+    // Taken out again, the picture holds exactly the colours it was drawn with.
+    const QString prefix = QString::fromStdString(dir.File("taken"));
+    QProcess take;
+    take.start("pdfimages", {"-png", pdf, prefix});
+    ASSERT_TRUE(take.waitForFinished(60000));
+    QImage taken(prefix + "-000.png");
+    ASSERT_FALSE(taken.isNull());
+    int foreign = 0;
+    for (int y = 0; y < taken.height(); ++y)
+        for (int x = 0; x < taken.width(); ++x)
+        {
+            const QRgb p = taken.pixel(x, y) & 0xFFFFFFu;
+            foreign += p != 0xFFFFFFu && p != 0x000000u && p != 0x0000FFu ? 1 : 0;
+        }
+    EXPECT_EQ(foreign, 0) << "pixels that the bitmap does not hold";
+}

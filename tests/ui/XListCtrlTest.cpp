@@ -8,8 +8,10 @@
 #include "ui/CXListCtrl.h"
 
 #include <QDir>
+#include <QFontInfo>
 #include <QHeaderView>
 #include <QImage>
+#include <QListWidget>
 #include <QPainter>
 #include <QTableWidget>
 #include <gtest/gtest.h>
@@ -423,6 +425,45 @@ TEST_F(XListComboTest, ClickOutsideTheRowsClosesTheComboWithoutAValue)
     EXPECT_EQ(m_list.GetCombo(), nullptr);
     EXPECT_TRUE(m_page.reports.empty());
     EXPECT_EQ(m_list.GetItemText(0, 3), "19200");
+}
+
+TEST_F(XListComboTest, ASecondComboStaysOpenAndTakesTheChoice)
+{
+    ClickCell(0, 3);
+    ASSERT_NE(m_list.GetCombo(), nullptr);
+    ClickCell(1, 3);
+    Wait();
+    ASSERT_NE(m_list.GetCombo(), nullptr) << "the first combo's focus loss closed the second";
+    EXPECT_EQ(QApplication::focusWidget(), m_list.GetCombo()->Host());
+    PressKey(Qt::Key_Down);
+    PressKey(Qt::Key_Return);
+    Wait();
+    ASSERT_EQ(m_page.reports.size(), 1u);
+    EXPECT_EQ(m_page.reports[0], std::make_pair(1, 3));
+    EXPECT_EQ(m_list.GetItemText(1, 3), "115200");
+    EXPECT_EQ(m_list.GetItemText(0, 3), "19200");
+}
+
+TEST_F(XListComboTest, TheArrowOpensTheListInTheCellsFontAndTheComboStays)
+{
+    ClickCell(1, 3);
+    ASSERT_NE(m_list.GetCombo(), nullptr);
+    // The arrow sits at the combo's right end.
+    QWidget* host = m_list.GetCombo()->Host();
+    QTest::mouseClick(host, Qt::LeftButton, {}, QPoint(host->width() - 6, host->height() / 2));
+    Flush();
+    Wait();
+    ASSERT_NE(m_list.GetCombo(), nullptr) << "the arrow's click closed the combo";
+    ASSERT_TRUE(m_list.GetCombo()->GetDroppedState());
+    QListWidget* rows = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w != m_top.Host())
+            if (auto* found = w->findChild<QListWidget*>())
+                rows = found;
+    ASSERT_NE(rows, nullptr);
+    const int cellFont = QFontInfo(m_list.Host()->font()).pixelSize();
+    EXPECT_EQ(QFontInfo(rows->font()).pixelSize(), cellFont) << "the drop-down's rows";
+    EXPECT_EQ(QFontInfo(host->font()).pixelSize(), cellFont) << "the combo";
 }
 
 TEST_F(XListCtrlTest, EmptyListShowsItsTextBelowTheHeaderUntilARowArrives)
