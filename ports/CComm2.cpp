@@ -6,6 +6,7 @@
 #include "platform/CClock.h"
 #include "platform/CTrace.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -88,6 +89,7 @@ bool CComm2::ApplySettings()
     DrainOutput();
     const int fd = m_hDevice.load();
     bool ok = fd >= 0 && SerialLine::Apply(fd, m_sSettings);
+    m_nBaudRate = m_sSettings.BaudRate;
     if (!ok)
     {
         m_iLastErrno = fd >= 0 ? errno : EBADF;
@@ -401,10 +403,12 @@ bool CComm2::ClearBreak()
     return fd >= 0 && SerialLine::SetBreak(fd, false);
 }
 
-bool CComm2::DeliverAvailable(std::vector<unsigned char>& buffer, unsigned blockSize,
-                              std::chrono::steady_clock::time_point* deliveredAt)
+unsigned CComm2::DeliverAvailable(std::vector<unsigned char>& buffer, unsigned blockSize, bool* stopped,
+                                  std::chrono::steady_clock::time_point* deliveredAt)
 {
     unsigned n;
+    unsigned total = 0;
+    *stopped = false;
     do
     {
         n = ReadAvailable(buffer.data(), blockSize);
@@ -412,13 +416,25 @@ bool CComm2::DeliverAvailable(std::vector<unsigned char>& buffer, unsigned block
         if (n > 0 && sink)
         {
             (*sink)(buffer.data(), n);
+            total += n;
             if (deliveredAt)
                 *deliveredAt = std::chrono::steady_clock::now();
         }
         if (m_stop.Poll())
-            return true;
+        {
+            *stopped = true;
+            break;
+        }
     } while (n > 0);
-    return false;
+    return total;
+}
+
+bool CComm2::GathersAfter(unsigned drained, unsigned long baudRate)
+{
+    // Ten bits a byte on the wire; two gaps leave room for the drain's own time.
+    const unsigned long long wirePerGap =
+        static_cast<unsigned long long>(baudRate) / 10 * kDeliveryGapMs / 1000;
+    return drained <= 2 * wirePerGap;
 }
 
 unsigned CComm2::LoopBody()
@@ -432,6 +448,23 @@ unsigned CComm2::LoopBody()
     ISleeper& sleeper = m_pOwner ? m_pOwner->Sleeper() : CSystemClock::Instance();
     using Clock = std::chrono::steady_clock;
     Clock::time_point lastDelivery = Clock::now() - std::chrono::milliseconds(kDeliveryGapMs);
+    // The bytes drained in the current gap-long window and in the one before: a burst keeps the
+    // loop draining until a whole window has been no faster than the wire.
+    Clock::time_point windowStart = Clock::now();
+    unsigned windowBytes = 0;
+    unsigned previousWindowBytes = 0;
+    auto drained = [&](unsigned n)
+    {
+        const auto now = Clock::now();
+        const auto gap = std::chrono::milliseconds(kDeliveryGapMs);
+        if (now - windowStart >= gap)
+        {
+            previousWindowBytes = now - windowStart >= 2 * gap ? 0 : windowBytes;
+            windowBytes = 0;
+            windowStart = now;
+        }
+        windowBytes += n;
+    };
 
     for (;;)
     {
@@ -447,7 +480,7 @@ unsigned CComm2::LoopBody()
         // few bytes. A reply after a quiet line goes out at once. The kernel's buffer holds far
         // more than one gap's bytes at the fastest baud rate.
         int holdMs = 0;
-        if (!ownerReads)
+        if (!ownerReads && GathersAfter(std::max(windowBytes, previousWindowBytes), m_nBaudRate.load()))
         {
             const auto since =
                 std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastDelivery);
@@ -489,7 +522,9 @@ unsigned CComm2::LoopBody()
                         (*sink)(EV_ERR, ENOMEM);
                 }
             }
-            bool stopped = !ownerReads && DeliverAvailable(buffer, blockSize, &lastDelivery);
+            bool stopped = false;
+            if (!ownerReads)
+                drained(DeliverAvailable(buffer, blockSize, &stopped, &lastDelivery));
             m_reconfigure.Acknowledge();
             if (stopped)
                 break;
@@ -532,7 +567,7 @@ unsigned CComm2::LoopBody()
             lastInQueue = inQueue;
         }
         else if (inQueue > 0)
-            stopped = DeliverAvailable(buffer, blockSize, &lastDelivery);
+            drained(DeliverAvailable(buffer, blockSize, &stopped, &lastDelivery));
         CPortEventSink* sink = m_pEventSink.load();
         if ((mask & events) && sink)
             (*sink)(events & mask, 0);

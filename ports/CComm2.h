@@ -47,16 +47,21 @@ public:
     unsigned LoopBody() override;
 
     DWORD LastErrorFlags() const { return m_dwLastErrors; }
+    // Whether the I/O loop gathers for a gap after `drained` bytes in its last gap-long window on
+    // a line of `baudRate`. Only what the wire can carry is gathered; more came from a backlog or
+    // from a line faster than its baud rate (a pseudo-terminal, a USB bridge), and waiting would
+    // only let it pile up against the kernel's buffer, one buffer per gap.
+    static bool GathersAfter(unsigned drained, unsigned long baudRate);
 
 protected:
     // Reads the queue counts and the line errors that arrived since the last check; false when
     // the device cannot be asked.
     bool ClearCommError(unsigned* inQueue, unsigned* outQueue);
     void RefreshModemStatus();
-    // Reads and hands on blocks until the input queue is empty; true when a stop request came.
-    // deliveredAt is set to now when any bytes reached the sink.
-    bool DeliverAvailable(std::vector<unsigned char>& buffer, unsigned blockSize,
-                          std::chrono::steady_clock::time_point* deliveredAt = nullptr);
+    // Reads and hands on blocks until the input queue is empty or a stop request came (*stopped);
+    // answers the bytes handed on. deliveredAt is set to now when any bytes reached the sink.
+    unsigned DeliverAvailable(std::vector<unsigned char>& buffer, unsigned blockSize, bool* stopped,
+                              std::chrono::steady_clock::time_point* deliveredAt = nullptr);
     // The shortest time between two deliveries of a continuous stream.
     static constexpr int kDeliveryGapMs = 10;
     void CloseHandle();
@@ -75,4 +80,6 @@ protected:
     SerialLine::Counters m_sCounters;
     bool m_bHasCounters = false;
     unsigned m_nLineErrors = 0;
+    // The line's baud rate, for the I/O loop's gathering.
+    std::atomic<unsigned long> m_nBaudRate{0};
 };

@@ -96,6 +96,32 @@ TEST(SerialPort, AStreamInSmallPiecesIsHandedOnGathered)
     EXPECT_LE(world.owner.m_blocks.size(), 60u);
 }
 
+// The gathering holds only what the wire can carry in a gap: a drain that found more (a line
+// faster than its baud rate, or a backlog) is followed by the next one at once, or the bytes
+// would pile up against the kernel's buffer and a burst would move one buffer per gap.
+TEST(SerialPort, OnlyWhatTheWireCarriesIsGathered)
+{
+    struct Case
+    {
+        unsigned drained;
+        unsigned long baud;
+        bool gathers;
+    };
+    const Case cases[] = {
+        {0, 921600, true},     // a quiet line
+        {600, 921600, true},   // a gap of 5000 records a second
+        {1842, 921600, true},  // two gaps of the wire at its limit
+        {1843, 921600, false}, // more than the wire carries
+        {9000, 921600, false}, // a pseudo-terminal's buffer after one gap
+        {230, 115200, true},   // two gaps of the wire at its limit
+        {4096, 115200, false}, // a backlog
+        {256, 9600, false},    // a block at a slow rate is already a backlog
+        {1u << 30, 921600, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CComm2::GathersAfter(c.drained, c.baud), c.gathers) << c.drained << " bytes at " << c.baud;
+}
+
 TEST(SerialPort, WritesFromTwoThreadsArriveAsWholeFrames)
 {
     CPty pty;
