@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <cfloat>
 #include <exception>
+#include <fstream>
+#include <set>
+#include <string>
 
 namespace
 {
@@ -102,9 +105,36 @@ bool CGraphicDisplayWnd::ExportCSV(const CString& file, const CString& separator
     return rows == 0 || table.WriteFile(file, separator);
 }
 
+namespace
+{
+// The columns are paired by their position; the table keys them by name, so a header that names
+// a column twice (or leaves names empty) would merge columns of different curves.
+bool HeaderNamesAreDistinct(const CString& file, const CString& separator)
+{
+    std::ifstream in(file.GetString(), std::ios::binary);
+    std::string line;
+    const std::string sep = separator.str();
+    if (!std::getline(in, line) || sep.empty())
+        return true;
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    std::set<std::string> seen;
+    for (size_t start = 0;;)
+    {
+        const size_t at = line.find(sep, start);
+        const std::string name = line.substr(start, at == std::string::npos ? std::string::npos : at - start);
+        if (name.empty() || !seen.insert(name).second)
+            return false;
+        if (at == std::string::npos)
+            return true;
+        start = at + sep.size();
+    }
+}
+} // namespace
+
 bool CGraphicDisplayWnd::ImportCSV(const CString& file, const CString& separator)
 {
-    if (!m_pChart)
+    if (!m_pChart || !HeaderNamesAreDistinct(file, separator))
         return false;
     // The cells are read as texts: an empty cell, where a shorter curve ends, would count as a
     // point at 0 in a table of numbers.

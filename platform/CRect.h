@@ -4,10 +4,14 @@
 
 #include <algorithm>
 
+// Built by constructors, not by parenthesised aggregate initialisation, which not every
+// compiler of the fuzz build has.
 struct CPoint
 {
     int x = 0;
     int y = 0;
+    constexpr CPoint() = default;
+    constexpr CPoint(int px, int py) : x(px), y(py) {}
     friend constexpr bool operator==(const CPoint&, const CPoint&) = default;
 };
 
@@ -15,6 +19,8 @@ struct CSize
 {
     int cx = 0;
     int cy = 0;
+    constexpr CSize() = default;
+    constexpr CSize(int w, int h) : cx(w), cy(h) {}
     friend constexpr bool operator==(const CSize&, const CSize&) = default;
 };
 

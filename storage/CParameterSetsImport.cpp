@@ -58,6 +58,20 @@ CString Trimmed(CString text, const char* targets = WHITESPACE)
     return text;
 }
 
+// The export writes a marker as the headline's last word, after the set's name and before the
+// closing dashes; the same text inside a name marks nothing.
+bool HeadlineMarked(const CString& line, const char* marker)
+{
+    CString text = Trimmed(line);
+    int end = text.GetLength();
+    while (end > 0 && text[end - 1] == '-')
+        --end;
+    while (end > 0 && text[end - 1] == ' ')
+        --end;
+    const CString tail = CString(" ") + marker;
+    return end >= tail.GetLength() && text.Mid(end - tail.GetLength(), tail.GetLength()) == tail;
+}
+
 // The id of the source text among ids, exactly; -1 when it is none of them.
 template <size_t N> int SourceId(const CString& text, const UINT (&ids)[N])
 {
@@ -253,11 +267,9 @@ void CParameterSetsFile::Import(const CString& path, std::vector<CString>* names
         }
         fromEntries = false;
         run.number = number;
-        run.empty = line.Find(EMPTY_MARKER) >= 0;
-        run.conserve = line.Find(CONSERVE_MARKER) >= 0;
+        run.empty = HeadlineMarked(line, EMPTY_MARKER);
+        run.conserve = HeadlineMarked(line, CONSERVE_MARKER);
         run.setError = false;
-        name.Replace(std::string_view(EMPTY_MARKER), std::string_view(""));
-        name.Replace(std::string_view(CONSERVE_MARKER), std::string_view(""));
         run.name = name;
         marked = run.empty || run.conserve;
         if (marked)

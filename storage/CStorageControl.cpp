@@ -6,6 +6,7 @@
 
 #include "app/CStopWatch.h"
 #include "pages/settings/records/CMeasureAdjustSettings.h"
+#include "pages/settings/records/FileNamePrefix.h"
 #include "platform/CPrompt.h"
 #include "platform/CStringTable.h"
 
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <unistd.h>
 
 namespace
@@ -177,8 +179,26 @@ bool CStorageControl::OpenMeasuredValueFiles(int mode, bool wantNames, int* ownI
         return true; // nothing to store into yet
 
     CDocumentationStorage& docu = m_storageHost.StorageDocumentation();
-    docu.BuildStorageFileNames(0);
     const DocumentationStruct& d = *docu.m_psDocumentation;
+    // A prefix the page never judged (a settings file, a parameter set) could lead out of the
+    // folder: nothing is stored under it.
+    const struct
+    {
+        DWORD mode;
+        const CString& prefix;
+    } prefixes[] = {{d.sAutoStorageMW.iSelected, docu.MWPrefix},
+                    {d.sAutoStorageIONIO.iSelected, docu.IONIOPrefix},
+                    {d.sAutoStorageDM.iSelected, docu.DMPrefix}};
+    for (const auto& p : prefixes)
+        if (p.mode != 0 && !IsFileNamePrefix(p.prefix))
+        {
+            m_storageHost.QueueStorageMessage(LangText(5388, m_storageHost.StorageLanguageOffset()) + " '" +
+                                              p.prefix + "'");
+            return false;
+        }
+    docu.BuildStorageFileNames(0);
+    if (d.sAutoStorageMW.iSelected != 0)
+        OfferRecoveryFiles(docu.MWTargetDirectory);
 
     bool ok = true;
     const DWORD mwMode = d.sAutoStorageMW.iSelected;
@@ -206,8 +226,7 @@ bool CStorageControl::OpenMeasuredValueFiles(int mode, bool wantNames, int* ownI
         if (m_bMeasuredValuesOpen && docu.m_strMWFileNameBase == name)
         {
             m_storageHost.QueueStorageMessage(LangText(5340, m_storageHost.StorageLanguageOffset()));
-            m_fileMeasuredValues.Close();
-            m_bMeasuredValuesOpen = false;
+            CloseRefusedMeasuredValueFile();
             ok = false;
         }
         else
@@ -223,11 +242,7 @@ bool CStorageControl::OpenMeasuredValueFiles(int mode, bool wantNames, int* ownI
     giveNames();
     if (!ok)
     {
-        if (m_bMeasuredValuesOpen)
-        {
-            m_fileMeasuredValues.Close();
-            m_bMeasuredValuesOpen = false;
-        }
+        CloseRefusedMeasuredValueFile();
         return false;
     }
     return true;
@@ -241,28 +256,62 @@ bool CStorageControl::OpenStorageFile(CStorageFile& file, bool& open, const CStr
     const CString& directory =
         kind == STORAGE_FILE_MEASURED_VALUES ? docu.MWTargetDirectory : docu.IONIOTargetDirectory;
     const int created = CreateStorageDirectory(directory);
+    const int reason = errno;
     if (created != 0 && created != 183)
     {
-        if (created == 3 || created == 5)
-            m_storageHost.QueueStorageMessage(LangText(5257, L) + " '" + directory + "' " +
-                                              LangText(5258, L));
+        CString text = LangText(5257, L) + " '" + directory + "' " + LangText(5258, L);
+        // A missing parent or a denied access the text says itself; anything else gets its reason.
+        if (created != 3 && created != 5)
+            text += "\n" + CString(std::strerror(reason));
+        m_storageHost.QueueStorageMessage(text);
         open = false;
         return false;
     }
     const CString path = name + extension;
-    if (file.Open(path, true) != CStorageFile::OPEN_OK)
+    const CStorageFile::OpenResult result = file.Open(path, true);
+    if (result != CStorageFile::OPEN_OK)
     {
         open = false;
-        m_storageHost.QueueStorageMessage(FormatFileInUseMessage(path));
+        m_storageHost.QueueStorageMessage(result == CStorageFile::OPEN_IN_USE ? FormatFileInUseMessage(path)
+                                                                              : CannotWriteMessage(file));
+        return false;
+    }
+    // A one-file IO/NIO file that is still empty needs its header, whatever the repeat mode says.
+    const bool empty = file.Size() == 0;
+    const CString header = docu.BuildCsvHeader(kind, empty);
+    if (kind == STORAGE_FILE_MEASURED_VALUES)
+        m_strOpenHeader = header;
+    if (!file.Write(header))
+    {
+        // A full disk is told now, not after the measurement, and leaves no empty file.
+        file.Close();
+        if (empty)
+            unlink(path.GetString());
+        open = false;
+        m_storageHost.QueueStorageMessage(CannotWriteMessage(file));
         return false;
     }
     open = true;
-    // A one-file IO/NIO file that is still empty needs its header, whatever the repeat mode says.
-    const CString header = docu.BuildCsvHeader(kind, file.Size() == 0);
     if (kind == STORAGE_FILE_MEASURED_VALUES)
-        m_strOpenHeader = header;
-    file.Write(header);
+        m_bMeasuredValuesCreated = empty;
     return true;
+}
+
+CString CStorageControl::CannotWriteMessage(const CStorageFile& file) const
+{
+    return LangText(5390, m_storageHost.StorageLanguageOffset()) + " '" + file.Path() +
+           "': " + CString(std::strerror(file.LastError() ? file.LastError() : EIO));
+}
+
+void CStorageControl::CloseRefusedMeasuredValueFile()
+{
+    if (!m_bMeasuredValuesOpen)
+        return;
+    m_fileMeasuredValues.Close();
+    m_bMeasuredValuesOpen = false;
+    // Only its header was written: a refused start leaves no file behind.
+    if (m_bMeasuredValuesCreated)
+        unlink(m_fileMeasuredValues.Path().GetString());
 }
 
 CString CStorageControl::FormatFileInUseMessage(const CString& fileName) const
@@ -336,7 +385,13 @@ void CStorageControl::FinishStorage()
             return;
         }
         const int error = m_fileMeasuredValues.LastError();
-        // Rows that did not all reach the target stay in the recovery file.
+        if (!ok)
+        {
+            // Rows that did not all reach the target stay in the recovery file, if it can take
+            // the rest of them; the diagram keeps them all for a save by hand.
+            OnRecoveryTimer();
+            m_bWriteFailed = true;
+        }
         const CString kept = EndRecovery(ok);
         if (!ok)
             ReportWriteFailure(m_fileMeasuredValues.Path(), error, kept);
@@ -380,7 +435,9 @@ void CStorageControl::ReportWriteFailure(const CString& fileName, int error, con
     const int L = m_storageHost.StorageLanguageOffset();
     CString text = LangText(5348, L) + " '" + fileName + "': " + CString(std::strerror(error ? error : EIO));
     if (!keptRecovery.IsEmpty())
-        text += "\n" + LangText(5349, L) + " '" + keptRecovery + "'";
+        text += "\n" + LangText(5349, L) + " '" + keptRecovery + "' (" +
+                CString::Formatted("%d ", m_iRecoveryRows) + LangText(5387, L) + ")";
+    text += "\n" + LangText(5386, L);
     m_storageHost.QueueStorageMessage(text);
 }
 
@@ -577,6 +634,26 @@ void CStorageControl::OnConvertFileCount()
 
 // ---- recovery file -----------------------------------------------------------------------------
 
+void CStorageControl::OfferRecoveryFiles(const CString& folder)
+{
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(folder.GetString(), ec))
+    {
+        const std::string path = e.path().string();
+        if (path.ends_with(".csv.partial") && e.is_regular_file(ec) &&
+            m_toldRecoveryFiles.insert(path).second)
+            found.push_back(path);
+    }
+    if (found.empty())
+        return;
+    std::sort(found.begin(), found.end());
+    CString text = LangText(5392, m_storageHost.StorageLanguageOffset());
+    for (const std::string& path : found)
+        text += "\n'" + CString(path.c_str()) + "'";
+    m_storageHost.QueueStorageMessage(text);
+}
+
 void CStorageControl::StartRecovery()
 {
     CDocumentationStorage& docu = m_storageHost.StorageDocumentation();
@@ -633,13 +710,17 @@ CString CStorageControl::EndRecovery(bool targetComplete)
     if (m_strRecoveryPath.IsEmpty())
         return CString();
     m_storageHost.SetRecoveryTimer(false);
-    m_fileRecovery.Close();
+    // A recovery file that missed rows, or lost its name, is not offered: it would pass for the
+    // measurement.
+    const bool complete = m_fileRecovery.Close() && !m_bRecoveryFailed;
     const CString path = m_strRecoveryPath;
     m_strRecoveryPath.Empty();
-    if (targetComplete)
+    if (targetComplete || !complete)
     {
         unlink(path.GetString());
         return CString();
     }
+    // Its message names it; the next measurement need not offer it again.
+    m_toldRecoveryFiles.insert(path.str());
     return path;
 }

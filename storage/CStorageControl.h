@@ -20,6 +20,8 @@
 
 #include <atomic>
 #include <memory>
+#include <set>
+#include <string>
 
 // 0 none, 1 measured values, 2 IO/NIO, 3 both.
 int StorageKindsInUse(const CDocumentationStorage& docu);
@@ -63,6 +65,8 @@ public:
     bool OpenStorageFile(CStorageFile& file, bool& open, const CString& name, const CString& extension,
                          int kind);
     CString FormatFileInUseMessage(const CString& fileName) const;
+    // A storage file could not be created or written: its name and the system's reason.
+    CString CannotWriteMessage(const CStorageFile& file) const;
     // False when a write or the close failed (a save by hand has then reported it).
     bool CloseStorageFile(CStorageFile& file, bool& open, bool shortEnd);
     void FinishStorage();
@@ -123,16 +127,25 @@ private:
     void WriteCsvRows();
     // Steps 3 to 5 of the finish: stop the thread, the page is ready, a pending close goes on.
     void FinishStorageTail();
-    // A write or close of a storage file failed: one message naming the file and the reason.
+    // A write or close of a storage file failed: one message naming the file and the reason, the
+    // recovery file when it holds every row, and Save Measvalue, which still has them all.
     void ReportWriteFailure(const CString& fileName, int error, const CString& keptRecovery);
+    // Closes the measured-value file of a refused open; deleted when this open created it.
+    void CloseRefusedMeasuredValueFile();
+    // Tells once of the recovery files that runs which did not end left in folder.
+    void OfferRecoveryFiles(const CString& folder);
     void StartRecovery();
-    // Stops the recovery file: deleted when the target is complete, else kept; returns its path
-    // when kept.
+    // Stops the recovery file: deleted when the target is complete or the recovery file is not,
+    // else kept; returns its path when kept.
     CString EndRecovery(bool targetComplete);
 
     IStorageControlHost& m_storageHost;
     // The header block this open wrote into the measured-value file, for the recovery file.
     CString m_strOpenHeader;
+    // The measured-value file was created by this open (it was empty before its header).
+    bool m_bMeasuredValuesCreated = false;
+    // The recovery files already told of.
+    std::set<std::string> m_toldRecoveryFiles;
     // The pacing thread ran in this measurement: its end event brings the page's end handling.
     bool m_bThreadRan = false;
     // A write of the current storage failed; its message was shown.

@@ -95,6 +95,18 @@ bool CStorageFile::Close()
         return true;
     const int fd = m_fd;
     m_fd = -1;
+    // A file whose folder went meanwhile took every write and closes fine, but nobody can find
+    // it any more: it counts as lost.
+    struct stat opened
+    {
+    };
+    struct stat named
+    {
+    };
+    if (m_iError == 0 && fstat(fd, &opened) == 0 &&
+        (opened.st_nlink == 0 || stat(m_strPath.GetString(), &named) != 0 || named.st_ino != opened.st_ino ||
+         named.st_dev != opened.st_dev))
+        m_iError = ENOENT;
     if (close(fd) != 0 && m_iError == 0)
         m_iError = errno;
     return m_iError == 0;

@@ -31,7 +31,8 @@ public:
     // False once any write failed; nothing is written after a failure.
     bool Write(const char* data, size_t length);
     bool Write(const CString& text) { return Write(text.GetString(), text.str().size()); }
-    // Closes; false when a write or the close itself failed. Without an open file: true.
+    // Closes; false when a write or the close itself failed, or the file no longer stands under
+    // its name (ENOENT). Without an open file: true.
     bool Close();
     // Size on disk; -1 without an open file.
     int64_t Size() const;

@@ -6,6 +6,7 @@
 
 #include "platform/FileReplace.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
@@ -23,6 +24,31 @@ constexpr size_t kAxisMarkerSize = 88;
 constexpr size_t kMeasureSize = 16;
 constexpr size_t kObjectMin = 2 + kObjectPartSize;
 constexpr const char* kDefaultFormat = "%5.3f";
+// What a chart can show: positions and margins within the window system's coordinates, sizes of
+// arrows, markers, ticks, lines and fonts within a screen. An archive is a file a user may have
+// edited or damaged; bigger numbers only overflow the painting or make it crawl.
+constexpr int kCoordinateLimit = 32767;
+constexpr int kSizeLimit = 1000;
+
+int Clamped(int value, int low, int high)
+{
+    return std::clamp(value, low, high);
+}
+int Coordinate(int value)
+{
+    return Clamped(value, -kCoordinateLimit, kCoordinateLimit);
+}
+int Size(int value)
+{
+    return Clamped(value, 0, kSizeLimit);
+}
+LOGFONT ReadFont(CArchive& ar)
+{
+    LOGFONT lf = ar.ReadLogFont();
+    lf.lfHeight = Clamped(lf.lfHeight, -kSizeLimit, kSizeLimit);
+    lf.lfWidth = Clamped(lf.lfWidth, -kSizeLimit, kSizeLimit);
+    return lf;
+}
 
 template <typename T> std::unique_ptr<CXGraphObject> Create()
 {
@@ -85,10 +111,10 @@ AxisMarker ReadAxisMarker(CArchive& ar)
     m.flag = ar.ReadByte();
     m.showValue = ar.ReadByte();
     ar.ReadWord();
-    m.penWidth = ar.ReadInt();
+    m.penWidth = Size(ar.ReadInt());
     m.penStyle = ar.ReadShort();
     ar.ReadWord();
-    m.font = ar.ReadLogFont();
+    m.font = ReadFont(ar);
     ar.ReadDword();
     return m;
 }
@@ -133,10 +159,10 @@ void CXGraphObject::Serialize(CArchive& ar)
     for (bool* b :
          {&m_bSelected, &m_bMovable, &m_bSizable, &m_bSizing, &m_bEditing, &m_bVisible, &m_bEditable})
         *b = ar.ReadBool();
-    m_rect.left = ar.ReadInt();
-    m_rect.top = ar.ReadInt();
-    m_rect.right = ar.ReadInt();
-    m_rect.bottom = ar.ReadInt();
+    m_rect.left = Coordinate(ar.ReadInt());
+    m_rect.top = Coordinate(ar.ReadInt());
+    m_rect.right = Coordinate(ar.ReadInt());
+    m_rect.bottom = Coordinate(ar.ReadInt());
     m_crColor = ar.ReadDword();
 }
 
@@ -182,6 +208,10 @@ void CXGraphAxis::Serialize(CArchive& ar)
         *d = ar.ReadDouble();
     for (int* i : {&m_nOriginY, &m_nOriginX, &m_nAxisKind, &m_nArrowSize, &m_nTickLength})
         *i = ar.ReadInt();
+    m_nOriginY = Coordinate(m_nOriginY);
+    m_nOriginX = Coordinate(m_nOriginX);
+    m_nArrowSize = Size(m_nArrowSize);
+    m_nTickLength = Clamped(m_nTickLength, -kSizeLimit, kSizeLimit);
     m_crColor = ar.ReadDword();
     m_crGridColor = ar.ReadDword();
     m_nGridStyle = ar.ReadInt();
@@ -191,6 +221,8 @@ void CXGraphAxis::Serialize(CArchive& ar)
     m_dSpan = ar.ReadDouble();
     for (int* i : {&m_nLength, &m_nCurveMarkerSize, &m_nPlacement})
         *i = ar.ReadInt();
+    m_nLength = Coordinate(m_nLength);
+    m_nCurveMarkerSize = Size(m_nCurveMarkerSize);
     m_bShowCurveMarkers = ar.ReadBool();
     // A number format reaches printf (tick labels, cursor read-out): one that does not take
     // exactly one double is not taken. A date-time axis formats dates with its text instead.
@@ -199,8 +231,8 @@ void CXGraphAxis::Serialize(CArchive& ar)
         m_ColorRanges.push_back(ReadColorRange(ar));
     for (int n = ar.ReadCount(kAxisMarkerSize); n > 0; --n)
         m_AxisMarkers.push_back(ReadAxisMarker(ar));
-    const LOGFONT label = ar.ReadLogFont();
-    const LOGFONT title = ar.ReadLogFont();
+    const LOGFONT label = ReadFont(ar);
+    const LOGFONT title = ReadFont(ar);
     SetLabelFont(&label);
     SetTitleFont(&title);
 }
@@ -239,6 +271,8 @@ void CXGraphDataSerie::Serialize(CArchive& ar)
     for (int* i : {&m_nFirstIndex, &m_nLastIndex, &m_nXAxis, &m_nYAxis, &m_nIndex, &m_nLineWidth,
                    &m_nFillStyle, &m_nMarkerType, &m_nMarker, &m_nMarkerSize, &m_nLineStyle})
         *i = ar.ReadInt();
+    m_nLineWidth = Size(m_nLineWidth);
+    m_nMarkerSize = Size(m_nMarkerSize);
     m_bShowMarker = ar.ReadBool();
     m_bFillBeneath = ar.ReadBool();
     m_bFillTransparent = ar.ReadBool();
@@ -264,7 +298,7 @@ void CXGraphLabel::Serialize(CArchive& ar)
         return;
     }
     m_strText = ar.ReadString();
-    const LOGFONT lf = ar.ReadLogFont();
+    const LOGFONT lf = ReadFont(ar);
     SetFont(&lf);
     m_crBackColor = ar.ReadDword();
     m_crTextColor = ar.ReadDword();
@@ -353,10 +387,12 @@ void CXGraph::Serialize(CArchive& ar, int flags)
         m_bShowLegend = ar.ReadBool();
         m_LegendAlignment = ar.ReadInt();
         m_bSnapCursor = ar.ReadBool();
-        m_nSnapRange = ar.ReadInt();
+        m_nSnapRange = Size(ar.ReadInt());
         for (int* i : {&m_nLeftMargin, &m_nTopMargin, &m_nRightMargin, &m_nBottomMargin, &m_nAxisSpace,
                        &m_nSelectedSerie})
             *i = ar.ReadInt();
+        for (int* i : {&m_nLeftMargin, &m_nTopMargin, &m_nRightMargin, &m_nBottomMargin, &m_nAxisSpace})
+            *i = Clamped(*i, 0, kCoordinateLimit);
     }
     if (flags & XGRAPH_ARCHIVE_CURVES)
     {

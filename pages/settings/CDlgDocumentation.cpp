@@ -3,6 +3,7 @@
 #include "CDlgSaveMwMessage.h"
 #include "FilterEditText.h"
 
+#include "pages/settings/records/FileNamePrefix.h"
 #include "platform/CPrompt.h"
 #include "platform/CStringTable.h"
 #include "platform/CWinApp.h"
@@ -63,8 +64,7 @@ bool IsDirectoryCharacter(char32_t c)
 }
 } // namespace
 
-const char* const CDlgDocumentation::kPrefixCharacters =
-    "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_ ";
+const char* const CDlgDocumentation::kPrefixCharacters = kFileNamePrefixCharacters;
 
 CDlgDocumentation::CDlgDocumentation(IDocumentationStorageHost& storageHost, IDocumentationHost* host)
     : CDialog(IDD), CDocumentationStorage(storageHost), m_pMainFrame(host)
@@ -467,13 +467,12 @@ void CDlgDocumentation::SetStorageMode(int kind, DWORD mode)
 
 CString CDlgDocumentation::FilteredPrefix(CEdit& edit, int guard)
 {
-    return FilterEditText(&edit, &m_bGuard[guard], CString(kPrefixCharacters),
-                          m_pMainFrame ? m_pMainFrame->DocuLanguageOffset() : 0, EFilterMode::Text);
+    return FilterWholeEditText(&edit, &m_bGuard[guard], IsFileNamePrefixCharacter);
 }
 
 CString CDlgDocumentation::FilteredDirectory(CEdit* edit, int guard)
 {
-    return FilterEditText(edit, &m_bGuard[guard], IsDirectoryCharacter);
+    return FilterWholeEditText(edit, &m_bGuard[guard], IsDirectoryCharacter);
 }
 
 void CDlgDocumentation::OnChangeMWPrefix()

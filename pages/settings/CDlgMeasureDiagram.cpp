@@ -563,7 +563,9 @@ void CDlgMeasureDiagram::OnBnClickedButtonMeasureStart()
         KillTimer(TIMER_TRIGGER_LED_BLINK);
         run.iTrggrLedState = 1;
         SetMeasuringButtons();
-        m_host.MdOpenMeasuredValueFiles(false, nullptr, nullptr, nullptr);
+        // The trigger has fired: the measurement runs, but the user learns that no file takes it.
+        if (!m_host.MdOpenMeasuredValueFiles(false, nullptr, nullptr, nullptr))
+            m_host.MdShowMessage(Text(5391), MB_OK | MB_ICONEXCLAMATION);
         *f.triggerStarted = 1;
         *f.startTime = m_host.MdNowSeconds();
         *f.stopTime = *f.startTime + *f.stopSeconds;

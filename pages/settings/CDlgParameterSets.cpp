@@ -319,6 +319,13 @@ void CDlgParameterSets::OnBnClickedButtonSaveOk()
     const int sel = m_cbSets.GetCurSel();
     if (sel < 0 || name.IsEmpty())
         return;
+    // The key filter judged only what was typed; a pasted name is judged whole here.
+    if (!IsWholeSetName(name))
+    {
+        m_host.ParamPrompt().MessageBox(LangText(5389, m_iLanguageOffset) + " '" + name + "'", RawText(57344),
+                                        MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
     const CString oldEntry = m_cbSets.GetLBText(sel);
     const int n = std::atoi(oldEntry.Left(2).GetString());
     const CString newName = oldEntry.Left(2) + ". " + name;

@@ -81,6 +81,27 @@ CString FilterEditText(CEdit* edit, bool* busy, const std::function<bool(char32_
     return edit->GetWindowText();
 }
 
+CString FilterWholeEditText(CEdit* edit, bool* busy, const std::function<bool(char32_t)>& accepts)
+{
+    if (!edit)
+        return {};
+    const CString text = FilterEditText(edit, busy, accepts);
+    CString kept;
+    for (int start = 0; start < text.GetLength();)
+    {
+        int end = start + 1;
+        while (end < text.GetLength() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+            ++end;
+        if (accepts(DecodeUtf8(text, start, end)))
+            kept += text.Mid(start, end - start);
+        start = end;
+    }
+    if (kept == text)
+        return text;
+    ReplaceRange(edit, busy, 0, text.GetLength(), kept.GetString());
+    return edit->GetWindowText();
+}
+
 CString FilterEditText(CEdit* edit, bool* busy, const CString& allowed, int languageOffset, EFilterMode mode)
 {
     if (!edit)

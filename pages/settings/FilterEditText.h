@@ -29,6 +29,11 @@ CString FilterEditText(CEdit* edit, bool* busy, const CString& allowed, int lang
 // Text mode with the allowed characters given as a test on the code point.
 CString FilterEditText(CEdit* edit, bool* busy, const std::function<bool(char32_t)>& accepts);
 
+// For fields that become part of a path: after the keystroke filter, every character of the whole
+// text that accepts refuses is removed, so that pasted or program-set text is judged as well; the
+// caret then stands at the end.
+CString FilterWholeEditText(CEdit* edit, bool* busy, const std::function<bool(char32_t)>& accepts);
+
 // The filtered text as a number: ',' and '.' both read as the decimal point; an empty or
 // non-numeric text gives 0.0.
 double ReadNumberFromEdit(CEdit* edit, bool* busy, const CString& allowed, int languageOffset);

@@ -74,6 +74,16 @@ bool IsNameCharacter(char c)
     return u != 0 && std::strchr(ParameterSetHeaderStrings::NAME_CHARACTERS, c) != nullptr;
 }
 
+bool IsWholeSetName(const CString& name)
+{
+    if (name.IsEmpty() || name == "-")
+        return false;
+    for (int i = 0; i < name.GetLength(); ++i)
+        if (!IsNameCharacter(name[i]))
+            return false;
+    return true;
+}
+
 bool PutField(BYTE* record, int offset, int width, const CString& text, bool cut)
 {
     int length = text.GetLength();

@@ -36,6 +36,9 @@ CString NameOfEntry(const CString& entry);
 // Whether a typed character may stand in a set name: 7-bit letters, digits and the name
 // character list; everything outside ASCII and blanks are refused.
 bool IsNameCharacter(char c);
+// A whole set name as the save takes it: every character a name character, and not the "-" an
+// empty slot is stored as.
+bool IsWholeSetName(const CString& name);
 
 // Copies text into the field of width bytes at offset, zero-padded. A text that does not fit
 // is cut on a character boundary when cut is set; otherwise false, and the field stays as it was.

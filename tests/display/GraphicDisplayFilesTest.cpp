@@ -6,6 +6,9 @@
 #include "TempDir.h"
 #include "display/chart/CXGraph.h"
 
+#include <QImage>
+#include <climits>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -91,6 +94,79 @@ TEST_F(GraphicDisplayFilesTest, ExportedCurvesComeBackOnImport)
     std::ofstream(dir.File("words.csv")) << "X1;Y1\nabc;def\n";
     EXPECT_FALSE(wnd.ImportCSV(dir.File("words.csv").c_str(), ";"));
     EXPECT_FALSE(wnd.ImportCSV(dir.File("missing.csv").c_str(), ";"));
+}
+
+// Curves are paired by the position of their columns: a header that names a column twice or
+// not at all is refused, and the curves stay as they were.
+TEST_F(GraphicDisplayFilesTest, AHeaderWithRepeatedOrEmptyNamesIsRefused)
+{
+    wnd.AddPoint(0, 1.0, 2.0);
+    wnd.AddPoint(1, 3.0, 4.0);
+    for (const char* file : {"X1;Y1;X1;Y1\n1;2;3;4\n5;6;7;8\n", "X1;;X2;Y2\n1;2;3;4\n", ";\n1;2\n",
+                             "X1;Y1;X2;X2\r\n1;2;3;4\r\n"})
+    {
+        std::ofstream(dir.File("header.csv"), std::ios::binary) << file;
+        EXPECT_FALSE(wnd.ImportCSV(dir.File("header.csv").c_str(), ";")) << file;
+        ASSERT_EQ(wnd.GetPointCount(0), 1) << file;
+        ASSERT_EQ(wnd.GetPointCount(1), 1) << file;
+        EXPECT_DOUBLE_EQ(wnd.GetCurve(0)->GetY(0), 2.0) << file;
+        EXPECT_DOUBLE_EQ(wnd.GetCurve(1)->GetX(0), 3.0) << file;
+    }
+}
+
+// A graph archive with numbers no chart can show (an edited or damaged file): they are clamped
+// as they are loaded, and the chart paints.
+TEST_F(GraphicDisplayFilesTest, HugeNumbersInAGraphArchiveAreClampedOnLoad)
+{
+    wnd.AddPoint(0, 1.0, 2.0);
+    wnd.AddPoint(0, 2.0, 3.0);
+    CXGraphAxis* x = chart->GetXAxis(0);
+    x->m_nArrowSize = 50000000;
+    x->m_nTickLength = INT_MIN;
+    x->m_nCurveMarkerSize = INT_MAX;
+    x->m_nOriginX = INT_MAX;
+    x->m_nLength = INT_MIN;
+    x->SetLabelFont("Arial", 50000000, 400);
+    chart->m_nLeftMargin = INT_MAX;
+    chart->m_nAxisSpace = INT_MIN;
+    chart->m_nSnapRange = INT_MAX;
+    chart->GetCurve(0)->SetLineWidth(INT_MAX);
+    chart->GetCurve(0)->SetMarkerSize(50000000);
+    chart->AddLabel(INT_MIN, 10, INT_MAX, 40, "huge");
+    const std::string file = dir.File("huge.bin");
+    ASSERT_TRUE(
+        chart->Save(file.c_str(), XGRAPH_ARCHIVE_SETTINGS | XGRAPH_ARCHIVE_CURVES | XGRAPH_ARCHIVE_OBJECTS));
+    ASSERT_TRUE(chart->Load(file.c_str()));
+
+    x = chart->GetXAxis(0);
+    LOGFONT font{};
+    x->m_LabelFont.GetLogFont(&font);
+    const CXGraphObject* label = chart->Objects().back();
+    const struct
+    {
+        const char* what;
+        long long value;
+    } loaded[] = {{"arrow", x->m_nArrowSize},
+                  {"tick", x->m_nTickLength},
+                  {"curve marker", x->m_nCurveMarkerSize},
+                  {"origin", x->m_nOriginX},
+                  {"length", x->m_nLength},
+                  {"font", font.lfHeight},
+                  {"margin", chart->m_nLeftMargin},
+                  {"axis space", chart->m_nAxisSpace},
+                  {"snap", chart->m_nSnapRange},
+                  {"line", chart->GetCurve(0)->GetLineWidth()},
+                  {"marker", chart->GetCurve(0)->GetMarkerSize()},
+                  {"label left", label->m_rect.left},
+                  {"label right", label->m_rect.right}};
+    for (const auto& l : loaded)
+    {
+        ASSERT_LE(std::llabs(l.value), 32767) << l.what;
+    }
+    EXPECT_LE(x->m_nArrowSize, 1000);
+    EXPECT_LE(chart->GetCurve(0)->GetMarkerSize(), 1000);
+    const QImage shot = chart->Host()->grab().toImage();
+    EXPECT_FALSE(shot.isNull());
 }
 
 TEST_F(GraphicDisplayFilesTest, GraphArchiveAndTimeTickBands)

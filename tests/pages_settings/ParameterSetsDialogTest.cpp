@@ -873,3 +873,50 @@ TEST_F(ParameterSetsDialogTest, TriggerListsWithoutASelectionAreToldAndWrittenAs
     EXPECT_EQ(Field(r, 288), CString());
     EXPECT_EQ(Field(r, 320), CString("not available"));
 }
+
+// A name that reaches the save without the key filter (pasted) is judged whole: the empty-slot
+// placeholder and characters outside the name set are refused with a message, and the slot keeps
+// what it had.
+TEST_F(ParameterSetsDialogTest, APastedNameIsJudgedWholeAtTheSave)
+{
+    OpenDialog();
+    SaveAs(3, "three");
+    for (const char* refused : {"-", "x@<EMPTY>y", "a.b/c", "a b", "\xC3\xA9t\xC3\xA9"})
+    {
+        m_param.m_prompt.Clear();
+        SaveAs(3, refused);
+        const std::vector<CString> said = Messages();
+        ASSERT_EQ(said.size(), 1u) << refused;
+        EXPECT_EQ(said[0].Find(LangText(5389, LANG_ENGLISH)), 0) << said[0].GetString();
+        EXPECT_EQ(Entry(3), CString("03. three")) << refused;
+        EXPECT_EQ(m_adjustHost.m_store.EnumValues(H::SECTION).size(), 1u) << refused;
+        m_dlg->OnBnClickedButtonSaveCancel();
+    }
+}
+
+// A set whose stored name holds a marker's text (an older store may have one) comes back from
+// an unchanged export and import: only a marker after the name marks the slot.
+TEST_F(ParameterSetsDialogTest, AMarkerInsideANameMarksNothingOnImport)
+{
+    OpenDialog();
+    m_dlg->m_brwDirectory.Edit().SetWindowText("");
+    Type(m_dlg->m_brwDirectory.Edit(), QString::fromUtf8(m_dir.Path().c_str()));
+    SaveAs(4, "four");
+    SaveAs(5, "five");
+    const std::vector<uint8_t> record = Stored("04. four");
+    const char* const names[] = {"04. x@<EMPTY>y", "05. k@<CONSERVED>"};
+    m_adjustHost.m_store.DeleteValue(H::SECTION, "04. four");
+    m_adjustHost.m_store.DeleteValue(H::SECTION, "05. five");
+    for (const char* name : names)
+        m_adjustHost.m_store.WriteBinary(H::SECTION, name, record.data(), record.size());
+    CloseDialog();
+    OpenDialog();
+    ASSERT_EQ(Entry(4), CString(names[0]));
+    m_dlg->OnBnClickedButtonExport();
+    ASSERT_TRUE(std::filesystem::exists(m_dir.File("ParameterSets.txt")));
+    m_dlg->OnBnClickedButtonImport();
+    for (const char* name : names)
+        EXPECT_EQ(Stored(name).size(), record.size()) << name << " was not imported";
+    EXPECT_EQ(Entry(4), CString(names[0]));
+    EXPECT_EQ(Entry(5), CString(names[1]));
+}

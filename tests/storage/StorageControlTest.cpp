@@ -7,8 +7,10 @@
 #include "storage/CCsvRowComposer.h"
 #include "storage/CStorageControl.h"
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -151,10 +153,11 @@ TEST_F(StorageControl, OpenByModesWithOneFolderAndPrefix)
         std::vector<std::string> files;
         bool mwOpen, ioOpen;
     } cases[] = {
-        {1, 1, false, LangText(5340, 0).str(), {"TAB.csv"}, false, false},
-        {2, 1, false, LangText(5340, 0).str(), {"TAB" + kStamp + ".csv"}, false, false},
+        // A refused start leaves no file that only it created.
+        {1, 1, false, LangText(5340, 0).str(), {}, false, false},
+        {2, 1, false, LangText(5340, 0).str(), {}, false, false},
         {1, 2, true, "", {"TAB.csv", "TAB" + kStamp + ".csv"}, true, true},
-        {2, 2, false, inUse, {"TAB" + kStamp + ".csv"}, false, false},
+        {2, 2, false, inUse, {}, false, false},
         {0, 0, true, "", {}, false, false},
     };
     for (const Case& c : cases)
@@ -334,7 +337,8 @@ TEST_F(StorageControl, ManualSaveThatCannotWriteKeepsTheOldFile)
     EXPECT_EQ(m_host.m_busy, 0);
 }
 
-TEST_F(StorageControl, FailingRowWriteKeepsTheDataForASaveAndTheRecoveryFile)
+// The same limit cuts the recovery file: it is not offered, Save Measvalue is.
+TEST_F(StorageControl, FailingRowWriteKeepsTheDataForASaveButNoCutRecoveryFile)
 {
     Modes(2, 0);
     const std::string target = D() + "/TAB" + kStamp + ".csv";
@@ -352,7 +356,9 @@ TEST_F(StorageControl, FailingRowWriteKeepsTheDataForASaveAndTheRecoveryFile)
         Measure(1500, true); // a trigger waits: the data would go without the failure
         setrlimit(RLIMIT_FSIZE, &old);
         ok = ok && m_host.m_messages.size() == 1 && m_host.m_messages[0].find(target) != std::string::npos &&
-             m_host.m_messages[0].find(".partial") != std::string::npos && m_ctl.m_bDataAvailable;
+             m_host.m_messages[0].find(".partial") == std::string::npos &&
+             m_host.m_messages[0].find(LangText(5386, 0).str()) != std::string::npos &&
+             m_ctl.m_bDataAvailable;
         m_host.m_prompt.QueuePath(saved.c_str());
         m_ctl.OnFileSaveMeasuredValues();
         ok = ok && ReadFile(saved) == m_host.m_docu.m_strKeptHeader.str() + Rows(1500, 1500) +
@@ -362,8 +368,30 @@ TEST_F(StorageControl, FailingRowWriteKeepsTheDataForASaveAndTheRecoveryFile)
     int status = 0;
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_TRUE(fs::exists(target + ".partial"));
+    EXPECT_FALSE(fs::exists(target + ".partial"));
     EXPECT_LE(fs::file_size(target), 20000u);
+}
+
+// The target file deleted during the measurement takes the end write without a word; the close
+// finds it gone. The recovery file then takes every row and is named with their number.
+TEST_F(StorageControl, ATargetThatLostItsNameLeavesACompleteRecoveryFile)
+{
+    Modes(2, 0);
+    const std::string target = D() + "/TAB" + kStamp + ".csv";
+    ASSERT_TRUE(m_ctl.OpenMeasuredValueFiles(0));
+    m_ctl.CONVERTTOCSV_FirstCall(1.0, 2.0, 3.0, MEASURAND_SPEED);
+    fs::remove(target);
+    m_host.m_curves.Fill(1500);
+    m_host.m_docu.m_tStop = m_host.m_docu.m_tStart + 12;
+    m_ctl.OnMeasurementEnd(false);
+    ASSERT_EQ(m_host.m_messages.size(), 1u);
+    const std::string& said = m_host.m_messages[0];
+    EXPECT_EQ(said.find(LangText(5348, 0).str() + " '" + target + "': " + std::strerror(ENOENT)), 0u) << said;
+    EXPECT_NE(said.find(target + ".partial' (1500 " + LangText(5387, 0).str() + ")"), std::string::npos)
+        << said;
+    EXPECT_NE(said.find(LangText(5386, 0).str()), std::string::npos) << said;
+    EXPECT_TRUE(m_ctl.m_bDataAvailable);
+    EXPECT_EQ(ReadFile(target + ".partial"), m_host.m_docu.m_strKeptHeader.str() + Rows(1500, 1));
 }
 
 TEST_F(StorageControl, KilledRunLeavesTheRecoveryFile)

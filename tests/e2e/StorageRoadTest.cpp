@@ -1,0 +1,497 @@
+// The whole program against the simulated sensor when the file system says no: a folder that
+// goes during a measurement, a disk that is full, names that would leave the folder.
+#include "MainRoadDriver.h"
+
+#include "platform/CStringTable.h"
+
+#include <QClipboard>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mount.h>
+
+using namespace e2e;
+
+namespace
+{
+constexpr int LANG_EN = 1000;
+
+std::string Text(UINT id)
+{
+    return LangText(id, LANG_EN).str();
+}
+
+// A folder that holds only limit bytes: a tmpfs of that size where this machine lets the test
+// mount one, else a file-size limit on this process (which then also caps every other file, as a
+// full disk does).
+class CSmallDisk
+{
+public:
+    CSmallDisk(const std::string& folder, size_t limit) : m_folder(folder)
+    {
+        std::filesystem::create_directories(folder);
+        const std::string options = "size=" + std::to_string(limit);
+        m_mounted = mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
+        getrlimit(RLIMIT_FSIZE, &m_unlimited);
+        m_oldHandler = signal(SIGXFSZ, SIG_IGN);
+        m_limit = limit;
+    }
+    ~CSmallDisk()
+    {
+        Release();
+        signal(SIGXFSZ, m_oldHandler);
+        if (m_mounted)
+            umount2(m_folder.c_str(), MNT_DETACH);
+    }
+    // From here on the folder is full (with the file-size limit: every file).
+    void Fill()
+    {
+        if (m_mounted)
+            return;
+        struct rlimit limit = m_unlimited;
+        limit.rlim_cur = m_limit;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    void Release() { setrlimit(RLIMIT_FSIZE, &m_unlimited); }
+    bool Mounted() const { return m_mounted; }
+
+private:
+    std::string m_folder;
+    bool m_mounted = false;
+    size_t m_limit = 0;
+    struct rlimit m_unlimited = {};
+    void (*m_oldHandler)(int) = SIG_DFL;
+};
+
+std::vector<std::string> Messages(CRecordingPromptService& prompt)
+{
+    std::vector<std::string> texts;
+    for (const auto& r : prompt.Records())
+        if (r.kind == CRecordingPromptService::Record::Message)
+            texts.push_back(r.text.str());
+    return texts;
+}
+
+// The recovery files a message names ("... '<path>.csv.partial' ...").
+std::vector<std::string> NamedRecoveryFiles(const std::string& message)
+{
+    std::vector<std::string> files;
+    for (size_t end = message.find(".csv.partial"); end != std::string::npos;
+         end = message.find(".csv.partial", end + 1))
+    {
+        const size_t start = message.rfind('\'', end);
+        if (start != std::string::npos)
+            files.push_back(message.substr(start + 1, end + 12 - start - 1));
+    }
+    return files;
+}
+
+// After a measurement whose files failed: Save Measvalue into another folder stores every row.
+long long SaveMeasvalueRows(CMainFrame& frame, CUserMachine& machine, const std::string& path, int points)
+{
+    machine.prompt.QueuePath(CString(path.c_str()));
+    frame.SendMessage(WM_COMMAND, MAKEWPARAM(CStorageControl::ID_FILE_SAVE_MEASURED_VALUES, 0));
+    PumpUntil([&] { return frame.m_bStorageDone && ValueRows(Lines(path)) >= points; }, 15000);
+    Wait(300);
+    return ValueRows(Lines(path));
+}
+} // namespace
+
+// The storage folder deleted while the measurement runs: the files written at the end have no
+// name any more. The user is told which file is lost and that Save Measvalue still has every row.
+TEST(StorageRoad, TheFolderDeletedInAMeasurementIsToldAndSaveMeasvalueStoresEveryRow)
+{
+    CUserMachine machine({"--baud", "921600", "--calib", "2", "--mode", "angle"});
+    ASSERT_FALSE(machine.tty.empty());
+    const std::string folder = machine.dir.File("measurements");
+    const std::string other = machine.dir.File("elsewhere");
+    std::filesystem::create_directories(other);
+    int points = 0;
+    long long savedRows = -1;
+    bool saveOffered = false;
+    const int code = machine.Start(
+        [&](CMainFrame& frame)
+        {
+            ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, 30000));
+            SetUpMeasurement(frame, folder, 2, false);
+            if (::testing::Test::HasFatalFailure())
+            {
+                return;
+            }
+            PressStart(frame);
+            if (::testing::Test::HasFatalFailure())
+            {
+                return;
+            }
+            Wait(700);
+            std::filesystem::remove_all(folder);
+            ASSERT_TRUE(PumpUntil([&] { return !Measuring(frame); }, 10000));
+            points = frame.DiagramView()->GetPointCount();
+            PumpUntil([&] { return frame.m_bStorageDone && !machine.prompt.Records().empty(); }, 5000);
+            Wait(1000);
+            saveOffered = frame.m_bDataAvailable;
+            savedRows = SaveMeasvalueRows(frame, machine, other + "/saved.csv", points);
+        });
+    EXPECT_EQ(code, 0);
+    const auto messages = Messages(machine.prompt);
+    for (const auto& m : messages)
+        printf("  message: %s\n", m.c_str());
+    const auto told = std::find_if(messages.begin(), messages.end(),
+                                   [&](const std::string& m) {
+                                       return m.find(Text(5348)) != std::string::npos &&
+                                              m.find(folder + "/") != std::string::npos;
+                                   });
+    ASSERT_NE(told, messages.end()) << "the lost file was not told";
+    EXPECT_NE(told->find(Text(5386)), std::string::npos) << "Save Measvalue was not pointed to";
+    EXPECT_TRUE(NamedRecoveryFiles(*told).empty()) << "a recovery file in the deleted folder was named";
+    EXPECT_TRUE(saveOffered);
+    EXPECT_EQ(points, 10001);
+    EXPECT_EQ(savedRows, points);
+}
+
+// The disk full during the measurement: the recovery file fills up first and is cut. The message
+// names a recovery file only when it holds every row, and points to Save Measvalue, which does.
+TEST(StorageRoad, ADiskFullInAMeasurementNamesOnlyACompleteRecoveryFile)
+{
+    CUserMachine machine({"--baud", "921600", "--calib", "2", "--mode", "angle"});
+    ASSERT_FALSE(machine.tty.empty());
+    const std::string folder = machine.dir.File("measurements");
+    const std::string other = machine.dir.File("elsewhere");
+    std::filesystem::create_directories(other);
+    int points = 0;
+    long long savedRows = -1;
+    std::vector<std::string> messages;
+    std::map<std::string, long long> recoveryRows;
+    {
+        CSmallDisk disk(folder, 96 * 1024);
+        printf("full disk: %s\n", disk.Mounted() ? "a tmpfs" : "a file-size limit");
+        const int code = machine.Start(
+            [&](CMainFrame& frame)
+            {
+                ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, 30000));
+                SetUpMeasurement(frame, folder, 3, false);
+                if (::testing::Test::HasFatalFailure())
+                {
+                    return;
+                }
+                PressStart(frame);
+                if (::testing::Test::HasFatalFailure())
+                {
+                    return;
+                }
+                disk.Fill();
+                ASSERT_TRUE(PumpUntil([&] { return !Measuring(frame); }, 10000));
+                points = frame.DiagramView()->GetPointCount();
+                PumpUntil([&] { return frame.m_bStorageDone && !machine.prompt.Records().empty(); }, 5000);
+                Wait(1000);
+                disk.Release();
+                messages = Messages(machine.prompt);
+                for (const auto& m : messages)
+                    for (const auto& f : NamedRecoveryFiles(m))
+                        recoveryRows[f] = ValueRows(Lines(f));
+                savedRows = SaveMeasvalueRows(frame, machine, other + "/saved.csv", points);
+            });
+        EXPECT_EQ(code, 0);
+    }
+    for (const auto& m : messages)
+        printf("  message: %s\n", m.c_str());
+    const auto told = std::find_if(messages.begin(), messages.end(),
+                                   [&](const std::string& m) { return m.find(Text(5348)) == 0; });
+    ASSERT_NE(told, messages.end()) << "the failed write was not told";
+    EXPECT_NE(told->find(Text(5386)), std::string::npos) << "Save Measvalue was not pointed to";
+    for (const auto& [file, rows] : recoveryRows)
+        EXPECT_EQ(rows, points) << file << " is named but holds " << rows << " of " << points << " rows";
+    EXPECT_EQ(points, 15001);
+    EXPECT_EQ(savedRows, points);
+}
+
+// File-name prefixes pasted whole: only the characters a prefix may have stay, so no file is
+// written outside its folder; a prefix that is not one (as a settings file may carry it) stops
+// the start with a message.
+TEST(StorageRoad, APastedPrefixStaysInsideTheFolder)
+{
+    CUserMachine machine({"--baud", "921600", "--calib", "2", "--mode", "angle"});
+    ASSERT_FALSE(machine.tty.empty());
+    const std::string folder = machine.dir.File("measurements");
+    size_t messagesAfterBadPrefix = 0;
+    bool startedWithBadPrefix = true;
+    const int code = machine.Start(
+        [&](CMainFrame& frame)
+        {
+            ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, 30000));
+            SetUpMeasurement(frame, folder, 1, false);
+            if (::testing::Test::HasFatalFailure())
+            {
+                return;
+            }
+            auto* docu = dynamic_cast<CDlgDocumentation*>(frame.m_sPointer.pDlgDocumentation);
+            ASSERT_NE(docu, nullptr);
+            frame.ShowPage(IDD_DLG_DOCUMENTATION);
+            Wait(100);
+            const struct
+            {
+                const char* pasted;
+                const char* prefix;
+            } cases[] = {{"../escaped_", "escaped_"}, {"a/b", "ab"}, {"-rf x", "rf x"}, {"ok_1", "ok_1"}};
+            struct
+            {
+                CEdit* edit;
+                CString* prefix;
+            } fields[] = {{&docu->m_edtMWPrefix, &docu->MWPrefix},
+                          {&docu->m_edtIONIOPrefix, &docu->IONIOPrefix},
+                          {&docu->m_edtDMPrefix, &docu->DMPrefix},
+                          {&docu->m_edtIDENTPrefix, &docu->IDENTPrefix}};
+            for (const auto& field : fields)
+                for (const auto& c : cases)
+                {
+                    QApplication::clipboard()->setText(c.pasted);
+                    field.edit->SetFocus();
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+                    QApplication::processEvents();
+                    EXPECT_EQ(field.prefix->str(), c.prefix) << "pasted " << c.pasted;
+                    EXPECT_EQ(FieldText(*field.edit).str(), c.prefix) << "pasted " << c.pasted;
+                }
+            QApplication::clipboard()->setText("../escaped_");
+            docu->m_edtMWPrefix.SetFocus();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+            QApplication::processEvents();
+            PressStart(frame);
+            if (::testing::Test::HasFatalFailure())
+            {
+                return;
+            }
+            ASSERT_TRUE(PumpUntil([&] { return !Measuring(frame); }, 10000));
+            PumpUntil([&] { return frame.m_bStorageDone; }, 5000);
+            Wait(1000);
+
+            // A prefix that never went through the page.
+            docu->MWPrefix = "../raw_";
+            frame.ShowPage(IDD_DLG_MEASURE_DIAGRAM);
+            Wait(200);
+            CDlgMeasureDiagram* page = MeasurePage(frame);
+            ASSERT_NE(page, nullptr);
+            Click(page->m_btnTrigger);
+            Wait(500);
+            startedWithBadPrefix = page->m_psMsureDgrm->bTrggrArmed == 1 || Measuring(frame);
+            messagesAfterBadPrefix = Messages(machine.prompt).size();
+            if (startedWithBadPrefix)
+            {
+                PumpUntil([&] { return !Measuring(frame); }, 5000);
+                Wait(500);
+            }
+        });
+    EXPECT_EQ(code, 0);
+    for (const auto& m : Messages(machine.prompt))
+        printf("  message: %s\n", m.c_str());
+    EXPECT_TRUE(FilesIn(machine.dir.Path(), ".csv").empty()) << "a file was written beside the folder";
+    const auto inside = FilesIn(folder, ".csv");
+    EXPECT_TRUE(std::any_of(inside.begin(), inside.end(),
+                            [&](const std::string& f) { return f.rfind(folder + "/escaped_", 0) == 0; }))
+        << inside.size() << " files in the folder";
+    EXPECT_FALSE(startedWithBadPrefix);
+    EXPECT_EQ(messagesAfterBadPrefix, 1u);
+}
+
+namespace
+{
+// Points every storage of the documentation page at folder.
+void StoreInto(CMainFrame& frame, const std::string& folder)
+{
+    auto* docu = dynamic_cast<CDlgDocumentation*>(frame.m_sPointer.pDlgDocumentation);
+    ASSERT_NE(docu, nullptr);
+    const CString dir(folder.c_str());
+    docu->m_brwMWDir.SetPathName(dir);
+    docu->m_brwIONIODir.SetPathName(dir);
+    docu->m_brwDMDir.SetPathName(dir);
+    ASSERT_EQ(docu->MWTargetDirectory, dir);
+}
+} // namespace
+
+// A storage folder that cannot be made or written: Trigger is refused at once with a message that
+// says what failed and why, and no empty file is left behind.
+TEST(StorageRoad, AFolderThatCannotBeWrittenIsToldAtTrigger)
+{
+    CUserMachine machine({"--baud", "921600", "--calib", "2", "--mode", "angle"});
+    ASSERT_FALSE(machine.tty.empty());
+    const std::string good = machine.dir.File("measurements");
+    const std::string tooLong = machine.dir.File(std::string(300, 'n'));
+    const std::string fileInItsPlace = machine.dir.File("a-file");
+    std::ofstream(fileInItsPlace) << "x";
+    const std::string readOnly = machine.dir.File("read-only");
+    const std::string full = machine.dir.File("full");
+    std::filesystem::create_directories(readOnly);
+    const bool mountedReadOnly = mount("tmpfs", readOnly.c_str(), "tmpfs", MS_RDONLY, "size=64k") == 0;
+    // The smallest tmpfs is a page, which the filler takes.
+    CSmallDisk disk(full, 1);
+    if (disk.Mounted())
+        std::ofstream(full + "/filler") << std::string(64 * 1024, 'f');
+    struct Case
+    {
+        Case(std::string f, std::string r) : folder(std::move(f)), reason(std::move(r)) {}
+        std::string folder;
+        std::string reason;
+        size_t messages = 0;
+        std::string said;
+        bool armed = true;
+    };
+    std::vector<Case> cases = {{tooLong, std::strerror(ENAMETOOLONG)},
+                               {fileInItsPlace, std::strerror(ENOTDIR)},
+                               {full, std::strerror(disk.Mounted() ? ENOSPC : EFBIG)}};
+    if (mountedReadOnly)
+        cases.emplace_back(readOnly, std::strerror(EROFS));
+    const int code = machine.Start(
+        [&](CMainFrame& frame)
+        {
+            ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, 30000));
+            SetUpMeasurement(frame, good, 1, false);
+            if (::testing::Test::HasFatalFailure())
+            {
+                return;
+            }
+            for (Case& c : cases)
+            {
+                StoreInto(frame, c.folder);
+                frame.ShowPage(IDD_DLG_MEASURE_DIAGRAM);
+                Wait(200);
+                CDlgMeasureDiagram* page = MeasurePage(frame);
+                ASSERT_NE(page, nullptr);
+                machine.prompt.Clear();
+                if (c.folder == full)
+                    disk.Fill();
+                Click(page->m_btnTrigger);
+                Wait(700);
+                disk.Release();
+                c.armed = page->m_psMsureDgrm->bTrggrArmed == 1;
+                const auto said = Messages(machine.prompt);
+                c.messages = said.size();
+                c.said = said.empty() ? std::string() : said.front();
+                if (c.armed)
+                {
+                    Click(page->m_btnTrigger); // disarms
+                    Wait(500);
+                }
+            }
+        });
+    if (mountedReadOnly)
+        umount2(readOnly.c_str(), MNT_DETACH);
+    EXPECT_EQ(code, 0);
+    for (const Case& c : cases)
+    {
+        const std::string name = c.folder.substr(machine.dir.Path().size());
+        EXPECT_FALSE(c.armed) << name;
+        EXPECT_EQ(c.messages, 1u) << name;
+        EXPECT_NE(c.said.find(c.reason), std::string::npos) << name << " told: " << c.said;
+        EXPECT_EQ(c.said.find(Text(5260)), std::string::npos) << name << " was told as in use";
+    }
+    for (const std::string& f : FilesIn(full, ".csv"))
+        ADD_FAILURE() << "left behind: " << f;
+}
+
+// Another instance holds the IO/NIO file when the armed trigger starts: the user is told plainly
+// that this measurement is not stored, no header-only file is left, and Save Measvalue stores
+// the measurement after its end.
+TEST(StorageRoad, ATriggerStartWhoseFileIsInUseSaysNothingIsStored)
+{
+    CUserMachine machine({"--baud", "921600", "--calib", "2", "--mode", "angle"});
+    ASSERT_FALSE(machine.tty.empty());
+    const std::string folder = machine.dir.File("measurements");
+    const std::string other = machine.dir.File("elsewhere");
+    std::filesystem::create_directories(other);
+    std::vector<std::string> atStart;
+    int points = 0;
+    long long savedRows = -1;
+    int lock = -1;
+    const int code = machine.Start(
+        [&](CMainFrame& frame)
+        {
+            ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, 30000));
+            SetUpMeasurement(frame, folder, 1, false);
+            if (::testing::Test::HasFatalFailure())
+            {
+                return;
+            }
+            frame.ShowPage(IDD_DLG_MEASURE_DIAGRAM);
+            Wait(200);
+            CDlgMeasureDiagram* page = MeasurePage(frame);
+            ASSERT_NE(page, nullptr);
+            Click(page->m_btnTrigger);
+            ASSERT_TRUE(PumpUntil([&] { return page->m_psMsureDgrm->bTrggrArmed == 1; }, 3000));
+            // The IO/NIO file (one file for all) is what the arming left; the other instance
+            // holds it from now on.
+            const auto files = FilesIn(folder, ".csv");
+            ASSERT_EQ(files.size(), 1u);
+            lock = open(files[0].c_str(), O_RDONLY);
+            ASSERT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0);
+            Wait(300);
+            Click(page->m_btnStart);
+            Wait(500);
+            atStart = Messages(machine.prompt);
+            PumpUntil([&] { return !Measuring(frame); }, 10000);
+            PumpUntil([&] { return frame.m_bStorageDone; }, 5000);
+            Wait(1000);
+            points = frame.DiagramView()->GetPointCount();
+            if (points > 0)
+                savedRows = SaveMeasvalueRows(frame, machine, other + "/saved.csv", points);
+        });
+    if (lock >= 0)
+        close(lock);
+    EXPECT_EQ(code, 0);
+    for (const auto& m : atStart)
+        printf("  message at start: %s\n", m.c_str());
+    EXPECT_TRUE(std::any_of(atStart.begin(), atStart.end(),
+                            [](const std::string& m) { return m.find(Text(5391)) != std::string::npos; }))
+        << "not told that nothing is stored";
+    for (const std::string& f : FilesIn(folder, ".csv"))
+        EXPECT_NE(ValueRows(Lines(f)), 0) << "header-only file left: " << f;
+    EXPECT_EQ(savedRows, points);
+}
+
+// A program killed in a measurement left its recovery file (and the header-only file beside it):
+// the next measurement into that folder tells the user once which recovery file holds values
+// and where.
+TEST(StorageRoad, ARecoveryFileLeftByAKilledRunIsOffered)
+{
+    CUserMachine machine({"--baud", "921600", "--calib", "2", "--mode", "angle"});
+    ASSERT_FALSE(machine.tty.empty());
+    const std::string folder = machine.dir.File("measurements");
+    std::filesystem::create_directories(folder);
+    const std::string left = folder + "/20261213061500.csv";
+    std::ofstream(left) << "Header\r\n#;Torque;\r\n";
+    std::ofstream(left + ".partial") << "Header\r\n#;Torque;\r\n0;1.0 N m;\r\n1;1.1 N m;\r\n";
+    std::vector<std::string> atFirst, atSecond;
+    const int code = machine.Start(
+        [&](CMainFrame& frame)
+        {
+            ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, 30000));
+            SetUpMeasurement(frame, folder, 1, false);
+            if (::testing::Test::HasFatalFailure())
+            {
+                return;
+            }
+            for (auto* seen : {&atFirst, &atSecond})
+            {
+                machine.prompt.Clear();
+                PressStart(frame);
+                if (::testing::Test::HasFatalFailure())
+                {
+                    return;
+                }
+                PumpUntil([&] { return !Measuring(frame); }, 10000);
+                PumpUntil([&] { return frame.m_bStorageDone; }, 5000);
+                Wait(1000);
+                *seen = Messages(machine.prompt);
+            }
+        });
+    EXPECT_EQ(code, 0);
+    for (const auto& m : atFirst)
+        printf("  message: %s\n", m.c_str());
+    ASSERT_EQ(atFirst.size(), 1u);
+    EXPECT_NE(atFirst[0].find(Text(5392)), std::string::npos);
+    EXPECT_NE(atFirst[0].find(left + ".partial"), std::string::npos);
+    for (const auto& m : atSecond)
+        ADD_FAILURE() << "at the second measurement: " << m;
+    EXPECT_TRUE(std::filesystem::exists(left + ".partial")) << "the recovery file is the user's";
+}
