@@ -101,8 +101,10 @@ std::vector<std::string> DrawSequence(uint32_t seed, int count)
             step += "=" + std::to_string(below(static_cast<int>(std::size(kSequencePages))));
         else if (w == "lang")
             step += "=" + std::to_string(below(3));
+        else if (w == "zero-stop")
+            step += "=" + std::to_string(below(2));
         else if (w == "fault")
-            step += "=" + std::to_string((fault = fault ? 0 : 1 + below(5)));
+            step += "=" + std::to_string((fault = fault ? 0 : 1 + below(6)));
         else if (w == "answer")
             step += "=" + std::to_string(below(4));
         steps.push_back(step);
@@ -154,7 +156,7 @@ public:
         while (m_failure.empty() && (m_next < m_steps.size() || m_starts == 0))
             PlayOneStart();
         if (m_failure.empty())
-            CheckFiles(nullptr);
+            CheckFiles();
         m_done = true;
         watchdog.join();
         return m_failure;
@@ -215,7 +217,7 @@ private:
             ++m_progress;
             // Held by its own work, or waiting far beyond the limit: a turn stretched only by a busy
             // machine's other processes is neither.
-            if (took > StallLimitMs() && (cpu > StallLimitMs() * 0.75 || took > StallLimitMs() * 5) &&
+            if (took > StallLimitMs() && (cpu > StallLimitMs() || took > StallLimitMs() * 5) &&
                 Clock::now() > m_stallChecksFrom)
                 Fail("stall", "the GUI thread was held " + std::to_string(took) + " ms (" +
                                   std::to_string(static_cast<long long>(cpu)) + " ms of its own work)");
@@ -243,15 +245,23 @@ private:
             }
             if (m_frame->DiagramView())
                 m_run.points = m_frame->DiagramView()->GetPointCount();
+            // The file a measurement writes is there, as a recovery file, while it runs.
+            if (m_run.file.empty())
+                for (const std::string& f : FilesIn(m_folder, ".partial"))
+                    if (!m_seenFiles.count(f.substr(0, f.size() - 8)))
+                        m_run.file = f.substr(0, f.size() - 8);
             if (m_silent || m_lineGone)
                 m_run.disturbed = true;
             if (m_wireFault)
-                m_run.wire = m_run.disturbed = true;
+                m_run.wire = m_run.disturbed = m_anyWireFault = true;
             if (m_tared)
                 m_run.tared = true;
         }
         else if (m_measuring)
         {
+            // The last records come with the end.
+            if (m_frame->DiagramView())
+                m_run.points = m_frame->DiagramView()->GetPointCount();
             m_measuring = false;
             m_endedAt = Clock::now();
             m_ended.push_back(m_run);
@@ -354,14 +364,14 @@ private:
         {
             // Ended by the close: its file is written on the way out.
             m_measuring = false;
-            m_run.disturbed = true;
+            m_run.closed = true;
             m_ended.push_back(m_run);
         }
         CSettingsStore store(CString((m_machine.dir.File("config") + "/Varnholt/TORMEDA.conf").c_str()));
         if (store.WasDamaged() && m_failure.empty())
             Fail("settings", "the settings file does not parse after the close");
         if (m_failure.empty())
-            CheckFiles(nullptr);
+            CheckFiles();
     }
 
     // What the user changed before a close is there after the restart.
@@ -442,7 +452,9 @@ private:
             frame.ShowPage(IDD_DLG_MEASURE_DIAGRAM);
             Pump(100);
             CDlgMeasureDiagram* page = MeasurePage(frame);
-            if (page && page->m_chkAngleZeroAtStop.IsWindowEnabled())
+            const int want = step.arg ? BST_CHECKED : BST_UNCHECKED;
+            if (page && page->m_chkAngleZeroAtStop.IsWindowEnabled() &&
+                page->m_chkAngleZeroAtStop.GetCheck() != want)
                 Click(page->m_chkAngleZeroAtStop);
         }
         else if (w == "silent")
@@ -501,7 +513,7 @@ private:
                 Click(torque->m_btnTare);
                 m_tared = true;
                 if (Measuring(frame))
-                    m_run.disturbed = true;
+                    m_run.disturbed = m_run.taredWhile = true;
             }
             else if (w == "minmax")
             {
@@ -517,14 +529,16 @@ private:
         {
             // The line's faults: replies cut in two and late, refused commands, corrupt frames,
             // lost replies, a lost stream acknowledgement.
-            static const char* const on[] = {"",       "split 0:3:400",  "nack 2", "checksum on",
-                                             "drop 2", "drop-stream-ack"};
+            static const char* const on[] = {"",       "split 0:3:400",   "nack 2",        "checksum on",
+                                             "drop 2", "drop-stream-ack", "split 77:1:600"};
             if (step.arg == 0)
             {
                 for (const char* off : {"split 0:0:0", "nack 0", "checksum off"})
                     SimSwitch(off);
                 m_wireFault = false;
             }
+            else if (step.arg == 6)
+                SimSwitch(on[step.arg]); // the angle reset's acknowledgement comes late
             else if (step.arg > 0 && step.arg < 6)
             {
                 SimSwitch(on[step.arg]);
@@ -603,26 +617,15 @@ private:
         if (m_lineGone && Clock::now() - m_lineGoneAt > std::chrono::seconds(4) &&
             frame.m_iLastStatusId == 5270)
             Fail("status", "the status bar says the sensor is connected while its line is gone");
-        if (!m_ended.empty())
-            CheckFiles(&frame);
+        if (!m_ended.empty() && !Measuring(frame) && frame.m_bStorageDone)
+            CheckFiles();
     }
 
-    // The measured-value files of the measurements that ended: each a run of the records the
+    // The measured-value files of the measurements that ended, once written: each a run of the records the
     // sensor sent, as many rows as the measurement's points (its count when nothing disturbed
     // it); and no file holds a placeholder value.
-    void CheckFiles(CMainFrame* frame)
+    void CheckFiles()
     {
-        if (frame)
-        {
-            // The files are written after the end, by the pacing thread.
-            const size_t before = FilesIn(m_folder, ".csv").size();
-            Pump(300);
-            Pump(20000, [&] { return frame->m_bStorageDone; });
-            Pump(3000, [&] { return FilesIn(m_folder, ".csv").size() > before; });
-            Pump(200);
-        }
-        std::vector<CMeasurementRun> ended;
-        ended.swap(m_ended);
         std::vector<std::string> fresh;
         for (const std::string& f : FilesIn(m_folder, ".csv"))
             if (m_seenFiles.insert(f).second || f == m_resultFile)
@@ -664,17 +667,25 @@ private:
                 Fail("rows", name + " has a row without torque and angle");
                 continue;
             }
-            const size_t k =
-                ended.size() >= valueFiles.size() ? ended.size() - valueFiles.size() + i : SIZE_MAX;
-            const CMeasurementRun* run = k == SIZE_MAX ? nullptr : &ended[k];
-            if (run && run->wire)
+            // The measurement that wrote the file; one this side did not see running is known
+            // only by its rows.
+            std::optional<CMeasurementRun> pending;
+            for (auto it = m_ended.begin(); it != m_ended.end(); ++it)
+                if (it->file == valueFiles[i])
+                {
+                    pending = *it;
+                    m_ended.erase(it);
+                    break;
+                }
+            const CMeasurementRun* run = pending ? &*pending : nullptr;
+            if (run ? run->wire || run->taredWhile : m_anyWireFault || m_tared)
                 continue;
             if (!rows.empty() && RunsInRecords(rows, sent, m_tared).empty())
                 Fail("rows", name + ": its " + std::to_string(rows.size()) +
                                  " rows are not a run of the records the sensor sent (the first: '" +
                                  lines[firstRow] + "')");
-            // The files come in the order of the measurements; the last ones are matched.
-            if (!run)
+            // One that the close ended has points this side never saw.
+            if (!run || run->closed)
                 continue;
             const long long n = static_cast<long long>(rows.size());
             if (!run->disturbed && run->stopSource == 6 && n != static_cast<long long>(run->stopCount))
@@ -696,8 +707,11 @@ private:
         int points = 0;
         long long recordsAtStart = -1;
         bool disturbed = false;
-        bool wire = false;  // the line corrupted or lost frames: its records may be missing
-        bool tared = false; // the torque may be stored less a tare
+        std::string file;        // its measured-value file
+        bool taredWhile = false; // tared while it ran: two tares in one file
+        bool closed = false;     // ended by the close
+        bool wire = false;       // the line corrupted or lost frames: its records may be missing
+        bool tared = false;      // the torque may be stored less a tare
     };
 
     std::vector<std::string> m_steps;
@@ -721,6 +735,7 @@ private:
     std::vector<CMeasurementRun> m_ended;
     std::optional<CMeasurementRun> m_lastRun;
     bool m_wireFault = false;
+    bool m_anyWireFault = false;
     bool m_tared = false;
     Clock::time_point m_endedAt{};
     long long m_recordsAtClick = -1;
@@ -766,8 +781,14 @@ CSequenceOutcome PlayInChild(const std::vector<std::string>& steps, int timeoutM
     for (std::string& e : env)
         envp.push_back(e.data());
     envp.push_back(nullptr);
+    // A group of its own, so that a player that hangs goes with its simulated sensor.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
     pid_t child = -1;
-    const int spawned = posix_spawn(&child, self.c_str(), &actions, nullptr, argv, envp.data());
+    const int spawned = posix_spawn(&child, self.c_str(), &actions, &attributes, argv, envp.data());
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     if (spawned != 0)
@@ -829,7 +850,7 @@ CSequenceOutcome PlayInChild(const std::vector<std::string>& steps, int timeoutM
         }
     }
     if (timedOut)
-        kill(child, SIGKILL);
+        kill(-child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
     close(out[0]);

@@ -95,7 +95,9 @@ TEST(Soak, RandomSequencesKeepEveryInvariant)
             for (const std::string& l : outcome.tail)
                 printf("  | %s\n", l.c_str());
             fflush(stdout);
-            const std::vector<std::string> shrunk = Shrink(drawn, outcome, 40);
+            const int tries =
+                getenv("TORMEDA_SOAK_SHRINK_TRIES") ? std::atoi(getenv("TORMEDA_SOAK_SHRINK_TRIES")) : 40;
+            const std::vector<std::string> shrunk = Shrink(drawn, outcome, tries);
             const std::string entry =
                 "seed-" + std::to_string(seed) + "-" + outcome.invariant + ": " + PrintSteps(shrunk);
             printf("soak: seed %u shrunk to %zu steps (%s): %s\n", seed, shrunk.size(),
