@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build run test bench asan tsan fuzz clean
+.PHONY: all deps build run test bench asan tsan fuzz soak clean
 
 all: build
 
@@ -72,6 +72,27 @@ fuzz: deps
 	  fi; \
 	  grep -E '^(Done|stat::number_of_executed_units|stat::peak_rss_mb)' $(BUILD_DIR)-fuzz/$$t.log || true; \
 	done
+
+# Random sequences of a user's steps on the whole program against the simulated sensor, for
+# SOAK_SECONDS; SOAK_TREE=asan plays them in the sanitizers' build (make asan's tree). A failing
+# sequence is shrunk, printed with its seed and added to <tree>/soak-findings.txt in the form of
+# tests/e2e/sequences.txt, whose sequences make test plays.
+SOAK_SECONDS ?= 600
+SOAK_TREE ?=
+SOAK_DIR = $(if $(filter asan,$(SOAK_TREE)),$(BUILD_DIR)-asan,$(BUILD_DIR))
+soak: deps
+	@if [ "$(SOAK_TREE)" = asan ]; then \
+	  cmake -S . -B $(SOAK_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
+	    -DTORMEDA_SANITIZE=address,undefined,float-cast-overflow >/dev/null; \
+	else \
+	  cmake -S . -B $(SOAK_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
+	    -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache >/dev/null; \
+	fi
+	@cmake --build $(SOAK_DIR) -j $(JOBS) --target sequence_tests
+	@cd $(SOAK_DIR) && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/window/lsan.supp UBSAN_OPTIONS=print_stacktrace=1 \
+	  TORMEDA_SOAK_SECONDS=$(SOAK_SECONDS) TORMEDA_SOAK_FINDINGS=$(CURDIR)/$(SOAK_DIR)/soak-findings.txt \
+	  tests/e2e/sequence_tests --gtest_filter=Soak.*
 
 clean:
 	rm -rf $(BUILD_DIR) $(BUILD_DIR)-bench $(BUILD_DIR)-asan $(BUILD_DIR)-tsan $(BUILD_DIR)-fuzz

@@ -31,6 +31,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -300,6 +301,108 @@ void SetUpMeasurement(CMainFrame& frame, const std::string& folder, double secon
               static_cast<DWORD>(storeDiagram ? DOCU_AUTO_STORAGE_DM_AUTO_INDEXED : 0));
     EXPECT_EQ(docu->m_psDocumentation->ColumnSeparatorIndex, 1u);
     EXPECT_EQ(docu->m_psDocumentation->DecimalSeparatorIndex, 1u);
+}
+
+// The value rows against the records the simulated sensor put on the wire (its record log). The
+// torque is stored unaveraged with four decimals, so a row holds the record's counts exactly.
+struct CSentRecord
+{
+    int torque;
+    long second;
+};
+struct CValueRow
+{
+    double torque;
+    double angle;
+};
+
+std::vector<CSentRecord> SentRecords(const std::string& recordLog)
+{
+    std::vector<CSentRecord> sent;
+    std::ifstream in(recordLog);
+    unsigned counter = 0;
+    CSentRecord r{};
+    while (in >> counter >> r.torque >> r.second)
+        sent.push_back(r);
+    return sent;
+}
+
+// The torque and angle of the value rows [firstRow, endRow); false for a row without them.
+bool TorqueAngleRows(const std::vector<std::string>& lines, size_t firstRow, size_t endRow,
+                     std::vector<CValueRow>& rows)
+{
+    for (size_t i = firstRow; i < endRow; ++i)
+    {
+        const std::string& l = lines[i];
+        const size_t a = l.find(';');
+        const size_t b = a == std::string::npos ? a : l.find(';', a + 1);
+        if (b == std::string::npos)
+            return false;
+        rows.push_back({std::strtod(l.c_str() + a + 1, nullptr), std::strtod(l.c_str() + b + 1, nullptr)});
+    }
+    return true;
+}
+
+// The indexes of sent from which rows are a run of consecutive records, none left out or
+// doubled: the torque is the counts x 10 N·m / 20000 counts (less a tare the same for every row
+// when tared, to the four decimals stored), the angle the 16-bit count x 0.25° carried on past
+// each wrap, from an origin of the program's own.
+std::vector<size_t> RunsInRecords(const std::vector<CValueRow>& rows, const std::vector<CSentRecord>& sent,
+                                  bool tared = false)
+{
+    const auto angleOffset = [](const CValueRow& row, const CSentRecord& rec)
+    { return (std::llround(row.angle / 0.25) - rec.second) & 0xFFFF; };
+    const auto matchesAt = [&](size_t k)
+    {
+        const long long offset = angleOffset(rows[0], sent[k]);
+        const double tare = tared ? sent[k].torque * 0.0005 - rows[0].torque : 0.0;
+        for (size_t j = 0; j < rows.size(); ++j)
+            if (std::fabs(rows[j].torque + tare - sent[k + j].torque * 0.0005) > (tared ? 1.5e-4 : 1e-6) ||
+                angleOffset(rows[j], sent[k + j]) != offset)
+                return false;
+        return true;
+    };
+    std::vector<size_t> found;
+    for (size_t k = 0; !rows.empty() && k + rows.size() <= sent.size(); ++k)
+        if (matchesAt(k))
+            found.push_back(k);
+    return found;
+}
+
+// The rows must be one run of the records the sensor sent (see RunsInRecords), found once.
+// Answers the log's index of the first row's record, -1 when the rows are no such run.
+long long RowsInTheSensorsRecords(const std::vector<std::string>& lines, size_t firstRow, size_t endRow,
+                                  const std::string& recordLog)
+{
+    const std::vector<CSentRecord> sentRecords = SentRecords(recordLog);
+    std::vector<CValueRow> rows;
+    if (!TorqueAngleRows(lines, firstRow, endRow, rows))
+    {
+        ADD_FAILURE() << "a row without torque and angle";
+        return -1;
+    }
+    if (rows.empty() || sentRecords.size() < rows.size())
+    {
+        ADD_FAILURE() << rows.size() << " rows, " << sentRecords.size() << " records sent";
+        return -1;
+    }
+    const std::vector<size_t> found = RunsInRecords(rows, sentRecords);
+    printf("records: the sensor's log holds %zu records; the rows match it from record", sentRecords.size());
+    for (size_t k : found)
+        printf(" %zu", k);
+    printf("\n");
+    if (found.size() != 1)
+    {
+        ADD_FAILURE() << "the rows are not one run of the records the sensor sent";
+        return -1;
+    }
+    const CSentRecord& first = sentRecords[found[0]];
+    const CSentRecord& last = sentRecords[found[0] + rows.size() - 1];
+    printf("  first row: torque %.4f N·m from %d counts, angle %.2f ° from %ld; last row: torque %.4f N·m "
+           "from %d counts, angle %.2f ° from %ld\n",
+           rows.front().torque, first.torque, rows.front().angle, first.second, rows.back().torque,
+           last.torque, rows.back().angle, last.second);
+    return static_cast<long long>(found[0]);
 }
 
 // The sizes a widget is given, in order.

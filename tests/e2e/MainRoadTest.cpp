@@ -3,8 +3,6 @@
 // sensor's program on a pseudo-terminal, with fresh settings, data and home folders.
 #include "MainRoadDriver.h"
 
-#include <cmath>
-
 using namespace e2e;
 
 // First start: the start-up dialog searches and finds the sensor at 115200, then the frame shows
@@ -82,83 +80,6 @@ TEST(MainRoad, ClosedAndStartedAgainTheProgramComesBackAsLeft)
     EXPECT_EQ(again, 0);
     for (const auto& r : machine.prompt.Records())
         ADD_FAILURE() << "unexpected message: " << r.text.GetString();
-}
-
-// The value rows against the records the simulated sensor put on the wire: the rows must be one
-// run of consecutive records, none left out or doubled. The torque is stored unaveraged with four
-// decimals, so a row holds the record's counts x 10 N·m / 20000 counts exactly; the angle is the
-// record's 16-bit count x 0.25° carried on past each wrap, from an origin of the program's own.
-// Answers the log's index of the first row's record, -1 when the rows are no such run.
-long long RowsInTheSensorsRecords(const std::vector<std::string>& lines, size_t firstRow, size_t endRow,
-                                  const std::string& recordLog)
-{
-    struct Record
-    {
-        int torque;
-        long second;
-    };
-    std::vector<Record> sentRecords;
-    {
-        std::ifstream in(recordLog);
-        unsigned counter = 0;
-        Record r{};
-        while (in >> counter >> r.torque >> r.second)
-            sentRecords.push_back(r);
-    }
-    struct Row
-    {
-        double torque;
-        double angle;
-    };
-    std::vector<Row> rows;
-    for (size_t i = firstRow; i < endRow; ++i)
-    {
-        const std::string& l = lines[i];
-        const size_t a = l.find(';');
-        const size_t b = a == std::string::npos ? a : l.find(';', a + 1);
-        if (b == std::string::npos)
-        {
-            ADD_FAILURE() << l;
-            return -1;
-        }
-        rows.push_back({std::strtod(l.c_str() + a + 1, nullptr), std::strtod(l.c_str() + b + 1, nullptr)});
-    }
-    if (rows.empty() || sentRecords.size() < rows.size())
-    {
-        ADD_FAILURE() << rows.size() << " rows, " << sentRecords.size() << " records sent";
-        return -1;
-    }
-    const auto angleOffset = [](const Row& row, const Record& rec)
-    { return (std::llround(row.angle / 0.25) - rec.second) & 0xFFFF; };
-    const auto matchesAt = [&](size_t k)
-    {
-        const long long offset = angleOffset(rows[0], sentRecords[k]);
-        for (size_t j = 0; j < rows.size(); ++j)
-            if (std::fabs(rows[j].torque - sentRecords[k + j].torque * 0.0005) > 1e-6 ||
-                angleOffset(rows[j], sentRecords[k + j]) != offset)
-                return false;
-        return true;
-    };
-    std::vector<size_t> found;
-    for (size_t k = 0; k + rows.size() <= sentRecords.size(); ++k)
-        if (matchesAt(k))
-            found.push_back(k);
-    printf("records: the sensor's log holds %zu records; the rows match it from record", sentRecords.size());
-    for (size_t k : found)
-        printf(" %zu", k);
-    printf("\n");
-    if (found.size() != 1)
-    {
-        ADD_FAILURE() << "the rows are not one run of the records the sensor sent";
-        return -1;
-    }
-    const Record& first = sentRecords[found[0]];
-    const Record& last = sentRecords[found[0] + rows.size() - 1];
-    printf("  first row: torque %.4f N·m from %d counts, angle %.2f ° from %ld; last row: torque %.4f N·m "
-           "from %d counts, angle %.2f ° from %ld\n",
-           rows.front().torque, first.torque, rows.front().angle, first.second, rows.back().torque,
-           last.torque, rows.back().angle, last.second);
-    return static_cast<long long>(found[0]);
 }
 
 // A measurement as a user makes one: settings on the pages, Start on the measurement page, and

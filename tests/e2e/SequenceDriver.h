@@ -1,0 +1,962 @@
+#pragma once
+// A user who does anything in any order: sequences of steps drawn from a seed, played on the whole
+// program against the simulated sensor, with the invariants checked after every step. A sequence
+// plays in a process of its own (this test binary started again), so that a crash, a sanitizer
+// report or a program that never ends is told apart from the steps before it; a failing sequence is
+// shrunk to the fewest steps that still fail the same way.
+//
+// A step is a word with an optional argument ("count=1000", "wait=800"); a sequence is its steps
+// separated by blanks.
+#include "MainRoadDriver.h"
+
+#include <QCoreApplication>
+#include <atomic>
+#include <optional>
+#include <random>
+#include <set>
+
+namespace e2e
+{
+struct CStep
+{
+    std::string word;
+    int arg = 0;
+
+    static CStep Parse(const std::string& token)
+    {
+        const size_t eq = token.find('=');
+        if (eq == std::string::npos)
+            return {token, 0};
+        return {token.substr(0, eq), std::atoi(token.c_str() + eq + 1)};
+    }
+};
+
+std::vector<std::string> SplitSteps(const std::string& text)
+{
+    std::vector<std::string> steps;
+    std::istringstream in(text);
+    for (std::string s; in >> s;)
+        steps.push_back(s);
+    return steps;
+}
+
+std::string JoinSteps(const std::vector<std::string>& steps)
+{
+    std::string text;
+    for (const std::string& s : steps)
+        text += (text.empty() ? "" : " ") + s;
+    return text;
+}
+
+// The pages a user reaches through the tree and the menu.
+constexpr UINT kSequencePages[] = {
+    IDD_DLG_MEASURE_DIAGRAM,    IDD_DLG_MEASURE_ADJUST, IDD_DLG_DOCUMENTATION, IDD_DLG_SENSOR_CONNECTION,
+    IDD_DLG_SENSOR_INFORMATION, IDD_DLG_USER_DATA,      IDD_DLG_DIAGNOSTIC};
+
+// Draws steps from seed. Switches the simulator has (silent, the line) are drawn on and off in
+// turn, so that a sequence spends most of its time with a sensor that answers.
+std::vector<std::string> DrawSequence(uint32_t seed, int count)
+{
+    std::mt19937 random(seed);
+    const auto below = [&](int n) { return static_cast<int>(random() % static_cast<uint32_t>(n)); };
+    struct Kind
+    {
+        const char* word;
+        int weight;
+    };
+    static const Kind kinds[] = {{"start", 18},   {"stop", 9},        {"wait", 16},     {"count", 7},
+                                 {"duration", 3}, {"manual", 3},      {"zero-stop", 4}, {"silent", 6},
+                                 {"line", 3},     {"page", 6},        {"lang", 3},      {"close", 4},
+                                 {"term", 2},     {"trigger", 4},     {"single", 3},    {"tare", 2},
+                                 {"minmax", 2},   {"save-values", 3}, {"fault", 4},     {"answer", 2}};
+    int total = 0;
+    for (const Kind& k : kinds)
+        total += k.weight;
+    bool silent = false;
+    bool lineGone = false;
+    int fault = 0;
+    std::vector<std::string> steps;
+    while (static_cast<int>(steps.size()) < count)
+    {
+        int pick = below(total);
+        const Kind* kind = kinds;
+        while (pick >= kind->weight)
+            pick -= (kind++)->weight;
+        const std::string w = kind->word;
+        std::string step = w;
+        if (w == "wait")
+            step += "=" + std::to_string(200 * (1 + below(20)));
+        else if (w == "count")
+        {
+            static const int counts[] = {1, 50, 1000, 5000, 20000};
+            step += "=" + std::to_string(counts[below(5)]);
+        }
+        else if (w == "duration")
+            step += "=" + std::to_string(1 + below(3));
+        else if (w == "silent")
+            step += "=" + std::to_string((silent = !silent) ? 1 : 0);
+        else if (w == "line")
+            step += "=" + std::to_string((lineGone = !lineGone) ? 0 : 1);
+        else if (w == "page")
+            step += "=" + std::to_string(below(static_cast<int>(std::size(kSequencePages))));
+        else if (w == "lang")
+            step += "=" + std::to_string(below(3));
+        else if (w == "zero-stop")
+            step += "=" + std::to_string(below(2));
+        else if (w == "fault")
+            step += "=" + std::to_string((fault = fault ? 0 : 1 + below(6)));
+        else if (w == "answer")
+            step += "=" + std::to_string(below(4));
+        steps.push_back(step);
+    }
+    return steps;
+}
+
+// ---- one sequence, played in this process ----
+
+// The GUI thread's longest turn that the invariants allow; the sanitizers' builds run slower.
+int StallLimitMs()
+{
+    if (const char* v = getenv("TORMEDA_SEQUENCE_STALL_MS"))
+        return std::atoi(v);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return 1000;
+#else
+    return 200;
+#endif
+}
+
+double ThreadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+class CSequencePlayer
+{
+public:
+    using Clock = std::chrono::steady_clock;
+
+    explicit CSequencePlayer(std::vector<std::string> steps)
+        : m_steps(std::move(steps)), m_link("/tmp/tormeda-sequence-link-" + std::to_string(getpid())),
+          m_machine({"--baud", "921600", "--calib", "2", "--mode", "angle", "--link", m_link, "--record-log",
+                     m_log.File("records.txt")}),
+          m_folder(m_machine.dir.File("measurements"))
+    {
+    }
+    ~CSequencePlayer() { unlink(m_link.c_str()); }
+
+    // Plays every step; answers the failure, empty when every invariant held.
+    std::string Play()
+    {
+        if (m_machine.tty.empty())
+            return Fail("start", "the simulated sensor did not start");
+        std::thread watchdog([this] { Watch(); });
+        while (m_failure.empty() && (m_next < m_steps.size() || m_starts == 0))
+            PlayOneStart();
+        if (m_failure.empty())
+            CheckFiles();
+        m_done = true;
+        watchdog.join();
+        return m_failure;
+    }
+
+private:
+    std::string Fail(const std::string& invariant, const std::string& what)
+    {
+        if (m_failure.empty())
+        {
+            const size_t at = std::min(m_next.load(), m_steps.size());
+            m_failure = invariant + ": " + what;
+            printf("sequence: failed at step %zu (%s): %s\n", at,
+                   at < m_steps.size() ? m_steps[at].c_str() : "end", m_failure.c_str());
+            fflush(stdout);
+        }
+        return m_failure;
+    }
+
+    // A step that never returns: told from here, since the GUI thread is the one that hangs.
+    void Watch()
+    {
+        size_t seen = SIZE_MAX;
+        auto since = Clock::now();
+        while (!m_done)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            const size_t progress = m_progress.load();
+            if (progress != seen)
+            {
+                seen = progress;
+                since = Clock::now();
+            }
+            else if (Clock::now() - since > std::chrono::seconds(90))
+            {
+                printf("sequence: failed at step %zu (%s): hang: no progress for 90 s\n", m_next.load(),
+                       m_next < m_steps.size() ? m_steps[m_next].c_str() : "end");
+                fflush(stdout);
+                _exit(4);
+            }
+        }
+    }
+
+    // The program's events for ms, or until done holds; each turn of the GUI thread is timed.
+    bool Pump(int ms, const std::function<bool()>& done = {})
+    {
+        const auto end = Clock::now() + std::chrono::milliseconds(ms);
+        while (!(done && done()))
+        {
+            if (Clock::now() > end)
+                return false;
+            const auto before = Clock::now();
+            const double cpuBefore = ThreadCpuMs();
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+            const long long took =
+                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - before).count();
+            const double cpu = ThreadCpuMs() - cpuBefore;
+            ++m_progress;
+            // Held by its own work, or waiting far beyond the limit: a turn stretched only by a busy
+            // machine's other processes is neither.
+            if (took > StallLimitMs() && (cpu > StallLimitMs() || took > StallLimitMs() * 5) &&
+                Clock::now() > m_stallChecksFrom)
+                Fail("stall", "the GUI thread was held " + std::to_string(took) + " ms (" +
+                                  std::to_string(static_cast<long long>(cpu)) + " ms of its own work)");
+            Observe();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
+    // Follows the measurement as it runs: its points and how it ended.
+    void Observe()
+    {
+        if (!m_frame)
+            return;
+        const bool measuring = Measuring(*m_frame);
+        if (measuring)
+        {
+            if (!m_measuring)
+            {
+                m_measuring = true;
+                m_run = {};
+                m_run.stopSource = m_frame->MeasureAdjustPage()->m_psMeasureAdjust->iStopSource;
+                m_run.stopCount = m_frame->MeasureAdjustPage()->m_psMeasureAdjust->dStopCount;
+                m_run.recordsAtStart = m_recordsAtClick;
+            }
+            if (m_frame->DiagramView())
+                m_run.points = m_frame->DiagramView()->GetPointCount();
+            // The file a measurement writes is there, as a recovery file, while it runs.
+            if (m_run.file.empty())
+                for (const std::string& f : FilesIn(m_folder, ".partial"))
+                    if (!m_seenFiles.count(f.substr(0, f.size() - 8)))
+                        m_run.file = f.substr(0, f.size() - 8);
+            if (m_silent || m_lineGone)
+                m_run.disturbed = true;
+            if (m_wireFault)
+                m_run.wire = m_run.disturbed = m_anyWireFault = true;
+            if (m_tared)
+                m_run.tared = true;
+        }
+        else if (m_measuring)
+        {
+            // The last records come with the end.
+            if (m_frame->DiagramView())
+                m_run.points = m_frame->DiagramView()->GetPointCount();
+            m_measuring = false;
+            m_endedAt = Clock::now();
+            m_ended.push_back(m_run);
+            m_lastRun = m_run;
+        }
+    }
+
+    long long SimRecords()
+    {
+        long long records = -1, dropped = -1;
+        const std::string reply = m_machine.sim.Command("stats");
+        if (sscanf(reply.c_str(), "ok stats records %lld dropped %lld", &records, &dropped) != 2)
+            return -1;
+        return records;
+    }
+
+    void SimSwitch(const std::string& command)
+    {
+        const std::string reply = m_machine.sim.Command(command);
+        if (reply.rfind("ok", 0) != 0)
+            Fail("simulator", "'" + command + "' answered '" + reply + "'");
+    }
+
+    // One start of the program, playing steps until one ends it.
+    void PlayOneStart()
+    {
+        const bool first = m_starts++ == 0;
+        std::chrono::steady_clock::time_point closedAt{};
+        const int code = m_machine.Start(
+            [&](CMainFrame& frame)
+            {
+                m_frame = &frame;
+                m_stallChecksFrom = Clock::now() + std::chrono::seconds(3);
+                const bool sensorAnswers = !m_lineGone && !m_silent;
+                if (!Pump(sensorAnswers ? 60000 : 5000, [&] { return Connected(frame); }) && sensorAnswers)
+                {
+                    Fail("connection", "the program did not find the sensor");
+                    return;
+                }
+                if (first)
+                {
+                    // Units of the user's own, which a connection leaves as they are.
+                    if (CDlgMeasureAdjust* adjust = AdjustPage(frame);
+                        adjust && adjust->m_chkAutoUnit.GetCheck() == BST_CHECKED)
+                        Click(adjust->m_chkAutoUnit);
+                    SetUpMeasurement(frame, m_folder, 2, false, true);
+                    if (::testing::Test::HasFailure())
+                    {
+                        Fail("setup", "the measurement settings could not be made");
+                        return;
+                    }
+                    m_expectedLanguage = frame.m_iLanguageOffset;
+                }
+                else
+                    CheckKept(frame);
+                while (m_failure.empty() && m_next < m_steps.size())
+                {
+                    const CStep step = CStep::Parse(m_steps[m_next]);
+                    printf("sequence: step %zu %s\n", m_next.load(), m_steps[m_next].c_str());
+                    fflush(stdout);
+                    if (step.word == "close" || step.word == "term")
+                    {
+                        ++m_next;
+                        if (step.word == "term")
+                            kill(getpid(), SIGTERM);
+                        break;
+                    }
+                    PlayStep(frame, step);
+                    if (m_failure.empty())
+                        CheckAfterStep(frame);
+                    ++m_next;
+                }
+                // The close that follows must end the program within 10 s of the measurement's end.
+                m_frame = nullptr;
+                closedAt = Clock::now();
+                m_closeGuard = std::make_unique<QTimer>();
+                QTimer* guard = m_closeGuard.get();
+                guard->callOnTimeout(
+                    [this, guard, &closedAt]
+                    {
+                        auto* f = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+                        if (f && Measuring(*f))
+                            closedAt = Clock::now();
+                        if (Clock::now() - closedAt > std::chrono::seconds(10))
+                        {
+                            guard->stop();
+                            Fail("close", "the program did not end within 10 s of the close and the "
+                                          "measurement's end");
+                            fflush(stdout);
+                            _exit(3);
+                        }
+                        ++m_progress;
+                    });
+                guard->start(100);
+            });
+        m_closeGuard.reset();
+        if (code != 0 && m_failure.empty())
+            Fail("exit", "the program ended with code " + std::to_string(code));
+        if (m_measuring)
+        {
+            // Ended by the close: its file is written on the way out.
+            m_measuring = false;
+            m_run.closed = true;
+            m_ended.push_back(m_run);
+        }
+        CSettingsStore store(CString((m_machine.dir.File("config") + "/Varnholt/TORMEDA.conf").c_str()));
+        if (store.WasDamaged() && m_failure.empty())
+            Fail("settings", "the settings file does not parse after the close");
+        if (m_failure.empty())
+            CheckFiles();
+    }
+
+    // What the user changed before a close is there after the restart.
+    void CheckKept(CMainFrame& frame)
+    {
+        if (m_expectedLanguage >= 0 && frame.m_iLanguageOffset != m_expectedLanguage)
+            Fail("kept", "the language " + std::to_string(frame.m_iLanguageOffset) + " instead of " +
+                             std::to_string(m_expectedLanguage));
+        if (!frame.MeasureAdjustPage())
+            return;
+        const MeasureAdjustStruct& r = *frame.MeasureAdjustPage()->m_psMeasureAdjust;
+        // The torque as the sensor sent it: four decimals, one value averaged (set up at the first start).
+        if (r.sRows[0].iDecimals != 4 || r.sRows[0].iAveragingIndex != 0)
+            Fail("kept", "the torque's decimals " + std::to_string(r.sRows[0].iDecimals) + " and averaging " +
+                             std::to_string(r.sRows[0].iAveragingIndex) + " instead of 4 and 0");
+        if (m_expectedStopSource >= 0 && static_cast<int>(r.iStopSource) != m_expectedStopSource)
+            Fail("kept", "the stop source " + std::to_string(r.iStopSource) + " instead of " +
+                             std::to_string(m_expectedStopSource));
+        if (m_expectedStopSource == 6 && r.dStopCount != m_expectedCount)
+            Fail("kept", "the stop count " + std::to_string(r.dStopCount) + " instead of " +
+                             std::to_string(m_expectedCount));
+    }
+
+    CDlgMeasureAdjust* AdjustPage(CMainFrame& frame)
+    {
+        frame.ShowPage(IDD_DLG_MEASURE_ADJUST);
+        Pump(100);
+        return dynamic_cast<CDlgMeasureAdjust*>(frame.MeasureAdjustPage());
+    }
+
+    void PlayStep(CMainFrame& frame, const CStep& step)
+    {
+        const std::string& w = step.word;
+        if (w == "wait")
+            Pump(step.arg);
+        else if (w == "start")
+            PressStartIfOffered(frame);
+        else if (w == "stop")
+        {
+            CDlgMeasureDiagram* page = MeasurePage(frame);
+            if (page && page->m_btnStop.IsWindowEnabled() && page->m_btnStop.IsWindowVisible())
+            {
+                if (Measuring(frame))
+                    m_run.disturbed = true;
+                Click(page->m_btnStop);
+            }
+        }
+        else if (w == "trigger")
+        {
+            frame.ShowPage(IDD_DLG_MEASURE_DIAGRAM);
+            Pump(100);
+            CDlgMeasureDiagram* page = MeasurePage(frame);
+            if (page && page->m_btnTrigger.IsWindowEnabled())
+            {
+                if (Measuring(frame))
+                    m_run.disturbed = true;
+                Click(page->m_btnTrigger);
+            }
+        }
+        else if (w == "count" || w == "duration" || w == "manual")
+        {
+            CDlgMeasureAdjust* adjust = AdjustPage(frame);
+            if (!adjust || !adjust->m_cbStopSource.IsWindowEnabled())
+                return;
+            const int source = w == "count" ? 6 : w == "duration" ? 5 : 0;
+            if (!Pick(adjust->m_cbStopSource, static_cast<DWORD>(source)))
+                return;
+            adjust->OnCbnSelchangeStopSource();
+            if (source == 6)
+                Type(adjust->m_edStopCount, QString::number(step.arg));
+            else if (source == 5)
+                Type(adjust->m_edStopDuration, QString::number(step.arg));
+            m_expectedStopSource = static_cast<int>(adjust->m_psMeasureAdjust->iStopSource);
+            m_expectedCount = adjust->m_psMeasureAdjust->dStopCount;
+        }
+        else if (w == "zero-stop")
+        {
+            frame.ShowPage(IDD_DLG_MEASURE_DIAGRAM);
+            Pump(100);
+            CDlgMeasureDiagram* page = MeasurePage(frame);
+            const int want = step.arg ? BST_CHECKED : BST_UNCHECKED;
+            if (page && page->m_chkAngleZeroAtStop.IsWindowEnabled() &&
+                page->m_chkAngleZeroAtStop.GetCheck() != want)
+                Click(page->m_chkAngleZeroAtStop);
+        }
+        else if (w == "silent")
+        {
+            m_silent = step.arg != 0;
+            if (m_silent && Measuring(frame))
+                m_run.disturbed = true;
+            SimSwitch(m_silent ? "silent on" : "silent off");
+        }
+        else if (w == "line")
+        {
+            if (step.arg == 0 && !m_lineGone)
+            {
+                if (Measuring(frame))
+                    m_run.disturbed = true;
+                SimSwitch("disconnect");
+                m_lineGone = true;
+                m_lineGoneAt = Clock::now();
+            }
+            else if (step.arg != 0 && m_lineGone)
+            {
+                m_machine.sim.Command("reconnect");
+                const std::string reply = m_machine.sim.FirstLine(5000);
+                if (reply != "ok reconnect")
+                    Fail("simulator", "reconnect answered '" + reply + "'");
+                m_lineGone = false;
+            }
+        }
+        else if (w == "page")
+        {
+            frame.ShowPage(kSequencePages[static_cast<size_t>(step.arg) % std::size(kSequencePages)]);
+            Pump(100);
+        }
+        else if (w == "lang")
+        {
+            static const UINT commands[] = {10022, 10023, 10024};
+            frame.SendMessage(WM_COMMAND, MAKEWPARAM(commands[static_cast<size_t>(step.arg) % 3], 0));
+            Pump(100);
+            m_expectedLanguage = frame.m_iLanguageOffset;
+        }
+        else if (w == "single")
+        {
+            frame.ShowPage(IDD_DLG_MEASURE_DIAGRAM);
+            Pump(100);
+            CDlgMeasureDiagram* page = MeasurePage(frame);
+            if (page && page->m_btnSingle.IsWindowEnabled() && page->m_btnSingle.IsWindowVisible())
+                Click(page->m_btnSingle);
+        }
+        else if (w == "tare" || w == "minmax")
+        {
+            auto* torque = dynamic_cast<CAFormDisplay*>(frame.GetDisplayView(0));
+            if (!torque)
+                return;
+            if (w == "tare" && torque->m_btnTare.IsWindowEnabled())
+            {
+                Click(torque->m_btnTare);
+                m_tared = true;
+                if (Measuring(frame))
+                    m_run.disturbed = m_run.taredWhile = true;
+            }
+            else if (w == "minmax")
+            {
+                if (torque->m_btnMinReset.IsWindowEnabled())
+                    Click(torque->m_btnMinReset);
+                if (torque->m_btnMaxReset.IsWindowEnabled())
+                    Click(torque->m_btnMaxReset);
+            }
+        }
+        else if (w == "save-values")
+            SaveValues(frame);
+        else if (w == "fault")
+        {
+            // The line's faults: replies cut in two and late, refused commands, corrupt frames,
+            // lost replies, a lost stream acknowledgement.
+            static const char* const on[] = {"",       "split 0:3:400",   "nack 2",        "checksum on",
+                                             "drop 2", "drop-stream-ack", "split 77:1:600"};
+            if (step.arg == 0)
+            {
+                for (const char* off : {"split 0:0:0", "nack 0", "checksum off"})
+                    SimSwitch(off);
+                m_wireFault = false;
+            }
+            else if (step.arg == 6)
+                SimSwitch(on[step.arg]); // the angle reset's acknowledgement comes late
+            else if (step.arg > 0 && step.arg < 6)
+            {
+                SimSwitch(on[step.arg]);
+                m_wireFault = true;
+                if (Measuring(frame))
+                    m_run.wire = m_run.disturbed = true;
+            }
+        }
+        else if (w == "answer")
+        {
+            // The next question's answer: OK, Cancel, Yes or No.
+            static const int answers[] = {IDOK, IDCANCEL, IDYES, IDNO};
+            m_machine.prompt.QueueAnswer(answers[static_cast<size_t>(step.arg) % 4]);
+        }
+        else
+            Fail("sequence", "no such step '" + w + "'");
+    }
+
+    // Save Measvalue into a file of its own: every point of the last measurement.
+    void SaveValues(CMainFrame& frame)
+    {
+        if (Measuring(frame))
+            return;
+        const std::string folder = m_machine.dir.File("saved");
+        std::filesystem::create_directories(folder);
+        const std::string path = folder + "/saved-" + std::to_string(m_next.load()) + ".csv";
+        m_machine.prompt.QueuePath(CString(path.c_str()));
+        frame.SendMessage(WM_COMMAND, MAKEWPARAM(CStorageControl::ID_FILE_SAVE_MEASURED_VALUES, 0));
+        Pump(300);
+        Pump(20000, [&] { return frame.m_bStorageDone; });
+        Pump(300);
+        if (!std::filesystem::exists(path) || !m_lastRun)
+            return;
+        const long long n = ValueRows(Lines(path));
+        const CMeasurementRun& run = *m_lastRun;
+        if (!run.wire && (n > run.points || n < run.points - (run.disturbed ? 1 : 0)))
+            Fail("rows", "Save Measvalue stored " + std::to_string(n) + " rows of " +
+                             std::to_string(run.points) + " points");
+    }
+
+    // Trigger arms the conditions, Start is the start event: as a user does on the measurement
+    // page, when the page offers them.
+    void PressStartIfOffered(CMainFrame& frame)
+    {
+        frame.ShowPage(IDD_DLG_MEASURE_DIAGRAM);
+        Pump(200);
+        CDlgMeasureDiagram* page = MeasurePage(frame);
+        if (!page || Measuring(frame))
+            return;
+        if (!page->IsTriggerArmed())
+        {
+            if (!page->m_btnTrigger.IsWindowEnabled())
+                return;
+            Click(page->m_btnTrigger);
+            Pump(3000, [&] { return page->IsTriggerArmed(); });
+            Pump(300);
+        }
+        if (!page->m_btnStart.IsWindowEnabled())
+            return;
+        m_recordsAtClick = -1;
+        Click(page->m_btnStart);
+        m_recordsAtClick = SimRecords();
+        Pump(3000, [&] { return Measuring(frame); });
+        if (m_lineGone && Clock::now() - m_lineGoneAt > std::chrono::seconds(3))
+        {
+            Pump(1000);
+            if (Measuring(frame))
+                Fail("no sensor", "Start began a measurement without a sensor");
+        }
+    }
+
+    // After every step: the connection the status bar shows, and the files of each measurement
+    // that has ended.
+    void CheckAfterStep(CMainFrame& frame)
+    {
+        if (m_lineGone && Clock::now() - m_lineGoneAt > std::chrono::seconds(4) &&
+            frame.m_iLastStatusId == 5270)
+            Fail("status", "the status bar says the sensor is connected while its line is gone");
+        if (!m_ended.empty() && !Measuring(frame) && frame.m_bStorageDone)
+            CheckFiles();
+    }
+
+    // The measured-value files of the measurements that ended, once written: each a run of the records the
+    // sensor sent, as many rows as the measurement's points (its count when nothing disturbed
+    // it); and no file holds a placeholder value.
+    void CheckFiles()
+    {
+        std::vector<std::string> fresh;
+        for (const std::string& f : FilesIn(m_folder, ".csv"))
+            if (m_seenFiles.insert(f).second || f == m_resultFile)
+                fresh.push_back(f);
+        std::vector<std::string> valueFiles;
+        for (const std::string& f : fresh)
+        {
+            std::ifstream in(f, std::ios::binary);
+            std::stringstream all;
+            all << in.rdbuf();
+            const std::string text = all.str();
+            for (const char* placeholder : {"e+98", "e98", "E+98", "999000000000"})
+                if (text.find(placeholder) != std::string::npos)
+                    Fail("placeholder", f.substr(f.rfind('/') + 1) + " holds a placeholder value");
+            if (text.find("\n#;") != std::string::npos || text.rfind("#;", 0) == 0)
+                valueFiles.push_back(f);
+            else
+                m_resultFile = f;
+        }
+        if (valueFiles.empty())
+            return;
+        SimRecords(); // writes out the record log
+        const std::vector<CSentRecord> sent = SentRecords(m_log.File("records.txt"));
+        for (size_t i = 0; i < valueFiles.size(); ++i)
+        {
+            const auto lines = Lines(valueFiles[i]);
+            const auto head = std::find_if(lines.begin(), lines.end(),
+                                           [](const std::string& x) { return x.rfind("#;", 0) == 0; });
+            const size_t firstRow = static_cast<size_t>(head - lines.begin()) + 1;
+            size_t endRow = firstRow;
+            while (endRow < lines.size() && !lines[endRow].empty())
+                ++endRow;
+            const std::string name = valueFiles[i].substr(valueFiles[i].rfind('/') + 1);
+            printf("sequence: %s holds %zu rows, the first '%s'\n", name.c_str(), endRow - firstRow,
+                   firstRow < endRow ? lines[firstRow].c_str() : "");
+            std::vector<CValueRow> rows;
+            if (!TorqueAngleRows(lines, firstRow, endRow, rows))
+            {
+                Fail("rows", name + " has a row without torque and angle");
+                continue;
+            }
+            // The measurement that wrote the file; one this side did not see running is known
+            // only by its rows.
+            std::optional<CMeasurementRun> pending;
+            for (auto it = m_ended.begin(); it != m_ended.end(); ++it)
+                if (it->file == valueFiles[i])
+                {
+                    pending = *it;
+                    m_ended.erase(it);
+                    break;
+                }
+            const CMeasurementRun* run = pending ? &*pending : nullptr;
+            if (run ? run->wire || run->taredWhile : m_anyWireFault || m_tared)
+                continue;
+            if (!rows.empty() && RunsInRecords(rows, sent, m_tared).empty())
+                Fail("rows", name + ": its " + std::to_string(rows.size()) +
+                                 " rows are not a run of the records the sensor sent (the first: '" +
+                                 lines[firstRow] + "')");
+            // One that the close ended has points this side never saw.
+            if (!run || run->closed)
+                continue;
+            const long long n = static_cast<long long>(rows.size());
+            if (!run->disturbed && run->stopSource == 6 && n != static_cast<long long>(run->stopCount))
+                Fail("rows", name + " holds " + std::to_string(n) + " rows for a count stop of " +
+                                 std::to_string(static_cast<long long>(run->stopCount)));
+            else if (!run->disturbed && n != run->points)
+                Fail("rows", name + " holds " + std::to_string(n) + " rows for " +
+                                 std::to_string(run->points) + " points");
+            else if (run->disturbed && (n > run->points || n < run->points - 1))
+                Fail("rows", name + " holds " + std::to_string(n) + " rows for " +
+                                 std::to_string(run->points) + " points of a measurement that broke off");
+        }
+    }
+
+    struct CMeasurementRun
+    {
+        DWORD stopSource = 0;
+        double stopCount = 0;
+        int points = 0;
+        long long recordsAtStart = -1;
+        bool disturbed = false;
+        std::string file;        // its measured-value file
+        bool taredWhile = false; // tared while it ran: two tares in one file
+        bool closed = false;     // ended by the close
+        bool wire = false;       // the line corrupted or lost frames: its records may be missing
+        bool tared = false;      // the torque may be stored less a tare
+    };
+
+    std::vector<std::string> m_steps;
+    std::atomic<size_t> m_next{0};
+    std::atomic<unsigned long long> m_progress{0};
+    std::atomic<bool> m_done{false};
+    std::string m_failure;
+    CTempDir m_log;
+    std::string m_link;
+    CUserMachine m_machine;
+    std::string m_folder;
+    CMainFrame* m_frame = nullptr;
+    std::unique_ptr<QTimer> m_closeGuard;
+    int m_starts = 0;
+    Clock::time_point m_stallChecksFrom{};
+    bool m_silent = false;
+    bool m_lineGone = false;
+    Clock::time_point m_lineGoneAt{};
+    bool m_measuring = false;
+    CMeasurementRun m_run;
+    std::vector<CMeasurementRun> m_ended;
+    std::optional<CMeasurementRun> m_lastRun;
+    bool m_wireFault = false;
+    bool m_anyWireFault = false;
+    bool m_tared = false;
+    Clock::time_point m_endedAt{};
+    long long m_recordsAtClick = -1;
+    std::set<std::string> m_seenFiles;
+    std::string m_resultFile;
+    int m_expectedLanguage = -1;
+    int m_expectedStopSource = -1;
+    double m_expectedCount = 0;
+};
+
+// ---- sequences in processes of their own ----
+
+struct CSequenceOutcome
+{
+    bool failed = false;
+    size_t step = 0;               // the step at which it failed
+    std::string invariant;         // which invariant failed ("rows", "close", "crash", ...)
+    std::string message;           // the failure as the player told it
+    std::vector<std::string> tail; // the last lines the process wrote
+};
+
+// Plays steps in this test binary started again; timeoutMs bounds the whole.
+CSequenceOutcome PlayInChild(const std::vector<std::string>& steps, int timeoutMs)
+{
+    CSequenceOutcome outcome;
+    int out[2];
+    if (pipe(out) != 0)
+        return {true, 0, "spawn", "no pipe", {}};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::string filter = "--gtest_filter=SequenceChild.PlaysTheStepsItIsGiven";
+    char* argv[] = {self.data(), filter.data(), nullptr};
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (std::string(*e).rfind("TORMEDA_SEQUENCE=", 0) != 0)
+            env.emplace_back(*e);
+    env.push_back("TORMEDA_SEQUENCE=" + JoinSteps(steps));
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    // A group of its own, so that a player that hangs goes with its simulated sensor.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    pid_t child = -1;
+    const int spawned = posix_spawn(&child, self.c_str(), &actions, &attributes, argv, envp.data());
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (spawned != 0)
+    {
+        close(out[0]);
+        return {true, 0, "spawn", "the player did not start", {}};
+    }
+    std::string line;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    bool timedOut = false;
+    for (;;)
+    {
+        if (std::chrono::steady_clock::now() > end)
+        {
+            timedOut = true;
+            break;
+        }
+        pollfd p = {out[0], POLLIN, 0};
+        if (poll(&p, 1, 500) <= 0)
+            continue;
+        char buffer[4096];
+        const ssize_t n = read(out[0], buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        for (ssize_t i = 0; i < n; ++i)
+        {
+            if (buffer[i] != '\n')
+            {
+                line += buffer[i];
+                continue;
+            }
+            size_t at = 0;
+            char word[64] = {};
+            if (sscanf(line.c_str(), "sequence: step %zu", &at) == 1)
+                outcome.step = at;
+            else if (sscanf(line.c_str(), "sequence: failed at step %zu (%*[^)]): %63[^:]", &at, word) == 2 &&
+                     !outcome.failed)
+            {
+                outcome.failed = true;
+                outcome.step = at;
+                outcome.invariant = word;
+                outcome.message = line.substr(line.find("): ") + 3);
+            }
+            else if (line.find("ERROR: AddressSanitizer") != std::string::npos ||
+                     line.find("runtime error:") != std::string::npos ||
+                     line.find("ERROR: LeakSanitizer") != std::string::npos)
+            {
+                if (!outcome.failed || outcome.invariant != "sanitizer")
+                {
+                    outcome.failed = true;
+                    outcome.invariant = "sanitizer";
+                    outcome.message = line;
+                }
+            }
+            outcome.tail.push_back(line);
+            if (outcome.tail.size() > 40)
+                outcome.tail.erase(outcome.tail.begin());
+            line.clear();
+        }
+    }
+    if (timedOut)
+        kill(-child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(out[0]);
+    if (timedOut && !outcome.failed)
+    {
+        outcome.failed = true;
+        outcome.invariant = "hang";
+        outcome.message = "the sequence did not end in time";
+    }
+    const bool clean = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (!clean && !outcome.failed)
+    {
+        outcome.failed = true;
+        outcome.invariant = "crash";
+        outcome.message = WIFSIGNALED(status) ? "ended by signal " + std::to_string(WTERMSIG(status))
+                                              : "ended with code " + std::to_string(WEXITSTATUS(status));
+    }
+    return outcome;
+}
+
+int SequenceTimeoutMs(size_t steps)
+{
+    return 120000 + static_cast<int>(steps) * 30000;
+}
+
+// Drops steps while the sequence still fails the same way: first all after the failing one, then
+// ever smaller blocks. Answers the shortest failing sequence found and its outcome.
+std::vector<std::string> Shrink(std::vector<std::string> steps, CSequenceOutcome& outcome, int maxTries)
+{
+    if (outcome.step + 1 < steps.size())
+    {
+        std::vector<std::string> cut(steps.begin(), steps.begin() + static_cast<long>(outcome.step) + 1);
+        const CSequenceOutcome o = PlayInChild(cut, SequenceTimeoutMs(cut.size()));
+        --maxTries;
+        if (o.failed && o.invariant == outcome.invariant)
+        {
+            steps = cut;
+            outcome = o;
+        }
+    }
+    for (size_t block = std::max<size_t>(1, steps.size() / 2); block >= 1 && maxTries > 0; block /= 2)
+    {
+        for (size_t from = 0; from < steps.size() && maxTries > 0;)
+        {
+            std::vector<std::string> fewer = steps;
+            fewer.erase(fewer.begin() + static_cast<long>(from),
+                        fewer.begin() + static_cast<long>(std::min(steps.size(), from + block)));
+            if (fewer.empty())
+            {
+                from += block;
+                continue;
+            }
+            const CSequenceOutcome o = PlayInChild(fewer, SequenceTimeoutMs(fewer.size()));
+            --maxTries;
+            printf("shrink: %zu steps %s\n", fewer.size(),
+                   o.failed && o.invariant == outcome.invariant ? "still fail" : "pass");
+            fflush(stdout);
+            if (o.failed && o.invariant == outcome.invariant)
+            {
+                steps = fewer;
+                outcome = o;
+            }
+            else
+                from += block;
+        }
+        if (block == 1)
+            break;
+    }
+    return steps;
+}
+
+// The kept sequences: "name: steps" a line; a line that begins with "awaiting-fix(reason)" names
+// a sequence that still fails, played only once its fault is mended; "#" begins a comment.
+struct CKeptSequence
+{
+    std::string name;
+    std::string awaiting;
+    std::vector<std::string> steps;
+};
+
+std::vector<CKeptSequence> ReadKeptSequences(const std::string& path)
+{
+    std::vector<CKeptSequence> kept;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);)
+    {
+        if (line.empty() || line[0] == '#')
+            continue;
+        CKeptSequence k;
+        if (line.rfind("awaiting-fix(", 0) == 0)
+        {
+            const size_t close = line.find(')');
+            if (close == std::string::npos)
+                continue;
+            k.awaiting = line.substr(13, close - 13);
+            line = line.substr(close + 1);
+        }
+        const size_t colon = line.find(':');
+        if (colon == std::string::npos)
+            continue;
+        k.name = line.substr(0, colon);
+        k.name.erase(0, k.name.find_first_not_of(' '));
+        k.steps = SplitSteps(line.substr(colon + 1));
+        kept.push_back(k);
+    }
+    return kept;
+}
+
+} // namespace e2e
