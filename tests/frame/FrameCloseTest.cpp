@@ -693,7 +693,7 @@ TEST_F(FrameCloseTest, ResetViewsRestartsOnlyOnOkAndOnlyWhenTheRestartStarted)
         if (FrameOpen())
             frame->ZM_SetFlow(ZM_STOP_MEASURE);
     }
-    for (int i = 0; i < 200 && !std::filesystem::exists(marker); ++i)
+    for (int i = 0; i < 200 && ReadAll(marker).empty(); ++i)
         QTest::qWait(10);
     EXPECT_EQ(ReadAll(marker), "--Restart\n");
 }
