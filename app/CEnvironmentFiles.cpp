@@ -128,8 +128,9 @@ bool CEnvironment::DeleteRegistryTree(CSettingsStore& store, const CString& sect
 {
     if (section.IsEmpty())
         return false;
-    store.DeleteTree(section); // false only when there was nothing to delete
-    return true;
+    // Gone already counts as deleted; what counts is that the file no longer holds it.
+    store.DeleteTree(section);
+    return store.Flush();
 }
 
 double CEnvironment::RoundToDecimals(double value, int decimals)

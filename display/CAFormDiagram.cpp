@@ -215,6 +215,8 @@ void CAFormDiagram::PrepareForMeasurement(BOOL clearCurves)
         }
         m_bStoreFull = false;
     }
+    if (m_pGraphicDisplay)
+        m_pGraphicDisplay->RestoreXAxisFormat();
     IDiagramViewHost* host = FrameHost();
     if (const CMeasureAdjustSettings* settings = host ? host->DiagramMeasureSettings() : nullptr)
     {

@@ -80,7 +80,10 @@ bool CGraphicDisplayWnd::CreateDisplay(CWnd* parent, int, int)
     if (m_pChart->GetCurveCount() > 0)
         m_pChart->RemoveCurve(0);
     if (m_pChart->GetXAxisCount() > 0)
+    {
         m_pChart->GetXAxis(0)->m_bShowCurveMarkers = false;
+        m_strXAxisFormat = m_pChart->GetXAxis(0)->GetDisplayFmt();
+    }
 
     m_pPositionSlider = new CNiceSliderCtrl;
     if (m_pPositionSlider->CreateEx(

@@ -96,6 +96,9 @@ public:
     void SetYAxisLabel(int axis, const CString& text);
     void SetYAxisFormat(int axis, const CString& format);
     void SetXAxisLabel(const CString& text);
+    // The x axis's labels as the chart was made; a range past a million switches them to
+    // exponents for good otherwise.
+    void RestoreXAxisFormat();
     void EnableInteraction();
     void DisableInteraction();
     bool SaveBitmap(const CString& file);
@@ -239,6 +242,7 @@ private:
     CRangeSlider* m_pRangeSlider = nullptr;
     std::unique_ptr<CDataManager> m_pDataManager;
     double m_dFrom = 0.0;
+    CString m_strXAxisFormat;
     double m_dTo = 0.0;
     int m_nSliderPos = 0;
     bool m_bSyncing = false;

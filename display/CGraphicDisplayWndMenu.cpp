@@ -330,6 +330,12 @@ void CGraphicDisplayWnd::SetYAxisFormat(int axis, const CString& format)
     Redraw();
 }
 
+void CGraphicDisplayWnd::RestoreXAxisFormat()
+{
+    if (m_pChart && m_pChart->GetXAxisCount() > 0 && !m_strXAxisFormat.IsEmpty())
+        m_pChart->GetXAxis(0)->SetDisplayFmt(m_strXAxisFormat);
+}
+
 void CGraphicDisplayWnd::SetXAxisLabel(const CString& text)
 {
     if (!HasXAxis())

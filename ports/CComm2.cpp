@@ -579,6 +579,10 @@ unsigned CComm2::LoopBody()
         if (!asked || ((rev & (POLLHUP | POLLERR | POLLNVAL)) && inQueue == 0))
         {
             result = static_cast<unsigned>(EIO);
+            // A device that announces no removal of its own (a pseudo-terminal, a network
+            // redirector) is gone all the same.
+            if (m_pOwner)
+                m_pOwner->OnDeviceHungUp();
             break;
         }
     }

@@ -62,6 +62,10 @@ public:
     CEvent& CloseEvent() { return m_evClose; }
     CEvent& ReadyEvent() { return m_evReady; }
     CEvent& EndedEvent() { return m_evEnded; }
+    // Any thread: the manager's open device hung up. The device-change thread delivers it as
+    // the removal of that device, once, unless the port was closed meanwhile.
+    void ReportHangUp() { m_evHangUp.Set(); }
+    CEvent& HangUpEvent() { return m_evHangUp; }
     // Queues a copy of a change for the owner window; header may be null.
     void PostToOwner(WPARAM event, const CDeviceBroadcast* header);
     // GUI thread: hands the oldest queued copy to the owner.
@@ -76,6 +80,7 @@ private:
     std::unique_ptr<IDeviceMonitor> m_pMonitor;
     std::unique_ptr<CDeviceChangeThread> m_pThread;
     CEvent m_evReady{true, false};
+    CEvent m_evHangUp;
     CEvent m_evEnded{true, false};
     // The WM_CLOSE of the receiver: set once, when closing begins.
     CEvent m_evClose{true, false};

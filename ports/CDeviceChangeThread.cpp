@@ -87,6 +87,9 @@ void CDeviceChangeThread::Run()
         const size_t endpointIndex = items.size();
         if (m_pReceiver && m_pReceiver->Fd() >= 0)
             items.push_back(CWaitItem::Fd(m_pReceiver->Fd(), POLLIN));
+        const bool endpoint = endpointIndex < items.size();
+        const int hangUpIndex = static_cast<int>(items.size());
+        items.push_back(CWaitItem::Of(m_pHandler->HangUpEvent()));
         const int r = WaitForAny(items, -1);
         if (r == 0)
             break;
@@ -108,6 +111,9 @@ void CDeviceChangeThread::Run()
                     continue;
                 }
                 NoteDeviceEvent(e);
+                const bool deliveredByHangUp = m_hungUp.erase(e.strNode.str()) > 0;
+                if (deliveredByHangUp && e.strAction == "remove")
+                    continue;
                 HandleDeviceEvent(e);
             }
             // A source that fails without giving events would keep the thread spinning.
@@ -117,9 +123,22 @@ void CDeviceChangeThread::Run()
                 monitorUsable = false;
             }
         }
-        if (endpointIndex < items.size() && items[endpointIndex].revents)
+        if (endpoint && items[endpointIndex].revents)
             m_pReceiver->ReceiveLending([this] { return !Closing(); });
+        if (r == hangUpIndex)
+            HandleHangUp();
     }
+}
+
+void CDeviceChangeThread::HandleHangUp()
+{
+    if (!m_pManager || m_pManager->GetState() != PORT_STATE_OPEN)
+        return;
+    const CString node = m_pManager->GetDevicePath();
+    if (node.IsEmpty())
+        return;
+    m_hungUp.insert(node.str());
+    HandleDeviceEvent(CDeviceEvent{"remove", "tty", node});
 }
 
 std::vector<std::pair<WPARAM, std::optional<CDeviceBroadcast>>>

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -50,6 +51,8 @@ private:
     void NoteDeviceEvent(const CDeviceEvent& e);
     // After lost events: what changed since the picture becomes removals, then arrivals.
     void CatchUp(IDeviceMonitor& monitor);
+    // The manager's device hung up: its removal, unless the port is no longer open.
+    void HandleHangUp();
     bool Closing() const;
 
     CPortMan* m_pManager;
@@ -58,4 +61,7 @@ private:
     std::thread m_thread;
     // Device thread only: the nodes there are, with their subsystems.
     std::map<std::string, CString> m_present;
+    // Device thread only: nodes whose removal a hang-up delivered; the source's own removal
+    // of such a node is not delivered again.
+    std::set<std::string> m_hungUp;
 };

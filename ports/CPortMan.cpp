@@ -341,6 +341,12 @@ DCB CPortMan::GetSettings()
     return m_sDcb;
 }
 
+void CPortMan::OnDeviceHungUp()
+{
+    if (m_pDeviceChange)
+        m_pDeviceChange->ReportHangUp();
+}
+
 CString CPortMan::GetDisplayName()
 {
     CCritLock lock(m_csPortObject);

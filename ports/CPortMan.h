@@ -66,6 +66,8 @@ public:
     CPortList& PortList() const { return m_services.portList; }
     void OnLoopStarting();
     void OnLoopStopping();
+    // I/O thread: the open device hung up; it is handled as removed.
+    void OnDeviceHungUp();
     // GUI thread: hands every queued block to the owner, in order, one at a time; a call from a
     // nested event loop inside the owner's handler leaves the queue to the outer call. Elsewhere
     // it does nothing.

@@ -240,6 +240,9 @@ void CParameterSetsFile::Import(const CString& path, std::vector<CString>* names
             line = Trimmed(run.lastLine);
             if (line.IsEmpty())
                 continue;
+            // An indented line in a marked set's body continues its Address or Comment.
+            if (marked && (run.lastLine[0] == ' ' || run.lastLine[0] == '\t'))
+                continue;
             if (!ParseHeadline(line, &run.seen, &number, &name, &repeated))
             {
                 // The body of a marked set is not read.

@@ -523,8 +523,15 @@ void CStorageControl::OnMeasurementEnd(bool triggerWaiting)
         m_bStorageDone = true;
         FinishStorageTail();
     }
+    // With the diagram stored, the ready step has its view store it (it waited for this end of
+    // the conversion); the view runs the end handling once the bitmap is written.
     if (kinds == 0)
-        m_storageHost.OnMeasureStopped();
+    {
+        if (DiagramStorageFollows(docu))
+            m_storageHost.SetReadyAfterMeasurement();
+        else
+            m_storageHost.OnMeasureStopped();
+    }
 }
 
 void CStorageControl::ConvertSamplesToCsv()

@@ -136,6 +136,10 @@ void CMainFrame::OnFileExit()
 
 void CMainFrame::OnResetViews()
 {
+    // The frame refuses to close while the sensor initialises: a new instance started now
+    // would wait hidden, and the layout would be gone from under this one.
+    if (!ZM_IsNotInitialising())
+        return;
     const int answer = m_services.prompt.MessageBox(LangText(5109, m_iLanguageOffset), RawText(57344),
                                                     MB_OKCANCEL | MB_ICONINFORMATION | MB_DEFBUTTON2);
     if (answer != IDOK)

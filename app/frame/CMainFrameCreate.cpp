@@ -284,6 +284,9 @@ LRESULT CMainFrame::OnDeviceChange(WPARAM event, LPARAM data)
             {
                 m_strCurrentDspName = m_strOfflineStatus;
                 m_bConnectionLost = 1;
+                // The end of the measurement, its rows stored, puts the page into its
+                // disconnected state.
+                m_bPortRemovedDuringMeasurement = 1;
                 if (running && page)
                     page->OnBnClickedButtonMeasureStop();
             }

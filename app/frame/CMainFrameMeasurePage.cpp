@@ -57,6 +57,8 @@ void CMainFrame::SendControlOnOff(int streaming)
 
 void CMainFrame::ClearTimeoutEndFlags()
 {
+    // Only the measurement that the end timer stopped loses its last row.
+    m_bDropLastRow = false;
     if (IMeasureDiagramPage* page = MeasurePage(m_sPointer.pDlgMeasureDiagram))
         page->ClearTimeoutEndFlags();
 }

@@ -577,7 +577,8 @@ void CMainFrame::EvaluateTrigger(int index)
     }
     else if (stopSource == 6 && m_bTriggerStarted && index == 0)
     {
-        if (m_pValueViews && m_pValueViews->GetPointCount() >= static_cast<int>(s->dStopCount))
+        // Compared as doubles: the count takes 11 digits, more than an int holds.
+        if (m_pValueViews && static_cast<double>(m_pValueViews->GetPointCount()) >= s->dStopCount)
             FireStop();
     }
 }

@@ -144,14 +144,15 @@ void CMeasureDiagramLink::MdDiscardTrialFiles(int kinds, const CString& mwName, 
     CMainFrame& f = m_frame;
     if (f.m_bMeasuredValuesOpen)
     {
-        f.CloseStorageFile(f.m_fileMeasuredValues, f.m_bMeasuredValuesOpen, true);
+        // Closed as they are: a file that all measurements share ends its lines with CR LF.
+        f.m_fileMeasuredValues.Close();
         f.m_bMeasuredValuesOpen = false;
         if (kinds & 1)
             RemoveFileNoThrow(mwName + ".csv", f.Prompt());
     }
     if (f.m_bIoNioOpen)
     {
-        f.CloseStorageFile(f.m_fileIoNio, f.m_bIoNioOpen, true);
+        f.m_fileIoNio.Close();
         f.m_bIoNioOpen = false;
         if (kinds & 2)
             RemoveFileNoThrow(ioName + ".csv", f.Prompt());

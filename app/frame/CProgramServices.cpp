@@ -43,11 +43,21 @@ IPromptService& PromptOr(IPromptService* given, std::unique_ptr<IPromptService>&
     own = std::make_unique<CQtPromptService>();
     return *own;
 }
+
+// A start by Reset Views waits here until the old instance has ended.
+bool WaitForOldInstance(const std::vector<CString>& args)
+{
+    if (!CRestartHandshake::IsRestartCommandLine(args))
+        return true;
+    CRestartHandshake restart(CRestartHandshake::DefaultLockPath(CSystemFacts::Instance()),
+                              CRestartHandshake::DefaultExecutable());
+    return restart.WaitForRestartMutex();
+}
 } // namespace
 
 CProgramServices::CProgramServices(IPromptService* prompt, std::vector<CString> args)
     : m_queue(CSystemClock::Instance()), m_pump(m_queue), m_prompt(PromptOr(prompt, m_pOwnPrompt)),
-      m_store("Varnholt", "TORMEDA", &m_prompt),
+      m_bOldInstanceEnded(WaitForOldInstance(args)), m_store("Varnholt", "TORMEDA", &m_prompt),
       m_numbers(&m_store), m_portServices{m_portList, CSystemClock::Instance(), nullptr, {}, {}, 64}
 {
     CWnd::SetQueue(&m_queue);

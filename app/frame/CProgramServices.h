@@ -46,6 +46,8 @@ private:
     CQtMessagePump m_pump;
     std::unique_ptr<IPromptService> m_pOwnPrompt;
     IPromptService& m_prompt;
+    // Before the store: a restarted instance reads the settings only once the old one saved them.
+    bool m_bOldInstanceEnded;
     CSettingsStore m_store;
     CQtScreens m_screens;
     CSystemPerfCounter m_perfCounter;

@@ -527,7 +527,8 @@ void CXGraphAxis::FindPointIndex(int* index, double value, int curveIndex)
         while (i < count && curve->GetX(i) <= value)
             ++i;
     }
-    *index = i;
+    // Right of the last point there is no point after it: the last one is nearest.
+    *index = std::min(i, count - 1);
 }
 
 // ---- layout ----

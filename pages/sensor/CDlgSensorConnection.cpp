@@ -653,6 +653,8 @@ void CDlgSensorConnection::OnBnClickedCheckUsbOnly()
 
 void CDlgSensorConnection::ResetPreviousPortsFilter()
 {
-    if (m_iListMode == 2)
-        m_iListMode = 1;
+    if (m_iListMode != 2)
+        return;
+    m_iListMode = 1;
+    m_chkOnlyPrevious.SetCheck(0);
 }

@@ -894,6 +894,10 @@ void CDlgMeasureDiagram::FinishTriggerMeasurement()
         m_host.MdSetPointLimit(false, 0);
     }
     UpdateButtonStates();
+    // A close that came while the end ran (the angle reset at the end waits for the sensor)
+    // finds nothing else left to carry it out; a storage still at work posts it itself.
+    if (closing && !m_host.MdIsStorageWorkerRunning())
+        m_host.MdPostClose();
 }
 
 // ---- Angle = 0, Control, Single Measurement ----

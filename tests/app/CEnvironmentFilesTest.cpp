@@ -121,6 +121,44 @@ TEST_F(FilesFixture, DeleteRegistryTreeTakesEverythingBelow)
     EXPECT_TRUE(store.HasValue("DespiteReset", "ClosedScreen"));
 }
 
+// The repair of the settings is done only when the file has lost the tree: a store that cannot
+// write keeps it there, and the repair must say so.
+TEST_F(FilesFixture, DeleteRegistryTreeTellsWhetherTheFileLostTheTree)
+{
+    struct Case
+    {
+        const char* name;
+        bool writable;
+    } cases[] = {{"writable", true}, {"unwritable", false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string folder = dir.File(c.name);
+        const std::string path = folder + "/t.conf";
+        {
+            CSettingsStore store{CString(path.c_str())};
+            ASSERT_TRUE(store.WriteInt("AllViewState\\Configs", "X", 1));
+            ASSERT_TRUE(store.WriteInt("DespiteReset", "Y", 1));
+        }
+        CSettingsStore store{CString(path.c_str())};
+        if (!c.writable)
+        {
+            // The folder turns into a file: nothing can be written there, even by root.
+            fs::rename(folder, folder + ".kept");
+            std::ofstream(folder) << "no folder";
+        }
+        EXPECT_EQ(CEnvironment::DeleteRegistryTree(store, "AllViewState"), c.writable);
+        if (!c.writable)
+        {
+            fs::remove(folder);
+            fs::rename(folder + ".kept", folder);
+        }
+        CSettingsStore stored{CString(path.c_str())};
+        EXPECT_EQ(stored.HasValue("AllViewState\\Configs", "X"), !c.writable);
+        EXPECT_TRUE(stored.HasValue("DespiteReset", "Y"));
+    }
+}
+
 TEST(CEnvironmentText, RoundToDecimals)
 {
     struct Row

@@ -262,13 +262,16 @@ TEST_F(AxisTest, FindPointIndexWalksFromWhereEvenSpacingPutsTheValue)
         int index;
     } rows[] = {
         {"between", {{0, 0}, {1, 0}, {2, 0}, {3, 0}}, 1.5, 2},
-        {"past the end", {{0, 0}, {1, 0}, {2, 0}, {3, 0}}, 5, 4},
+        // Right of the last point, or on it, is the last point: there is no point after it.
+        {"past the end", {{0, 0}, {1, 0}, {2, 0}, {3, 0}}, 5, 3},
+        {"on the last point", {{0, 0}, {1, 0}, {2, 0}, {3, 0}}, 3, 3},
+        {"far past the end", {{0, 0}, {1, 0}, {2, 0}, {3, 0}}, 1e300, 3},
         {"before the start", {{0, 0}, {1, 0}, {2, 0}, {3, 0}}, -1, 0},
         {"on a point", {{0, 0}, {1, 0}, {2, 0}, {3, 0}}, 2, 3},
         {"uneven, left of the start", {{0, 0}, {1, 0}, {10, 0}, {11, 0}}, 5, 1},
         {"uneven, right of the start", {{0, 0}, {5, 0}, {6, 0}, {30, 0}}, 8, 3},
         {"first two equal", {{0, 0}, {0, 0}, {1, 0}}, 0.5, 2},
-        {"one point", {{4, 0}}, 9, 1},
+        {"one point", {{4, 0}}, 9, 0},
         {"one point, left of it", {{4, 0}}, 1, 0},
         {"NaN value", {{0, 0}, {1, 0}}, kNaN, 0},
         {"infinite spacing", {{0, 0}, {kInf, 0}}, 3, 1},

@@ -345,6 +345,29 @@ TEST_F(DiagramViewTest, RefreshBeforeTheFirstSampleKeepsTheXRangeAndItsLabels)
     EXPECT_STREQ(XAxis().GetDisplayFmt().GetString(), "%5.3f");
 }
 
+// A run whose x values went past a million switched the x axis to exponent labels; the next
+// measurement starts with the x labels it had before, whatever its x channel.
+TEST_F(DiagramViewTest, APreparedMeasurementGivesTheXAxisItsLabelsBack)
+{
+    MakeView();
+    SetRate(0.01, 1);
+    struct Case
+    {
+        int x;
+        double from, to;
+    } cases[] = {{1, 0.0, 2e6}, {2, -3e7, 5.0}, {1, 0.0, 1e9}};
+    for (const Case& c : cases)
+    {
+        SetAxes(c.x, 2, -1, -1);
+        Wnd().SetXRange(c.from, c.to);
+        ASSERT_STREQ(XAxis().GetDisplayFmt().GetString(), "%5.2e");
+        view->PrepareForMeasurement(1);
+        EXPECT_STREQ(XAxis().GetDisplayFmt().GetString(), "%5.3f") << c.to;
+        view->RefreshDiagram(0);
+        EXPECT_STREQ(XAxis().GetDisplayFmt().GetString(), "%5.3f") << c.to;
+    }
+}
+
 TEST_F(DiagramViewTest, RateReductionDrawsTheFirstSampleThenEveryFourthAsAnAverage)
 {
     MakeView();

@@ -4,11 +4,14 @@
 
 #include "ComPortTestSupport.h"
 #include "app/CRestartHandshake.h"
+#include "app/frame/CProgramServices.h"
 #include "pages/settings/records/MeasureAdjustStruct.h"
 #include "pages/settings/records/MeasureDgrmStruct.h"
 #include "platform/CBmpFile.h"
 #include "platform/CClipboard.h"
 #include "platform/CEdit.h"
+#include "platform/CSettingsStore.h"
+#include "platform/CSystemFacts.h"
 #include "platform/CTerminationSignals.h"
 #include "ports/CPortManGui.h"
 #include "protocol/CThreadMsgDamagedPort.h"
@@ -22,6 +25,7 @@
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
+#include <thread>
 
 namespace
 {
@@ -648,9 +652,14 @@ TEST_F(FrameCloseTest, ResetViewsRestartsOnlyOnOkAndOnlyWhenTheRestartStarted)
         int answer;
         bool restartGiven;
         bool restarts;
+        int flow = ZM_STOP_MEASURE;
+        size_t questions = 1;
     } cases[] = {
         {"cancelled", IDCANCEL, true, false},
         {"restart fails", IDOK, false, false},
+        // A frame that initialises the sensor refuses the close: nothing may start or go.
+        {"initialising", IDOK, true, false, ZM_START_INIT, 0},
+        {"restarting the sensor", IDOK, true, false, ZM_RESTART_SENSOR, 0},
         {"restarted", IDOK, true, true},
     };
     for (const Case& c : cases)
@@ -662,17 +671,65 @@ TEST_F(FrameCloseTest, ResetViewsRestartsOnlyOnOkAndOnlyWhenTheRestartStarted)
         ASSERT_NE(frame, nullptr);
         h.prompt.Clear();
         h.prompt.QueueAnswer(c.answer);
+        const bool markerBefore = std::filesystem::exists(marker);
+        frame->ZM_SetFlow(c.flow);
         frame->SendMessage(WM_COMMAND, MAKEWPARAM(ID_VIEW_RESET, 0));
-        ASSERT_EQ(h.prompt.Records().size(), 1u);
-        EXPECT_EQ(h.prompt.Records()[0].type, UINT(MB_OKCANCEL | MB_ICONINFORMATION | MB_DEFBUTTON2));
-        EXPECT_NE(h.prompt.Records()[0].text.Find("set back all windows"), -1);
+        ASSERT_EQ(h.prompt.Records().size(), c.questions);
+        if (c.questions > 0)
+        {
+            EXPECT_EQ(h.prompt.Records()[0].type, UINT(MB_OKCANCEL | MB_ICONINFORMATION | MB_DEFBUTTON2));
+            EXPECT_NE(h.prompt.Records()[0].text.Find("set back all windows"), -1);
+        }
         Flush();
         EXPECT_EQ(FrameOpen(), !c.restarts);
         EXPECT_EQ(h.store.GetInt("AllViewState\\Configs", "Probe", 0), c.restarts ? 0 : 7);
+        if (!c.restarts)
+        {
+            EXPECT_FALSE(restart.IsHoldingLock()) << "a new instance was started";
+            for (int i = 0; i < 20 && !markerBefore; ++i)
+                QTest::qWait(10);
+            EXPECT_EQ(std::filesystem::exists(marker), markerBefore) << "a new instance was started";
+        }
+        if (FrameOpen())
+            frame->ZM_SetFlow(ZM_STOP_MEASURE);
     }
-    for (int i = 0; i < 200 && !std::filesystem::exists(marker); ++i)
+    for (int i = 0; i < 200 && ReadAll(marker).empty(); ++i)
         QTest::qWait(10);
     EXPECT_EQ(ReadAll(marker), "--Restart\n");
+}
+
+// A start by Reset Views waits for the old instance before anything reads the settings: what the
+// old one saves at its end is what the new one finds.
+TEST(RestartedStart, ReadsTheSettingsOnlyOnceTheOldInstanceHasEnded)
+{
+    GuiFixture::App();
+    CTempDir dir;
+    const std::string runtime = dir.File("run");
+    std::filesystem::create_directories(runtime);
+    chmod(runtime.c_str(), 0700);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", dir.File("config").c_str(), 1);
+    const CString path((dir.File("config") + "/Varnholt/TORMEDA.conf").c_str());
+    ASSERT_TRUE(CSettingsStore(path).WriteInt("Language", "Language", 1000));
+
+    // The old instance holds the restart lock until its final save is done.
+    CRestartHandshake old(CRestartHandshake::DefaultLockPath(CSystemFacts::Instance()), "/bin/true");
+    ASSERT_TRUE(old.RestartApplication());
+    std::thread end(
+        [&]
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            CSettingsStore(path).WriteInt("Language", "Language", 0);
+            old.ReleaseRestartMutex();
+        });
+    CRecordingPromptService prompt;
+    {
+        CProgramServices services(&prompt, {"tormeda", "--Restart"});
+        end.join();
+        EXPECT_EQ(services.Store().GetInt("Language", "Language", -1), 0);
+    }
+    unsetenv("XDG_RUNTIME_DIR");
+    unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST_F(FrameCloseTest, CtrlEPostsTheApplicationsExit)

@@ -543,3 +543,45 @@ TEST_F(FrameValuesTest, ViewsFollowTheKindAndEndTheirWaitCursor)
     EXPECT_EQ(state[3], 0);
     EXPECT_EQ(frame->m_bBusyCursor, 0);
 }
+
+// A count stop beyond what an int holds (the edit takes 11 digits) waits for its count: it
+// must not fire at the first point, nor at any count below it.
+TEST_F(FrameValuesTest, CountStopBeyondTheIntRangeWaitsForItsCount)
+{
+    ASSERT_NE(frame, nullptr);
+    SetUpSpeedKind();
+    struct Case
+    {
+        double count;
+        int points;
+        int stops;
+    } cases[] = {
+        {3.0, 4, 1}, {2147483648.0, 3, 0}, {4294967296.0, 3, 0}, {4294967297.0, 3, 0}, {99999999999.0, 3, 0},
+    };
+    for (const Case& c : cases)
+    {
+        // A time start that is due: the first value fires it.
+        Arm(5, 0, 0.0, 0.0);
+        adjust->tStartTimeOrDelay = m_clock.Now();
+        adjust->iStopSource = 6;
+        adjust->dStopCount = c.count;
+        Feed(1, 0);
+        ASSERT_EQ(frame->m_bTriggerStarted, 1);
+        views.points.clear();
+        views.pointLimit = 0;
+        views.stops = 0;
+        frame->m_bStorageDone = false;
+        frame->m_format.m_bFirstSampleTaken = true;
+        frame->m_bTriggerWaiting = 0;
+        frame->m_uSampleCounter = 0;
+        frame->m_iStopSourceCopy = 6;
+        for (int i = 0; i < c.points; ++i)
+            Feed(1, 0);
+        // The count is checked before a value is added: the fourth value finds three points.
+        if (c.stops == 0)
+            EXPECT_EQ(views.points.size(), static_cast<size_t>(c.points)) << "count stop " << c.count;
+        EXPECT_EQ(views.stops, c.stops) << "count stop " << c.count;
+    }
+    run->bTrggrArmed = 0;
+    frame->m_bStorageDone = true;
+}

@@ -505,3 +505,24 @@ TEST_F(SensorPortPagesTest, DiagnosticButtonsSendTheirFramesAndTheLongStatusIsSh
     }
 }
 } // namespace
+
+// A device change ends the filter on previously available ports: the mode and the box the user
+// sees go back together, so that a tick shown always means the filter is on.
+TEST_F(SensorPortPagesTest, ADeviceChangeClearsTheOnlyPreviousPortsFilterAndItsBox)
+{
+    CreatePages();
+    struct Case
+    {
+        bool ticked;
+        int modeAfter;
+    } cases[] = {{true, 1}, {false, 0}};
+    for (const Case& c : cases)
+    {
+        connection.m_chkOnlyPrevious.SetCheck(c.ticked ? 1 : 0);
+        connection.OnBnClickedCheckOnlyPrevious();
+        ASSERT_EQ(connection.m_iListMode, c.ticked ? 2 : 0);
+        connection.ResetPreviousPortsFilter();
+        EXPECT_EQ(connection.m_iListMode, c.modeAfter) << "ticked " << c.ticked;
+        EXPECT_EQ(connection.m_chkOnlyPrevious.GetCheck(), 0) << "ticked " << c.ticked;
+    }
+}

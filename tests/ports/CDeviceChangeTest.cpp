@@ -172,6 +172,32 @@ TEST(DeviceChangeThread, TtyComingAndGoingReachesTheManagerThenTheOwner)
     EXPECT_EQ(world.owner.m_changes[2].header->strName, "COM1");
 }
 
+// A device that hangs up without a removal of its own (the far end of a pseudo-terminal, a
+// network redirector) is removed all the same, and once: the device source's own removal of
+// that node, should it follow, is not told again.
+TEST(DeviceChangeThread, AHungUpDeviceIsRemovedOnce)
+{
+    CPty pty;
+    CDeviceWorld world(pty.SlavePath());
+    auto man = world.MakeManager();
+    SetProtocolSettings(*man, 115200);
+    man->SetEventMask(nullptr, PORT_EVENT_ARRIVED | PORT_EVENT_REMOVED);
+    ASSERT_TRUE(man->Open("COM1"));
+
+    pty.CloseMaster();
+    ASSERT_TRUE(world.PumpUntil([&] { return world.owner.m_changes.size() >= 2; }));
+    EXPECT_EQ(man->GetState(), PORT_STATE_REMOVED);
+    EXPECT_FALSE(world.list.IsPresent("COM1"));
+    const std::vector<std::string> log{"event 536870912", "change 32772", "change 7"};
+    EXPECT_EQ(world.owner.m_log, log);
+    ASSERT_TRUE(world.owner.m_changes[0].header);
+    EXPECT_EQ(world.owner.m_changes[0].header->strName, "COM1");
+
+    world.devices->Inject("remove", "tty", pty.SlavePath());
+    world.PumpUntil([] { return false; }, 300);
+    EXPECT_EQ(world.owner.m_log, log);
+}
+
 TEST(DeviceChangeThread, RemovalDoesNotWaitForABusyGuiThread)
 {
     CPty pty;

@@ -50,6 +50,13 @@ public:
     }
     int Master() const { return m_master; }
     const std::string& SlavePath() const { return m_slavePath; }
+    // The far end goes away: the slave side hangs up, and no device event tells of it.
+    void CloseMaster()
+    {
+        if (m_master >= 0)
+            close(m_master);
+        m_master = -1;
+    }
     bool WriteAll(const void* data, size_t len)
     {
         const auto* p = static_cast<const unsigned char*>(data);

@@ -779,3 +779,26 @@ TEST_F(ParameterSetsImport, DeletingAStoredSet)
     EXPECT_FALSE(m_file.DeleteRegistryValue("07. x"));
     EXPECT_EQ(Messages(), std::vector<CString>{"Error E2 by deletion of value ( 07. x ) in registry."});
 }
+
+// The body of a marked set is skipped, but an indented line in it continues its Address or
+// Comment: "No. 5 things" there is no headline, and the set 5 that follows is imported.
+TEST_F(ParameterSetsImport, AnIndentedLineInAMarkedSetIsNoHeadline)
+{
+    for (const char* marker : {"@<CONSERVED>", "@<EMPTY>"})
+    {
+        SCOPED_TRACE(marker);
+        m_store.DeleteValue(SECTION, "05. real");
+        m_names = EmptyNames();
+        m_prompt.Clear();
+        // The set's Comment (line 59) reads "Line one", then the indented "No. 5 things".
+        Import(HandSet(std::string("No. 3 ") + marker, SpeedSet()) + HandSet("No. 5 real", SpeedSet()));
+        std::vector<BYTE> record;
+        EXPECT_TRUE(Stored("05. real", &record)) << Log();
+        EXPECT_EQ(record, RecordOf(SpeedSet()));
+        EXPECT_EQ(m_names[4], "05. real");
+        EXPECT_EQ(Log().find("things  - - -"), std::string::npos) << Log();
+        ASSERT_EQ(Messages().size(), 1u);
+        EXPECT_NE(Messages()[0].Find("Successfully  imported:   1"), -1) << Messages()[0].GetString();
+        EXPECT_NE(Messages()[0].Find("First error found in set:   \"\""), -1) << Messages()[0].GetString();
+    }
+}

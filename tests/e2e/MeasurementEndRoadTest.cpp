@@ -1,0 +1,464 @@
+// The end of a measurement on the whole program against the simulated sensor: what one end
+// leaves behind for the next measurement, and a close that comes while the end still runs.
+#include "MainRoadDriver.h"
+
+#include <sys/stat.h>
+
+using namespace e2e;
+
+namespace
+{
+// The value files of the folder in the order they were written (their index grows).
+std::vector<std::string> ValueFiles(const std::string& folder)
+{
+    std::vector<std::string> values;
+    for (const std::string& f : FilesIn(folder, ".csv"))
+        if (ValueRows(Lines(f)) >= 0)
+            values.push_back(f);
+    return values;
+}
+
+// The measurement settings' stop after a number of values, typed in as the user does.
+void SetCountStop(CMainFrame& frame, const char* count)
+{
+    frame.ShowPage(IDD_DLG_MEASURE_ADJUST);
+    Wait(100);
+    auto* adjust = dynamic_cast<CDlgMeasureAdjust*>(frame.MeasureAdjustPage());
+    ASSERT_NE(adjust, nullptr);
+    ASSERT_TRUE(Pick(adjust->m_cbStopSource, 6)); // number of measurements
+    adjust->OnCbnSelchangeStopSource();
+    Type(adjust->m_edStopCount, count);
+    EXPECT_DOUBLE_EQ(adjust->m_psMeasureAdjust->dStopCount, std::strtod(count, nullptr));
+}
+
+std::string Bytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+// The line feeds of the file that do not end a CR LF line.
+int BareLineFeeds(const std::string& path)
+{
+    const std::string text = Bytes(path);
+    int bare = 0;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))
+            ++bare;
+    return bare;
+}
+
+CDlgDocumentation* DocumentationPage(CMainFrame& frame)
+{
+    frame.ShowPage(IDD_DLG_DOCUMENTATION);
+    Wait(100);
+    return dynamic_cast<CDlgDocumentation*>(frame.m_sPointer.pDlgDocumentation);
+}
+} // namespace
+
+// A measurement that the end timer had to stop (the sensor fell silent) leaves out its last row,
+// which may be cut; the next measurement, stopped after 1000 values, stores all 1000.
+TEST(EndRoad, AfterAnEndBySilenceTheNextMeasurementKeepsEveryRow)
+{
+    CUserMachine machine({"--baud", "921600", "--calib", "2", "--mode", "angle"});
+    ASSERT_FALSE(machine.tty.empty());
+    const std::string folder = machine.dir.File("measurements");
+    size_t messagesAfterSilence = 0;
+    const int code = machine.Start(
+        [&](CMainFrame& frame)
+        {
+            ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, 30000));
+            SetUpMeasurement(frame, folder, 30, false);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            PressStart(frame);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            Wait(1000);
+            EXPECT_EQ(machine.sim.Command("silent on"), "ok silent on");
+            ASSERT_TRUE(PumpUntil([&] { return !Measuring(frame); }, 10000)) << "still measuring";
+            ASSERT_TRUE(
+                PumpUntil([&] { return frame.m_bStorageDone && ValueFiles(folder).size() == 1; }, 10000));
+            PumpUntil([&] { return !machine.prompt.Records().empty(); }, 3000);
+            Wait(500);
+            messagesAfterSilence = machine.prompt.Records().size();
+            EXPECT_EQ(machine.sim.Command("silent off"), "ok silent off");
+            ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, 30000));
+
+            SetCountStop(frame, "1000");
+            if (::testing::Test::HasFatalFailure())
+                return;
+            PressStart(frame);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            ASSERT_TRUE(PumpUntil([&] { return !Measuring(frame); }, 10000)) << "still measuring";
+            EXPECT_TRUE(
+                PumpUntil([&] { return frame.m_bStorageDone && ValueFiles(folder).size() == 2; }, 10000));
+            Wait(500);
+        });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(messagesAfterSilence, 1u) << "the end by silence is told once";
+    const auto values = ValueFiles(folder);
+    ASSERT_EQ(values.size(), 2u);
+    const long long cut = ValueRows(Lines(values[0]));
+    const long long counted = ValueRows(Lines(values[1]));
+    printf("end by silence: %lld rows; the next measurement, stopped after 1000 values: %lld rows\n", cut,
+           counted);
+    EXPECT_GT(cut, 1000);
+    EXPECT_EQ(counted, 1000);
+    for (const auto& r : machine.prompt.Records())
+        printf("  message: %s\n", r.text.GetString());
+}
+
+// With the angle set to zero at the end, a close that comes while the program waits for the
+// sensor's answer to that reset closes the program once the answer is in: the window may not
+// stay open for good, whatever closes follow.
+TEST(EndRoad, ACloseWhileTheAngleIsResetAtTheEndClosesTheProgram)
+{
+    CUserMachine machine({"--baud", "921600", "--calib", "2", "--mode", "angle"});
+    ASSERT_FALSE(machine.tty.empty());
+    const std::string folder = machine.dir.File("measurements");
+    bool sawReset = false;
+    bool stuck = false;
+    QTimer rescue;
+    const int code = machine.Start(
+        [&](CMainFrame& frame)
+        {
+            ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, 30000));
+            SetUpMeasurement(frame, folder, 2, false);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            frame.ShowPage(IDD_DLG_MEASURE_DIAGRAM);
+            Wait(200);
+            CDlgMeasureDiagram* page = MeasurePage(frame);
+            ASSERT_NE(page, nullptr);
+            if (page->m_chkAngleZeroAtStop.GetCheck() != BST_CHECKED)
+                Click(page->m_chkAngleZeroAtStop);
+            ASSERT_EQ(page->m_psMeasureDgrmStruct->bSetAngleZeroAtStop, 1);
+            PressStart(frame);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            ASSERT_TRUE(PumpUntil([&] { return !Measuring(frame); }, 10000)) << "still measuring";
+            // From here the sensor's acknowledgements come late, as over a slow adapter: the one
+            // of the angle reset at the end among them.
+            EXPECT_EQ(machine.sim.Command("split 6:1:400"), "ok split 6:1:400");
+            sawReset = PumpUntil([&] { return frame.ZM_GetFlow() == ZM_SET_ANGLE_TO_ZERO_MSR_STOP; }, 10000);
+            ASSERT_TRUE(sawReset) << "the end sent no angle reset";
+            frame.PostMessage(WM_CLOSE);
+            // Should the close be lost, the program would wait for good: after a while the test
+            // clears the wait and closes it itself.
+            QObject::connect(&rescue, &QTimer::timeout,
+                             [&]
+                             {
+                                 auto* f = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+                                 if (!f)
+                                     return;
+                                 stuck = true;
+                                 f->m_bCloseReady = 1;
+                                 f->PostMessage(WM_CLOSE);
+                             });
+            rescue.start(15000);
+        });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(sawReset);
+    EXPECT_FALSE(stuck) << "the close was lost; the window stayed open";
+    for (const auto& r : machine.prompt.Records())
+        printf("  message: %s\n", r.text.GetString());
+}
+
+// The storages into one file are tried out at every arming of the trigger: the arming leaves no
+// line feed of its own in them. The measured values end every line with CR LF; the IO/NIO
+// results close each measurement with the single line feed of their short end, and no more.
+TEST(EndRoad, ArmingLeavesTheOneFileStoragesInCrLfLines)
+{
+    CUserMachine machine({"--baud", "921600", "--calib", "2", "--mode", "angle"});
+    ASSERT_FALSE(machine.tty.empty());
+    const std::string folder = machine.dir.File("measurements");
+    const int code = machine.Start(
+        [&](CMainFrame& frame)
+        {
+            ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, 30000));
+            SetUpMeasurement(frame, folder, 1, false);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            CDlgDocumentation* docu = DocumentationPage(frame);
+            ASSERT_NE(docu, nullptr);
+            ASSERT_TRUE(Pick(docu->m_cmbMWStorage, 1)); // all into one file
+            for (int run = 0; run < 2; ++run)
+            {
+                PressStart(frame);
+                if (::testing::Test::HasFatalFailure())
+                    return;
+                ASSERT_TRUE(PumpUntil([&] { return !Measuring(frame); }, 10000)) << "still measuring";
+                ASSERT_TRUE(PumpUntil([&] { return frame.m_bStorageDone; }, 10000));
+                Wait(500);
+            }
+        });
+    EXPECT_EQ(code, 0);
+    const auto csv = FilesIn(folder, ".csv");
+    EXPECT_EQ(csv.size(), 2u) << "one file of measured values, one of IO/NIO results";
+    for (const std::string& f : csv)
+    {
+        const bool values = ValueRows(Lines(f)) >= 0;
+        printf("%s: %zu bytes, %d bare line feeds\n", f.c_str(), Bytes(f).size(), BareLineFeeds(f));
+        EXPECT_EQ(BareLineFeeds(f), values ? 0 : 2) << f;
+    }
+    for (const auto& r : machine.prompt.Records())
+        ADD_FAILURE() << "unexpected message: " << r.text.GetString();
+}
+
+// With only the diagram stored, the end of the measurement (here the angle reset at the end and
+// the re-arming of an automatic repeat) waits until the diagram's bitmap is written: the axes
+// and the angle are still those of the measurement while it is drawn.
+TEST(EndRoad, WithOnlyTheDiagramStoredTheEndWaitsForItsBitmap)
+{
+    CUserMachine machine({"--baud", "921600", "--calib", "2", "--mode", "angle"});
+    ASSERT_FALSE(machine.tty.empty());
+    const std::string folder = machine.dir.File("measurements");
+    size_t bitmapsAtTheEnd = 99;
+    bool ended = false;
+    const int code = machine.Start(
+        [&](CMainFrame& frame)
+        {
+            ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, 30000));
+            SetUpMeasurement(frame, folder, 1, true);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            CDlgDocumentation* docu = DocumentationPage(frame);
+            ASSERT_NE(docu, nullptr);
+            ASSERT_TRUE(Pick(docu->m_cmbMWStorage, 0));
+            ASSERT_TRUE(Pick(docu->m_cmbIONIOStorage, 0));
+            frame.ShowPage(IDD_DLG_MEASURE_DIAGRAM);
+            Wait(200);
+            CDlgMeasureDiagram* page = MeasurePage(frame);
+            ASSERT_NE(page, nullptr);
+            if (page->m_chkAngleZeroAtStop.GetCheck() != BST_CHECKED)
+                Click(page->m_chkAngleZeroAtStop);
+            if (page->m_chkTriggerAutoRepeat.GetCheck() != BST_CHECKED)
+                Click(page->m_chkTriggerAutoRepeat);
+            ASSERT_EQ(page->m_psMeasureDgrmStruct->bSetAngleZeroAtStop, 1);
+            ASSERT_EQ(page->m_chkTriggerAutoRepeat.GetCheck(), BST_CHECKED);
+            PressStart(frame);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            ASSERT_TRUE(PumpUntil([&] { return !Measuring(frame); }, 10000)) << "still measuring";
+            // The first sign of the end handling: the angle reset or the trigger armed again.
+            ended = PumpUntil(
+                [&] {
+                    return frame.ZM_GetFlow() == ZM_SET_ANGLE_TO_ZERO_MSR_STOP ||
+                           page->m_psMsureDgrm->bTrggrArmed == 1;
+                },
+                15000);
+            bitmapsAtTheEnd = FilesIn(folder, ".bmp").size();
+            PumpUntil([&] { return page->m_psMsureDgrm->bTrggrArmed == 1; }, 10000);
+            Wait(500);
+        });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(ended) << "no end handling after the measurement";
+    EXPECT_EQ(bitmapsAtTheEnd, 1u) << "the end handling ran before the diagram was stored";
+    EXPECT_EQ(FilesIn(folder, ".bmp").size(), 1u);
+    for (const auto& r : machine.prompt.Records())
+        ADD_FAILURE() << "unexpected message: " << r.text.GetString();
+}
+
+namespace
+{
+// The measurement settings' stop after a duration, typed in as the user does.
+void SetDurationStop(CMainFrame& frame, const char* seconds)
+{
+    frame.ShowPage(IDD_DLG_MEASURE_ADJUST);
+    Wait(100);
+    auto* adjust = dynamic_cast<CDlgMeasureAdjust*>(frame.MeasureAdjustPage());
+    ASSERT_NE(adjust, nullptr);
+    ASSERT_TRUE(Pick(adjust->m_cbStopSource, 5)); // measurement duration
+    adjust->OnCbnSelchangeStopSource();
+    Type(adjust->m_edStopDuration, seconds);
+    EXPECT_DOUBLE_EQ(adjust->m_psMeasureAdjust->dStopDuration, std::strtod(seconds, nullptr));
+}
+
+double StopDuration(CMainFrame& frame)
+{
+    auto* adjust = dynamic_cast<CDlgMeasureAdjust*>(frame.MeasureAdjustPage());
+    return adjust ? adjust->m_psMeasureAdjust->dStopDuration : -1.0;
+}
+} // namespace
+
+// The instance that Reset Views starts (this test binary again, with "--Restart"): it runs the
+// program as a restarted one and writes the stop duration it found into the file it is given,
+// once it has ended.
+TEST(EndRoadChild, StartedByResetViews)
+{
+    const char* mark = getenv("TORMEDA_E2E_RESTART_MARK");
+    if (!mark)
+    {
+        GTEST_SKIP() << "run by the Reset Views road only";
+    }
+    GuiFixture::App();
+    InstallPreTranslateFilter();
+    CRecordingPromptService prompt;
+    double seen = -1.0;
+    int language = -1;
+    CProgramRun run;
+    run.pPrompt = &prompt;
+    run.started = [&](CProgramServices&, CTormedaApp& app)
+    {
+        auto* frame = dynamic_cast<CMainFrame*>(app.m_pMainWnd);
+        QTimer::singleShot(0,
+                           [frame, &seen, &language]
+                           {
+                               if (frame)
+                               {
+                                   PumpUntil([&] { return Connected(*frame); }, 30000);
+                                   seen = StopDuration(*frame);
+                                   language = frame->m_iLanguageOffset;
+                               }
+                               if (AfxGetMainWnd())
+                                   AfxGetMainWnd()->PostMessage(WM_CLOSE);
+                           });
+    };
+    const int code = RunTormeda({"tormeda", "--Restart"}, run);
+    std::ofstream(std::string(mark) + ".tmp") << seen << " " << language << " " << code << "\n";
+    std::filesystem::rename(std::string(mark) + ".tmp", mark);
+}
+
+// Reset Views starts a new instance, which must wait for the old one to end before it reads
+// the settings: what the user changed just before (here the measurement's duration) is saved by
+// the old instance's end and is what the new one starts with and keeps.
+TEST(EndRoad, ResetViewsStartsAnInstanceThatKeepsTheSettingsChangedBefore)
+{
+    CUserMachine machine({"--baud", "921600", "--calib", "2", "--mode", "angle"});
+    ASSERT_FALSE(machine.tty.empty());
+    const std::string runtime = machine.dir.File("run");
+    std::filesystem::create_directories(runtime);
+    chmod(runtime.c_str(), 0700);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    const std::string mark = machine.dir.File("restarted.txt");
+    ASSERT_EQ(machine.Start(
+                  [&](CMainFrame& frame)
+                  {
+                      ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, 30000));
+                      SetDurationStop(frame, "3");
+                  }),
+              0);
+
+    // The restarted instance is this binary again, running its part of the road.
+    setenv("GTEST_FILTER", "EndRoadChild.StartedByResetViews", 1);
+    setenv("TORMEDA_E2E_RESTART_MARK", mark.c_str(), 1);
+    bool closedByReset = false;
+    const int code = machine.Start(
+        [&](CMainFrame& frame)
+        {
+            ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, 30000));
+            EXPECT_DOUBLE_EQ(StopDuration(frame), 3.0);
+            EXPECT_EQ(frame.m_iLanguageOffset, 1000);
+            SetDurationStop(frame, "7");
+            frame.SendMessage(WM_COMMAND, MAKEWPARAM(10022, 0)); // Language > German
+            EXPECT_EQ(frame.m_iLanguageOffset, 0);
+            machine.prompt.QueueAnswer(IDOK);
+            frame.SendMessage(WM_COMMAND, MAKEWPARAM(ID_VIEW_RESET, 0));
+            // The old instance is slow to end (as behind a running measurement): the new one is
+            // started meanwhile and has long been waiting.
+            std::this_thread::sleep_for(std::chrono::seconds(3));
+            closedByReset = true;
+        });
+    unsetenv("GTEST_FILTER");
+    unsetenv("TORMEDA_E2E_RESTART_MARK");
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(closedByReset);
+    ASSERT_TRUE(PumpUntil([&] { return std::filesystem::exists(mark); }, 90000))
+        << "the new instance never ended";
+    double seen = -1.0;
+    int seenLanguage = -1;
+    int childCode = -1;
+    std::ifstream(mark) >> seen >> seenLanguage >> childCode;
+    printf("Reset Views: the new instance started with a duration of %g s and language %d and ended with "
+           "code %d\n",
+           seen, seenLanguage, childCode);
+    EXPECT_EQ(childCode, 0);
+    EXPECT_DOUBLE_EQ(seen, 7.0) << "the new instance read the settings before the old one saved them";
+    EXPECT_EQ(seenLanguage, 0) << "the new instance read the settings before the old one saved them";
+
+    double kept = -1.0;
+    int keptLanguage = -1;
+    EXPECT_EQ(machine.Start(
+                  [&](CMainFrame& frame)
+                  {
+                      ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, 30000));
+                      kept = StopDuration(frame);
+                      keptLanguage = frame.m_iLanguageOffset;
+                  }),
+              0);
+    EXPECT_DOUBLE_EQ(kept, 7.0) << "the new instance saved the settings from before over them";
+    EXPECT_EQ(keptLanguage, 0) << "the new instance saved the settings from before over them";
+    unsetenv("XDG_RUNTIME_DIR");
+}
+
+// The sensor's line gone in the middle of a stream (a pseudo-terminal whose far end closes, as
+// a network redirector or an adapter without device events would): the measurement ends with
+// the rows so far, the status bar says the sensor is disconnected, Start and Trigger are refused
+// until a sensor is connected again, and no file holds a placeholder instead of a value.
+TEST(EndRoad, ALostLineIsShownAsLostAndRefusesTheNextStart)
+{
+    CUserMachine machine({"--baud", "921600", "--calib", "2", "--mode", "angle"});
+    ASSERT_FALSE(machine.tty.empty());
+    const std::string folder = machine.dir.File("measurements");
+    int lastStatus = -1;
+    bool startEnabled = true;
+    bool triggerEnabled = true;
+    bool measuredAgain = false;
+    const int code = machine.Start(
+        [&](CMainFrame& frame)
+        {
+            ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, 30000));
+            SetUpMeasurement(frame, folder, 30, false);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            PressStart(frame);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            Wait(1500);
+            EXPECT_EQ(machine.sim.Command("disconnect"), "ok disconnect");
+            ASSERT_TRUE(PumpUntil([&] { return !Measuring(frame); }, 10000)) << "still measuring";
+            PumpUntil([&] { return frame.m_bStorageDone && ValueFiles(folder).size() == 1; }, 10000);
+            Wait(2000);
+            lastStatus = frame.m_iLastStatusId;
+            CDlgMeasureDiagram* page = MeasurePage(frame);
+            ASSERT_NE(page, nullptr);
+            frame.ShowPage(IDD_DLG_MEASURE_DIAGRAM);
+            Wait(200);
+            startEnabled = page->m_btnStart.IsWindowEnabled();
+            triggerEnabled = page->m_btnTrigger.IsWindowEnabled();
+            // What a user would still try: the buttons, and Start through its message.
+            Click(page->m_btnTrigger);
+            Click(page->m_btnStart);
+            page->SendMessage(WM_COMMAND, MAKEWPARAM(1155, BN_CLICKED), 0);
+            measuredAgain =
+                PumpUntil([&] { return Measuring(frame) || page->m_psMsureDgrm->bTrggrArmed; }, 2000);
+            if (Measuring(frame) || page->m_psMsureDgrm->bTrggrArmed)
+            {
+                Click(page->m_btnStop);
+                PumpUntil([&] { return !Measuring(frame); }, 30000);
+                if (page->m_psMsureDgrm->bTrggrArmed)
+                    Click(page->m_btnTrigger);
+                PumpUntil([&] { return frame.m_bStorageDone; }, 10000);
+                Wait(1000);
+            }
+        });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(lastStatus, 5271) << "the status bar does not say that the sensor is disconnected";
+    EXPECT_FALSE(startEnabled);
+    EXPECT_FALSE(triggerEnabled);
+    EXPECT_FALSE(measuredAgain) << "a measurement started without a sensor";
+    for (const std::string& f : FilesIn(folder, ".csv"))
+    {
+        const std::string text = Bytes(f);
+        printf("%s:\n%s\n", f.c_str(), text.substr(text.size() > 600 ? text.size() - 600 : 0).c_str());
+        EXPECT_EQ(text.find("e+98"), std::string::npos) << f << " holds a placeholder";
+        EXPECT_EQ(text.find("e+99"), std::string::npos) << f << " holds a placeholder";
+        EXPECT_EQ(text.find("99999999999"), std::string::npos) << f << " holds a placeholder";
+    }
+    for (const auto& r : machine.prompt.Records())
+        printf("  message: %s\n", r.text.GetString());
+}
