@@ -931,6 +931,12 @@ struct CKeptSequence
     std::vector<std::string> steps;
 };
 
+// Test names show the sequence's name.
+void PrintTo(const CKeptSequence& kept, std::ostream* out)
+{
+    *out << kept.name;
+}
+
 std::vector<CKeptSequence> ReadKeptSequences(const std::string& path)
 {
     std::vector<CKeptSequence> kept;
