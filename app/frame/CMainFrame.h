@@ -349,7 +349,7 @@ public:
     MeasureDgrmStruct* GetMeasureDgrmOptions() override;
     DocumentationStruct* GetDocumentation() override;
     void SetSensorInitialised(BYTE value) override;
-    void SetMeasurementStopping(BYTE value) override { m_bMeasurementStopping = value; }
+    void SetMeasurementStopping(BYTE value) override;
     // The stop time the storage's end lines show, kept by the storage settings page.
     void SetMeasurementStopTime(int64_t seconds) override;
     void AppendTraceLine(const CString& line) override;
@@ -734,6 +734,7 @@ public:
     int m_iStopSeconds = 0;
     BYTE m_bStopReached = 0;
     int m_iStopSourceCopy = -2;
+    int m_iStopSourceOfRun = -1; // the stop source when the measurement began to stop; -1 before
     int m_iStopDirectionCopy = 0;
     unsigned m_uDelaySamples = 0;
     BYTE m_bTriggerWaiting = 0;

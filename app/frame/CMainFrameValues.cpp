@@ -603,11 +603,24 @@ bool CMainFrame::TestStopTrigger(double value1, double value2, double value3, do
 
 // ---- end of a measurement ----
 
+void CMainFrame::SetMeasurementStopping(BYTE value)
+{
+    // The end goes by the stop the measurement ran with: the settings may change while it ends.
+    const MeasureAdjustStruct* s = GetMeasureAdjust();
+    if (value && !m_bMeasurementStopping && s)
+        m_iStopSourceOfRun = static_cast<int>(s->iStopSource);
+    m_bMeasurementStopping = value;
+}
+
 void CMainFrame::FinishMeasurementDisplay()
 {
     const MeasureAdjustStruct* s = GetMeasureAdjust();
     const bool angle = s && s->bAngleOn != 0;
-    if (m_pValueViews && s && !m_bStopReached && s->iStopSource != 0 && s->iStopSource != 5)
+    const int stopSource = m_iStopSourceOfRun >= 0 ? m_iStopSourceOfRun
+                           : s                     ? static_cast<int>(s->iStopSource)
+                                                   : 0;
+    m_iStopSourceOfRun = -1;
+    if (m_pValueViews && s && !m_bStopReached && stopSource != 0 && stopSource != 5)
     {
         if (angle)
             m_pValueViews->AddMeasuredSample(m_dValue[0], m_dValue[1], 0.0, 0);

@@ -681,9 +681,37 @@ private:
             if (run ? run->wire || run->taredWhile : m_anyWireFault || m_tared)
                 continue;
             if (!rows.empty() && RunsInRecords(rows, sent, m_tared).empty())
+            {
+                // How far the rows follow the records: the longest run from the first row, and
+                // where it breaks.
+                size_t longest = 0;
+                for (size_t n = 1; n < rows.size(); n = std::min(rows.size(), n * 2))
+                {
+                    const std::vector<CValueRow> head(rows.begin(), rows.begin() + static_cast<long>(n));
+                    if (RunsInRecords(head, sent, m_tared).empty())
+                        break;
+                    longest = n;
+                }
+                if (longest > 0)
+                {
+                    const std::vector<CValueRow> head(rows.begin(),
+                                                      rows.begin() + static_cast<long>(longest));
+                    const size_t k = RunsInRecords(head, sent, m_tared).front();
+                    size_t j = longest;
+                    while (j < rows.size() && k + j < sent.size() &&
+                           std::fabs(rows[j].torque - sent[k + j].torque * 0.0005) < 1e-6)
+                        ++j;
+                    for (size_t x = j > 2 ? j - 2 : 0; x < std::min(rows.size(), j + 3); ++x)
+                        printf("sequence:   row %zu '%s', record %zu torque %d second %ld\n", x,
+                               lines[firstRow + x].c_str(), k + x,
+                               k + x < sent.size() ? sent[k + x].torque : 0,
+                               k + x < sent.size() ? sent[k + x].second : 0L);
+                }
                 Fail("rows", name + ": its " + std::to_string(rows.size()) +
-                                 " rows are not a run of the records the sensor sent (the first: '" +
-                                 lines[firstRow] + "')");
+                                 " rows are not a run of the records the sensor sent (the first " +
+                                 std::to_string(longest) + "+ are; the first row '" + lines[firstRow] +
+                                 "', the last '" + lines[endRow - 1] + "')");
+            }
             // One that the close ended has points this side never saw.
             if (!run || run->closed)
                 continue;
@@ -930,6 +958,12 @@ struct CKeptSequence
     std::string awaiting;
     std::vector<std::string> steps;
 };
+
+// Test names show the sequence's name.
+void PrintTo(const CKeptSequence& kept, std::ostream* out)
+{
+    *out << kept.name;
+}
 
 std::vector<CKeptSequence> ReadKeptSequences(const std::string& path)
 {
