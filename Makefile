@@ -74,10 +74,13 @@ fuzz: deps
 	done
 
 # Random sequences of a user's steps on the whole program against the simulated sensor, for
-# SOAK_SECONDS; SOAK_TREE=asan plays them in the sanitizers' build (make asan's tree). A failing
-# sequence is shrunk, printed with its seed and added to <tree>/soak-findings.txt in the form of
-# tests/e2e/sequences.txt, whose sequences make test plays.
+# SOAK_SECONDS (of SOAK_STEPS steps each); SOAK_TREE=asan plays them in the sanitizers' build
+# (make asan's tree). A failing sequence is shrunk (at most SOAK_SHRINK_TRIES plays), printed with
+# its seed and added to <tree>/soak-findings.txt in the form of tests/e2e/sequences.txt, whose
+# sequences make test plays.
 SOAK_SECONDS ?= 600
+SOAK_STEPS ?= 20
+SOAK_SHRINK_TRIES ?= 40
 SOAK_TREE ?=
 SOAK_DIR = $(if $(filter asan,$(SOAK_TREE)),$(BUILD_DIR)-asan,$(BUILD_DIR))
 soak: deps
@@ -91,7 +94,8 @@ soak: deps
 	@cmake --build $(SOAK_DIR) -j $(JOBS) --target sequence_tests
 	@cd $(SOAK_DIR) && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/window/lsan.supp UBSAN_OPTIONS=print_stacktrace=1 \
-	  TORMEDA_SOAK_SECONDS=$(SOAK_SECONDS) TORMEDA_SOAK_FINDINGS=$(CURDIR)/$(SOAK_DIR)/soak-findings.txt \
+	  TORMEDA_SOAK_SECONDS=$(SOAK_SECONDS) TORMEDA_SOAK_STEPS=$(SOAK_STEPS) \
+	  TORMEDA_SOAK_SHRINK_TRIES=$(SOAK_SHRINK_TRIES) TORMEDA_SOAK_FINDINGS=$(CURDIR)/$(SOAK_DIR)/soak-findings.txt \
 	  tests/e2e/sequence_tests --gtest_filter=Soak.*
 
 clean:

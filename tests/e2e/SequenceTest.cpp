@@ -74,7 +74,7 @@ TEST(Soak, RandomSequencesKeepEveryInvariant)
     uint32_t seed = getenv("TORMEDA_SOAK_SEED")
                         ? static_cast<uint32_t>(std::strtoul(getenv("TORMEDA_SOAK_SEED"), nullptr, 0))
                         : static_cast<uint32_t>(time(nullptr));
-    const int length = getenv("TORMEDA_SOAK_STEPS") ? std::atoi(getenv("TORMEDA_SOAK_STEPS")) : 30;
+    const int length = getenv("TORMEDA_SOAK_STEPS") ? std::atoi(getenv("TORMEDA_SOAK_STEPS")) : 20;
     const char* findings = getenv("TORMEDA_SOAK_FINDINGS");
     long long steps = 0;
     int sequences = 0;
