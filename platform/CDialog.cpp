@@ -22,11 +22,13 @@
 #include <QEventLoop>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
@@ -453,14 +455,40 @@ BOOL RunDialogManager(CWnd& dialog, UINT defId, MSG* msg)
     }
 }
 
+namespace
+{
+// Places a dialog's window over the middle of its owner's window, or of the screen when there is
+// no owner or it is not shown, and keeps it on the screen, title bar first.
+void CenterOver(QWidget* dialog, CWnd* owner)
+{
+    QWidget* over = owner && owner->Host() ? owner->Host()->window() : nullptr;
+    if (over == dialog || (over && !over->isVisible()))
+        over = nullptr;
+    QScreen* screen = over ? over->screen() : dialog->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect visible = screen->availableGeometry();
+    QRect frame = dialog->frameGeometry();
+    frame.moveCenter(over ? over->frameGeometry().center() : visible.center());
+    frame.moveLeft(std::max(visible.left(), std::min(frame.left(), visible.right() + 1 - frame.width())));
+    frame.moveTop(std::max(visible.top(), std::min(frame.top(), visible.bottom() + 1 - frame.height())));
+    dialog->move(frame.topLeft());
+}
+} // namespace
+
 CDialog::CDialog(UINT templateId, CWnd* parent) : m_templateId(templateId), m_pParentWnd(parent) {}
 
 QWidget* CDialog::CreateHost(QWidget* parent, DWORD style)
 {
     auto* host = new CPageHost(parent);
     if (!parent || (style & WS_POPUP))
-        host->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                             ((style & WS_MAXIMIZEBOX) ? Qt::WindowMinMaxButtonsHint : Qt::Widget) |
+        // Customised, so the window system adds no buttons the template's styles do not give.
+        host->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                             Qt::WindowSystemMenuHint |
+                             ((style & WS_MINIMIZEBOX) ? Qt::WindowMinimizeButtonHint : Qt::Widget) |
+                             ((style & WS_MAXIMIZEBOX) ? Qt::WindowMaximizeButtonHint : Qt::Widget) |
                              Qt::WindowCloseButtonHint);
     ApplyDialogFont(host);
     return host;
@@ -484,7 +512,12 @@ bool CDialog::CreateFromTemplate(bool modal)
     if (!CWnd::Create("#32770", t.caption, style, r, m_pParentWnd, 0))
         return false;
     if (!t.child)
+    {
         m_host->resize(r.Width(), r.Height());
+        // As the window system opens a dialog: over its owner (the main window when none is
+        // named); a dialog may still place itself in OnInitDialog.
+        CenterOver(m_host, m_pParentWnd ? m_pParentWnd : AfxGetMainWnd());
+    }
     // A modal dialog's owner is disabled already; the dialog itself takes input.
     if (modal)
         m_host->setEnabled(true);

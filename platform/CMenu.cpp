@@ -9,6 +9,9 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
+#include <QSet>
+#include <QShortcut>
 #include <functional>
 
 struct EmbeddedFile
@@ -551,6 +554,51 @@ void CMenu::RealizePopup(QMenu* menu, CWnd* owner)
     }
 }
 
+namespace
+{
+// True when the text names its own mnemonic: an "&" that is not the "&&" of a plain ampersand.
+bool HasMnemonic(const QString& text)
+{
+    for (int i = 0; i + 1 < text.size(); ++i)
+        if (text[i] == '&')
+        {
+            if (text[i + 1] != '&')
+                return true;
+            ++i;
+        }
+    return false;
+}
+
+// A top-level item without a mnemonic of its own opens with Alt and its first letter, as the
+// window system does; the first such item with that letter wins.
+void AddFirstLetterMnemonics(QMenuBar* bar)
+{
+    QWidget* window = bar->window();
+    for (QShortcut* old : window->findChildren<QShortcut*>("firstLetterMnemonic", Qt::FindDirectChildrenOnly))
+        delete old;
+    QSet<QChar> taken;
+    for (QAction* a : bar->actions())
+    {
+        const QString text = a->text();
+        if (text.isEmpty() || HasMnemonic(text) || !text[0].isLetterOrNumber())
+            continue;
+        const QChar letter = text[0].toUpper();
+        if (taken.contains(letter))
+            continue;
+        taken.insert(letter);
+        auto* shortcut =
+            new QShortcut(QKeySequence(Qt::ALT | static_cast<Qt::Key>(letter.unicode())), window);
+        shortcut->setObjectName("firstLetterMnemonic");
+        QObject::connect(shortcut, &QShortcut::activated, bar,
+                         [bar, item = QPointer<QAction>(a)]
+                         {
+                             if (item && item->isEnabled() && item->isVisible())
+                                 bar->setActiveAction(item);
+                         });
+    }
+}
+} // namespace
+
 void CMenu::RealizeMenuBar(QMenuBar* bar, CWnd* owner)
 {
     bar->clear();
@@ -592,4 +640,5 @@ void CMenu::RealizeMenuBar(QMenuBar* bar, CWnd* owner)
                          });
         model->RealizePopup(menu, owner);
     }
+    AddFirstLetterMnemonics(bar);
 }

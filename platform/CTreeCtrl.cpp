@@ -61,6 +61,11 @@ QWidget* CTreeCtrl::CreateHost(QWidget* parent, DWORD style)
     auto* host = new CHost<QTreeWidget>(parent);
     host->setHeaderHidden(true);
     host->setColumnCount(1);
+    // The column is as wide as its widest entry and the tree scrolls sideways to it: an entry is
+    // never cut short.
+    host->header()->setStretchLastSection(false);
+    host->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    host->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     host->setRootIsDecorated((style & (TVS_HASBUTTONS | TVS_LINESATROOT)) != 0);
     host->setMouseTracking((style & TVS_TRACKSELECT) != 0);
     host->viewport()->setMouseTracking(true);

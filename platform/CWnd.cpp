@@ -92,6 +92,8 @@ bool CHostLink::ForwardEvent(QWidget* self, QEvent* e, bool& handled)
     switch (e->type())
     {
     case QEvent::Show:
+    case QEvent::Move:
+        // The window manager's frame is known only once the window is placed.
         if (self->isWindow())
             w->ApplyMinMaxInfo();
         return false;
@@ -941,17 +943,26 @@ void CWnd::ApplyMinMaxInfo()
     QWidget* h = m_host.data();
     if (!h)
         return;
-    MINMAXINFO info;
+    // The tracking sizes are the whole window's, title bar and borders included; Qt bounds the
+    // client area, so the frame's extent is taken off (a 768-px screen must hold the whole window).
     const int big = QWIDGETSIZE_MAX;
+    const QSize frame = (h->frameGeometry().size() - h->geometry().size()).expandedTo(QSize(0, 0));
+    auto outer = [big](int inner, int extent) { return inner >= big ? big : inner + extent; };
+    MINMAXINFO info;
     info.ptMaxSize = {big, big};
-    info.ptMinTrackSize = {h->minimumWidth(), h->minimumHeight()};
-    info.ptMaxTrackSize = {h->maximumWidth(), h->maximumHeight()};
+    info.ptMinTrackSize = {outer(h->minimumWidth(), frame.width()),
+                           outer(h->minimumHeight(), frame.height())};
+    info.ptMaxTrackSize = {outer(h->maximumWidth(), frame.width()),
+                           outer(h->maximumHeight(), frame.height())};
     SendMessage(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
     if (!m_host)
         return;
-    const QSize minSize(std::clamp(info.ptMinTrackSize.x, 0, big), std::clamp(info.ptMinTrackSize.y, 0, big));
-    const QSize maxSize(std::clamp(info.ptMaxTrackSize.x, minSize.width(), big),
-                        std::clamp(info.ptMaxTrackSize.y, minSize.height(), big));
+    auto inner = [big](int outerSize, int extent)
+    { return outerSize >= big ? big : std::clamp(outerSize - extent, 0, big); };
+    const QSize minSize(inner(info.ptMinTrackSize.x, frame.width()),
+                        inner(info.ptMinTrackSize.y, frame.height()));
+    const QSize maxSize(std::max(inner(info.ptMaxTrackSize.x, frame.width()), minSize.width()),
+                        std::max(inner(info.ptMaxTrackSize.y, frame.height()), minSize.height()));
     if (h->minimumSize() != minSize)
         h->setMinimumSize(minSize);
     if (h->maximumSize() != maxSize)

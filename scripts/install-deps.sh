@@ -16,6 +16,10 @@ packages=(
 if [ "${1:-}" = "--bench" ]; then
   packages+=(libqcustomplot-dev libqcustomplot2.1-qt6)
 fi
+# scripts/screenshot.sh runs the program on a virtual X display.
+if [ "${1:-}" = "--screenshots" ]; then
+  packages+=(xvfb xauth)
+fi
 
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi

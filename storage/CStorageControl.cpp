@@ -82,6 +82,24 @@ void CStorageControl::DeleteConvertFile()
 
 // ---- commands ----------------------------------------------------------------------------------
 
+namespace
+{
+// The chooser opens in the folder of path, with its name and extension proposed; a path not yet
+// known leaves the name pattern only.
+void ProposeFile(CFileChoice& choice, const CString& path, const char* extension)
+{
+    const std::string p = path.GetString();
+    const size_t slash = p.rfind('/');
+    if (p.empty() || slash == std::string::npos || slash + 1 == p.size())
+    {
+        choice.fileName = CString("*") + extension;
+        return;
+    }
+    choice.initialDir = CString(p.substr(0, slash).c_str());
+    choice.fileName = CString(p.substr(slash + 1).c_str()) + extension;
+}
+} // namespace
+
 void CStorageControl::OnFileSaveMeasuredValues()
 {
     if (m_bDataAvailable && !(m_pConvertFile && m_pConvertFile->m_bRunning))
@@ -98,7 +116,11 @@ void CStorageControl::SaveMeasuredValuesAs()
 {
     CFileChoice choice;
     choice.defaultExt = "csv";
-    choice.fileName = "*.csv";
+    const CDocumentationStorage& docu = m_storageHost.StorageDocumentation();
+    ProposeFile(choice,
+                docu.m_strMWFileNameIndexed.IsEmpty() ? docu.m_strMWFileNameBase
+                                                      : docu.m_strMWFileNameIndexed,
+                ".csv");
     choice.filter = "(*.csv)|*.csv|";
     choice.overwritePrompt = true;
     if (!m_storageHost.StoragePrompt().ChooseSaveFile(choice))
@@ -116,7 +138,13 @@ void CStorageControl::SaveDiagramAs()
 {
     CFileChoice choice;
     choice.defaultExt = "bmp";
-    choice.fileName = "*.bmp";
+    const CDocumentationStorage& docu = m_storageHost.StorageDocumentation();
+    // Without automatic diagrams no name was made at the start: the stamp of the measurement.
+    ProposeFile(choice,
+                docu.m_strDMFileName.IsEmpty()
+                    ? docu.m_strDMFileNameBase + docu.FormatStorageStamp(docu.m_tStorageNameTime, 0)
+                    : docu.m_strDMFileName,
+                ".bmp");
     choice.filter = "(*.bmp)|*.bmp|";
     choice.overwritePrompt = true;
     if (!m_storageHost.StoragePrompt().ChooseSaveFile(choice))

@@ -185,6 +185,10 @@ int CMainFrame::SwitchLanguage(int offset)
     result &= RebuildTree();
     result &= RelabelPages();
     UpdateMeasuredValues(3);
+    // The prompt and the clock would keep the old language until their next change.
+    if (m_iLastStatusId != 0)
+        SetStatusText(0);
+    m_iTimePaneMinute = -1;
     return result;
 }
 

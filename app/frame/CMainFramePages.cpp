@@ -162,6 +162,14 @@ int CMainFrame::ShowPage(int id)
         ShowControlBar(&m_wndViewBarDiagram, TRUE, FALSE);
         UpdateViewsForPage(1);
     }
+    // The tree shows which page is up, whichever way it was chosen.
+    const int entry =
+        id == static_cast<int>(IDD_DLG_DIAGNOSTIC) ? 5501
+        : id >= static_cast<int>(IDD_DLG_SENSOR_CONNECTION) && id <= static_cast<int>(IDD_DLG_MEASURE_DIAGRAM)
+            ? 5021 + id - static_cast<int>(IDD_DLG_SENSOR_CONNECTION)
+            : 0;
+    if (HTREEITEM item = entry ? TreeItemOf(entry) : nullptr)
+        m_wndTree.SelectItem(item);
     return result;
 }
 

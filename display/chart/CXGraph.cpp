@@ -632,11 +632,44 @@ void CXGraph::LayoutAxes(CDCEx* dc, const CRect& graph)
 
 // ---- pictures ----
 
+namespace
+{
+// A selected object's hatching and handles are for the screen: a picture for a file or the
+// printer is drawn without them, and the screen gets them back at its next paint.
+class CSelectionMarksHidden
+{
+public:
+    CSelectionMarksHidden(CWnd& chart, const std::vector<CXGraphObject*>& objects) : m_chart(chart)
+    {
+        for (CXGraphObject* o : objects)
+            if (o && o->m_bSizing)
+            {
+                o->m_bSizing = false;
+                m_hidden.push_back(o);
+            }
+    }
+    ~CSelectionMarksHidden()
+    {
+        for (CXGraphObject* o : m_hidden)
+            o->m_bSizing = true;
+        if (!m_hidden.empty())
+            m_chart.Invalidate(FALSE);
+    }
+    CSelectionMarksHidden(const CSelectionMarksHidden&) = delete;
+    CSelectionMarksHidden& operator=(const CSelectionMarksHidden&) = delete;
+
+private:
+    CWnd& m_chart;
+    std::vector<CXGraphObject*> m_hidden;
+};
+} // namespace
+
 bool CXGraph::SaveBitmap(const CString& file)
 {
     if (!IsCreated())
         return false;
     // Qt may not have painted the current size yet, or ever for a hidden chart: paint now.
+    const CSelectionMarksHidden marks(*this, m_Objects);
     RenderSurface();
     if (!m_pSnapshot)
         return false;
@@ -652,6 +685,7 @@ bool CXGraph::SaveBitmap(const CString& file)
 
 std::vector<uint8_t> CXGraph::RenderToDIB()
 {
+    const CSelectionMarksHidden marks(*this, m_Objects);
     const QImage* surface = IsCreated() ? RenderSurface() : nullptr;
     if (!surface || surface->isNull())
         return {};

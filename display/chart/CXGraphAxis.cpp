@@ -6,8 +6,10 @@
 #include "ChartShapes.h"
 #include "platform/COleDateTime.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -26,6 +28,34 @@ void CopyFont(CFont& to, const CFont& from)
     from.GetLogFont(&lf);
     to.DeleteObject();
     to.CreateFontIndirect(&lf);
+}
+
+// A value that rounds to zero prints as "-0" or "-0.00" when it was a little below it; the minus
+// is dropped when every digit of the number (before an exponent) is a zero.
+CString WithoutSignOfZero(const CString& text)
+{
+    const std::string s = text.GetString();
+    const size_t minus = s.find('-');
+    if (minus == std::string::npos || s.find_first_not_of(' ') != minus)
+        return text;
+    size_t i = minus + 1;
+    bool digit = false;
+    for (; i < s.size() && (std::isdigit(static_cast<unsigned char>(s[i])) || s[i] == '.' || s[i] == ',');
+         ++i)
+    {
+        if (s[i] != '0' && s[i] != '.' && s[i] != ',')
+            return text;
+        digit = digit || s[i] == '0';
+    }
+    if (!digit)
+        return text;
+    // Right-aligned text keeps its width.
+    std::string out = s;
+    if (minus > 0)
+        out[minus] = ' ';
+    else
+        out.erase(minus, 1);
+    return CString(out.c_str());
 }
 
 } // namespace
@@ -537,7 +567,7 @@ CString CXGraphAxis::FormatLabel(double v, bool printfOnly) const
 {
     if (m_bDateTime && !printfOnly)
         return COleDateTime(v).Format(m_strFormat);
-    return FormatDoubleSafely(m_strFormat, v);
+    return WithoutSignOfZero(FormatDoubleSafely(m_strFormat, v));
 }
 
 CSize CXGraphAxis::LabelExtent(CDCEx* dc, const CString& text)

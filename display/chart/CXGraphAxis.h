@@ -83,6 +83,8 @@ public:
     // ---- layout ----
     int GetMaxLabelWidth(CDCEx* dc);
     int GetMaxLabelHeight(CDCEx* dc);
+    // The tick label of v: the date for a date-time axis (unless printfOnly), else m_strFormat.
+    CString FormatLabel(double v, bool printfOnly = false) const;
     CSize GetTitleSize(CDCEx* dc);
 
     // ---- markers, colour ranges, fonts ----
@@ -169,10 +171,16 @@ private:
     // This axis's index among the chart's axes of its kind; -1 when the chart has none.
     int IndexInGraph() const;
     BOOL ApplyRange(double min, double max, double step, bool setDefault);
-    // The tick label of v: the date for a date-time axis (unless printfOnly), else m_strFormat.
-    CString FormatLabel(double v, bool printfOnly = false) const;
     CSize LabelExtent(CDCEx* dc, const CString& text);
-    void DrawTickLabelAndLine(CDCEx* dc, double v, double pos, const CRect& plot);
+    // The last label drawn along the axis: the next one is left out when it would cover it or
+    // only repeat its text.
+    struct LastTickLabel
+    {
+        bool drawn = false;
+        CRect box;
+        CString text;
+    };
+    void DrawTickLabelAndLine(CDCEx* dc, double v, double pos, const CRect& plot, LastTickLabel& last);
     void ReserveEndSpace(CDCEx* dc);
     void DrawBackgroundAndTitle(CDCEx* dc, int top, int right);
     void FinishAxisLine(CDCEx* dc, int top, int right);

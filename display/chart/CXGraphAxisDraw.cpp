@@ -131,9 +131,10 @@ void CXGraphAxis::Draw(CDCEx* pDC)
         const int most = ChartPixel(steps) + 2;
         double v = m_dMin;
         double pos = IsY() ? m_nOriginY : m_nOriginX;
+        LastTickLabel last;
         for (int k = 0; k < most && (IsY() ? v <= m_dMax : v < m_dMax); ++k)
         {
-            DrawTickLabelAndLine(dc, v, pos, P);
+            DrawTickLabelAndLine(dc, v, pos, P, last);
             v += m_dStep;
             pos += IsY() ? -spacing : spacing;
         }
@@ -141,11 +142,19 @@ void CXGraphAxis::Draw(CDCEx* pDC)
     FinishAxisLine(dc, top, right);
 }
 
-void CXGraphAxis::DrawTickLabelAndLine(CDCEx* dc, double v, double pos, const CRect& P)
+void CXGraphAxis::DrawTickLabelAndLine(CDCEx* dc, double v, double pos, const CRect& P, LastTickLabel& last)
 {
     const CString text = FormatLabel(v, IsY()); // a y axis always prints numbers
     const CSize ext = LabelExtent(dc, text);
     const int at = ChartPixel(pos);
+    // A label on the one before it, or one that repeats it, is left out; its tick stays.
+    auto place = [&](const CRect& box)
+    {
+        if (last.drawn && (text == last.text || !CRect::Intersect(box, last.box).IsRectEmpty()))
+            return false;
+        last = {true, box, text};
+        return true;
+    };
     dc->SetBkMode(OPAQUE);
     if (IsY())
     {
@@ -155,7 +164,8 @@ void CXGraphAxis::DrawTickLabelAndLine(CDCEx* dc, double v, double pos, const CR
         if (m_nPlacement == 0)
         {
             CRect r(m_nOriginX - ext.cx - m_nTickLength, rowTop, m_nOriginX - m_nTickLength, rowBottom);
-            dc->DrawText(text, &r, DT_RIGHT);
+            if (place(CRect(m_nOriginX - ext.cx - m_nTickLength, rowTop, m_nOriginX, rowBottom)))
+                dc->DrawText(text, &r, DT_RIGHT);
             dc->SetBkMode(TRANSPARENT);
             dc->MoveTo(m_nOriginX - m_nTickLength, at);
             dc->LineTo(grid ? P.right : m_nOriginX, at);
@@ -163,7 +173,8 @@ void CXGraphAxis::DrawTickLabelAndLine(CDCEx* dc, double v, double pos, const CR
         else
         {
             CRect r(m_nOriginX + m_nTickLength, rowTop, m_nOriginX + ext.cx + m_nTickLength, rowBottom);
-            dc->DrawText(text, &r, DT_LEFT);
+            if (place(CRect(m_nOriginX, rowTop, m_nOriginX + ext.cx + m_nTickLength, rowBottom)))
+                dc->DrawText(text, &r, DT_LEFT);
             dc->SetBkMode(TRANSPARENT);
             dc->MoveTo(m_nOriginX + m_nTickLength, at);
             dc->LineTo(grid ? P.left : m_nOriginX, at);
@@ -172,7 +183,8 @@ void CXGraphAxis::DrawTickLabelAndLine(CDCEx* dc, double v, double pos, const CR
     }
     CRect r(ChartPixel(pos - ext.cx / 2), m_nOriginY + m_nTickLength, ChartPixel(pos + ext.cx / 2),
             m_nOriginY + ext.cy + m_nTickLength);
-    dc->DrawText(text, &r, DT_CENTER);
+    if (place(r))
+        dc->DrawText(text, &r, DT_CENTER);
     dc->SetBkMode(TRANSPARENT);
     const bool grid = m_bShowGrid && at != m_nOriginX;
     dc->MoveTo(at, m_nOriginY + m_nTickLength);
@@ -233,6 +245,7 @@ void CXGraphAxis::DrawLogarithmic(CDCEx* dc)
         CPenSelector pen(m_crGridColor, 1, dc, m_nGridStyle);
         CFontSelector font(&m_LabelFont, dc, true);
         const double last = std::pow(10.0, std::ceil(std::log10(m_dMax)));
+        LastTickLabel lastLabel;
         for (double d = std::pow(10.0, std::floor(std::log10(m_dMin))); d < last && std::isfinite(d);
              d *= 10.0)
             for (int k = 1; k < 10; ++k)
@@ -246,7 +259,7 @@ void CXGraphAxis::DrawLogarithmic(CDCEx* dc)
                 const int at = IsY() ? pt.y : pt.x;
                 if (k == 1)
                 {
-                    DrawTickLabelAndLine(dc, v, at, P);
+                    DrawTickLabelAndLine(dc, v, at, P, lastLabel);
                     continue;
                 }
                 // Within a decade only lines: a tick, or the grid across the plot.

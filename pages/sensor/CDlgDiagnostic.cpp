@@ -158,3 +158,8 @@ void CDlgDiagnostic::OnBnClickedButtonRestartSensor()
     protocol->VarnSend_BuildRestart(frame);
     protocol->COM_SendCommand(frame, "CDlgDiagnostic::OnBnClickedButtonRestartSensor");
 }
+
+void CDlgDiagnostic::SetRelabelPending()
+{
+    m_bLanguageChanged = 1;
+}

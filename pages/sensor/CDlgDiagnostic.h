@@ -7,6 +7,7 @@
 #include "ISensorPages.h"
 #include "ISensorPortHost.h"
 
+#include "app/IRelabelPage.h"
 #include "platform/CDialog.h"
 #include "ports/IPortComboBox.h"
 #include "ui/CKombiBox.h"
@@ -29,7 +30,7 @@ private:
     CComboBox& m_combo;
 };
 
-class CDlgDiagnostic : public CDialog, public IDiagnosticPage
+class CDlgDiagnostic : public CDialog, public IDiagnosticPage, public IRelabelPage
 {
 public:
     explicit CDlgDiagnostic(ISensorPortHost* host = nullptr);
@@ -41,6 +42,7 @@ public:
     const CMessageMap* GetMessageMap() const override;
 
     BOOL SetTexts() override;
+    void SetRelabelPending() override;
     void LayoutControls();
     // Deletes every entry that names no COM port.
     void RemoveNonPortEntries();

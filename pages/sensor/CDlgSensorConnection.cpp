@@ -192,11 +192,8 @@ void CDlgSensorConnection::InitPortList()
         m_pMainFrame = dynamic_cast<ISensorPortHost*>(AfxGetMainWnd());
     m_listPorts.SetExtendedStyle(m_listPorts.GetExtendedStyle() | LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
     m_listPorts.ModifyStyle(0, LVS_SHOWSELALWAYS);
-    CString stator = Text(5116);
-    stator.MakeLower();
-    const CString headings[6] = {Text(5127), Text(5500),          Text(5135),
-                                 Text(5118), Text(5115) + stator, Text(5128)};
-    for (int col = 0; col < 6; ++col)
+    const std::vector<CString> headings = ColumnHeadings();
+    for (int col = 0; col < static_cast<int>(headings.size()); ++col)
         m_listPorts.InsertColumn(col, headings[col].GetString(), LVCFMT_LEFT, 200);
     if (m_pMainFrame && !m_pMainFrame->IsStartUpPending())
         LayoutControls();
@@ -219,7 +216,26 @@ BOOL CDlgSensorConnection::SetTexts()
     const bool french = m_pMainFrame && m_pMainFrame->GetLanguageOffset() == 2000;
     m_chkUsbOnly.SetWindowText(french ? text(5301) : " " + text(5301));
     m_chkOnlyPrevious.SetWindowText(text(5346));
+    // The headings too, or a switched page reads half in the old language.
+    if (CHeaderCtrl* header = m_listPorts.GetHeaderCtrl())
+    {
+        const std::vector<CString> headings = ColumnHeadings();
+        for (int col = 0; col < static_cast<int>(headings.size()) && col < header->GetItemCount(); ++col)
+        {
+            HDITEM item;
+            item.mask = HDI_TEXT;
+            item.text = headings[col];
+            header->SetItem(col, &item);
+        }
+    }
     return ok;
+}
+
+std::vector<CString> CDlgSensorConnection::ColumnHeadings() const
+{
+    CString stator = Text(5116);
+    stator.MakeLower();
+    return {Text(5127), Text(5500), Text(5135), Text(5118), Text(5115) + stator, Text(5128)};
 }
 
 void CDlgSensorConnection::LayoutControls()
@@ -657,4 +673,9 @@ void CDlgSensorConnection::ResetPreviousPortsFilter()
         return;
     m_iListMode = 1;
     m_chkOnlyPrevious.SetCheck(0);
+}
+
+void CDlgSensorConnection::SetRelabelPending()
+{
+    m_bLanguageChanged = 1;
 }

@@ -7,6 +7,7 @@
 #include "ISensorPages.h"
 #include "ISensorPortHost.h"
 
+#include "app/IRelabelPage.h"
 #include "platform/CButton.h"
 #include "platform/CDialog.h"
 #include "ui/CXListCtrl.h"
@@ -17,7 +18,7 @@
 // Posted to the page when a baud-rate change or reconnection has to be waited for.
 constexpr UINT WM_WAIT_PORT_BAUDRATE = 4000;
 
-class CDlgSensorConnection : public CDialog, public ISensorConnectionPage
+class CDlgSensorConnection : public CDialog, public ISensorConnectionPage, public IRelabelPage
 {
 public:
     static constexpr int kRows = 256;
@@ -41,6 +42,7 @@ public:
     // ---- ISensorConnectionPage ----
     void LayoutControls() override;
     BOOL SetTexts() override;
+    void SetRelabelPending() override;
     int GetBaudrateWaitRow() override { return m_iWaitRow; }
     CString GetPortListText(int row, int column) override;
     void ClearWaitBaudrate() override { m_bWaitBaudrate = 0; }
@@ -83,6 +85,7 @@ public:
 private:
     void InitPortList();
     CString Text(UINT id) const;
+    std::vector<CString> ColumnHeadings() const;
     void SetRowProgress(int on);
     bool IsStartUpVisible() const;
     // A reconnection armed by a baud-rate change on a second port (timer 52 runs it).

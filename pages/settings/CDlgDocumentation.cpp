@@ -611,3 +611,8 @@ void CDlgDocumentation::SetUncertaintyAvailable(bool connected, bool valid)
     if (IsCreated())
         SetDetailBoxes();
 }
+
+void CDlgDocumentation::SetRelabelPending()
+{
+    m_bRelabelPending = 1;
+}

@@ -7,6 +7,7 @@
 #include "IDocumentationHost.h"
 
 #include "pages/settings/ISettingsPages.h"
+#include "app/IRelabelPage.h"
 #include "platform/CButton.h"
 #include "platform/CDialog.h"
 #include "platform/CEdit.h"
@@ -14,7 +15,10 @@
 #include "ui/CBrowseCtrl.h"
 #include "ui/CKombiBox.h"
 
-class CDlgDocumentation : public CDialog, public CDocumentationStorage, public IDocumentationPage
+class CDlgDocumentation : public CDialog,
+                          public CDocumentationStorage,
+                          public IDocumentationPage,
+                          public IRelabelPage
 {
 public:
     static constexpr UINT IDD = 136;
@@ -23,6 +27,8 @@ public:
     static constexpr UINT BROWSE_CODE_IONIO_DIR = 302;
     static constexpr UINT BROWSE_CODE_DM_DIR = 303;
     static constexpr UINT BROWSE_CODE_IDENT_DIR = 304;
+
+    void SetRelabelPending() override;
 
     // Without a page host the page takes the application's main window at its first
     // initialisation.

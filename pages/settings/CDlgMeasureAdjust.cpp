@@ -899,3 +899,8 @@ CString CDlgMeasureAdjust::GetIONIOUnitText(int test) const
     const CWnd* label = IsCreated() ? GetDlgItem(kLimitUnit[test == 2 ? 2 : 0]) : nullptr;
     return label ? label->GetWindowText() : CString();
 }
+
+void CDlgMeasureAdjust::SetRelabelPending()
+{
+    m_bRefreshOnShow = true;
+}

@@ -9,6 +9,7 @@
 #include "ISettingsPages.h"
 
 #include "pages/settings/records/CMeasureAdjustSettings.h"
+#include "app/IRelabelPage.h"
 #include "platform/CButton.h"
 #include "platform/CDateTimeCtrl.h"
 #include "platform/CDialog.h"
@@ -27,7 +28,10 @@ constexpr UINT_PTR TIMER_END_WAIT_CURSOR = 3;
 // The singular of "Measure points", for a count of exactly one.
 constexpr int TEXT_MEASURE_POINT = 5590;
 
-class CDlgMeasureAdjust : public CDialog, public CMeasureAdjustSettings, public IMeasureAdjustPage
+class CDlgMeasureAdjust : public CDialog,
+                          public CMeasureAdjustSettings,
+                          public IMeasureAdjustPage,
+                          public IRelabelPage
 {
 public:
     explicit CDlgMeasureAdjust(IMeasureAdjustHost& host);
@@ -38,6 +42,7 @@ public:
     const CMessageMap* GetMessageMap() const override;
     void OnPaint() override;
     void OnShowWindow(BOOL show, UINT status) override;
+    void SetRelabelPending() override;
     void OnTimer(UINT_PTR id) override;
 
     // ---- IMeasureAdjustPage ----

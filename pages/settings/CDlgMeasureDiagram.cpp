@@ -1140,3 +1140,8 @@ void CDlgMeasureDiagram::OnMMTimer()
     else
         m_host.MdReadRaw();
 }
+
+void CDlgMeasureDiagram::SetRelabelPending()
+{
+    m_iTextsOutdated = 1;
+}

@@ -7,6 +7,7 @@
 #include "ISettingsPages.h"
 
 #include "pages/settings/records/CMeasureDiagramRecords.h"
+#include "app/IRelabelPage.h"
 #include "platform/CButton.h"
 #include "platform/CDialog.h"
 #include "protocol/CMultimediaTimer.h"
@@ -35,11 +36,13 @@ constexpr UINT WM_MEASURE_PAGE_DIAGRAM_STORED = WM_USER + 142;
 class CDlgMeasureDiagram : public CDialog,
                            public CMeasureDiagramRecords,
                            public IMeasureDiagramPage,
-                           public IMeasurementStoragePage
+                           public IMeasurementStoragePage,
+                           public IRelabelPage
 {
 public:
     explicit CDlgMeasureDiagram(IMeasureDiagramHost& host);
     ~CDlgMeasureDiagram() override;
+    void SetRelabelPending() override;
 
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* pDX) override;

@@ -15,6 +15,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace
 {
@@ -564,6 +566,11 @@ void CDlgParameterSets::OnBnClickedButtonExport()
 {
     m_host.ParamBeginBusyCursor();
     CollectSetNames();
+    // The proposed folder is made by the first measurement; an export may come before it. A
+    // folder that cannot be made shows in the open failure, which names the path.
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(m_strFilePath.GetString()).parent_path(),
+                                        ignored);
     m_file.Export(m_strFilePath, m_astrNames);
     m_host.ParamEndBusyCursor();
 }

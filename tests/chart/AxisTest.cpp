@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -623,4 +625,69 @@ TEST_F(AxisTest, WithAWindowTheStepFitsTheLabelsIntoTheFreeLength)
     x.m_dEndSpace = 100;
     x.SetCurrentRange(0, 600, 0);
     EXPECT_DOUBLE_EQ(x.m_dStep, 600.0 / 300 * x.GetMaxLabelWidth(screen.get()));
+}
+
+TEST_F(AxisTest, ALabelOfZeroHasNoSign)
+{
+    const struct
+    {
+        const char* format;
+        double value;
+        const char* text;
+    } rows[] = {
+        {"%.0f", -0.0, "0"},
+        {"%.0f", -0.25, "0"},
+        {"%.2f", -0.001, "0.00"},
+        {"%5.1f", -0.04, "  0.0"},
+        {"%.2e", -0.0, "0.00e+00"},
+        {"%g", -0.0, "0"},
+        {"%.0f", -0.75, "-1"},
+        {"%.2f", -0.01, "-0.01"},
+        {"%.2e", -2e-5, "-2.00e-05"},
+        {"%.1f s", -0.01, "0.0 s"},
+        {"%.0f", 0.0, "0"},
+        {"%.2f", -10.0, "-10.00"},
+    };
+    for (const auto& row : rows)
+    {
+        CXGraphAxis axis;
+        axis.m_strFormat = row.format;
+        EXPECT_EQ(axis.FormatLabel(row.value), row.text) << row.format << " " << row.value;
+    }
+}
+
+// Labels closer than their height are left out, and so is a label that repeats the one before:
+// a y axis from -1 to 1 in quarter steps printed without decimals shows 1, 0 and -1 once each,
+// each clear of the others.
+TEST_F(AxisTest, LabelsThatDoNotFitOrRepeatAreLeftOut)
+{
+    for (int height : {60, 100, 200})
+    {
+        SCOPED_TRACE(height);
+        FakeChart chart;
+        chart.m_inner = CRect(60, 10, 410, 10 + height);
+        Canvas canvas(460, height + 60);
+        CXGraphAxis& y = chart.AddLaidOutAxis(CXGraphAxis::yAxis, -1, 1);
+        y.m_strFormat = "%.0f";
+        y.SetAutoScale(false);
+        y.m_dStep = 0.25;
+        y.Draw(&canvas.dc);
+        const int labelHeight = y.GetMaxLabelHeight(&canvas.dc) - y.m_nTickLength;
+        // The runs of inked rows left of the ticks: one per label drawn.
+        std::vector<int> runs;
+        int run = 0;
+        for (int r = 0; r < canvas.bitmap.Image().height(); ++r)
+        {
+            const bool inked = canvas.CountInked(CRect(0, r, y.m_nOriginX - y.m_nTickLength - 1, r + 1)) > 0;
+            if (inked)
+                ++run;
+            else if (run > 0)
+                runs.push_back(std::exchange(run, 0));
+        }
+        if (run > 0)
+            runs.push_back(run);
+        EXPECT_EQ(runs.size(), 3u) << "1, 0 and -1";
+        for (int r : runs)
+            EXPECT_LE(r, labelHeight) << "labels drawn on each other";
+    }
 }

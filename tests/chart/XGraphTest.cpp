@@ -871,3 +871,25 @@ TEST_F(XGraphTest, CurvesOfARemovedAxisAreNeitherDrawnNorHit)
         EXPECT_FALSE(n.message == WM_XGRAPH_CURVE_SELECTED && n.wParam == 3);
     EXPECT_NE(chart.m_nCursorCurve, 3);
 }
+
+// The selected label's hatching and handles are for the screen: the saved picture and the one
+// handed on for printing show the label as it is without them; the screen keeps them.
+TEST_F(XGraphTest, SelectionMarksStayOffTheSavedPicture)
+{
+    ThreeCurves();
+    Paint();
+    CXGraphLabel* label = chart.AddLabel(100, 60, 180, 100, "12.5 Nm");
+    CTempDir dir;
+    const std::string plain = dir.File("plain.bmp");
+    Flush();
+    ASSERT_TRUE(chart.SaveBitmap(plain.c_str()));
+    const std::vector<uint8_t> plainDib = chart.RenderToDIB();
+    Click({120, 80});
+    ASSERT_TRUE(label->m_bSizing);
+    const std::string selected = dir.File("selected.bmp");
+    Flush();
+    ASSERT_TRUE(chart.SaveBitmap(selected.c_str()));
+    EXPECT_TRUE(ReadAll(selected) == ReadAll(plain)) << "no hatching or handles in the file";
+    EXPECT_TRUE(chart.RenderToDIB() == plainDib) << "none in the printed picture";
+    EXPECT_TRUE(label->m_bSizing) << "the label stays selected";
+}

@@ -3,6 +3,10 @@
 // sensor's program on a pseudo-terminal, with fresh settings, data and home folders.
 #include "MainRoadDriver.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+#include <cmath>
+
 using namespace e2e;
 
 // First start: the start-up dialog searches and finds the sensor at 115200, then the frame shows
@@ -579,6 +583,98 @@ TEST(MainRoadShot, MainWindowDuringAndAfterAMeasurement)
         });
     EXPECT_EQ(code, 0);
     EXPECT_EQ(written.size(), 2u);
+    for (const std::string& path : written)
+        printf("wrote %s\n", path.c_str());
+}
+
+// Every page and the dialogs a user opens from the menu and the pages, in the language of
+// TORMEDA_SCREENSHOT_LANG, at 1400 x 1000; with TORMEDA_SCREENSHOT_SMALL the main window filling
+// a 1024 x 768 screen instead.
+TEST(MainRoadShot, EveryPageAndDialog)
+{
+    const char* shots = getenv("TORMEDA_SCREENSHOT_DIR");
+    if (!shots)
+    {
+        GTEST_SKIP() << "pictures only for scripts/screenshot.sh";
+    }
+    const std::string lang = getenv("TORMEDA_SCREENSHOT_LANG") ? getenv("TORMEDA_SCREENSHOT_LANG") : "en";
+    const bool small = getenv("TORMEDA_SCREENSHOT_SMALL") != nullptr;
+    CUserMachine machine({"--baud", "921600", "--calib", "2", "--mode", "angle"});
+    ASSERT_FALSE(machine.tty.empty());
+    const std::map<std::string, std::string> locales = {
+        {"de", "de_DE.UTF-8"}, {"en", "en_US.UTF-8"}, {"fr", "fr_FR.UTF-8"}};
+    setenv("LANG", locales.count(lang) ? locales.at(lang).c_str() : "en_US.UTF-8", 1);
+    std::vector<std::string> written;
+    auto save = [&](QWidget* w, const std::string& name)
+    {
+        const std::string path = std::string(shots) + "/" + name + "-" + lang + ".png";
+        if (w && w->grab().save(QString::fromStdString(path), "PNG"))
+            written.push_back(path);
+    };
+    const int code = machine.Start(
+        [&](CMainFrame& frame)
+        {
+            ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, 30000));
+            // The language of the picture, whatever the system's.
+            frame.SwitchLanguage(lang == "de" ? 0 : lang == "fr" ? 2000 : 1000);
+            if (small)
+            {
+                // Without a window manager to maximise it: the whole of the screen's work area.
+                frame.MainWindow()->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+                Wait(1500);
+                save(frame.MainWindow()->window(), "main-window-1024x768");
+                return;
+            }
+            frame.MainWindow()->move(0, 0);
+            frame.MainWindow()->resize(1400, 1000);
+            const struct
+            {
+                UINT command;
+                const char* name;
+            } pages[] = {{10006, "page-sensor-connection"}, {10007, "page-sensor-information"},
+                         {10008, "page-measure-adjust"},    {10009, "page-documentation"},
+                         {10010, "page-sensor-adjustment"}, {10012, "page-diagnostic"},
+                         {10011, "page-measure-diagram"}};
+            for (const auto& page : pages)
+            {
+                frame.SendMessage(WM_COMMAND, MAKEWPARAM(page.command, 0), 0);
+                Wait(800);
+                save(frame.MainWindow()->window(), page.name);
+            }
+            // Each dialog is pictured as it opens, then cancelled.
+            std::string dialogName;
+            CDialog::SetModalStartHook(
+                [&](CDialog& d)
+                {
+                    Wait(500);
+                    save(d.Host(), dialogName);
+                    d.EndDialog(IDCANCEL);
+                });
+            const struct
+            {
+                UINT command;
+                const char* name;
+            } dialogs[] = {{10026, "dialog-info"}, {10027, "dialog-advice"}};
+            for (const auto& dialog : dialogs)
+            {
+                dialogName = dialog.name;
+                frame.SendMessage(WM_COMMAND, MAKEWPARAM(dialog.command, 0), 0);
+                Wait(300);
+            }
+            frame.SendMessage(WM_COMMAND, MAKEWPARAM(10008, 0), 0);
+            Wait(500);
+            if (CWnd* adjust = frame.m_sPointer.pDlgMeasureAdjust)
+            {
+                dialogName = "dialog-parameter-sets";
+                adjust->SendMessage(WM_COMMAND, MAKEWPARAM(1367, BN_CLICKED), 0);
+                Wait(300);
+            }
+            CDialog::SetModalStartHook(nullptr);
+            frame.SendMessage(WM_COMMAND, MAKEWPARAM(10011, 0), 0);
+            Wait(500);
+        });
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(written.empty());
     for (const std::string& path : written)
         printf("wrote %s\n", path.c_str());
 }

@@ -416,6 +416,43 @@ TEST_F(FrameCloseTest, TheSmallestFrameFollowsTheWorkArea)
     }
 }
 
+// The smallest window, title bar and borders included, fits the screen's work area: on a 768-px
+// screen neither the title bar nor the status bar may be pushed off it.
+TEST_F(FrameCloseTest, TheSmallestWholeWindowFitsTheScreen)
+{
+    const CRect screens[][2] = {
+        {CRect(0, 0, 1024, 768), CRect(0, 0, 1024, 768)},
+        {CRect(0, 0, 1366, 768), CRect(0, 0, 1366, 728)},
+        {CRect(0, 0, 1400, 1000), CRect(0, 0, 1400, 960)},
+        {CRect(0, 0, 1920, 1080), CRect(0, 0, 1920, 1040)},
+    };
+    for (const auto& screen : screens)
+    {
+        const CRect area = screen[1];
+        SCOPED_TRACE(std::to_string(screen[0].Width()) + "x" + std::to_string(screen[0].Height()));
+        h.screens.Set({{screen[0], area, true}});
+        CMainFrame* frame = StartAndRegister();
+        ASSERT_NE(frame, nullptr);
+        frame->ShowWindow(SW_SHOW);
+        Flush();
+        QWidget* window = frame->CFrameWnd::Host();
+        ASSERT_NE(window, nullptr);
+        const QSize extent = window->frameGeometry().size() - window->geometry().size();
+        ASSERT_GT(extent.height(), 0) << "the test needs a window frame";
+        window->resize(window->minimumSize());
+        Flush();
+        EXPECT_LE(window->frameGeometry().height(), area.Height());
+        EXPECT_LE(window->frameGeometry().width(), area.Width());
+        // Where the screen has room, the smallest window is the whole 800 by 809 of before.
+        if (area.Height() >= 809)
+        {
+            EXPECT_EQ(window->frameGeometry().height(), 809);
+        }
+        h.Stop();
+        Flush();
+    }
+}
+
 TEST_F(FrameCloseTest, UntilTheStartUpCompletesAMoveStaysOnTheMonitors)
 {
     h.screens.Set({{CRect(0, 0, 1920, 1080), CRect(0, 0, 1920, 1040), true},

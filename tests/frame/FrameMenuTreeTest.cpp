@@ -556,3 +556,26 @@ TEST_F(FrameMenuTreeTest, AClickOnATreeItemRunsItsCommand)
     }
     EXPECT_EQ(frame->m_wndTree.GetItemText(frame->TreeItemOf(5014)), "Datei");
 }
+
+// A page chosen by the menu moves the tree's highlight to its entry, as a click there would.
+TEST_F(FrameMenuTreeTest, ThePageChosenByTheMenuIsHighlightedInTheTree)
+{
+    CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    const std::pair<UINT, int> rows[] = {{10006, 5021}, {10007, 5022}, {10008, 5023}, {10009, 5024},
+                                         {10010, 5025}, {10012, 5501}, {10011, 5026}};
+    for (const auto& [command, entry] : rows)
+    {
+        SCOPED_TRACE(command);
+        frame->SendMessage(WM_COMMAND, MAKEWPARAM(command, 0), 0);
+        PassDebounce();
+        if (command != 10012)
+            ASSERT_EQ(frame->GetCurrentPageId(),
+                      static_cast<int>(IDD_DLG_SENSOR_CONNECTION + command - 10006));
+        else if (frame->GetCurrentPageId() != static_cast<int>(IDD_DLG_DIAGNOSTIC))
+            continue; // the mode's page without a sensor is another one
+        const HTREEITEM selected = frame->m_wndTree.GetSelectedItem();
+        ASSERT_NE(selected, nullptr);
+        EXPECT_EQ(frame->m_wndTree.GetItemData(selected), static_cast<uintptr_t>(entry));
+    }
+}

@@ -920,3 +920,18 @@ TEST_F(ParameterSetsDialogTest, AMarkerInsideANameMarksNothingOnImport)
     EXPECT_EQ(Entry(4), CString(names[0]));
     EXPECT_EQ(Entry(5), CString(names[1]));
 }
+
+// Before the first measurement the default export folder does not exist yet: Export makes it
+// (and the levels above it) rather than failing to open the file.
+TEST_F(ParameterSetsDialogTest, ExportMakesTheFolderItWritesTo)
+{
+    m_param.m_documents = CString(m_dir.File("Documents").c_str());
+    OpenDialog();
+    ASSERT_EQ(m_dlg->FilePath(), m_param.m_documents + "/TORMEDA/ParameterSets.txt");
+    ASSERT_FALSE(std::filesystem::exists(m_dir.File("Documents")));
+    SaveAs(3, "three");
+    m_param.m_prompt.Clear();
+    m_dlg->OnBnClickedButtonExport();
+    EXPECT_TRUE(std::filesystem::exists(m_dir.File("Documents/TORMEDA/ParameterSets.txt")));
+    EXPECT_EQ(m_param.m_prompt.CountMessages(), 0);
+}

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <sstream>
@@ -599,4 +600,40 @@ TEST_F(StorageControl, ThrowingWorkerStillFinishes)
     m_ctl.m_pConvertFile->Stop(); // must not hang
     EXPECT_EQ(m_sink.Take(), (std::vector<int>{EV_ConvertFileStarted, EV_ConvertFileFinished}));
     EXPECT_EQ(errors, (std::vector<std::string>{"worker broke"}));
+}
+
+// Save by hand opens in the configured folder of each kind with a name proposed from its prefix
+// and the measurement's stamp, not in the program's working folder with "*.csv".
+TEST_F(StorageControl, SaveByHandProposesTheConfiguredFolderAndAName)
+{
+    const std::string values = D() + "/values";
+    const std::string diagrams = D() + "/diagrams";
+    fs::create_directory(values);
+    fs::create_directory(diagrams);
+    m_host.m_docu.MWTargetDirectory = values.c_str();
+    m_host.m_docu.DMTargetDirectory = diagrams.c_str();
+    Modes(0, 0);
+    ASSERT_TRUE(m_ctl.OpenMeasuredValueFiles(0));
+    Measure(5);
+    ASSERT_TRUE(m_ctl.m_bDataAvailable);
+    struct Case
+    {
+        const char* what;
+        std::function<void()> command;
+        std::string folder;
+        std::string name;
+    } cases[] = {
+        {"Save Measvalue", [this] { m_ctl.OnFileSaveMeasuredValues(); }, values, "TAB" + kStamp + ".csv"},
+        {"Save Diagram", [this] { m_ctl.OnFileSaveDiagram(); }, diagrams, "DGM" + kStamp + ".bmp"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        m_host.m_prompt.m_fileRequests.clear();
+        m_host.m_prompt.QueuePath(""); // cancelled
+        c.command();
+        ASSERT_EQ(m_host.m_prompt.m_fileRequests.size(), 1u);
+        EXPECT_EQ(m_host.m_prompt.m_fileRequests[0].initialDir.str(), c.folder);
+        EXPECT_EQ(m_host.m_prompt.m_fileRequests[0].fileName.str(), c.name);
+    }
 }

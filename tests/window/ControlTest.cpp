@@ -7,8 +7,10 @@
 #include "platform/CRichEditCtrl.h"
 #include "platform/CTreeCtrl.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <fstream>
 #include <set>
@@ -199,6 +201,36 @@ TEST_F(ControlTest, RichEditAppendsColouredText)
     int s = 0, e = 0;
     rich.GetSel(s, e);
     EXPECT_EQ(s, 13);
+}
+
+// An entry wider than the tree is shown whole, and the tree scrolls sideways to it, as a tree
+// control without TVS_NOHSCROLL does; it is never cut to "Sensor Connecti...".
+TEST_F(ControlTest, ATreeNarrowerThanAnEntryScrollsInsteadOfCuttingIt)
+{
+    for (int width : {80, 140, 400})
+    {
+        SCOPED_TRACE(width);
+        CTreeCtrl tree;
+        ASSERT_TRUE(tree.Create(WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_HASLINES,
+                                CRect(0, 0, width, 150), &parent, 17));
+        HTREEITEM mode = tree.InsertItem("Mode de configuration", 0, 1);
+        tree.InsertItem("Connexion du capteur avec l'ordinateur", 0, 1, mode);
+        tree.Expand(mode, TVE_EXPAND);
+        auto* qtree = qobject_cast<QTreeWidget*>(tree.Host());
+        ASSERT_NE(qtree, nullptr);
+        parent.Host()->resize(600, 400);
+        parent.ShowWindow(SW_SHOW);
+        QApplication::processEvents();
+        // The width the column's widest entry asks for (a protected question of the view).
+        struct CPeek : QTreeWidget
+        {
+            static int Hint(const QTreeWidget* t) { return (t->*(&CPeek::sizeHintForColumn))(0); }
+        };
+        const int needed = CPeek::Hint(qtree);
+        EXPECT_GE(qtree->columnWidth(0), needed) << "the column holds its widest entry whole";
+        EXPECT_EQ(qtree->horizontalScrollBar()->maximum() > 0, needed > qtree->viewport()->width());
+        tree.DestroyWindow();
+    }
 }
 
 TEST_F(ControlTest, TreeReportsUserExpansionAndOnlyTheFirstProgrammaticOne)

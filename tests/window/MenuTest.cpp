@@ -2,6 +2,7 @@
 #include "GuiFixture.h"
 #include "platform/CFrameWnd.h"
 
+#include <QMenu>
 #include <QMenuBar>
 #include <QTest>
 
@@ -296,4 +297,33 @@ TEST_F(MenuFrameTest, OwnerDrawnItemsHaveNoStringAndAPopupItemIsDrawnByItsMenu)
     EXPECT_EQ(owner.charMenu, &menu);
     EXPECT_EQ(owner.saves, 1); // a command item runs and the menu closes
     EXPECT_FALSE(qmenu.isVisible());
+}
+
+// Alt and a top-level item's first letter opens that menu when its text names no mnemonic of
+// its own, as the window system does; the first item with that letter wins.
+TEST_F(MenuFrameTest, AltAndTheFirstLetterOpensATopLevelMenu)
+{
+    CMenuFrame frame;
+    ASSERT_TRUE(frame.LoadFrame(128));
+    frame.ShowWindow(SW_SHOW);
+    QMenuBar* bar = frame.MainWindow()->menuBar();
+    const QList<QAction*> actions = bar->actions();
+    ASSERT_EQ(actions.size(), 5);
+    for (int i = 0; i < actions.size(); ++i)
+    {
+        const QChar letter = actions[i]->text().at(0).toUpper();
+        SCOPED_TRACE(actions[i]->text().toStdString());
+        int first = 0;
+        while (actions[first]->text().at(0).toUpper() != letter)
+            ++first;
+        Activate(frame);
+        QTest::keyClick(frame.MainWindow(), static_cast<Qt::Key>(Qt::Key_A + (letter.unicode() - 'A')),
+                        Qt::AltModifier);
+        QApplication::processEvents();
+        EXPECT_EQ(bar->activeAction(), actions[first]);
+        if (QMenu* open = actions[first]->menu())
+            open->close();
+        bar->setActiveAction(nullptr);
+        QApplication::processEvents();
+    }
 }

@@ -5,8 +5,10 @@
 #include "platform/CEdit.h"
 #include "platform/CFileDialog.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 
 namespace
 {
@@ -340,3 +342,45 @@ TEST_F(ModalDialogTest, StepTwoTemplatesBuildAndRenderForReview)
     }
 }
 } // namespace
+
+// A dialog opens centred on its owner, or on the screen when the owner is not shown, and its
+// title bar has the buttons its template asks for: a system menu gives a close box, no more.
+TEST_F(ModalDialogTest, ADialogOpensCentredOnItsOwnerWithTheButtonsOfItsTemplate)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case
+    {
+        const char* what;
+        bool ownerShown;
+        QPoint ownerAt;
+    } cases[] = {
+        {"owner at the top left", true, QPoint(20, 30)},
+        {"owner further in", true, QPoint(300, 200)},
+        {"owner hidden", false, QPoint(20, 30)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        owner.Host()->move(c.ownerAt);
+        owner.ShowWindow(c.ownerShown ? SW_SHOW : SW_HIDE);
+        Flush();
+        const QPoint expected = c.ownerShown ? owner.Host()->frameGeometry().center() : screen.center();
+        CDialog dlg(201, &owner);
+        QPoint centre;
+        Qt::WindowFlags flags;
+        OnNextModal(
+            [&](CDialog& d)
+            {
+                centre = d.Host()->frameGeometry().center();
+                flags = d.Host()->windowFlags();
+                Click(1u);
+            });
+        EXPECT_EQ(dlg.DoModal(), IDOK);
+        EXPECT_LE((centre - expected).manhattanLength(), 4) << centre.x() << "," << centre.y();
+        EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+        EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint)) << "the window system's own buttons are off";
+        EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+        EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+    }
+    owner.ShowWindow(SW_SHOW);
+}

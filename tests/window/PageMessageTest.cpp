@@ -220,13 +220,15 @@ TEST_F(PageMessageTest, EnableColoursSizeLimitsMovesAndEnterEscAsCharacters)
     // The limits apply from the first show; a move is checked before it happens.
     top.ShowWindow(SW_SHOW);
     Flush();
-    EXPECT_EQ(top.Host()->minimumSize(), QSize(200, 150));
+    // The tracking size is the whole window's: the client area gives up the frame's extent.
+    const QSize extent = top.Host()->frameGeometry().size() - top.Host()->geometry().size();
+    EXPECT_EQ(top.Host()->minimumSize() + extent, QSize(200, 150));
     top.moved.clear();
     top.MoveWindow(-50, 30, 100, 100);
     const QRect g = top.Host()->geometry();
-    EXPECT_EQ(g, QRect(0, 30, 200, 150));
+    EXPECT_EQ(g, QRect(0, 30, 200 - extent.width(), 150 - extent.height()));
     ASSERT_EQ(top.moved.size(), 1u);
-    EXPECT_EQ(top.moved[0], CRect(0, 30, 200, 180));
+    EXPECT_EQ(top.moved[0], CRect(0, 30, 200 - extent.width(), 180 - extent.height()));
 
     // Enter and Esc reach OnChar like any other character.
     child.Host()->setFocusPolicy(Qt::StrongFocus);

@@ -1,0 +1,172 @@
+// A language switch on a started frame: whichever page is shown at the switch, every page then
+// reads in the new language, down to its list headings, and so do the status prompt and clock.
+#include "FrameTestSupport.h"
+
+#include "app/CDateTimeText.h"
+#include "platform/CListCtrl.h"
+#include "platform/CStringTable.h"
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr int kLanguages[] = {LANG_GERMAN, LANG_ENGLISH, LANG_FRENCH};
+
+const char* LanguageName(int offset)
+{
+    return offset == LANG_GERMAN ? "de" : offset == LANG_ENGLISH ? "en" : "fr";
+}
+
+// Each text of the table and the languages that hold it; a text the three share (a unit, "TARE")
+// says nothing about the language.
+const std::map<std::string, std::set<int>>& LanguagesOfTexts()
+{
+    static const std::map<std::string, std::set<int>> table = []
+    {
+        std::map<std::string, std::set<int>> t;
+        for (UINT id = 5000; id < 6000; ++id)
+            for (int lang : kLanguages)
+            {
+                const CString text = LangText(id, lang);
+                if (!text.IsEmpty())
+                    t[std::string(text)].insert(lang);
+            }
+        return t;
+    }();
+    return table;
+}
+
+// The texts a user reads on a page: its controls' captions and its list headings.
+void CollectTexts(CWnd* wnd, std::vector<std::string>& out)
+{
+    for (CWnd* child : CWnd::ChildWindows(wnd))
+    {
+        if (!child->IsWindowVisible())
+            continue;
+        if (auto* list = dynamic_cast<CListCtrl*>(child))
+        {
+            if (CHeaderCtrl* header = list->GetHeaderCtrl())
+                for (int i = 0; i < header->GetItemCount(); ++i)
+                {
+                    HDITEM item;
+                    header->GetItem(i, &item);
+                    out.push_back(std::string(item.text));
+                }
+            continue;
+        }
+        out.push_back(std::string(child->GetWindowText()));
+        CollectTexts(child, out);
+    }
+}
+
+// The texts that belong to the table but not to the language.
+std::vector<std::string> ForeignTexts(const std::vector<std::string>& texts, int lang)
+{
+    std::vector<std::string> foreign;
+    for (const std::string& text : texts)
+    {
+        const auto it = LanguagesOfTexts().find(text);
+        if (it != LanguagesOfTexts().end() && !it->second.count(lang))
+            foreign.push_back(text);
+    }
+    return foreign;
+}
+
+class FrameLanguageTest : public GuiFixture
+{
+protected:
+    FrameLanguageTest() : h(m_queue, m_clock, dir.Path()) {}
+    ~FrameLanguageTest() override
+    {
+        h.Stop();
+        Flush();
+    }
+    CMainFrame* Start(int lang)
+    {
+        h.store.WriteString("Language", "IsFirstTimeOfApp", "not the first run");
+        h.store.WriteInt("Language", "Language", lang);
+        CMainFrame* frame = h.Start();
+        Flush();
+        Pass();
+        if (frame)
+            frame->KillTimer(TIMER_START_UP_SEARCH);
+        return frame;
+    }
+    void Pass()
+    {
+        Advance(60);
+        Flush();
+    }
+    bool Show(CMainFrame& frame, int page)
+    {
+        frame.ShowPage(page);
+        Pass();
+        return frame.GetCurrentPageId() == page;
+    }
+
+    static CWnd* PageOf(const CMainFrame& frame, int page)
+    {
+        const auto& p = frame.m_sPointer;
+        switch (page)
+        {
+        case IDD_DLG_SENSOR_CONNECTION:
+            return p.pDlgSensorConnection;
+        case IDD_DLG_SENSOR_INFORMATION:
+            return p.pDlgSensorInformation;
+        case IDD_DLG_MEASURE_ADJUST:
+            return p.pDlgMeasureAdjust;
+        case IDD_DLG_DOCUMENTATION:
+            return p.pDlgDocumentation;
+        case IDD_DLG_SENSOR_CALIBRATION:
+            return p.pDlgSensorCalibration;
+        case IDD_DLG_MEASURE_DIAGRAM:
+            return p.pDlgMeasureDiagram;
+        default:
+            return p.pDlgDiagnostic;
+        }
+    }
+
+    CTempDir dir;
+    CFrameHarness h;
+};
+
+constexpr int kPages[] = {IDD_DLG_SENSOR_CONNECTION, IDD_DLG_SENSOR_INFORMATION, IDD_DLG_MEASURE_ADJUST,
+                          IDD_DLG_DOCUMENTATION,     IDD_DLG_SENSOR_CALIBRATION, IDD_DLG_MEASURE_DIAGRAM,
+                          IDD_DLG_DIAGNOSTIC};
+
+TEST_F(FrameLanguageTest, EveryPageReadsInTheNewLanguageWhicheverPageWasShownAtTheSwitch)
+{
+    for (int shownAtSwitch : kPages)
+        for (int to : kLanguages)
+        {
+            const int from = to == LANG_ENGLISH ? LANG_GERMAN : LANG_ENGLISH;
+            SCOPED_TRACE(std::string("shown ") + std::to_string(shownAtSwitch) + ", " + LanguageName(from) +
+                         " to " + LanguageName(to));
+            CMainFrame* frame = Start(from);
+            ASSERT_NE(frame, nullptr);
+            // Every page once in the first language, so each has been built and labelled.
+            for (int page : kPages)
+                ASSERT_TRUE(Show(*frame, page)) << page;
+            ASSERT_TRUE(Show(*frame, shownAtSwitch));
+            ASSERT_EQ(frame->SwitchLanguage(to), 1);
+            Pass();
+            for (int page : kPages)
+            {
+                ASSERT_TRUE(Show(*frame, page)) << page;
+                std::vector<std::string> texts;
+                CollectTexts(PageOf(*frame, page), texts);
+                EXPECT_EQ(ForeignTexts(texts, to), std::vector<std::string>{}) << "page " << page;
+            }
+            EXPECT_EQ(ForeignTexts({std::string(frame->m_wndStatusBar.GetPaneText(0))}, to),
+                      std::vector<std::string>{});
+            frame->OnIdleUpdateCmdUI();
+            EXPECT_EQ(frame->m_wndStatusBar.GetPaneText(3),
+                      CDateTimeText::TimeTextOf(m_clock, to, m_clock.Now(), false, true));
+            h.Stop();
+            Flush();
+        }
+}
+} // namespace
