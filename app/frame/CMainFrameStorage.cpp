@@ -7,6 +7,7 @@
 #include "display/chart/CXGraphDataSerie.h"
 #include "pages/settings/records/CMeasureAdjustSettings.h"
 #include "platform/CClock.h"
+#include "platform/CStringTable.h"
 #include "storage/CDocumentationStorage.h"
 #include "storage/ICurveSource.h"
 
@@ -155,6 +156,8 @@ void CMainFrame::HandlePortRemovedAfterMeasurement()
     if (auto* page = dynamic_cast<IMeasurementStoragePage*>(m_sPointer.pDlgMeasureDiagram))
         page->ResetToDisconnected();
     COM_UpdatePortTables(0);
+    // The one message of a line lost while measuring, once its rows are stored.
+    ShowMessage(LangText(5292, m_iLanguageOffset), MB_OK);
 }
 
 void CMainFrame::PostCloseAfterStorage()

@@ -827,7 +827,9 @@ void CDlgMeasureDiagram::SetReadyAfterMeasurement()
     if (m_bStoppedByTimeout)
     {
         m_bStoppedByTimeout = 0;
-        m_host.MdShowMessage(Text(5268), MB_OK);
+        // A lost line is told as such, once its rows are stored.
+        if (!m_host.MdIsConnectionLost())
+            m_host.MdShowMessage(Text(5268), MB_OK);
     }
     // The diagram view stores the diagram when its storage is on and in either case gives the
     // frame back its ready state (status text, values, focus); left out without a storage, the
