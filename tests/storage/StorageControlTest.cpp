@@ -259,6 +259,28 @@ TEST_F(StorageControl, EndWriteEqualsTheBuildersAndIoNioRowsFollowOneHeader)
     EXPECT_TRUE(m_host.m_messages.empty());
 }
 
+// Spreadsheets and evaluation scripts read the file in code page 1252: one byte a character, in
+// the header's texts and labels, the column line and the unit cells.
+TEST_F(StorageControl, TheMeasuredValueFileHoldsCodePage1252Bytes)
+{
+    Modes(2, 0);
+    Docu().ShowHeadline = 1;
+    m_host.m_docu.Headline = "Prüfstand Süd";
+    MeasureAdjustStruct& r = m_host.m_docHost.Record();
+    r.bAngleOn = 1;
+    r.sAxes[AXIS_Y2].iSource = 3; // angle
+    ASSERT_TRUE(m_ctl.OpenMeasuredValueFiles(0));
+    Measure(3);
+    const std::string file = ReadFile(D() + "/TAB" + kStamp + ".csv");
+    for (const char* bytes : {"\xDC"
+                              "berschrift:\r\nPr\xFC"
+                              "fstand S\xFC"
+                              "d\r\n",
+                              ";Drehmoment (N\xB7m);", ";N\xB7m;", "(\xB0);", ";\xB0;"})
+        EXPECT_NE(file.find(bytes), std::string::npos) << bytes << "\n" << file;
+    EXPECT_EQ(file.find_first_of("\xC2\xC3"), std::string::npos) << "no UTF-8 sequence";
+}
+
 TEST_F(StorageControl, ManualSaveReplacesAFileWithTheTestedConditions)
 {
     Modes(0, 0);
