@@ -352,11 +352,12 @@ TEST_F(DocumentationPageTest, TextsOutsideTheFilesCharacterSetAreRefusedOnEntry)
         UINT id;
         CString CDlgDocumentation::*stored;
         bool paste;
+        const char* text; // what the page takes; the prefixes keep to portable characters
     } edits[] = {
-        {"headline typed", 1198, &CDlgDocumentation::Headline, false},
-        {"address typed", 1199, &CDlgDocumentation::Address, false},
-        {"comment pasted", 1200, &CDlgDocumentation::Comment, true},
-        {"prefix pasted", 1174, &CDlgDocumentation::MWPrefix, true},
+        {"headline typed", 1198, &CDlgDocumentation::Headline, false, "Prüf 45°"},
+        {"address typed", 1199, &CDlgDocumentation::Address, false, "Prüf 45°"},
+        {"comment pasted", 1200, &CDlgDocumentation::Comment, true, "Prüf 45°"},
+        {"prefix pasted", 1174, &CDlgDocumentation::MWPrefix, true, "Bench 45"},
     };
     for (const auto& e : edits)
     {
@@ -364,8 +365,8 @@ TEST_F(DocumentationPageTest, TextsOutsideTheFilesCharacterSetAreRefusedOnEntry)
         CEdit& edit = *static_cast<CEdit*>(Item(e.id));
         edit.SetWindowText("");
         host.m_prompt.Clear();
-        Type(e.id, QString::fromUtf8("Prüf 45°"));
-        EXPECT_EQ(page.get()->*e.stored, CString("Prüf 45°")) << "code page 1252 holds these";
+        Type(e.id, QString::fromUtf8(e.text));
+        EXPECT_EQ(page.get()->*e.stored, CString(e.text)) << "code page 1252 holds these";
         EXPECT_EQ(host.m_prompt.CountMessages(), 0);
 
         if (e.paste)
@@ -375,15 +376,15 @@ TEST_F(DocumentationPageTest, TextsOutsideTheFilesCharacterSetAreRefusedOnEntry)
         }
         else
             Type(e.id, QString::fromUtf8("Ω"));
-        EXPECT_EQ(page.get()->*e.stored, CString("Prüf 45°"));
-        EXPECT_EQ(edit.GetWindowText(), CString("Prüf 45°"));
+        EXPECT_EQ(page.get()->*e.stored, CString(e.text));
+        EXPECT_EQ(edit.GetWindowText(), CString(e.text));
         ASSERT_EQ(host.m_prompt.Records().size(), 1u);
         EXPECT_EQ(host.m_prompt.Records()[0].text, LangText(5986, 1000));
         EXPECT_EQ(host.m_prompt.Records()[0].type, UINT(MB_OK | MB_ICONEXCLAMATION));
 
         // Typing goes on where the refused character would have been.
         Type(e.id, "x");
-        EXPECT_EQ(page.get()->*e.stored, CString("Prüf 45°x"));
+        EXPECT_EQ(page.get()->*e.stored, CString(e.text) + "x");
     }
 }
 

@@ -265,7 +265,7 @@ TEST_F(ParameterSetsExport, FieldsWithoutNulAreCutBeforeTheirLastByte)
     EXPECT_NE(block.find("36. \t\t\tPrefix = " + std::string(31, 'p') + "\r\r\n"), std::string::npos);
     EXPECT_NE(block.find("44. \t\t\tPrefix = " + std::string(30, 'd') + "\r\r\n"), std::string::npos);
     EXPECT_NE(block.find("Headline = " + std::string(255, 'h') + "\r\r\n"), std::string::npos);
-    EXPECT_NE(block.find("OnStop = " + std::string(250, 'c') + "ß\r\r\n"), std::string::npos);
+    EXPECT_NE(block.find("OnStop = " + std::string(250, 'c') + "\xDF\r\r\n"), std::string::npos);
 }
 
 TEST_F(ParameterSetsExport, ShortAndUnreadableValuesAndClearedSlots)

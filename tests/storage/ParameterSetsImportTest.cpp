@@ -444,7 +444,7 @@ TEST_F(ParameterSetsImport, AfterTheFirstErrorNothingIsWrittenButEverySetIsCheck
     m_names[2] = "03. kept";
     Values bad = SpeedSet(), worse = SpeedSet();
     bad[2] = "5000/sec";
-    worse[5] = "cN\xB7m : 1/min";
+    worse[5] = "cN\xC2\xB7m : 1/min";
     Import(HandSet("No. 1 bad", bad) + HandSet("No. 2 good", SpeedSet()) + HandSet("No. 3 @<EMPTY>", {}) +
            HandSet("No. 4 worse", worse) + HandSet("No. 5 @<CONSERVED>", {}));
     EXPECT_EQ(m_store.EnumValues(SECTION), std::vector<CString>{"03. kept"});
