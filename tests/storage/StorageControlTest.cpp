@@ -564,7 +564,8 @@ TEST_F(StorageControl, OneCountPerProgramRunAndNoSaveWhileRunning)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ASSERT_NE(std::find(seen.begin(), seen.end(), EV_Count), seen.end());
-    EXPECT_EQ(fs::file_size(D() + "/TAB" + kStamp + ".csv"), m_host.m_docu.m_strKeptHeader.str().size())
+    EXPECT_EQ(fs::file_size(D() + "/TAB" + kStamp + ".csv"),
+              FileBytesOf(m_host.m_docu.m_strKeptHeader.str()).size())
         << "the count during a measurement writes nothing";
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     m_ctl.OnMeasurementEnd(false);
