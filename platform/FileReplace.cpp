@@ -1,5 +1,7 @@
 #include "FileReplace.h"
+#include "CodePage1252.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <unistd.h>
@@ -17,4 +19,22 @@ bool WriteFileReplacing(const CString& path, const void* data, size_t size)
         return true;
     ::unlink(tmp.c_str());
     return false;
+}
+
+bool WriteFileText(int fd, const CString& text)
+{
+    const std::string bytes = FileBytesOf(text.str());
+    const char* p = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0)
+    {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    return true;
 }

@@ -8,3 +8,7 @@
 #include <cstddef>
 
 bool WriteFileReplacing(const CString& path, const void* data, size_t size);
+
+// Writes a text whole to an open file descriptor in code page 1252, the files' character set,
+// looped over short writes and interrupts; false when a write fails.
+bool WriteFileText(int fd, const CString& text);

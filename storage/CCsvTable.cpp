@@ -1,10 +1,12 @@
 #include "CCsvTable.h"
 
 #include "platform/CLocale.h"
+#include "platform/CodePage1252.h"
 
 #include <algorithm>
 #include <fstream>
 #include <istream>
+#include <iterator>
 #include <locale>
 #include <ostream>
 #include <sstream>
@@ -136,12 +138,14 @@ void CCsvTable::AddName(const std::string& name, const std::string& text)
 bool CCsvTable::ReadFile(const char* fileName)
 {
     const std::string name = fileName ? fileName : "";
-    std::ifstream in(name, std::ios::in | std::ios::binary);
-    if (!in)
+    std::ifstream file(name, std::ios::in | std::ios::binary);
+    const std::string bytes = file ? std::string(std::istreambuf_iterator<char>(file), {}) : std::string();
+    if (!file || file.bad())
     {
         m_strLastError = ErrorText(7) + "\nDetails: " + name;
         return false;
     }
+    std::istringstream in(TextOfFileBytes(bytes));
     return ReadStream(in);
 }
 
@@ -205,9 +209,12 @@ bool CCsvTable::WriteFile(const char* fileName, const char* separator)
 {
     SetSeparator(separator);
     const std::string name = fileName ? fileName : "";
-    std::ofstream out(name, std::ios::out | std::ios::binary | std::ios::trunc);
-    if (out && WriteStream(out))
+    std::ostringstream text;
+    if (WriteStream(text))
     {
+        const std::string bytes = FileBytesOf(text.view());
+        std::ofstream out(name, std::ios::out | std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         out.close();
         if (out)
             return true;

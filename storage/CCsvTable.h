@@ -2,7 +2,8 @@
 // A table of named columns read from and written to a separated text file: the first line names
 // the columns, every further line holds one value per column. The columns hold either doubles or
 // texts, chosen for the whole table by its read flags. Numbers are written and read in the C
-// locale whatever the user's locale says.
+// locale whatever the user's locale says. Files are code page 1252, as spreadsheets take them;
+// the table's texts and the streams are UTF-8.
 //
 // Failures never throw: the result says so (false, -1 or kCsvErrorValue) and the text stays in
 // GetLastError until the next failure or Clear.

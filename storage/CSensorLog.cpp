@@ -3,6 +3,7 @@
 #include "app/CDateTimeText.h"
 #include "app/CEnvironment.h"
 #include "platform/CClock.h"
+#include "platform/FileReplace.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -60,25 +61,6 @@ long long FileSize(int fd)
     {
     };
     return ::fstat(fd, &st) == 0 ? static_cast<long long>(st.st_size) : -1;
-}
-
-// One write per entry: with O_APPEND the kernel puts it at the end as a whole, so entries of
-// two instances do not mix.
-bool WriteAll(int fd, const CString& text)
-{
-    const char* p = text.GetString();
-    size_t left = static_cast<size_t>(text.GetLength());
-    while (left > 0)
-    {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    return true;
 }
 
 const char* Mark(bool set)
@@ -161,7 +143,9 @@ void CSensorLog::WriteSensorLog(const SensorInfoRecord& record, const CString& e
     text = prefix + text;
     text += extraText.IsEmpty() ? BuildStateDump() : extraText;
 
-    WriteAll(fd, text); // a failed write loses this entry only
+    // One write per entry: with O_APPEND the kernel puts it at the end as a whole, so entries of
+    // two instances do not mix. A failed write loses this entry only.
+    WriteFileText(fd, text);
     ::close(fd);
 }
 

@@ -1,5 +1,7 @@
 #include "CStorageFile.h"
 
+#include "platform/CodePage1252.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -87,6 +89,12 @@ bool CStorageFile::Write(const char* data, size_t length)
         length -= static_cast<size_t>(n);
     }
     return true;
+}
+
+bool CStorageFile::Write(const CString& text)
+{
+    const std::string bytes = FileBytesOf(text.str());
+    return Write(bytes.data(), bytes.size());
 }
 
 bool CStorageFile::Close()

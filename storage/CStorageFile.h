@@ -30,7 +30,8 @@ public:
     bool IsOpen() const { return m_fd >= 0; }
     // False once any write failed; nothing is written after a failure.
     bool Write(const char* data, size_t length);
-    bool Write(const CString& text) { return Write(text.GetString(), text.str().size()); }
+    // A text goes to the file in code page 1252, as the programs reading these files expect.
+    bool Write(const CString& text);
     // Closes; false when a write or the close itself failed, or the file no longer stands under
     // its name (ENOENT). Without an open file: true.
     bool Close();

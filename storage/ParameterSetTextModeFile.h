@@ -1,8 +1,8 @@
 #pragma once
 // Text-mode files as the parameter-set file and its import log have them: what is written turns
 // every LF into CR LF on disk, while a CR stays a CR; what is read turns CR LF back into LF and
-// ends at a Ctrl-Z byte (0x1A). Files written on other systems are read as UTF-8 text: a leading
-// byte-order mark is skipped, and a file that is no valid UTF-8 is taken as code page 1252.
+// ends at a Ctrl-Z byte (0x1A). The bytes on disk are code page 1252; what is read is UTF-8 text,
+// and the UTF-8 files of earlier builds still read as such.
 
 #include "platform/CString.h"
 

@@ -8,6 +8,7 @@
 #include "platform/CClock.h"
 #include "platform/CStringTable.h"
 #include "platform/CWinApp.h"
+#include "platform/FileReplace.h"
 #include "protocol/CVarnholt_Send.h"
 #include "storage/CDocumentationStorage.h"
 
@@ -223,23 +224,6 @@ namespace
 {
 constexpr UINT TEXT_REPORT_NOT_WRITTEN = 5977;
 constexpr UINT TEXT_REPORT_WRITE_FAILED = 5978;
-
-bool WriteAll(int fd, const CString& text)
-{
-    const unsigned char* p = text.bytes();
-    size_t left = static_cast<size_t>(text.GetLength());
-    while (left > 0)
-    {
-        const ssize_t n = write(fd, p, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    return true;
-}
 } // namespace
 
 ISensorReportHost* CDlgSensorInformation::ReportHost()
@@ -365,7 +349,7 @@ void CDlgSensorInformation::WriteSensorReportFile()
     CString text;
     BuildSensorReport(text);
     m_tReportTime = 0;
-    const bool written = WriteAll(fd, text);
+    const bool written = WriteFileText(fd, text);
     const bool closed = close(fd) == 0;
     if (!written || !closed)
     {

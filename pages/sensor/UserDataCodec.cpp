@@ -32,36 +32,6 @@ CString BuildFrame(BYTE cmd, BYTE address1, BYTE address2, const std::vector<BYT
     return out;
 }
 
-// The cp1252 characters of 0x80..0x9F; 0 where the code page has none.
-constexpr char16_t kHigh[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-                                0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-char32_t UnicodeOf(BYTE b)
-{
-    if (b >= 0x80 && b < 0xA0)
-        return kHigh[b - 0x80];
-    return b;
-}
-
-void AppendUtf8(std::string& out, char32_t c)
-{
-    if (c < 0x80)
-        out += static_cast<char>(c);
-    else if (c < 0x800)
-    {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    else
-    {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 // Decodes one UTF-8 character at i; advances i. A broken sequence gives U+FFFD.
 char32_t NextUtf8(const std::string& s, size_t& i)
 {
@@ -79,22 +49,6 @@ char32_t NextUtf8(const std::string& s, size_t& i)
         c = (c << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
     }
     return c;
-}
-
-bool Cp1252Of(char32_t c, BYTE& out)
-{
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
-    {
-        out = static_cast<BYTE>(c);
-        return true;
-    }
-    for (int i = 0; i < 32; ++i)
-        if (kHigh[i] != 0 && kHigh[i] == c)
-        {
-            out = static_cast<BYTE>(0x80 + i);
-            return true;
-        }
-    return false;
 }
 
 // Undoubles a frame that starts with the STX at start; the frame ends after length bytes.
@@ -275,7 +229,7 @@ bool IsShownAsItself(BYTE b)
         return true;
     if (b < 0x20 || b == 0x7F)
         return false;
-    return UnicodeOf(b) != 0;
+    return UnicodeOfCp1252(b) != 0;
 }
 
 CString UserDataRowText(const UserDataRow& data)
@@ -284,28 +238,6 @@ CString UserDataRowText(const UserDataRow& data)
     for (BYTE b : data)
         bytes += static_cast<char>(b == 0 ? 0x20 : IsShownAsItself(b) ? b : 0xA4);
     return Utf8OfCp1252(bytes);
-}
-
-bool Cp1252OfUtf8(const CString& text, std::string& bytes)
-{
-    bytes.clear();
-    const std::string s = text.str();
-    for (size_t i = 0; i < s.size();)
-    {
-        BYTE b = 0;
-        if (!Cp1252Of(NextUtf8(s, i), b))
-            return false;
-        bytes += static_cast<char>(b);
-    }
-    return true;
-}
-
-CString Utf8OfCp1252(const std::string& bytes)
-{
-    std::string out;
-    for (char c : bytes)
-        AppendUtf8(out, UnicodeOf(static_cast<BYTE>(c)));
-    return CString(out);
 }
 
 int Utf8CharCount(const CString& text)

@@ -4,6 +4,7 @@
 // the area as eight blocks of 32 raw bytes, numbers 0x40 to 0x47.
 
 #include "platform/CString.h"
+#include "platform/CodePage1252.h"
 #include "platform/WinTypes.h"
 
 #include <array>
@@ -51,9 +52,6 @@ CString HexCellText(BYTE value); // "%02x"
 // blank; a byte that is no letter, digit, punctuation or blank shows as "¤" (0xA4).
 CString UserDataRowText(const UserDataRow& data);
 bool IsShownAsItself(BYTE b);
-// The cp1252 bytes of a UTF-8 text; false when a character has no cp1252 code.
-bool Cp1252OfUtf8(const CString& text, std::string& bytes);
-CString Utf8OfCp1252(const std::string& bytes);
 // Characters of a UTF-8 text, and the character index of a byte offset into it.
 int Utf8CharCount(const CString& text);
 int Utf8CharIndex(const CString& text, int byteOffset);

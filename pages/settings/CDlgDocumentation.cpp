@@ -7,9 +7,11 @@
 #include "platform/CPrompt.h"
 #include "platform/CStringTable.h"
 #include "platform/CWinApp.h"
+#include "platform/CodePage1252.h"
 #include "storage/CStorageControl.h"
 #include "storage/CStorageFile.h"
 
+#include <algorithm>
 #include <iterator>
 
 namespace
@@ -28,6 +30,7 @@ const DetailBox kDetailBoxes[10] = {
     {1195, &DocumentationStruct::ShowUncertainityIONIO}, {1196, &DocumentationStruct::ShowCommentIONIO},
 };
 constexpr UINT ID_UNCERTAINTY_BOX = 1184;
+constexpr UINT TEXT_OUTSIDE_FILE_CHARACTERS = 5986;
 
 // The fixed texts of the page; colon: the label ends in ":".
 struct ControlText
@@ -465,9 +468,39 @@ void CDlgDocumentation::SetStorageMode(int kind, DWORD mode)
     }
 }
 
-CString CDlgDocumentation::FilteredPrefix(CEdit& edit, int guard)
+CString CDlgDocumentation::FilteredPrefix(CEdit& edit, int guard, const CString& before)
 {
-    return FilterWholeEditText(&edit, &m_bGuard[guard], IsFileNamePrefixCharacter);
+    const CString text = FilterWholeEditText(&edit, &m_bGuard[guard], IsFileNamePrefixCharacter);
+    return TakesFileText(edit, text, before, &m_bGuard[guard]) ? text : before;
+}
+
+bool CDlgDocumentation::TakesFileText(CEdit& edit, const CString& text, const CString& before, bool* busy)
+{
+    // The text before is taken as it is: a text kept from an earlier build must not refuse itself.
+    if (text == before || FitsCp1252(text))
+        return true;
+    int start = 0, end = 0;
+    edit.GetSel(start, end);
+    const int caret = std::clamp(end - (text.GetLength() - before.GetLength()), 0, before.GetLength());
+    const bool wasBusy = busy && *busy;
+    if (busy)
+        *busy = true;
+    edit.SetWindowText(before);
+    edit.SetSel(caret, caret);
+    if (busy)
+        *busy = wasBusy;
+    if (m_pMainFrame)
+        m_pMainFrame->DocuPrompt().MessageBox(
+            LangText(TEXT_OUTSIDE_FILE_CHARACTERS, m_pMainFrame->DocuLanguageOffset()), RawText(57344),
+            MB_OK | MB_ICONEXCLAMATION);
+    return false;
+}
+
+void CDlgDocumentation::TakeFileText(CEdit& edit, CString& stored)
+{
+    const CString text = edit.GetWindowText();
+    if (TakesFileText(edit, text, stored, nullptr))
+        stored = text;
 }
 
 CString CDlgDocumentation::FilteredDirectory(CEdit* edit, int guard)
@@ -478,25 +511,25 @@ CString CDlgDocumentation::FilteredDirectory(CEdit* edit, int guard)
 void CDlgDocumentation::OnChangeMWPrefix()
 {
     if (!m_bGuard[GUARD_MW_PREFIX])
-        MWPrefix = FilteredPrefix(m_edtMWPrefix, GUARD_MW_PREFIX);
+        MWPrefix = FilteredPrefix(m_edtMWPrefix, GUARD_MW_PREFIX, MWPrefix);
 }
 
 void CDlgDocumentation::OnChangeIONIOPrefix()
 {
     if (!m_bGuard[GUARD_IONIO_PREFIX])
-        IONIOPrefix = FilteredPrefix(m_edtIONIOPrefix, GUARD_IONIO_PREFIX);
+        IONIOPrefix = FilteredPrefix(m_edtIONIOPrefix, GUARD_IONIO_PREFIX, IONIOPrefix);
 }
 
 void CDlgDocumentation::OnChangeDMPrefix()
 {
     if (!m_bGuard[GUARD_DM_PREFIX])
-        DMPrefix = FilteredPrefix(m_edtDMPrefix, GUARD_DM_PREFIX);
+        DMPrefix = FilteredPrefix(m_edtDMPrefix, GUARD_DM_PREFIX, DMPrefix);
 }
 
 void CDlgDocumentation::OnChangeIDENTPrefix()
 {
     if (!m_bGuard[GUARD_IDENT_PREFIX])
-        IDENTPrefix = FilteredPrefix(m_edtIDENTPrefix, GUARD_IDENT_PREFIX);
+        IDENTPrefix = FilteredPrefix(m_edtIDENTPrefix, GUARD_IDENT_PREFIX, IDENTPrefix);
 }
 
 void CDlgDocumentation::OnChangeMWTargetDirectory(CEdit* edit)
@@ -529,17 +562,17 @@ void CDlgDocumentation::OnChangeIDENTTargetDirectory(CEdit* edit)
 
 void CDlgDocumentation::OnChangeHeadline()
 {
-    Headline = m_edtHeadline.GetWindowText();
+    TakeFileText(m_edtHeadline, Headline);
 }
 
 void CDlgDocumentation::OnChangeAddress()
 {
-    Address = m_edtAddress.GetWindowText();
+    TakeFileText(m_edtAddress, Address);
 }
 
 void CDlgDocumentation::OnChangeComment()
 {
-    Comment = m_edtComment.GetWindowText();
+    TakeFileText(m_edtComment, Comment);
 }
 
 void CDlgDocumentation::OnClickedShowDetail()

@@ -217,6 +217,8 @@ TEST_F(SensorReportTest, NamedWithTheNextFreeIndexAndWrittenOnceTheReadIsDone)
     ASSERT_EQ(FilesIn(temp.Path() + "/ident"), std::vector<std::string>{"ID_202403050708090000.csv"});
     const std::string first = ReadFile(temp.Path() + "/ident/ID_202403050708090000.csv");
     EXPECT_EQ(Lines(first, "\r\n").size(), 19u);
+    EXPECT_NE(first.find("Messbereichsendwert:;1000 cN\xB7m;\r\n"), std::string::npos)
+        << "the file's code page 1252 has one byte for the middle dot";
 
     // A second report in the same second takes the next index; the first stays as it was.
     for (BYTE& b : host.userData.data)

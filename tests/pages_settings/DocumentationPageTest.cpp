@@ -10,6 +10,7 @@
 
 #include "pages/settings/CDlgDocumentation.h"
 #include "pages/settings/records/StoredRecord.h"
+#include "platform/CClipboard.h"
 #include "platform/CStringTable.h"
 #include "ui/IBrowseChangeRoute.h"
 
@@ -336,6 +337,54 @@ TEST_F(DocumentationPageTest, PrefixesKeepPortableCharactersFoldersKeepPathChara
         ClickBrowseButton(page->m_brwMWDir);
         EXPECT_EQ(page->MWTargetDirectory, "/home/u/Versuch (2)") << language;
         Destroy();
+    }
+}
+
+// The headline, address, comment and prefixes go into files of code page 1252: a character it
+// has no byte for is refused as it is typed or pasted, with a message; the text before stays.
+TEST_F(DocumentationPageTest, TextsOutsideTheFilesCharacterSetAreRefusedOnEntry)
+{
+    host.m_env.languageOffset = 1000;
+    Build();
+    const struct
+    {
+        const char* what;
+        UINT id;
+        CString CDlgDocumentation::*stored;
+        bool paste;
+        const char* text; // what the page takes; the prefixes keep to portable characters
+    } edits[] = {
+        {"headline typed", 1198, &CDlgDocumentation::Headline, false, "Prüf 45°"},
+        {"address typed", 1199, &CDlgDocumentation::Address, false, "Prüf 45°"},
+        {"comment pasted", 1200, &CDlgDocumentation::Comment, true, "Prüf 45°"},
+        {"prefix pasted", 1174, &CDlgDocumentation::MWPrefix, true, "Bench 45"},
+    };
+    for (const auto& e : edits)
+    {
+        SCOPED_TRACE(e.what);
+        CEdit& edit = *static_cast<CEdit*>(Item(e.id));
+        edit.SetWindowText("");
+        host.m_prompt.Clear();
+        Type(e.id, QString::fromUtf8(e.text));
+        EXPECT_EQ(page.get()->*e.stored, CString(e.text)) << "code page 1252 holds these";
+        EXPECT_EQ(host.m_prompt.CountMessages(), 0);
+
+        if (e.paste)
+        {
+            SetClipboardText("Ω1");
+            PressKey(Qt::Key_V, Qt::ControlModifier);
+        }
+        else
+            Type(e.id, QString::fromUtf8("Ω"));
+        EXPECT_EQ(page.get()->*e.stored, CString(e.text));
+        EXPECT_EQ(edit.GetWindowText(), CString(e.text));
+        ASSERT_EQ(host.m_prompt.Records().size(), 1u);
+        EXPECT_EQ(host.m_prompt.Records()[0].text, LangText(5986, 1000));
+        EXPECT_EQ(host.m_prompt.Records()[0].type, UINT(MB_OK | MB_ICONEXCLAMATION));
+
+        // Typing goes on where the refused character would have been.
+        Type(e.id, "x");
+        EXPECT_EQ(page.get()->*e.stored, CString(e.text) + "x");
     }
 }
 

@@ -195,6 +195,41 @@ TEST(CCsvTable, WritesWhatItReadsBack)
     EXPECT_NE(t.GetLastError().find("no/such/folder.csv"), std::string::npos);
 }
 
+// The file is code page 1252, one byte a character; UTF-8 files of earlier builds still read.
+TEST(CCsvTable, FilesAreCodePage1252AndUtf8FilesStillRead)
+{
+    CTempDir dir;
+    const std::string path = dir.File("t.csv");
+    CCsvTable t = CCsvTable::OneColumn("Drehmoment (N·m)", std::vector<std::string>{"Prüfling 45 °"});
+    ASSERT_TRUE(t.WriteFile(path.c_str(), ";"));
+    EXPECT_EQ(ReadAll(path), "Drehmoment (N\xB7m)\nPr\xFC"
+                             "fling 45 \xB0\n");
+
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+    } files[] = {
+        {"code page 1252", "X1 (N\xB7m);Y1 \xC4\nM\xFC"
+                           "ller;\x80\n"},
+        {"UTF-8", "X1 (N\xC2\xB7m);Y1 \xC3\x84\nM\xC3\xBCller;\xE2\x82\xAC\n"},
+        {"UTF-8 behind a byte-order mark",
+         "\xEF\xBB\xBFX1 (N\xC2\xB7m);Y1 \xC3\x84\nM\xC3\xBCller;\xE2\x82\xAC\n"},
+    };
+    for (const auto& f : files)
+    {
+        SCOPED_TRACE(f.name);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << f.bytes;
+        CCsvTable back(READ_AS_STRING);
+        back.SetSeparator(";");
+        ASSERT_TRUE(back.ReadFile(path.c_str())) << back.GetLastError();
+        EXPECT_EQ(back.GetColumnName(0), "X1 (N·m)");
+        EXPECT_EQ(back.GetColumnName(1), "Y1 Ä");
+        EXPECT_EQ(back.GetString(0, 0), "Müller");
+        EXPECT_EQ(back.GetString(1, 0), "€");
+    }
+}
+
 // The names alone, a table without rows, read back as such.
 TEST(CCsvTable, ATableWithoutRowsReadsBack)
 {

@@ -132,6 +132,17 @@ TEST_F(SensorLogTest, LoggingOffWritesNothingAndKeepsTheStartBannerDue)
     EXPECT_EQ(m_log.m_bLogAppStarted, 0);
 }
 
+TEST_F(SensorLogTest, TheFileHoldsOneByteACharacterInCodePage1252)
+{
+    m_host.m_strSystemInfo = "Prozessor: 2,4 GHz · 4 Kerne\n";
+    m_log.WriteSensorLog(Sensor(4711), "Verbindung über COM3 – getrennt", "Drehmoment 12,3 N·m, 45 °\n");
+    const std::string expected = "Prozessor: 2,4 GHz \xB7 4 Kerne\n" + kStartBanner +
+                                 Title("4711", "Verbindung \xFC"
+                                               "ber COM3 \x96 getrennt") +
+                                 "Drehmoment 12,3 N\xB7m, 45 \xB0\n";
+    EXPECT_EQ(ReadAll(LogFile("4711")), expected);
+}
+
 TEST_F(SensorLogTest, EntriesThatCannotBeWrittenAreDroppedQuietly)
 {
     struct Case

@@ -125,6 +125,7 @@ TEST_F(ParameterSetsExport, HeadlinesBlocksAndDisplayLinesOnDisk)
     r.Put(4, "2 : 0 : 3");
     r.Put(5, "cN·m : 1/min : W");
     r.Put(13, "01/02/2024\t10:00:00");
+    r.Put(57, "Prüfstand 3 °C");
     Store("01. ABC", r); // value names compare without case
     Store("10. Zehn", Record());
     m_file.Export(m_path.c_str(), names);
@@ -147,8 +148,8 @@ TEST_F(ParameterSetsExport, HeadlinesBlocksAndDisplayLinesOnDisk)
         {"\r\r\n01.     \tKindOfThis = speed\r\r\n02. \t\tMeasureRate = 100/sec\r\r\n"},
         {"\r\r\n04.\t\t\tDecimal_places = 2 : 0 : 3            \t(help   : for all display properties use "
          "format\r\r\n"},
-        // Counted in characters: the two "·" line up with plain texts.
-        {"\r\r\n05.\t\t\tUnits = cN·m : 1/min : W              \t(help...: <of torque> : <of speed> : <of "
+        // One byte per character on disk: "·" is B7 and lines up with plain texts.
+        {"\r\r\n05.\t\t\tUnits = cN\xB7m : 1/min : W              \t(help...: <of torque> : <of speed> : <of "
          "power>\r\r\n"},
         {"\r\r\n13. \t\t\tStart_Time = 01/02/2024\t10:00:00\t(help: use format 'MM/dd/yyyy HH:mm:ss' or "
          "'<delay>' in "
@@ -157,6 +158,10 @@ TEST_F(ParameterSetsExport, HeadlinesBlocksAndDisplayLinesOnDisk)
     const std::string first = Block(file, 1);
     for (const auto& l : lines)
         EXPECT_NE(first.find(l.line), std::string::npos) << l.line;
+    EXPECT_NE(first.find("Headline = Pr\xFC"
+                         "fstand 3 \xB0"
+                         "C\r\r\n"),
+              std::string::npos);
 
     // 50 blocks, each opened by CR LF CR CR LF, and no LF without a CR before it.
     size_t blocks = 0;
@@ -260,7 +265,7 @@ TEST_F(ParameterSetsExport, FieldsWithoutNulAreCutBeforeTheirLastByte)
     EXPECT_NE(block.find("36. \t\t\tPrefix = " + std::string(31, 'p') + "\r\r\n"), std::string::npos);
     EXPECT_NE(block.find("44. \t\t\tPrefix = " + std::string(30, 'd') + "\r\r\n"), std::string::npos);
     EXPECT_NE(block.find("Headline = " + std::string(255, 'h') + "\r\r\n"), std::string::npos);
-    EXPECT_NE(block.find("OnStop = " + std::string(250, 'c') + "ß\r\r\n"), std::string::npos);
+    EXPECT_NE(block.find("OnStop = " + std::string(250, 'c') + "\xDF\r\r\n"), std::string::npos);
 }
 
 TEST_F(ParameterSetsExport, ShortAndUnreadableValuesAndClearedSlots)

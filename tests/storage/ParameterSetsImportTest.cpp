@@ -227,8 +227,11 @@ TEST_F(ParameterSetsImport, AnExportImportsUnchanged)
     CRecordingPromptService prompt;
     CParameterSetsFile exporter(source, prompt, m_clock);
     std::vector<CString> names = EmptyNames();
+    // Texts outside ASCII go through the file's code page and back.
+    Values bench = SpeedSet();
+    bench[57] = "Prüfstand Süd · 5 €";
     const std::map<int, std::pair<CString, Values>> sets = {
-        {1, {"01. Bench A", SpeedSet()}}, {2, {"02. Run-", AngleSet()}}, {50, {"50. x_y (2)", SpeedSet()}}};
+        {1, {"01. Bench A", bench}}, {2, {"02. Run-", AngleSet()}}, {50, {"50. x_y (2)", SpeedSet()}}};
     for (const auto& [slot, set] : sets)
     {
         names[slot - 1] = set.first;
@@ -398,15 +401,15 @@ TEST_F(ParameterSetsImport, RunsThatEndEarly)
         bool written;
     } cases[] = {
         {set1 + HandSet("No. 1 B", SpeedSet()),
-         "\n\n- - -  01. A  - - - \n\n\n- - -  01. A  - - - \n\n\xE2\x80\xA2 the number of set in the "
+         "\n\n- - -  01. A  - - - \n\n\n- - -  01. A  - - - \n\n\x95 the number of set in the "
          "headline\n< No. 1 B "
          ">\nwas yet detected ealier in the import file.\n\nNo further analysis is possible.",
          true},
         {"junk\r\n" + set1,
-         "\n\xE2\x80\xA2 can't define the destination for:\n< junk\t-1> \nNo further analysis is possible.",
+         "\n\x95 can't define the destination for:\n< junk\t-1> \nNo further analysis is possible.",
          false},
         {set1 + "stray\r\n" + HandSet("No. 2 B", SpeedSet()),
-         "\n\n- - -  01. A  - - - \n\n\xE2\x80\xA2 can't define the destination for:\n< stray\t1> \nNo "
+         "\n\n- - -  01. A  - - - \n\n\x95 can't define the destination for:\n< stray\t1> \nNo "
          "further "
          "analysis is possible.",
          true},
@@ -426,7 +429,7 @@ TEST_F(ParameterSetsImport, RunsThatEndEarly)
     // On disk every line ends in CR LF and each message starts with CR LF and the bullet.
     Import("junk\r\n");
     EXPECT_EQ(ReadBytes(m_dir.File(LOG_NAME)),
-              "Errors in import file\r\n\r\n\xE2\x80\xA2 can't define the destination "
+              "Errors in import file\r\n\r\n\x95 can't define the destination "
               "for:\r\n< junk\t-1> \r\nNo further analysis is possible.");
     // A file without any headline.
     m_prompt.Clear();
@@ -448,10 +451,10 @@ TEST_F(ParameterSetsImport, AfterTheFirstErrorNothingIsWrittenButEverySetIsCheck
     EXPECT_EQ(m_names[2], "03. kept");
     EXPECT_EQ(m_names[0], "01. -");
     const std::string log = Log();
-    EXPECT_NE(log.find("\n\xE2\x80\xA2 the illegal value in: 02. MeasureRate = 5000/sec"), std::string::npos);
+    EXPECT_NE(log.find("\n\x95 the illegal value in: 02. MeasureRate = 5000/sec"), std::string::npos);
     EXPECT_NE(log.find("\n\n- - -  02. good  - - - \n\n\n- - -  03. @<EMPTY>  - - - \n"), std::string::npos)
         << log;
-    EXPECT_NE(log.find("\n\xE2\x80\xA2 the illegal value in: 05. Units = cN\xC2\xB7m : 1/min"),
+    EXPECT_NE(log.find("\n\x95 the illegal value in: 05. Units = cN\xB7m : 1/min"),
               std::string::npos);
     EXPECT_NE(log.find("- - -  05. @<CONSERVED>  - - - "), std::string::npos);
     // Corrected values are counted in every set checked: here the three start delays.
@@ -475,7 +478,7 @@ TEST_F(ParameterSetsImport, ValueChecks)
         {"speed", "MeasureRate", "1/h", false, ""},
         {"speed", "MeasureRate", "2500/sec", true, ""},
         {"speed", "MeasureRate", "1/min", true, ""},
-        {"speed", "Units", "cN\xC2\xB7m : 1/min", false, ""},
+        {"speed", "Units", "cN\xB7m : 1/min", false, ""},
         {"speed", "Units", "cN*m : 1/min : W", true, "cN\xC2\xB7m : 1/min : W"},
         {"speed", "Units", "N\xC2\xB7m : \xC2\xB0 : W", false, ""},
         {"angle", "Units", "N\xC2\xB7m : rad", true, ""},
@@ -654,7 +657,7 @@ TEST_F(ParameterSetsImport, FaultySetsAreLoggedAndNotWritten)
         m_prompt.Clear();
         Import(c.file);
         EXPECT_EQ(m_store.EnumValues(SECTION), std::vector<CString>{}) << c.message;
-        EXPECT_NE(Log().find(std::string("\n\xE2\x80\xA2 ") + c.message), std::string::npos)
+        EXPECT_NE(Log().find(std::string("\n\x95 ") + c.message), std::string::npos)
             << c.message << "\n"
             << Log();
         ASSERT_EQ(Messages().size(), 1u);
@@ -675,7 +678,7 @@ TEST_F(ParameterSetsImport, AHeadlineRightAfterTheLastEntryStartsTheNextSet)
     Import("No. 1 A\r\n" + body.substr(0, body.find("30. ")) + "No. 2 B\r\n" + HandBody(AngleSet()));
     EXPECT_EQ(m_store.EnumValues(SECTION), std::vector<CString>{});
     EXPECT_NE(
-        Log().find("\n\xE2\x80\xA2 not all of the 65 entries have been found.\n\n- - -  02. B  - - - \n"),
+        Log().find("\n\x95 not all of the 65 entries have been found.\n\n- - -  02. B  - - - \n"),
         std::string::npos)
         << Log();
     EXPECT_EQ(Messages(), std::vector<CString>{Report(0, 0, 0, 1, "01. A")});

@@ -4,6 +4,7 @@
 #include "FakeStorageControlHost.h"
 #include "TempDir.h"
 #include "platform/CStringTable.h"
+#include "platform/CodePage1252.h"
 #include "storage/CCsvRowComposer.h"
 #include "storage/CStorageControl.h"
 
@@ -27,6 +28,7 @@ namespace fs = std::filesystem;
 
 namespace
 {
+// The files' bytes; compared with the builders' texts in the files' code page 1252.
 std::string ReadFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -219,7 +221,7 @@ TEST_F(StorageControl, TwoStartsAndAnArmingWithNames)
     ASSERT_TRUE(m_ctl.OpenMeasuredValueFiles(0));
     m_ctl.m_fileMeasuredValues.Close();
     m_ctl.m_fileIoNio.Close();
-    EXPECT_EQ(ReadFile(D() + "/TAB.csv"), header + header);
+    EXPECT_EQ(ReadFile(D() + "/TAB.csv"), FileBytesOf(header + header));
     EXPECT_EQ(Files(),
               (std::vector<std::string>{"ERG" + kStamp + ".csv", "ERG202612101405090001.csv", "TAB.csv"}));
 
@@ -250,7 +252,7 @@ TEST_F(StorageControl, EndWriteEqualsTheBuildersAndIoNioRowsFollowOneHeader)
     const std::string ioHeader = m_host.m_docu.BuildCsvHeader(STORAGE_FILE_IONIO, true).str();
     Measure(1500);
     const std::string expected = header + Rows(1500, 1500) + m_host.m_docu.BuildCsvEndLines().str();
-    EXPECT_EQ(ReadFile(D() + "/TAB" + kStamp + ".csv"), expected);
+    EXPECT_EQ(ReadFile(D() + "/TAB" + kStamp + ".csv"), FileBytesOf(expected));
     const std::string row1 = BuildIoNioResultRow(m_host.m_docu, m_ctl.m_format).str();
     EXPECT_EQ(m_host.Count("stopped"), 1);
     EXPECT_FALSE(fs::exists(D() + "/TAB" + kStamp + ".csv.partial")) << "a good end leaves no recovery file";
@@ -259,8 +261,31 @@ TEST_F(StorageControl, EndWriteEqualsTheBuildersAndIoNioRowsFollowOneHeader)
     ASSERT_TRUE(m_ctl.OpenMeasuredValueFiles(0));
     Measure(10);
     const std::string row2 = BuildIoNioResultRow(m_host.m_docu, m_ctl.m_format).str();
-    EXPECT_EQ(ReadFile(D() + "/ERG.csv"), ioHeader + row1 + "\n" + row2 + "\n");
+    EXPECT_EQ(ReadFile(D() + "/ERG.csv"), FileBytesOf(ioHeader + row1 + "\n" + row2 + "\n"));
     EXPECT_TRUE(m_host.m_messages.empty());
+}
+
+// Spreadsheets and evaluation scripts read the file in code page 1252: one byte a character, in
+// the header's texts and labels, the column line and the unit cells.
+TEST_F(StorageControl, TheMeasuredValueFileHoldsCodePage1252Bytes)
+{
+    Modes(2, 0);
+    Docu().ShowHeadline = 1;
+    m_host.m_docu.Headline = "Prüfstand Süd";
+    MeasureAdjustStruct& r = m_host.m_docHost.Record();
+    r.bAngleOn = 1;
+    r.sAxes[AXIS_Y2].iSource = 3; // angle
+    ASSERT_TRUE(m_ctl.OpenMeasuredValueFiles(0));
+    Measure(3);
+    const std::string file = ReadFile(D() + "/TAB" + kStamp + ".csv");
+    for (const char* bytes : {"\xDC"
+                              "berschrift:\r\nPr\xFC"
+                              "fstand S\xFC"
+                              "d\r\n",
+                              "#;Drehmoment (kN\xB7m);Drehwinkel (\xB0);", "\r\n0;-1,50 kN\xB7m;",
+                              "Messbereichsendwert:;0 cN\xB7m\r\n"})
+        EXPECT_NE(file.find(bytes), std::string::npos) << bytes << "\n" << file;
+    EXPECT_EQ(file.find_first_of("\xC2\xC3"), std::string::npos) << "no UTF-8 sequence";
 }
 
 TEST_F(StorageControl, ManualSaveReplacesAFileWithTheTestedConditions)
@@ -281,9 +306,9 @@ TEST_F(StorageControl, ManualSaveReplacesAFileWithTheTestedConditions)
     m_ctl.OnFileSaveMeasuredValues();
     CString section;
     m_host.m_docu.BuildIoNioSection(section, 0);
-    const std::string expected = m_host.m_docu.m_strKeptHeader.str() + Rows(20, 20) +
-                                 m_host.m_docu.BuildCsvEndLines().str() + section.str() +
-                                 BuildIoNioResultRow(m_host.m_docu, m_ctl.m_format, true).str();
+    const std::string expected = FileBytesOf(m_host.m_docu.m_strKeptHeader.str() + Rows(20, 20) +
+                                             m_host.m_docu.BuildCsvEndLines().str() + section.str() +
+                                             BuildIoNioResultRow(m_host.m_docu, m_ctl.m_format, true).str());
     EXPECT_EQ(ReadFile(target), expected);
     EXPECT_NE(expected.find("12,50"), std::string::npos) << "the tested value of condition 2";
     EXPECT_EQ(m_host.m_busy, 0);
@@ -362,8 +387,8 @@ TEST_F(StorageControl, FailingRowWriteKeepsTheDataForASaveButNoCutRecoveryFile)
              m_ctl.m_bDataAvailable;
         m_host.m_prompt.QueuePath(saved.c_str());
         m_ctl.OnFileSaveMeasuredValues();
-        ok = ok && ReadFile(saved) == m_host.m_docu.m_strKeptHeader.str() + Rows(1500, 1500) +
-                                          m_host.m_docu.BuildCsvEndLines().str();
+        ok = ok && ReadFile(saved) == FileBytesOf(m_host.m_docu.m_strKeptHeader.str() + Rows(1500, 1500) +
+                                                  m_host.m_docu.BuildCsvEndLines().str());
         _exit(ok ? 0 : 1);
     }
     int status = 0;
@@ -433,7 +458,7 @@ TEST_F(StorageControl, KilledRunLeavesTheRecoveryFile)
     m_ctl.CONVERTTOCSV_FirstCall(1.0, 2.0, 3.0, MEASURAND_SPEED);
     m_host.m_curves.Fill(4000);
     const std::string partial = ReadFile(target + ".partial");
-    const std::string expected = m_host.m_docu.m_strKeptHeader.str() + Rows(4000, 1);
+    const std::string expected = FileBytesOf(m_host.m_docu.m_strKeptHeader.str() + Rows(4000, 1));
     ASSERT_GE(partial.size(), expected.size());
     EXPECT_EQ(partial.substr(0, expected.size()), expected);
 }
@@ -445,7 +470,8 @@ TEST_F(StorageControl, LongEndWriteGoesInSlicesWithARate)
     const std::string header = m_host.m_docu.m_strKeptHeader.str();
     Measure(2'000'000);
     const std::string file = ReadFile(D() + "/TAB" + kStamp + ".csv");
-    EXPECT_EQ(file, header + Rows(2'000'000, 2'000'000) + m_host.m_docu.BuildCsvEndLines().str());
+    EXPECT_EQ(file,
+              FileBytesOf(header + Rows(2'000'000, 2'000'000) + m_host.m_docu.BuildCsvEndLines().str()));
     ASSERT_EQ(m_host.m_progress.size(), 99u);
     for (size_t i = 0; i < m_host.m_progress.size(); ++i)
     {
@@ -567,7 +593,8 @@ TEST_F(StorageControl, OneCountPerProgramRunAndNoSaveWhileRunning)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ASSERT_NE(std::find(seen.begin(), seen.end(), EV_Count), seen.end());
-    EXPECT_EQ(fs::file_size(D() + "/TAB" + kStamp + ".csv"), m_host.m_docu.m_strKeptHeader.str().size())
+    EXPECT_EQ(fs::file_size(D() + "/TAB" + kStamp + ".csv"),
+              FileBytesOf(m_host.m_docu.m_strKeptHeader.str()).size())
         << "the count during a measurement writes nothing";
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     m_ctl.OnMeasurementEnd(false);
