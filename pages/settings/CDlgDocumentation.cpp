@@ -468,13 +468,13 @@ void CDlgDocumentation::SetStorageMode(int kind, DWORD mode)
     }
 }
 
-CString CDlgDocumentation::FilteredPrefix(CEdit& edit, int guard, const CString& before)
+CString CDlgDocumentation::FilteredPrefix(CEdit& edit, int guard)
 {
-    const CString text = FilterWholeEditText(&edit, &m_bGuard[guard], IsFileNamePrefixCharacter);
-    return TakesFileText(edit, text, before, &m_bGuard[guard]) ? text : before;
+    // The prefix characters are all in the files' code page: no further check.
+    return FilterWholeEditText(&edit, &m_bGuard[guard], IsFileNamePrefixCharacter);
 }
 
-bool CDlgDocumentation::TakesFileText(CEdit& edit, const CString& text, const CString& before, bool* busy)
+bool CDlgDocumentation::TakesFileText(CEdit& edit, const CString& text, const CString& before)
 {
     // The text before is taken as it is: a text kept from an earlier build must not refuse itself.
     if (text == before || FitsCp1252(text))
@@ -482,13 +482,8 @@ bool CDlgDocumentation::TakesFileText(CEdit& edit, const CString& text, const CS
     int start = 0, end = 0;
     edit.GetSel(start, end);
     const int caret = std::clamp(end - (text.GetLength() - before.GetLength()), 0, before.GetLength());
-    const bool wasBusy = busy && *busy;
-    if (busy)
-        *busy = true;
     edit.SetWindowText(before);
     edit.SetSel(caret, caret);
-    if (busy)
-        *busy = wasBusy;
     if (m_pMainFrame)
         m_pMainFrame->DocuPrompt().MessageBox(
             LangText(TEXT_OUTSIDE_FILE_CHARACTERS, m_pMainFrame->DocuLanguageOffset()), RawText(57344),
@@ -499,7 +494,7 @@ bool CDlgDocumentation::TakesFileText(CEdit& edit, const CString& text, const CS
 void CDlgDocumentation::TakeFileText(CEdit& edit, CString& stored)
 {
     const CString text = edit.GetWindowText();
-    if (TakesFileText(edit, text, stored, nullptr))
+    if (TakesFileText(edit, text, stored))
         stored = text;
 }
 
@@ -511,25 +506,25 @@ CString CDlgDocumentation::FilteredDirectory(CEdit* edit, int guard)
 void CDlgDocumentation::OnChangeMWPrefix()
 {
     if (!m_bGuard[GUARD_MW_PREFIX])
-        MWPrefix = FilteredPrefix(m_edtMWPrefix, GUARD_MW_PREFIX, MWPrefix);
+        MWPrefix = FilteredPrefix(m_edtMWPrefix, GUARD_MW_PREFIX);
 }
 
 void CDlgDocumentation::OnChangeIONIOPrefix()
 {
     if (!m_bGuard[GUARD_IONIO_PREFIX])
-        IONIOPrefix = FilteredPrefix(m_edtIONIOPrefix, GUARD_IONIO_PREFIX, IONIOPrefix);
+        IONIOPrefix = FilteredPrefix(m_edtIONIOPrefix, GUARD_IONIO_PREFIX);
 }
 
 void CDlgDocumentation::OnChangeDMPrefix()
 {
     if (!m_bGuard[GUARD_DM_PREFIX])
-        DMPrefix = FilteredPrefix(m_edtDMPrefix, GUARD_DM_PREFIX, DMPrefix);
+        DMPrefix = FilteredPrefix(m_edtDMPrefix, GUARD_DM_PREFIX);
 }
 
 void CDlgDocumentation::OnChangeIDENTPrefix()
 {
     if (!m_bGuard[GUARD_IDENT_PREFIX])
-        IDENTPrefix = FilteredPrefix(m_edtIDENTPrefix, GUARD_IDENT_PREFIX, IDENTPrefix);
+        IDENTPrefix = FilteredPrefix(m_edtIDENTPrefix, GUARD_IDENT_PREFIX);
 }
 
 void CDlgDocumentation::OnChangeMWTargetDirectory(CEdit* edit)

@@ -139,11 +139,11 @@ private:
     void SetDetailBoxes();
     BOOL FillCombos(int language);
     void SetUpPicker(CBrowseCtrl& picker, int guard, int language, BOOL& ok);
-    CString FilteredPrefix(CEdit& edit, int guard, const CString& before);
+    CString FilteredPrefix(CEdit& edit, int guard);
     // The texts of these edits go into the measured-value files and the parameter sets, which
     // hold code page 1252: a text with a character outside it is refused, the edit gets back
     // the text before and a message says why. True when the text is taken.
-    bool TakesFileText(CEdit& edit, const CString& text, const CString& before, bool* busy);
+    bool TakesFileText(CEdit& edit, const CString& text, const CString& before);
     void TakeFileText(CEdit& edit, CString& stored);
     CString FilteredDirectory(CEdit* edit, int guard);
     void OnEmpty() {}

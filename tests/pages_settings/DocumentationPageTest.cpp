@@ -352,12 +352,12 @@ TEST_F(DocumentationPageTest, TextsOutsideTheFilesCharacterSetAreRefusedOnEntry)
         UINT id;
         CString CDlgDocumentation::*stored;
         bool paste;
-        const char* text; // what the page takes; the prefixes keep to portable characters
+        const char* text; // what the page takes
     } edits[] = {
+        // The prefixes keep to the file-name characters, all of them in the code page.
         {"headline typed", 1198, &CDlgDocumentation::Headline, false, "Prüf 45°"},
         {"address typed", 1199, &CDlgDocumentation::Address, false, "Prüf 45°"},
         {"comment pasted", 1200, &CDlgDocumentation::Comment, true, "Prüf 45°"},
-        {"prefix pasted", 1174, &CDlgDocumentation::MWPrefix, true, "Bench 45"},
     };
     for (const auto& e : edits)
     {

@@ -417,7 +417,7 @@ TEST_F(StorageControl, ATargetThatLostItsNameLeavesACompleteRecoveryFile)
         << said;
     EXPECT_NE(said.find(LangText(5386, 0).str()), std::string::npos) << said;
     EXPECT_TRUE(m_ctl.m_bDataAvailable);
-    EXPECT_EQ(ReadFile(target + ".partial"), m_host.m_docu.m_strKeptHeader.str() + Rows(1500, 1));
+    EXPECT_EQ(ReadFile(target + ".partial"), FileBytesOf(m_host.m_docu.m_strKeptHeader.str() + Rows(1500, 1)));
 }
 
 TEST_F(StorageControl, KilledRunLeavesTheRecoveryFile)
