@@ -169,9 +169,11 @@ TEST(MainRoad, AMeasurementRunsItsDurationAndLeavesItsFiles)
             EXPECT_GE(took, 9.5);
             EXPECT_LE(took, 14.0);
             EXPECT_GE(changes, 20) << "the torque display hardly changed";
-            // Seen from this loop, which notices a change up to a turn late: a display written per
-            // received block (20 times a second) would show gaps of 50 ms.
-            EXPECT_GE(shortestMs, 80) << "the torque display changed faster than every 100 ms";
+            // Counted rather than timed: this loop notices a change up to a turn late, so single
+            // gaps shrink on a busy machine. A display written per received block (20 times a
+            // second) would change about twice as often as one paced at 100 ms.
+            EXPECT_LE(changes, static_cast<int>(took * 10.0 * 1.25) + 2)
+                << "the torque display changed faster than every 100 ms";
             EXPECT_GE(growths, 20) << "the diagram did not grow while measuring";
             printf("measurement: %.1f s, torque display changed %d times (shortest gap %lld ms), diagram "
                    "grew %d "
