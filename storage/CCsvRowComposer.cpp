@@ -168,6 +168,7 @@ CString BuildIoNioResultRow(const CDocumentationStorage& docu, const StorageForm
     const CString s = docu.GetColumnSeparator();
     CString row = docu.DateOf(docu.m_tStop, L) + s + docu.TimeOf(docu.m_tStop, L) + s;
     bool allPassed = true;
+    bool judged = true;
     for (int test = 1; test <= 2; ++test)
     {
         const bool unused = byTested ? settings.m_sIONIOTested.aiMeasurandId[test - 1] == 0
@@ -177,6 +178,12 @@ CString BuildIoNioResultRow(const CDocumentationStorage& docu, const StorageForm
             row += " -" + s + " -" + s + " -" + s;
             continue;
         }
+        if (settings.m_sIONIOTested.bWithoutValues)
+        {
+            row += " -" + s + host.GetIONIOUnitText(test) + s + " -" + s;
+            judged = false;
+            continue;
+        }
         const bool passed = host.GetResultIONIO(test) != 0;
         allPassed = allPassed && passed;
         row += settings.FormatMeasurandValue(settings.m_sIONIOTested.adValue[test - 1],
@@ -184,6 +191,6 @@ CString BuildIoNioResultRow(const CDocumentationStorage& docu, const StorageForm
                                              format.m_iDecimalMode) +
                s + host.GetIONIOUnitText(test) + s + (passed ? "IO" : "NIO") + s;
     }
-    row += (allPassed ? "IO" : "NIO") + s;
+    row += (!judged ? " -" : allPassed ? "IO" : "NIO") + s;
     return row;
 }

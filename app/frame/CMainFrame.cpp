@@ -401,6 +401,7 @@ MeasuredValueSnapshot CMainFrame::GetMeasuredValueSnapshot() const
         s.adMax[i] = m_dMax[i];
         s.adStopMax[i] = m_dMaxAux[i];
     }
+    s.bHasValues = m_pValueViews && m_pValueViews->GetPointCount() > 0;
     return s;
 }
 

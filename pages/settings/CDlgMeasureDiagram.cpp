@@ -624,6 +624,7 @@ void CDlgMeasureDiagram::OnBnClickedButtonMeasureStop()
     // a level stop is part of it.
     const BYTE judge = m_bMeasurementStarted;
     m_bMeasurementStarted = 0;
+    m_bJudgePending = m_bJudgePending || judge;
     const BYTE stopProgram = run.bTrggrDisarmedEarly == 0 ? 1 : 0;
     if (IsCreated())
         PostMessage(WM_MEASURE_PAGE_STOP_STEP, judge, stopProgram);
@@ -633,17 +634,30 @@ void CDlgMeasureDiagram::OnBnClickedButtonMeasureStop()
 
 LRESULT CDlgMeasureDiagram::OnStopStep(WPARAM judge, LPARAM stopProgram)
 {
+    if (judge)
+        JudgeMeasurement();
     CMeasureAdjustSettings* settings = m_host.MdSettings();
-    if (judge && settings && settings->m_iIONIOConditions != 0)
+    if (stopProgram && settings && !settings->m_strMeasureStopAddProg.IsEmpty())
+        m_host.MdRunProgram(settings->m_strMeasureStopAddProg);
+    return 0;
+}
+
+void CDlgMeasureDiagram::JudgeMeasurement()
+{
+    if (!m_bJudgePending)
+        return;
+    m_bJudgePending = 0;
+    CMeasureAdjustSettings* settings = m_host.MdSettings();
+    if (settings && settings->m_iIONIOConditions != 0)
     {
         const IONIOResult result = settings->PrepareIONIOEvaluation();
         m_bResultIONIO1 = result.first;
         m_bResultIONIO2 = result.second;
-        m_host.MdSetLampState(result.first && result.second ? 0 : 2);
+        // Without a value there is nothing to judge: the lamp stays grey.
+        m_host.MdSetLampState(settings->m_sIONIOTested.bWithoutValues ? -1
+                              : result.first && result.second         ? 0
+                                                                      : 2);
     }
-    if (stopProgram && settings && !settings->m_strMeasureStopAddProg.IsEmpty())
-        m_host.MdRunProgram(settings->m_strMeasureStopAddProg);
-    return 0;
 }
 
 void CDlgMeasureDiagram::ComputeTriggerHysteresis()
@@ -792,6 +806,9 @@ void CDlgMeasureDiagram::RunMeasurementEnd()
     }
     KillTimer(TIMER_MEASURE_END_TIMEOUT);
     KillTimer(TIMER_STOP_FOLLOW_UP);
+    // The IO/NIO row is written below: a judgement still waiting in the queue comes first, what
+    // was received is all in.
+    JudgeMeasurement();
     m_bAwaitingEnd = 0;
     m_bEndPending = 1;
     m_bMeasureStoppedRan = 0;

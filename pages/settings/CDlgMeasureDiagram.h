@@ -129,6 +129,8 @@ public:
     BYTE m_bFullTriggerPress = 1;
     BYTE m_bAngleZeroRequested = 0;
     BYTE m_bMeasurementStarted = 0;
+    // A stopped measurement not yet judged against its IO/NIO limits.
+    BYTE m_bJudgePending = 0;
     // A sensor is connected (the ready group may be shown).
     BYTE m_bSensorConnected = 0;
     // From Stop until the end of the measurement has run.
@@ -154,6 +156,8 @@ private:
     LRESULT OnDiagramStored(WPARAM, LPARAM);
     void OnEndTimer();
     void RunMeasurementEnd();
+    // Judges the stopped measurement against its IO/NIO limits, once.
+    void JudgeMeasurement();
     bool IsPointLimitSource() const;
 
     IMeasureDiagramHost& m_host;

@@ -462,3 +462,100 @@ TEST(EndRoad, ALostLineIsShownAsLostAndRefusesTheNextStart)
     for (const auto& r : machine.prompt.Records())
         printf("  message: %s\n", r.text.GetString());
 }
+
+// The IO/NIO row of a measurement that the sensor's silence ended judges that measurement: with
+// values, their maximum against the limits; without a value (silent between Trigger and Start),
+// dashes and no verdict, never a placeholder or what an earlier measurement left behind.
+TEST(EndRoad, AnEndBySilenceIsJudgedOnItsOwnValues)
+{
+    struct Case
+    {
+        const char* name;
+        int silentAfterMs; // after Start; -1: already before it
+        const char* upperLimit;
+        std::string row; // the row's cells after date and time, with the maximum as "<v>"
+    };
+    const Case cases[] = {
+        {"with values above the limit", 1000, "-99999", "<v>;N\xb7m;NIO; -; -; -;NIO;"},
+        {"without a value", -1, "100000", " -;N\xb7m; -; -; -; -; -;"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CUserMachine machine({"--baud", "921600", "--calib", "2", "--mode", "angle"});
+        ASSERT_FALSE(machine.tty.empty());
+        const std::string folder = machine.dir.File("measurements");
+        bool started = false;
+        const int code = machine.Start(
+            [&](CMainFrame& frame)
+            {
+                ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, 30000));
+                SetUpMeasurement(frame, folder, 30, false);
+                if (::testing::Test::HasFatalFailure())
+                    return;
+                frame.ShowPage(IDD_DLG_MEASURE_ADJUST);
+                Wait(100);
+                auto* adjust = dynamic_cast<CDlgMeasureAdjust*>(frame.MeasureAdjustPage());
+                ASSERT_NE(adjust, nullptr);
+                Type(adjust->m_edLimit[1], c.upperLimit);
+                frame.ShowPage(IDD_DLG_MEASURE_DIAGRAM);
+                Wait(200);
+                CDlgMeasureDiagram* page = MeasurePage(frame);
+                ASSERT_NE(page, nullptr);
+                Click(page->m_btnTrigger);
+                ASSERT_TRUE(PumpUntil([&] { return page->m_psMsureDgrm->bTrggrArmed == 1; }, 3000));
+                Wait(300);
+                if (c.silentAfterMs < 0)
+                {
+                    EXPECT_EQ(machine.sim.Command("silent on"), "ok silent on");
+                    Wait(300); // what was already on its way is in
+                }
+                Click(page->m_btnStart);
+                started = PumpUntil([&] { return Measuring(frame); }, 3000);
+                if (c.silentAfterMs >= 0)
+                {
+                    Wait(c.silentAfterMs);
+                    EXPECT_EQ(machine.sim.Command("silent on"), "ok silent on");
+                }
+                ASSERT_TRUE(PumpUntil([&] { return !Measuring(frame); }, 15000)) << "still measuring";
+                PumpUntil([&] { return frame.m_bStorageDone; }, 10000);
+                Wait(1000);
+                if (page->m_psMsureDgrm->bTrggrArmed)
+                    Click(page->m_btnTrigger);
+                EXPECT_EQ(machine.sim.Command("silent off"), "ok silent off");
+                Wait(500);
+            });
+        EXPECT_EQ(code, 0);
+        EXPECT_TRUE(started);
+        std::vector<std::string> rows;
+        for (const std::string& f : FilesIn(folder, ".csv"))
+        {
+            const std::vector<std::string> lines = Lines(f);
+            for (size_t i = 0; i + 1 < lines.size(); ++i)
+                if (lines[i].rfind("(Stop - Event)", 0) == 0)
+                    for (size_t r = i + 1; r < lines.size() && !lines[r].empty(); ++r)
+                        if (std::isdigit(static_cast<unsigned char>(lines[r][0])))
+                            rows.push_back(lines[r]);
+        }
+        ASSERT_EQ(rows.size(), 1u) << "the IO/NIO file holds one row for the measurement";
+        printf("%s: %s\n", c.name, rows[0].c_str());
+        // Date and time first, then the cells.
+        const size_t cells = rows[0].find(';', rows[0].find(';') + 1) + 1;
+        std::string row = rows[0].substr(cells);
+        while (!row.empty() && (row.back() == '\n' || row.back() == '\r'))
+            row.pop_back();
+        const size_t valueEnd = row.find(';');
+        const std::string value = row.substr(0, valueEnd);
+        if (c.row.rfind("<v>", 0) == 0)
+        {
+            char* end = nullptr;
+            const double v = std::strtod(value.c_str(), &end);
+            EXPECT_TRUE(end != value.c_str() && *end == '\0' && v != 0.0 && std::fabs(v) < 1000)
+                << "no maximum of this measurement: '" << value << "'";
+            row = "<v>" + row.substr(valueEnd);
+        }
+        EXPECT_EQ(row, c.row);
+        for (const auto& r : machine.prompt.Records())
+            printf("  message: %s\n", r.text.GetString());
+    }
+}

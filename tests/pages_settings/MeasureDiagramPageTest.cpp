@@ -618,6 +618,22 @@ TEST_F(MeasureDiagramPageTest, LevelStopJudgesTheSampleThatFiredIt)
     EXPECT_EQ(m_page->m_bMeasurementStarted, 0);
 }
 
+// A measurement that took no value has no maximum to judge: the lamp stays grey, and the row
+// the storage writes knows it has no result.
+TEST_F(MeasureDiagramPageTest, AMeasurementWithoutValuesIsNotJudged)
+{
+    ConfigureTorqueUpperLimit();
+    Connect();
+    m_host.sensor.snapshot.adMax[0] = -1e99;
+    m_host.sensor.snapshot.bHasValues = false;
+    m_page->OnBnClickedButtonMeasureStart();
+    m_page->OnBnClickedButtonMeasureStop();
+    Flush();
+    EXPECT_FALSE(m_host.Has("lamp 0") || m_host.Has("lamp 2"));
+    EXPECT_TRUE(m_host.Has("lamp -1"));
+    EXPECT_TRUE(m_host.settings.m_sIONIOTested.bWithoutValues);
+}
+
 TEST_F(MeasureDiagramPageTest, StopClearsTheStartedFlagWithoutCondition)
 {
     Connect();

@@ -109,8 +109,10 @@ IONIOResult CMeasureAdjustSettings::PrepareIONIOEvaluation()
         values.adMax[r.iStopSource - 1] = values.adStopMax[r.iStopSource - 1];
     const int variant = IsAngleVariant() ? IONIO_VARIANT_ANGLE : IONIO_VARIANT_SPEED;
     CValidation_IO_NIO check(m_host.Prompt());
-    return check.Execute(values, m_iIndexOfLimitedMeasurand1, m_iIndexOfLimitedMeasurand2,
-                         m_strIOLowerLimitOfMeasurand1, m_strIOUpperLimitOfMeasurand1,
-                         m_strIOLowerLimitOfMeasurand2, m_strIOUpperLimitOfMeasurand2, variant,
-                         &m_sIONIOTested);
+    const IONIOResult result =
+        check.Execute(values, m_iIndexOfLimitedMeasurand1, m_iIndexOfLimitedMeasurand2,
+                      m_strIOLowerLimitOfMeasurand1, m_strIOUpperLimitOfMeasurand1,
+                      m_strIOLowerLimitOfMeasurand2, m_strIOUpperLimitOfMeasurand2, variant, &m_sIONIOTested);
+    m_sIONIOTested.bWithoutValues = !values.bHasValues;
+    return result;
 }

@@ -19,6 +19,8 @@ struct IONIOTestedValues
 {
     double adValue[2]{};
     int aiMeasurandId[2]{};
+    // The measurement took no value: the tested conditions have no value and no verdict.
+    bool bWithoutValues = false;
 };
 
 // Variants of the measurement, as the check takes them.

@@ -23,6 +23,8 @@ struct MeasuredValueSnapshot
     double adMax[4]{};
     // The maximum as it stood when the stop trigger's measurand last rose.
     double adStopMax[4]{};
+    // False when the measurement took no value: its maxima are then no results.
+    bool bHasValues = true;
 };
 
 class IMeasureSettingsHost
