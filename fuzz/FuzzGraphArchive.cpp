@@ -1,0 +1,44 @@
+// The chart's graph archive as a damaged or edited file: whatever loads, paints in bounded time,
+// saves, and loads again into the same chart.
+
+#include "FuzzGui.h"
+#include "FuzzTargets.h"
+
+#include "display/chart/CXGraph.h"
+
+namespace
+{
+constexpr int kAllParts = XGRAPH_ARCHIVE_SETTINGS | XGRAPH_ARCHIVE_CURVES | XGRAPH_ARCHIVE_OBJECTS;
+
+// Loads the file into a new chart, paints it and saves all of it to saved; false when the load
+// refuses the file.
+bool LoadPaintSave(const std::string& file, const std::string& saved)
+{
+    // The application comes before the chart's fonts.
+    CWnd& parent = FuzzParentWindow();
+    CXGraph chart;
+    FUZZ_CHECK(
+        chart.Create(CXGraph::kClassName, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 400, 300), &parent, 1));
+    const bool loaded = chart.Load(CString(file.c_str()));
+    // A refused file leaves an empty chart, which paints too.
+    chart.RenderSurface();
+    if (loaded)
+        FUZZ_CHECK(chart.Save(CString(saved.c_str()), kAllParts));
+    chart.DestroyWindow();
+    FuzzFlushGui();
+    return loaded;
+}
+} // namespace
+
+void FuzzGraphArchive(const uint8_t* data, size_t size)
+{
+    const std::string input = FuzzScratchFile("graph.bin");
+    const std::string saved = FuzzScratchFile("saved.bin");
+    const std::string savedAgain = FuzzScratchFile("saved-again.bin");
+    FuzzWriteFile(input, data, size);
+    if (!LoadPaintSave(input, saved))
+        return;
+    // What the chart wrote, it reads; and it writes it again byte for byte.
+    FUZZ_CHECK(LoadPaintSave(saved, savedAgain));
+    FUZZ_CHECK(FuzzReadFile(savedAgain) == FuzzReadFile(saved));
+}
