@@ -21,7 +21,7 @@ bool ImportPaintExport(const std::string& file, const std::string& exported, Cou
     CWnd& parent = FuzzParentWindow();
     CGraphicDisplayWnd wnd;
     FUZZ_CHECK(
-        wnd.Create("GraphicDisplayWnd", "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 800, 500), &parent, 500));
+        wnd.Create("GraphicDisplayWnd", "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 400, 250), &parent, 500));
     FUZZ_CHECK(wnd.CreateDisplay(&parent, 500, 0));
     const bool imported = wnd.ImportCSV(CString(file.c_str()), ";");
     wnd.GetChart()->RenderSurface();

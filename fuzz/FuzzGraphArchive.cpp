@@ -18,7 +18,7 @@ bool LoadPaintSave(const std::string& file, const std::string& saved)
     CWnd& parent = FuzzParentWindow();
     CXGraph chart;
     FUZZ_CHECK(
-        chart.Create(CXGraph::kClassName, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 400, 300), &parent, 1));
+        chart.Create(CXGraph::kClassName, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 300, 200), &parent, 1));
     const bool loaded = chart.Load(CString(file.c_str()));
     // A refused file leaves an empty chart, which paints too.
     chart.RenderSurface();

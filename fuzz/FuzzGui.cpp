@@ -23,7 +23,7 @@ struct CFuzzGui
         InstallPreTranslateFilter();
         // Windows take the queue when they are made.
         parent = std::make_unique<CWnd>();
-        parent->Create("FuzzParent", "", WS_POPUP | WS_VISIBLE, CRect(0, 0, 800, 500), nullptr, 0);
+        parent->Create("FuzzParent", "", WS_POPUP, CRect(0, 0, 400, 250), nullptr, 0);
     }
 
     int argc = 1;
@@ -41,6 +41,12 @@ CFuzzGui& Gui()
     return *gui;
 }
 } // namespace
+
+// The system's font library keeps its caches to the end of the process.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig\n";
+}
 
 CWnd& FuzzParentWindow()
 {
