@@ -388,11 +388,10 @@ void CXGraph::Serialize(CArchive& ar, int flags)
         m_LegendAlignment = ar.ReadInt();
         m_bSnapCursor = ar.ReadBool();
         m_nSnapRange = Size(ar.ReadInt());
-        for (int* i : {&m_nLeftMargin, &m_nTopMargin, &m_nRightMargin, &m_nBottomMargin, &m_nAxisSpace,
-                       &m_nSelectedSerie})
-            *i = ar.ReadInt();
+        // Each is clamped as it is read: a file that ends among them leaves what was read.
         for (int* i : {&m_nLeftMargin, &m_nTopMargin, &m_nRightMargin, &m_nBottomMargin, &m_nAxisSpace})
-            *i = Clamped(*i, 0, kCoordinateLimit);
+            *i = Clamped(ar.ReadInt(), 0, kCoordinateLimit);
+        m_nSelectedSerie = ar.ReadInt();
     }
     if (flags & XGRAPH_ARCHIVE_CURVES)
     {
