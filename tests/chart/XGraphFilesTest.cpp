@@ -264,8 +264,11 @@ TEST_F(XGraphFilesTest, AFileCutBehindAHugeSizeLeavesNothingUnchecked)
 {
     FullChart(chart);
     chart.m_nLeftMargin = 2'000'000'001;
-    chart.GetXAxis(0)->m_nArrowSize = 50'000'001;
-    chart.GetXAxis(0)->m_nTickLength = 50'000'002;
+    // A long title makes the first y axis's record longer than the least an axis takes, so the
+    // count of axes fits the file while the second axis is cut short.
+    chart.GetYAxis(0)->SetLabel(CString(std::string(600, 'T').c_str()));
+    chart.GetYAxis(1)->m_nArrowSize = 50'000'001;
+    chart.GetYAxis(1)->m_nTickLength = 50'000'002;
     ASSERT_TRUE(chart.Save(Path("huge.bin").c_str(), 7));
     const std::vector<uint8_t> huge = ReadAll(Path("huge.bin"));
     const auto behind = [&](int32_t value)
@@ -283,10 +286,10 @@ TEST_F(XGraphFilesTest, AFileCutBehindAHugeSizeLeavesNothingUnchecked)
         ASSERT_TRUE(Make(c));
         EXPECT_FALSE(c.Load(Path("cut.bin").c_str())) << value;
         EXPECT_LE(c.m_nLeftMargin, 32767) << value;
-        for (int i = 0; i < c.GetXAxisCount(); ++i)
+        for (int i = 0; i < c.GetYAxisCount(); ++i)
         {
-            EXPECT_LE(c.GetXAxis(i)->m_nArrowSize, 1000) << value;
-            EXPECT_LE(c.GetXAxis(i)->m_nTickLength, 1000) << value;
+            EXPECT_LE(c.GetYAxis(i)->m_nArrowSize, 1000) << value;
+            EXPECT_LE(c.GetYAxis(i)->m_nTickLength, 1000) << value;
         }
         c.RenderSurface();
         c.DestroyWindow();
