@@ -10,9 +10,10 @@ namespace
 {
 constexpr int kAllParts = XGRAPH_ARCHIVE_SETTINGS | XGRAPH_ARCHIVE_CURVES | XGRAPH_ARCHIVE_OBJECTS;
 
-// Loads the file into a new chart, paints it and saves all of it to saved; false when the load
-// refuses the file.
-bool LoadPaintSave(const std::string& file, const std::string& saved)
+// Loads the file into a new chart and saves all of it to saved, painting it before the save or
+// after it; false when the load refuses the file. A paint may change what is saved: an axis that
+// scales itself takes the range of its curves.
+bool LoadSave(const std::string& file, const std::string& saved, bool paintFirst)
 {
     // The application comes before the chart's fonts.
     CWnd& parent = FuzzParentWindow();
@@ -20,10 +21,13 @@ bool LoadPaintSave(const std::string& file, const std::string& saved)
     FUZZ_CHECK(
         chart.Create(CXGraph::kClassName, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 300, 200), &parent, 1));
     const bool loaded = chart.Load(CString(file.c_str()));
-    // A refused file leaves an empty chart, which paints too.
-    chart.RenderSurface();
+    // A refused file leaves what was read, which paints too.
+    if (paintFirst || !loaded)
+        chart.RenderSurface();
     if (loaded)
         FUZZ_CHECK(chart.Save(CString(saved.c_str()), kAllParts));
+    if (!paintFirst)
+        chart.RenderSurface();
     chart.DestroyWindow();
     FuzzFlushGui();
     return loaded;
@@ -36,9 +40,9 @@ void FuzzGraphArchive(const uint8_t* data, size_t size)
     const std::string saved = FuzzScratchFile("saved.bin");
     const std::string savedAgain = FuzzScratchFile("saved-again.bin");
     FuzzWriteFile(input, data, size);
-    if (!LoadPaintSave(input, saved))
+    if (!LoadSave(input, saved, true))
         return;
     // What the chart wrote, it reads; and it writes it again byte for byte.
-    FUZZ_CHECK(LoadPaintSave(saved, savedAgain));
+    FUZZ_CHECK(LoadSave(saved, savedAgain, false));
     FUZZ_CHECK(FuzzReadFile(savedAgain) == FuzzReadFile(saved));
 }
