@@ -53,7 +53,7 @@ tsan: deps
 # the default 256 MB, the first inputs that rebuild a long receive chain byte by byte spend
 # seconds faulting in fresh memory, and on a busy machine pass the 10 s timeout.
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS ?= frame decoders port_names receive_chain
+FUZZ_TARGETS ?= frame decoders port_names receive_chain settings_file parameter_sets graph_archive diagram_csv
 fuzz: deps
 	@cmake -S . -B $(BUILD_DIR)-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \

@@ -5,11 +5,17 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 void FuzzFrame(const uint8_t* data, size_t size);
 void FuzzDecoders(const uint8_t* data, size_t size);
 void FuzzPortNames(const uint8_t* data, size_t size);
 void FuzzReceiveChain(const uint8_t* data, size_t size);
+void FuzzSettingsFile(const uint8_t* data, size_t size);
+void FuzzParameterSets(const uint8_t* data, size_t size);
+void FuzzGraphArchive(const uint8_t* data, size_t size);
+void FuzzDiagramCsv(const uint8_t* data, size_t size);
 
 struct FuzzTarget
 {
@@ -27,3 +33,8 @@ extern const size_t kFuzzTargetCount;
         if (!(cond))                                                                                         \
             FuzzFail(#cond, __FILE__, __LINE__);                                                             \
     } while (0)
+
+// The bodies that read files: a path in a folder of this process's own, and the whole of a file.
+std::string FuzzScratchFile(const char* name);
+void FuzzWriteFile(const std::string& path, const uint8_t* data, size_t size);
+std::vector<uint8_t> FuzzReadFile(const std::string& path);

@@ -2,6 +2,7 @@
 
 #include "CPrompt.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -273,8 +274,14 @@ bool CSettingsStore::Parse(const std::string& text, Sections& sections)
             std::string name;
             if (!Unescape(std::string_view(line).substr(1, line.size() - 2), name))
                 return false;
-            sections.push_back(Section{CString(name), {}});
-            current = &sections.back();
+            // A section named again (a file edited by hand) goes on where its first part is, so
+            // that every value of it is seen, as it is written back.
+            current = FindSection(sections, CString(name));
+            if (!current)
+            {
+                sections.push_back(Section{CString(name), {}});
+                current = &sections.back();
+            }
             continue;
         }
         size_t eq = FindSeparator(line);
@@ -323,7 +330,11 @@ bool CSettingsStore::Parse(const std::string& text, Sections& sections)
         default:
             return false;
         }
-        current->values.push_back(v);
+        // Of values named alike the first is the one read; the others are dropped with the file's
+        // next write rather than appearing once the first is deleted.
+        if (std::none_of(current->values.begin(), current->values.end(),
+                         [&](const Value& known) { return SameName(known.name, v.name); }))
+            current->values.push_back(v);
     }
     // A file cut short (a crash of another writer, a full disk) lacks the end marker.
     return ended;

@@ -206,12 +206,13 @@ void CXGraphAxis::Serialize(CArchive& ar)
     m_strTitle = ar.ReadString();
     for (double* d : {&m_dDefaultMax, &m_dDefaultMin, &m_dMax, &m_dMin, &m_dStep})
         *d = ar.ReadDouble();
-    for (int* i : {&m_nOriginY, &m_nOriginX, &m_nAxisKind, &m_nArrowSize, &m_nTickLength})
-        *i = ar.ReadInt();
-    m_nOriginY = Coordinate(m_nOriginY);
-    m_nOriginX = Coordinate(m_nOriginX);
-    m_nArrowSize = Size(m_nArrowSize);
-    m_nTickLength = Clamped(m_nTickLength, -kSizeLimit, kSizeLimit);
+    // Sizes are clamped as they are read: the axis is the chart's already, and a file that ends
+    // within its record leaves what was read.
+    m_nOriginY = Coordinate(ar.ReadInt());
+    m_nOriginX = Coordinate(ar.ReadInt());
+    m_nAxisKind = ar.ReadInt();
+    m_nArrowSize = Size(ar.ReadInt());
+    m_nTickLength = Clamped(ar.ReadInt(), -kSizeLimit, kSizeLimit);
     m_crColor = ar.ReadDword();
     m_crGridColor = ar.ReadDword();
     m_nGridStyle = ar.ReadInt();
@@ -219,10 +220,9 @@ void CXGraphAxis::Serialize(CArchive& ar)
     m_bDateTime = ar.ReadBool();
     m_dMarkerSpace = ar.ReadDouble();
     m_dSpan = ar.ReadDouble();
-    for (int* i : {&m_nLength, &m_nCurveMarkerSize, &m_nPlacement})
-        *i = ar.ReadInt();
-    m_nLength = Coordinate(m_nLength);
-    m_nCurveMarkerSize = Size(m_nCurveMarkerSize);
+    m_nLength = Coordinate(ar.ReadInt());
+    m_nCurveMarkerSize = Size(ar.ReadInt());
+    m_nPlacement = ar.ReadInt();
     m_bShowCurveMarkers = ar.ReadBool();
     // A number format reaches printf (tick labels, cursor read-out): one that does not take
     // exactly one double is not taken. A date-time axis formats dates with its text instead.
@@ -388,11 +388,10 @@ void CXGraph::Serialize(CArchive& ar, int flags)
         m_LegendAlignment = ar.ReadInt();
         m_bSnapCursor = ar.ReadBool();
         m_nSnapRange = Size(ar.ReadInt());
-        for (int* i : {&m_nLeftMargin, &m_nTopMargin, &m_nRightMargin, &m_nBottomMargin, &m_nAxisSpace,
-                       &m_nSelectedSerie})
-            *i = ar.ReadInt();
+        // Each is clamped as it is read: a file that ends among them leaves what was read.
         for (int* i : {&m_nLeftMargin, &m_nTopMargin, &m_nRightMargin, &m_nBottomMargin, &m_nAxisSpace})
-            *i = Clamped(*i, 0, kCoordinateLimit);
+            *i = Clamped(ar.ReadInt(), 0, kCoordinateLimit);
+        m_nSelectedSerie = ar.ReadInt();
     }
     if (flags & XGRAPH_ARCHIVE_CURVES)
     {

@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -318,14 +319,16 @@ void CDlgSensorInformation::WriteSensorReportFile()
     const int L = m_pMainFrame->GetLanguageOffset();
     const CString directory = host->GetSensorReportDirectory();
     const int made = CreateReportDirectory(directory);
-    if (made == 3 || made == 5)
+    const int reason = errno;
+    if (made != 0)
     {
-        host->ShowMessage(LangText(5257, L) + " '" + directory + "' " + LangText(5258, L),
-                          MB_OK | MB_ICONERROR);
+        CString text = LangText(5257, L) + " '" + directory + "' " + LangText(5258, L);
+        // A missing parent or a denied access the text says itself; anything else gets its reason.
+        if (made != 3 && made != 5)
+            text += "\n" + CString(std::strerror(reason));
+        host->ShowMessage(text, MB_OK | MB_ICONERROR);
         return;
     }
-    if (made != 0)
-        return;
 
     // One moment names the file and dates its content; a name in use takes the next index, and
     // the file is only ever created, never opened over another report.
@@ -343,7 +346,12 @@ void CDlgSensorInformation::WriteSensorReportFile()
     }
     if (fd < 0)
     {
-        host->ShowMessage(host->ReportFileInUseMessage(name), MB_OK | MB_ICONERROR);
+        // Only names all taken are a matter of other files; anything else the file system refused.
+        const int error = errno;
+        host->ShowMessage(error == EEXIST
+                              ? host->ReportFileInUseMessage(name)
+                              : LangText(5390, L) + " '" + name + "': " + CString(std::strerror(error)),
+                          MB_OK | MB_ICONERROR);
         return;
     }
     CString text;

@@ -258,6 +258,44 @@ TEST_F(XGraphFilesTest, DamagedArchivesFailCleanly)
     other.RenderSurface();
 }
 
+// A file that ends right behind a size too big for any screen is refused, and what was read
+// of it is already within what a chart can show: the chart paints what was read.
+TEST_F(XGraphFilesTest, AFileCutBehindAHugeSizeLeavesNothingUnchecked)
+{
+    FullChart(chart);
+    chart.m_nLeftMargin = 2'000'000'001;
+    // A long title makes the first y axis's record longer than the least an axis takes, so the
+    // count of axes fits the file while the second axis is cut short.
+    chart.GetYAxis(0)->SetLabel(CString(std::string(600, 'T').c_str()));
+    chart.GetYAxis(1)->m_nArrowSize = 50'000'001;
+    chart.GetYAxis(1)->m_nTickLength = 50'000'002;
+    ASSERT_TRUE(chart.Save(Path("huge.bin").c_str(), 7));
+    const std::vector<uint8_t> huge = ReadAll(Path("huge.bin"));
+    const auto behind = [&](int32_t value)
+    {
+        const uint8_t le[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
+                               static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+        const auto it = std::search(huge.begin(), huge.end(), std::begin(le), std::end(le));
+        EXPECT_NE(it, huge.end()) << value;
+        return static_cast<size_t>(it - huge.begin()) + 4;
+    };
+    for (const int32_t value : {2'000'000'001, 50'000'001, 50'000'002})
+    {
+        WriteAll(Path("cut.bin"), std::vector<uint8_t>(huge.begin(), huge.begin() + behind(value)));
+        CXGraph c;
+        ASSERT_TRUE(Make(c));
+        EXPECT_FALSE(c.Load(Path("cut.bin").c_str())) << value;
+        EXPECT_LE(c.m_nLeftMargin, 32767) << value;
+        for (int i = 0; i < c.GetYAxisCount(); ++i)
+        {
+            EXPECT_LE(c.GetYAxis(i)->m_nArrowSize, 1000) << value;
+            EXPECT_LE(c.GetYAxis(i)->m_nTickLength, 1000) << value;
+        }
+        c.RenderSurface();
+        c.DestroyWindow();
+    }
+}
+
 TEST_F(XGraphFilesTest, LabelNamingAMissingCurveLoadsWithoutItsConnector)
 {
     FullChart(chart);

@@ -9,6 +9,7 @@
 #include "platform/CStringTable.h"
 
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -294,17 +295,34 @@ TEST_F(SensorReportTest, TheReadStartsOnlyOnceTheProtocolIsQuiet)
     EXPECT_EQ(FilesIn(temp.Path() + "/ident").size(), 1u);
 }
 
-TEST_F(SensorReportTest, AFileThatCannotBeCreatedIsNamedInTheMessage)
+TEST_F(SensorReportTest, AReportThatCannotBeCreatedSaysWhatFailedAndWhy)
 {
-    // The folder's name is taken by a file: the folder "exists", the report cannot be created in it.
-    const std::string dir = temp.Path() + "/taken";
-    std::ofstream(dir) << "x";
-    host.directory = dir.c_str();
-    page.WriteSensorReport(true);
-    host.userData.reading = false;
-    Advance(CDlgSensorInformation::SENSOR_REPORT_POLL_MS);
-    EXPECT_EQ(host.messages, std::vector<std::string>{"in use: " + dir + "/ID_202403050708090000.csv"});
-    EXPECT_EQ(ReadFile(dir), "x");
+    const std::string taken = temp.Path() + "/taken";
+    std::ofstream(taken) << "x";
+    const std::string tooLong = temp.Path() + "/" + std::string(300, 'n');
+    const struct
+    {
+        const char* name;
+        std::string directory;
+        std::string message;
+    } cases[] = {
+        // The folder's name is taken by a file: the folder "exists", the report cannot be created in it.
+        {"a file in the folder's place", taken,
+         LangText(5390, 0).str() + " '" + taken + "/ID_202403050708090000.csv': " + std::strerror(ENOTDIR)},
+        {"a folder name too long", tooLong,
+         LangText(5257, 0).str() + " '" + tooLong + "' " + LangText(5258, 0).str() + "\n" +
+             std::strerror(ENAMETOOLONG)},
+    };
+    for (const auto& c : cases)
+    {
+        host.directory = c.directory.c_str();
+        host.messages.clear();
+        page.WriteSensorReport(true);
+        host.userData.reading = false;
+        Advance(CDlgSensorInformation::SENSOR_REPORT_POLL_MS);
+        EXPECT_EQ(host.messages, std::vector<std::string>{c.message}) << c.name;
+    }
+    EXPECT_EQ(ReadFile(taken), "x");
 }
 
 TEST_F(SensorReportTest, AReportThatCannotBeWrittenCompletelyIsRemovedAndNamed)

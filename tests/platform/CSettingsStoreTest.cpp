@@ -152,6 +152,34 @@ TEST(CSettingsStore, GarbageAndMissingFilesDoNotCrash)
     EXPECT_TRUE(none.WriteInt("A", "B", 1)); // creates the folders
 }
 
+// A file edited by hand may name a section twice, in any case: its values are all there, the
+// first of a name wins, and a write of something else changes none of that.
+TEST(CSettingsStore, ASectionNamedTwiceReadsAsOneBeforeAndAfterAWrite)
+{
+    CTempDir dir;
+    const std::string path = dir.File("edited.conf");
+    WriteFile(
+        path,
+        "[Sec]\n; emptied by hand\n\n[Other]\nC=i:3\n\n[sec]\nB=s:two\n\n[SEC]\nA=i:1\nB=s:later\n[[end]]\n");
+    const struct
+    {
+        const char* pass;
+        std::vector<CString> sections;
+    } passes[] = {{"as edited", {"Sec", "Other"}}, {"as written", {"Sec", "Other", "Unrelated"}}};
+    for (const auto& [pass, sections] : passes)
+    {
+        CRecordingPromptService prompt;
+        CSettingsStore s(path.c_str(), &prompt);
+        EXPECT_FALSE(s.WasDamaged()) << pass;
+        EXPECT_EQ(s.EnumValues("Sec"), (std::vector<CString>{"B", "A"})) << pass;
+        EXPECT_EQ(s.GetString("Sec", "B"), "two") << pass;
+        EXPECT_EQ(s.GetInt("Sec", "A", -1), 1) << pass;
+        EXPECT_EQ(s.GetInt("Other", "C", -1), 3) << pass;
+        EXPECT_EQ(s.EnumSubkeys(""), sections) << pass;
+        ASSERT_TRUE(s.WriteInt("Unrelated", "X", 1)) << pass;
+    }
+}
+
 TEST(CSettingsStore, WriteFailureIsReportedOnceAndKeepsValuesInMemory)
 {
     CTempDir dir;
