@@ -45,7 +45,7 @@ int CDataManager::addPoint(int curve, double x, double y, IOwner* owner)
     {
         // Sizes in size_t: the byte size of a doubled buffer passes int long before the count.
         const std::size_t wanted = buffer ? std::size_t(capacity) * 2 : std::size_t(kFirstCapacity);
-        const std::size_t newCapacity = std::min(wanted, m_nCeiling);
+        const std::size_t newCapacity = std::min(wanted, PointLimit());
         if (newCapacity <= std::size_t(count))
         {
             m_bFull = true;
@@ -67,6 +67,20 @@ int CDataManager::addPoint(int curve, double x, double y, IOwner* owner)
     buffer[count].fXVal = x;
     buffer[count].fYVal = y;
     return ++count;
+}
+
+std::size_t PointMemoryBudget(std::uint64_t held, std::uint64_t available, std::uint64_t limit)
+{
+    std::uint64_t budget = available > 0 ? held + available / 4 * 3 : UINT64_MAX;
+    if (limit > 0)
+        budget = std::min(budget, limit);
+    return budget >= SIZE_MAX ? SIZE_MAX : static_cast<std::size_t>(budget);
+}
+
+void CDataManager::SetMemoryBudget(std::size_t bytes, int curves)
+{
+    m_nBudgetPoints =
+        bytes == SIZE_MAX ? SIZE_MAX : bytes / (std::size_t(std::max(curves, 1)) * sizeof(TDataPoint));
 }
 
 bool CDataManager::clearCurve(int curve)

@@ -6,7 +6,14 @@
 
 #include "display/chart/TDataPoint.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
+
+// The bytes a measurement's points may take: three quarters of the memory available at its start
+// (the rest is the program's and the system's), beside what the buffers already hold, lowered to
+// the user's limit; SIZE_MAX when neither is known.
+std::size_t PointMemoryBudget(std::uint64_t held, std::uint64_t available, std::uint64_t limit);
 
 class CDataManager
 {
@@ -46,11 +53,18 @@ public:
     void ResetFull() { m_bFull = false; }
     // The largest number of points one curve may hold; lowered by tests to reach the limit.
     void SetPointCeiling(std::size_t ceiling) { m_nCeiling = ceiling; }
+    // The bytes the buffers of the curves fed together may hold: each of them gets an equal
+    // share, so that they all stop at one count, and a growth past it is refused as one past the
+    // ceiling is. SIZE_MAX for none.
+    void SetMemoryBudget(std::size_t bytes, int curves);
+    // The points one curve may hold under both the ceiling and the budget.
+    std::size_t PointLimit() const { return std::min(m_nCeiling, m_nBudgetPoints); }
 
 private:
     TDataPoint* m_pBuffers[kCurves] = {};
     int m_nCounts[kCurves] = {};
     int m_nCapacities[kCurves] = {};
     std::size_t m_nCeiling = 2147483647u;
+    std::size_t m_nBudgetPoints = SIZE_MAX;
     bool m_bFull = false;
 };

@@ -132,6 +132,12 @@ int CGraphicDisplayWnd::AddPoint(int curve, double x, double y)
     return m_pDataManager->addPoint(curve, x, y, this);
 }
 
+void CGraphicDisplayWnd::SetStoreMemoryBudget(std::size_t bytes, int curves)
+{
+    CCritLock lock(m_Lock);
+    m_pDataManager->SetMemoryBudget(bytes, curves);
+}
+
 void CGraphicDisplayWnd::OnBufferGrown(int curve, TDataPoint* buffer, int count)
 {
     // The chart must never draw from the freed buffer: hand it the new one at once. The points

@@ -84,6 +84,13 @@ void CMainFrame::RestoreWindowAndBars()
         ShowPage(IDD_DLG_MEASURE_ADJUST);
 }
 
+std::uint64_t CMainFrame::DiagramMemoryLimit()
+{
+    // Read at each start, so that an edited file counts without a restart.
+    const int mb = Store().GetInt(kSettings, "DiagramMemoryLimitMB", 0);
+    return mb > 0 ? static_cast<std::uint64_t>(mb) << 20 : 0;
+}
+
 void CMainFrame::SaveSettings()
 {
     CSettingsStore& store = Store();

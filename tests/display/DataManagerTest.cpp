@@ -124,3 +124,59 @@ TEST(DataManager, GrowthPastTheCeilingKeepsTheCountAndReportsFull)
         EXPECT_EQ(store.addPoint(1, 0.0, 0.0, &owner), 1) << c.ceiling;
     }
 }
+
+TEST(DataManager, AMemoryBudgetStopsCurvesFedTogetherAtOneCount)
+{
+    constexpr std::size_t kPoint = sizeof(TDataPoint);
+    struct Case
+    {
+        int curves;
+        std::size_t budget;
+        int stored;
+    };
+    // The last growth takes what is left of the curve's share.
+    for (const Case& c : {Case{3, 3 * 25000 * kPoint, 25000}, Case{3, 3 * 25000 * kPoint + 47, 25000},
+                          Case{2, 2 * 40000 * kPoint, 40000}, Case{1, 10000 * kPoint, 10000},
+                          Case{3, 3 * 20000 * kPoint, 20000}})
+    {
+        CDataManager store;
+        RecordingOwner owner;
+        store.SetMemoryBudget(c.budget, c.curves);
+        int counts[3] = {};
+        for (int i = 0; i < c.stored + 5000 && !store.IsFull(); ++i)
+            for (int curve = 0; curve < c.curves; ++curve)
+                counts[curve] = store.addPoint(curve, i, -i, &owner);
+        EXPECT_TRUE(store.IsFull()) << c.budget;
+        std::size_t held = 0;
+        for (int curve = 0; curve < CDataManager::kCurves; ++curve)
+            held += std::size_t(std::max(store.getCapacity(curve), 0)) * kPoint;
+        EXPECT_LE(held, c.budget) << c.budget;
+        for (int curve = 0; curve < c.curves; ++curve)
+        {
+            EXPECT_EQ(counts[curve], c.stored) << c.budget << " curve " << curve;
+            EXPECT_EQ(store.getCount(curve), c.stored) << c.budget << " curve " << curve;
+            EXPECT_EQ(store.getBuffer(curve)[c.stored - 1].fYVal, 1.0 - c.stored) << c.budget;
+        }
+    }
+}
+
+TEST(DataManager, TheBudgetIsThreeQuartersOfTheAvailableMemoryBesideTheHeldAtMostTheLimit)
+{
+    constexpr std::uint64_t MB = 1 << 20;
+    struct Case
+    {
+        std::uint64_t held, available, limit;
+        std::size_t budget;
+    };
+    const Case cases[] = {
+        {0, 8000 * MB, 0, 6000 * MB},
+        {100 * MB, 400 * MB, 0, 400 * MB},
+        {0, 8000 * MB, 64 * MB, 64 * MB},
+        {0, 40 * MB, 64 * MB, 30 * MB},
+        {0, 0, 64 * MB, 64 * MB}, // the machine's memory unknown
+        {0, 0, 0, SIZE_MAX},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PointMemoryBudget(c.held, c.available, c.limit), c.budget)
+            << c.held << " " << c.available << " " << c.limit;
+}
