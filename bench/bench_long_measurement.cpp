@@ -117,6 +117,9 @@ void BM_LongMeasurement(benchmark::State& state)
             }
             queue.AdvanceTime(clock, 1);
             const double ms = MsSince(t);
+            if (ms > 50.0)
+                printf("stall of %.0f ms at %.1f s of the sensor's time, %d points\n", ms, fed / 5000.0,
+                       diagram->GetPointCount());
             if (ms > longestMs)
             {
                 longestMs = ms;

@@ -11,9 +11,25 @@ bool ValidCurve(int curve)
     return curve >= 0 && curve < CDataManager::kCurves;
 }
 
-// The buffers are mappings of their own, so that a doubling moves the pages instead of copying
-// them: a copy of a long measurement's points into fresh memory held the GUI thread for a tenth
-// of a second and more. The new half is touched only as points arrive.
+// A curve's buffer is address space for the most points it may hold, set aside without memory
+// behind it; a growth only opens more of it, so the points never move. A moved buffer (mremap)
+// copied nothing, but its pages were faulted in again at the next paint, which held the GUI
+// thread 30 ms at a million points and a quarter of a second at ten million. Pages take memory
+// only as points arrive.
+TDataPoint* ReservePoints(std::size_t count)
+{
+    void* p = mmap(nullptr, count * sizeof(TDataPoint), PROT_NONE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    return p == MAP_FAILED ? nullptr : static_cast<TDataPoint*>(p);
+}
+
+bool OpenPoints(TDataPoint* points, std::size_t count)
+{
+    return mprotect(points, count * sizeof(TDataPoint), PROT_READ | PROT_WRITE) == 0;
+}
+
+// Where the address space cannot be set aside (a limit on it), a buffer is a mapping of its own
+// that a doubling moves rather than copies.
 TDataPoint* MapPoints(std::size_t count)
 {
     void* p =
@@ -52,8 +68,27 @@ int CDataManager::addPoint(int curve, double x, double y, IOwner* owner)
             return count;
         }
         // A failed growth leaves the old buffer as it was.
-        TDataPoint* grown =
-            buffer ? GrowPoints(buffer, std::size_t(capacity), newCapacity) : MapPoints(newCapacity);
+        std::size_t& reserved = m_nReserved[curve];
+        TDataPoint* grown = nullptr;
+        if (!buffer)
+        {
+            reserved = std::max(m_nCeiling, newCapacity);
+            grown = ReservePoints(reserved);
+            if (grown && !OpenPoints(grown, newCapacity))
+            {
+                UnmapPoints(grown, reserved);
+                grown = nullptr;
+            }
+            if (!grown)
+            {
+                reserved = 0;
+                grown = MapPoints(newCapacity);
+            }
+        }
+        else if (reserved > 0)
+            grown = newCapacity <= reserved && OpenPoints(buffer, newCapacity) ? buffer : nullptr;
+        else
+            grown = GrowPoints(buffer, std::size_t(capacity), newCapacity);
         if (!grown)
         {
             m_bFull = true;
@@ -128,7 +163,8 @@ void CDataManager::freeAll()
 {
     for (int c = 0; c < kCurves; ++c)
     {
-        UnmapPoints(m_pBuffers[c], std::size_t(m_nCapacities[c]));
+        UnmapPoints(m_pBuffers[c], m_nReserved[c] > 0 ? m_nReserved[c] : std::size_t(m_nCapacities[c]));
+        m_nReserved[c] = 0;
         m_pBuffers[c] = nullptr;
         m_nCounts[c] = 0;
         m_nCapacities[c] = 0;

@@ -1,6 +1,6 @@
 #pragma once
 // The live diagram's point store: ten growable point buffers that the chart draws from
-// directly. A buffer starts at 10000 points and doubles when full, moved rather than copied;
+// directly. A buffer starts at 10000 points and doubles when full, in place;
 // clearing a curve only resets its count, so the chart may keep drawing the old points until it
 // is given new ones.
 
@@ -64,6 +64,8 @@ private:
     TDataPoint* m_pBuffers[kCurves] = {};
     int m_nCounts[kCurves] = {};
     int m_nCapacities[kCurves] = {};
+    // Points of address space set aside per buffer; 0 for a buffer that moves as it grows.
+    std::size_t m_nReserved[kCurves] = {};
     std::size_t m_nCeiling = 2147483647u;
     std::size_t m_nBudgetPoints = SIZE_MAX;
     bool m_bFull = false;
