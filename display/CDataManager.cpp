@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <sys/mman.h>
 
 namespace
@@ -101,6 +102,14 @@ int CDataManager::addPoint(int curve, double x, double y, IOwner* owner)
     }
     buffer[count].fXVal = x;
     buffer[count].fYVal = y;
+    TExtents& e = m_extents[curve];
+    if (count == 0)
+        e = {HUGE_VAL, -HUGE_VAL, HUGE_VAL, -HUGE_VAL};
+    // A comparison with NaN is false: it never replaces a value.
+    e.minX = x < e.minX ? x : e.minX;
+    e.maxX = x > e.maxX ? x : e.maxX;
+    e.minY = y < e.minY ? y : e.minY;
+    e.maxY = y > e.maxY ? y : e.maxY;
     return ++count;
 }
 
@@ -139,6 +148,21 @@ int CDataManager::getCapacity(int curve) const
 TDataPoint* CDataManager::getBuffer(int curve) const
 {
     return ValidCurve(curve) ? m_pBuffers[curve] : nullptr;
+}
+
+bool CDataManager::getExtents(int curve, double* minX, double* maxX, double* minY, double* maxY) const
+{
+    if (!ValidCurve(curve) || m_nCounts[curve] <= 0)
+        return false;
+    const TExtents& e = m_extents[curve];
+    const TDataPoint& first = m_pBuffers[curve][0];
+    const bool x = e.minX <= e.maxX;
+    const bool y = e.minY <= e.maxY;
+    *minX = x ? e.minX : first.fXVal;
+    *maxX = x ? e.maxX : first.fXVal;
+    *minY = y ? e.minY : first.fYVal;
+    *maxY = y ? e.maxY : first.fYVal;
+    return true;
 }
 
 double CDataManager::getAbsoluteXMin() const

@@ -43,6 +43,11 @@ public:
     int getCount(int curve) const;
     int getCapacity(int curve) const;
     TDataPoint* getBuffer(int curve) const;
+    // The smallest and largest x and y of the curve's points, kept as they arrive so that fitting
+    // a long measurement's curve need not read them all again; NaN takes no part, and a curve
+    // without a number keeps its first point's values, as the chart's own fit does. False for a
+    // curve without points.
+    bool getExtents(int curve, double* minX, double* maxX, double* minY, double* maxY) const;
     // Smallest first x and largest newest x over the curves holding points; DBL_MAX and
     // -DBL_MAX when none does.
     double getAbsoluteXMin() const;
@@ -64,6 +69,11 @@ private:
     TDataPoint* m_pBuffers[kCurves] = {};
     int m_nCounts[kCurves] = {};
     int m_nCapacities[kCurves] = {};
+    struct TExtents
+    {
+        double minX, maxX, minY, maxY;
+    };
+    TExtents m_extents[kCurves] = {};
     // Points of address space set aside per buffer; 0 for a buffer that moves as it grows.
     std::size_t m_nReserved[kCurves] = {};
     std::size_t m_nCeiling = 2147483647u;
