@@ -86,7 +86,7 @@ void CMainFrame::RestoreWindowAndBars()
 
 std::uint64_t CMainFrame::DiagramMemoryLimit()
 {
-    // Read at each start, so that an edited file counts without a restart.
+    // Asked at each start: a value the settings take while the program runs counts at the next.
     const int mb = Store().GetInt(kSettings, "DiagramMemoryLimitMB", 0);
     return mb > 0 ? static_cast<std::uint64_t>(mb) << 20 : 0;
 }
