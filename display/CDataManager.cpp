@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace
 {
@@ -12,8 +13,8 @@ bool ValidCurve(int curve)
     return curve >= 0 && curve < CDataManager::kCurves;
 }
 
-// A curve's buffer is address space for the most points it may hold, set aside without memory
-// behind it; a growth only opens more of it, so the points never move. A moved buffer (mremap)
+// A curve's buffer is address space for as many points as the budget allows, set aside without
+// memory behind it; a growth only opens more of it, so the points never move. A moved buffer (mremap)
 // copied nothing, but its pages were faulted in again at the next paint, which held the GUI
 // thread 30 ms at a million points and a quarter of a second at ten million. Pages take memory
 // only as points arrive.
@@ -73,7 +74,7 @@ int CDataManager::addPoint(int curve, double x, double y, IOwner* owner)
         TDataPoint* grown = nullptr;
         if (!buffer)
         {
-            reserved = std::max(m_nCeiling, newCapacity);
+            reserved = std::max(PointLimit(), newCapacity);
             grown = ReservePoints(reserved);
             if (grown && !OpenPoints(grown, newCapacity))
             {
@@ -86,10 +87,24 @@ int CDataManager::addPoint(int curve, double x, double y, IOwner* owner)
                 grown = MapPoints(newCapacity);
             }
         }
-        else if (reserved > 0)
-            grown = newCapacity <= reserved && OpenPoints(buffer, newCapacity) ? buffer : nullptr;
+        else if (newCapacity <= reserved)
+            grown = OpenPoints(buffer, newCapacity) ? buffer : nullptr;
         else
+        {
+            // Past the space set aside (a later measurement's larger budget): the rest of it goes
+            // and the buffer moves as it grows from now on.
+            if (reserved > 0)
+            {
+                const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+                const std::size_t open =
+                    (std::size_t(capacity) * sizeof(TDataPoint) + page - 1) / page * page;
+                const std::size_t all = reserved * sizeof(TDataPoint);
+                if (all > open)
+                    munmap(reinterpret_cast<char*>(buffer) + open, all - open);
+                reserved = 0;
+            }
             grown = GrowPoints(buffer, std::size_t(capacity), newCapacity);
+        }
         if (!grown)
         {
             m_bFull = true;

@@ -239,3 +239,26 @@ TEST(DataManager, GrowthKeepsThePointsInPlaceAndStillGrowsUnderAnAddressSpaceLim
         }
     }
 }
+
+// The space set aside follows the budget of the measurement that began the buffer; a later,
+// larger budget still lets it grow, then by moving.
+TEST(DataManager, ALargerBudgetGrowsABufferPastTheSpaceSetAsideForIt)
+{
+    CDataManager store;
+    RecordingOwner owner;
+    store.SetMemoryBudget(15000 * sizeof(TDataPoint), 1);
+    for (int i = 0; i < 15000; ++i)
+        store.addPoint(0, i, -i, &owner);
+    EXPECT_EQ(store.addPoint(0, 0, 0, &owner), 15000);
+    EXPECT_TRUE(store.IsFull());
+    store.ResetFull();
+    store.SetMemoryBudget(SIZE_MAX, 1);
+    for (int i = 15000; i < 40000; ++i)
+        ASSERT_EQ(store.addPoint(0, i, -i, &owner), i + 1);
+    EXPECT_FALSE(store.IsFull());
+    const TDataPoint* b = store.getBuffer(0);
+    ASSERT_FALSE(owner.m_grown.empty());
+    EXPECT_EQ(owner.m_grown.back().buffer, b);
+    for (int i : {0, 14999, 15000, 39999})
+        EXPECT_EQ(b[i].fYVal, -i) << i;
+}
