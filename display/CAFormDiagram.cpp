@@ -9,6 +9,7 @@
 #include "platform/CDialog.h"
 #include "platform/CStringTable.h"
 #include "platform/CWinApp.h"
+#include "platform/MemoryInfo.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -235,8 +236,31 @@ void CAFormDiagram::PrepareForMeasurement(BOOL clearCurves)
         m_dXMax = RANGE_MAX_START;
     }
     m_dOwnTime = 0.0;
+    if (clearCurves)
+        TakeMemoryBudget();
     m_uRefreshPeriod = RefreshPeriodOf(m_dInterval);
     SetTimer(TIMER_REFRESH, m_uRefreshPeriod);
+}
+
+void CAFormDiagram::TakeMemoryBudget()
+{
+    if (!m_pGraphicDisplay)
+        return;
+    // The curves of this measurement share the budget; what their buffers hold from an earlier
+    // one is theirs already and not counted as available.
+    const CDataManager& store = m_pGraphicDisplay->GetDataManager();
+    int curves = 0;
+    std::uint64_t held = 0;
+    for (int i = 0; i < 3; ++i)
+    {
+        if (!m_bChannelOn[AXIS_Y1 + i])
+            continue;
+        ++curves;
+        held += static_cast<std::uint64_t>(std::max(store.getCapacity(i), 0)) * sizeof(TDataPoint);
+    }
+    IDiagramViewHost* host = FrameHost();
+    const std::uint64_t limit = host ? host->DiagramMemoryLimit() : 0;
+    m_pGraphicDisplay->SetStoreMemoryBudget(PointMemoryBudget(held, AvailableMemoryBytes(), limit), curves);
 }
 
 void CAFormDiagram::SetPointLimit(BOOL on, int limit)

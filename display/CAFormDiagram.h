@@ -110,6 +110,8 @@ private:
     void ReturnToReady();
     // What follows a finished diagram storage: the pending close, else the page's end handling.
     void ContinueAfterStorage();
+    // The point store's memory budget for the measurement that starts.
+    void TakeMemoryBudget();
 
     // No measurement has set the channels yet.
     bool m_bChannelsFromMeasurement = false;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace
 {
@@ -11,9 +13,25 @@ bool ValidCurve(int curve)
     return curve >= 0 && curve < CDataManager::kCurves;
 }
 
-// The buffers are mappings of their own, so that a doubling moves the pages instead of copying
-// them: a copy of a long measurement's points into fresh memory held the GUI thread for a tenth
-// of a second and more. The new half is touched only as points arrive.
+// A curve's buffer is address space for as many points as the budget allows, set aside without
+// memory behind it; a growth only opens more of it, so the points never move. A moved buffer (mremap)
+// copied nothing, but its pages were faulted in again at the next paint, which held the GUI
+// thread 30 ms at a million points and a quarter of a second at ten million. Pages take memory
+// only as points arrive.
+TDataPoint* ReservePoints(std::size_t count)
+{
+    void* p = mmap(nullptr, count * sizeof(TDataPoint), PROT_NONE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    return p == MAP_FAILED ? nullptr : static_cast<TDataPoint*>(p);
+}
+
+bool OpenPoints(TDataPoint* points, std::size_t count)
+{
+    return mprotect(points, count * sizeof(TDataPoint), PROT_READ | PROT_WRITE) == 0;
+}
+
+// Where the address space cannot be set aside (a limit on it), a buffer is a mapping of its own
+// that a doubling moves rather than copies.
 TDataPoint* MapPoints(std::size_t count)
 {
     void* p =
@@ -45,15 +63,48 @@ int CDataManager::addPoint(int curve, double x, double y, IOwner* owner)
     {
         // Sizes in size_t: the byte size of a doubled buffer passes int long before the count.
         const std::size_t wanted = buffer ? std::size_t(capacity) * 2 : std::size_t(kFirstCapacity);
-        const std::size_t newCapacity = std::min(wanted, m_nCeiling);
+        const std::size_t newCapacity = std::min(wanted, PointLimit());
         if (newCapacity <= std::size_t(count))
         {
             m_bFull = true;
             return count;
         }
         // A failed growth leaves the old buffer as it was.
-        TDataPoint* grown =
-            buffer ? GrowPoints(buffer, std::size_t(capacity), newCapacity) : MapPoints(newCapacity);
+        std::size_t& reserved = m_nReserved[curve];
+        TDataPoint* grown = nullptr;
+        if (!buffer)
+        {
+            reserved = std::max(PointLimit(), newCapacity);
+            grown = ReservePoints(reserved);
+            if (grown && !OpenPoints(grown, newCapacity))
+            {
+                UnmapPoints(grown, reserved);
+                grown = nullptr;
+            }
+            if (!grown)
+            {
+                reserved = 0;
+                grown = MapPoints(newCapacity);
+            }
+        }
+        else if (newCapacity <= reserved)
+            grown = OpenPoints(buffer, newCapacity) ? buffer : nullptr;
+        else
+        {
+            // Past the space set aside (a later measurement's larger budget): the rest of it goes
+            // and the buffer moves as it grows from now on.
+            if (reserved > 0)
+            {
+                const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+                const std::size_t open =
+                    (std::size_t(capacity) * sizeof(TDataPoint) + page - 1) / page * page;
+                const std::size_t all = reserved * sizeof(TDataPoint);
+                if (all > open)
+                    munmap(reinterpret_cast<char*>(buffer) + open, all - open);
+                reserved = 0;
+            }
+            grown = GrowPoints(buffer, std::size_t(capacity), newCapacity);
+        }
         if (!grown)
         {
             m_bFull = true;
@@ -66,7 +117,29 @@ int CDataManager::addPoint(int curve, double x, double y, IOwner* owner)
     }
     buffer[count].fXVal = x;
     buffer[count].fYVal = y;
+    TExtents& e = m_extents[curve];
+    if (count == 0)
+        e = {HUGE_VAL, -HUGE_VAL, HUGE_VAL, -HUGE_VAL};
+    // A comparison with NaN is false: it never replaces a value.
+    e.minX = x < e.minX ? x : e.minX;
+    e.maxX = x > e.maxX ? x : e.maxX;
+    e.minY = y < e.minY ? y : e.minY;
+    e.maxY = y > e.maxY ? y : e.maxY;
     return ++count;
+}
+
+std::size_t PointMemoryBudget(std::uint64_t held, std::uint64_t available, std::uint64_t limit)
+{
+    std::uint64_t budget = available > 0 ? held + available / 4 * 3 : UINT64_MAX;
+    if (limit > 0)
+        budget = std::min(budget, limit);
+    return budget >= SIZE_MAX ? SIZE_MAX : static_cast<std::size_t>(budget);
+}
+
+void CDataManager::SetMemoryBudget(std::size_t bytes, int curves)
+{
+    m_nBudgetPoints =
+        bytes == SIZE_MAX ? SIZE_MAX : bytes / (std::size_t(std::max(curves, 1)) * sizeof(TDataPoint));
 }
 
 bool CDataManager::clearCurve(int curve)
@@ -92,6 +165,21 @@ TDataPoint* CDataManager::getBuffer(int curve) const
     return ValidCurve(curve) ? m_pBuffers[curve] : nullptr;
 }
 
+bool CDataManager::getExtents(int curve, double* minX, double* maxX, double* minY, double* maxY) const
+{
+    if (!ValidCurve(curve) || m_nCounts[curve] <= 0)
+        return false;
+    const TExtents& e = m_extents[curve];
+    const TDataPoint& first = m_pBuffers[curve][0];
+    const bool x = e.minX <= e.maxX;
+    const bool y = e.minY <= e.maxY;
+    *minX = x ? e.minX : first.fXVal;
+    *maxX = x ? e.maxX : first.fXVal;
+    *minY = y ? e.minY : first.fYVal;
+    *maxY = y ? e.maxY : first.fYVal;
+    return true;
+}
+
 double CDataManager::getAbsoluteXMin() const
 {
     double result = DBL_MAX;
@@ -114,7 +202,8 @@ void CDataManager::freeAll()
 {
     for (int c = 0; c < kCurves; ++c)
     {
-        UnmapPoints(m_pBuffers[c], std::size_t(m_nCapacities[c]));
+        UnmapPoints(m_pBuffers[c], m_nReserved[c] > 0 ? m_nReserved[c] : std::size_t(m_nCapacities[c]));
+        m_nReserved[c] = 0;
         m_pBuffers[c] = nullptr;
         m_nCounts[c] = 0;
         m_nCapacities[c] = 0;

@@ -132,6 +132,12 @@ int CGraphicDisplayWnd::AddPoint(int curve, double x, double y)
     return m_pDataManager->addPoint(curve, x, y, this);
 }
 
+void CGraphicDisplayWnd::SetStoreMemoryBudget(std::size_t bytes, int curves)
+{
+    CCritLock lock(m_Lock);
+    m_pDataManager->SetMemoryBudget(bytes, curves);
+}
+
 void CGraphicDisplayWnd::OnBufferGrown(int curve, TDataPoint* buffer, int count)
 {
     // The chart must never draw from the freed buffer: hand it the new one at once. The points
@@ -168,9 +174,17 @@ void CGraphicDisplayWnd::showCurve(int curve, BOOL visible, BOOL axisVisible, BO
             m_bBusy = false;
             return;
         }
-        // The chart ignores a registration of no points and keeps the old ones.
-        m_pChart->SetData(buffer, m_pDataManager->getCount(curve), curve, 0, curve, false, false,
-                          fit != FALSE);
+        // The chart ignores a registration of no points and keeps the old ones. The fit takes the
+        // store's extents: the chart's own would read every point at every refresh.
+        double minX = 0, maxX = 0, minY = 0, maxY = 0;
+        if (m_pChart->SetData(buffer, m_pDataManager->getCount(curve), curve, 0, curve, false, false,
+                              false) &&
+            fit && m_pDataManager->getExtents(curve, &minX, &maxX, &minY, &maxY))
+        {
+            m_pChart->GetXAxis(0)->SetRange(minX, maxX);
+            if (m_pChart->GetYAxisCount() > curve)
+                m_pChart->GetYAxis(curve)->SetRange(minY, maxY);
+        }
         m_pRegistered[curve] = buffer;
         if (m_pChart->GetCurveCount() > curve)
         {

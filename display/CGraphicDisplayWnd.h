@@ -80,6 +80,9 @@ public:
     // The store ran out of room for a curve's points (see CDataManager).
     bool IsStoreFull() const { return m_pDataManager->IsFull(); }
     void ResetStoreFull() { m_pDataManager->ResetFull(); }
+    // The bytes the points of the given number of curves fed together may take (see
+    // CDataManager::SetMemoryBudget).
+    void SetStoreMemoryBudget(std::size_t bytes, int curves);
 
     // ---- visible interval ----
     void SetXRange(double from, double to);

@@ -7,6 +7,8 @@
 #include "platform/CString.h"
 #include "platform/WinTypes.h"
 
+#include <cstdint>
+
 class CMeasureAdjustSettings;
 class CDocumentationSettings;
 
@@ -33,6 +35,9 @@ public:
     virtual bool IsClosePending() = 0;
     // The frame's start-up has not yet completed.
     virtual bool IsStartPending() = 0;
+    // The bytes the diagram's points may take at most by the user's setting; 0 for no limit
+    // beyond the machine's memory.
+    virtual std::uint64_t DiagramMemoryLimit() = 0;
     virtual CString GetSaveAsBitmapPath() = 0;
     virtual CString GetPrintBitmapPath() = 0;
     // The window of the bar that hosts the diagram view.

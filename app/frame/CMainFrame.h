@@ -562,6 +562,7 @@ public:
     bool IsSampleListMarked() override { return m_format.m_bFirstSampleTaken; }
     bool IsSensorLost() override { return m_bConnectionLost != 0; }
     bool IsStartPending() override { return m_bStartUpPending != 0; }
+    std::uint64_t DiagramMemoryLimit() override;
     CString GetSaveAsBitmapPath() override { return m_strDiagramPath; }
     CString GetPrintBitmapPath() override { return m_strTempDiagramBmp; }
     HWND GetDiagramBarHandle() override { return m_wndViewBarDiagram.GetSafeHwnd(); }

@@ -84,6 +84,13 @@ void CMainFrame::RestoreWindowAndBars()
         ShowPage(IDD_DLG_MEASURE_ADJUST);
 }
 
+std::uint64_t CMainFrame::DiagramMemoryLimit()
+{
+    // Asked at each start: a value the settings take while the program runs counts at the next.
+    const int mb = Store().GetInt(kSettings, "DiagramMemoryLimitMB", 0);
+    return mb > 0 ? static_cast<std::uint64_t>(mb) << 20 : 0;
+}
+
 void CMainFrame::SaveSettings()
 {
     CSettingsStore& store = Store();

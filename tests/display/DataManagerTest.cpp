@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cstdio>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -44,7 +47,9 @@ TEST(DataManager, FirstPointAllocatesAndGrowthDoublesKeepingPoints)
     EXPECT_EQ(owner.m_grown[0].curve, 3);
     EXPECT_EQ(owner.m_grown[0].count, 10000);
     EXPECT_EQ(owner.m_grown[0].buffer, store.getBuffer(3));
-    EXPECT_NE(store.getBuffer(3), first);
+    // Grown where it lies: a moved buffer's pages are faulted in again at the next paint, which
+    // held the GUI thread a quarter of a second at ten million points.
+    EXPECT_EQ(store.getBuffer(3), first);
     const TDataPoint* b = store.getBuffer(3);
     EXPECT_EQ(b[0].fYVal, 100.0);
     EXPECT_EQ(b[9999].fXVal, 9999.0);
@@ -123,4 +128,137 @@ TEST(DataManager, GrowthPastTheCeilingKeepsTheCountAndReportsFull)
         // Other curves still take points.
         EXPECT_EQ(store.addPoint(1, 0.0, 0.0, &owner), 1) << c.ceiling;
     }
+}
+
+TEST(DataManager, AMemoryBudgetStopsCurvesFedTogetherAtOneCount)
+{
+    constexpr std::size_t kPoint = sizeof(TDataPoint);
+    struct Case
+    {
+        int curves;
+        std::size_t budget;
+        int stored;
+    };
+    // The last growth takes what is left of the curve's share.
+    for (const Case& c : {Case{3, 3 * 25000 * kPoint, 25000}, Case{3, 3 * 25000 * kPoint + 47, 25000},
+                          Case{2, 2 * 40000 * kPoint, 40000}, Case{1, 10000 * kPoint, 10000},
+                          Case{3, 3 * 20000 * kPoint, 20000}})
+    {
+        CDataManager store;
+        RecordingOwner owner;
+        store.SetMemoryBudget(c.budget, c.curves);
+        int counts[3] = {};
+        for (int i = 0; i < c.stored + 5000 && !store.IsFull(); ++i)
+            for (int curve = 0; curve < c.curves; ++curve)
+                counts[curve] = store.addPoint(curve, i, -i, &owner);
+        EXPECT_TRUE(store.IsFull()) << c.budget;
+        std::size_t held = 0;
+        for (int curve = 0; curve < CDataManager::kCurves; ++curve)
+            held += std::size_t(std::max(store.getCapacity(curve), 0)) * kPoint;
+        EXPECT_LE(held, c.budget) << c.budget;
+        for (int curve = 0; curve < c.curves; ++curve)
+        {
+            EXPECT_EQ(counts[curve], c.stored) << c.budget << " curve " << curve;
+            EXPECT_EQ(store.getCount(curve), c.stored) << c.budget << " curve " << curve;
+            EXPECT_EQ(store.getBuffer(curve)[c.stored - 1].fYVal, 1.0 - c.stored) << c.budget;
+        }
+    }
+}
+
+TEST(DataManager, TheBudgetIsThreeQuartersOfTheAvailableMemoryBesideTheHeldAtMostTheLimit)
+{
+    constexpr std::uint64_t MB = 1 << 20;
+    struct Case
+    {
+        std::uint64_t held, available, limit;
+        std::size_t budget;
+    };
+    const Case cases[] = {
+        {0, 8000 * MB, 0, 6000 * MB},
+        {100 * MB, 400 * MB, 0, 400 * MB},
+        {0, 8000 * MB, 64 * MB, 64 * MB},
+        {0, 40 * MB, 64 * MB, 30 * MB},
+        {0, 0, 64 * MB, 64 * MB}, // the machine's memory unknown
+        {0, 0, 0, SIZE_MAX},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PointMemoryBudget(c.held, c.available, c.limit), c.budget)
+            << c.held << " " << c.available << " " << c.limit;
+}
+
+// Through many doublings the points stay where the chart was given them; where the address space
+// for that cannot be set aside (a limit on it), the buffers still grow, moving as they must.
+TEST(DataManager, GrowthKeepsThePointsInPlaceAndStillGrowsUnderAnAddressSpaceLimit)
+{
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
+    for (bool limited : {false, true})
+    {
+        if (limited)
+        {
+            // A sanitizer's shadow memory takes more address space than the limit leaves.
+            long pages = 0;
+            if (FILE* f = fopen("/proc/self/statm", "r"))
+            {
+                if (fscanf(f, "%ld", &pages) != 1)
+                    pages = 0;
+                fclose(f);
+            }
+            if (static_cast<unsigned long long>(pages) * sysconf(_SC_PAGESIZE) > (8ull << 30))
+                continue;
+            // Room for the test's own points, far too little for a curve's full reservation.
+            rlimit small = saved;
+            small.rlim_cur = 16ull << 30;
+            if (saved.rlim_max != RLIM_INFINITY && saved.rlim_max < small.rlim_cur)
+                small.rlim_cur = saved.rlim_max;
+            ASSERT_EQ(setrlimit(RLIMIT_AS, &small), 0);
+        }
+        CDataManager store;
+        RecordingOwner owner;
+        for (int i = 0; i < 160001; ++i)
+            for (int curve = 0; curve < 3; ++curve)
+                ASSERT_EQ(store.addPoint(curve, i, curve - i, &owner), i + 1) << limited;
+        if (limited)
+            setrlimit(RLIMIT_AS, &saved);
+        EXPECT_FALSE(store.IsFull()) << limited;
+        for (int curve = 0; curve < 3; ++curve)
+        {
+            EXPECT_EQ(store.getCapacity(curve), 320000) << limited;
+            const TDataPoint* b = store.getBuffer(curve);
+            EXPECT_EQ(b[0].fYVal, curve) << limited;
+            EXPECT_EQ(b[160000].fXVal, 160000.0) << limited;
+            EXPECT_EQ(b[160000].fYVal, curve - 160000.0) << limited;
+        }
+        // Five doublings per curve, each reported with the buffer the chart is to draw from.
+        ASSERT_EQ(owner.m_grown.size(), 15u) << limited;
+        for (size_t k = 0; k < owner.m_grown.size(); ++k)
+        {
+            const GrowthRecord& g = owner.m_grown[k];
+            if (!limited || k + 3 >= owner.m_grown.size())
+                EXPECT_EQ(g.buffer, store.getBuffer(g.curve)) << limited << " " << k;
+        }
+    }
+}
+
+// The space set aside follows the budget of the measurement that began the buffer; a later,
+// larger budget still lets it grow, then by moving.
+TEST(DataManager, ALargerBudgetGrowsABufferPastTheSpaceSetAsideForIt)
+{
+    CDataManager store;
+    RecordingOwner owner;
+    store.SetMemoryBudget(15000 * sizeof(TDataPoint), 1);
+    for (int i = 0; i < 15000; ++i)
+        store.addPoint(0, i, -i, &owner);
+    EXPECT_EQ(store.addPoint(0, 0, 0, &owner), 15000);
+    EXPECT_TRUE(store.IsFull());
+    store.ResetFull();
+    store.SetMemoryBudget(SIZE_MAX, 1);
+    for (int i = 15000; i < 40000; ++i)
+        ASSERT_EQ(store.addPoint(0, i, -i, &owner), i + 1);
+    EXPECT_FALSE(store.IsFull());
+    const TDataPoint* b = store.getBuffer(0);
+    ASSERT_FALSE(owner.m_grown.empty());
+    EXPECT_EQ(owner.m_grown.back().buffer, b);
+    for (int i : {0, 14999, 15000, 39999})
+        EXPECT_EQ(b[i].fYVal, -i) << i;
 }

@@ -56,6 +56,7 @@ public:
     bool IsSensorLost() override { return sensorLost; }
     bool IsClosePending() override { return closePending; }
     bool IsStartPending() override { return false; }
+    std::uint64_t DiagramMemoryLimit() override { return memoryLimit; }
     CString GetSaveAsBitmapPath() override { return saveAsPath; }
     CString GetPrintBitmapPath() override { return printPath; }
     HWND GetDiagramBarHandle() override { return bar; }
@@ -138,6 +139,7 @@ public:
     bool diagramShown = true;
     bool marked = false;
     bool sensorLost = false;
+    std::uint64_t memoryLimit = 0;
     bool closePending = false;
     CString saveAsPath;
     CString printPath;
@@ -697,6 +699,37 @@ TEST_F(DiagramViewTest, AFullPointStoreStopsTheMeasurementOnce)
     view->PrepareForMeasurement(1);
     Feed(1.0, 0.0, 0.0);
     EXPECT_EQ(view->GetPointCount(), 1);
+    EXPECT_EQ(frame.Count("Stop"), 1);
+}
+
+// The frame's memory limit, taken at the start, ends the measurement as a full store does, with
+// every curve at the same count so that each stored row is whole.
+TEST_F(DiagramViewTest, AMemoryLimitEndsTheMeasurementWithEveryCurveWhole)
+{
+    MakeView();
+    SetAxes(1, 2, 4, 5);
+    SetRate(0.01, 1);
+    constexpr int kRows = 25000;
+    frame.memoryLimit = 3 * kRows * sizeof(TDataPoint);
+    view->PrepareForMeasurement(1);
+    for (int i = 0; i < kRows + 100; ++i)
+        Feed(i, 2.0 * i, 3.0 * i);
+    EXPECT_EQ(frame.Count("Stop"), 1);
+    ASSERT_EQ(frame.messages.size(), 1u);
+    EXPECT_EQ(frame.messages[0], LangText(5396, 1000));
+    EXPECT_EQ(view->GetPointCount(), kRows);
+    for (int c = 0; c < 3; ++c)
+    {
+        Wnd().showCurve(c, 1, 1, 1);
+        ASSERT_EQ(Wnd().GetPointCount(c), kRows) << c;
+        EXPECT_DOUBLE_EQ(Wnd().GetCurve(c)->GetY(kRows - 1), (c + 1) * (kRows - 1.0)) << c;
+    }
+    // Without the limit the next measurement goes past it.
+    frame.memoryLimit = 0;
+    view->PrepareForMeasurement(1);
+    for (int i = 0; i < kRows + 100; ++i)
+        Feed(i, 2.0 * i, 3.0 * i);
+    EXPECT_EQ(view->GetPointCount(), kRows + 100);
     EXPECT_EQ(frame.Count("Stop"), 1);
 }
 

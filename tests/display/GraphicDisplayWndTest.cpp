@@ -566,3 +566,36 @@ TEST_F(GraphicDisplayWndTest, PictureWithThreeCurvesSlidersLegendAndReadout)
     const QString path = SaveWindowPng(wnd.Host(), "graphic_display_wnd");
     EXPECT_FALSE(path.isEmpty());
 }
+
+// A fitted curve's axes span all its points whatever the store held before; NaN takes no part.
+TEST_F(GraphicDisplayWndTest, AFittedCurveSpansAllItsPointsAfterEveryRefill)
+{
+    const double nan = std::nan("");
+    struct Case
+    {
+        std::vector<std::pair<double, double>> points;
+        double minX, maxX, minY, maxY;
+    };
+    const Case cases[] = {
+        {{{0, 5}, {1, -2}, {2, 7}, {3, 1}}, 0, 3, -2, 7},
+        {{{nan, nan}, {4, 3}, {-1, nan}, {2, -8}}, -1, 4, -8, 3},
+        // Fewer points than before, then more: none of the earlier ones may count.
+        {{{10, 100}, {11, 50}}, 10, 11, 50, 100},
+        {{{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, -1}}, 0, 5, -1, 4},
+    };
+    for (int curve : {0, 2})
+        for (const Case& c : cases)
+        {
+            wnd.ClearCurve(curve);
+            for (const auto& [x, y] : c.points)
+                wnd.AddPoint(curve, x, y);
+            wnd.showCurve(curve, 1, 1, 1);
+            double from = 0, to = 0, step = 0;
+            chart->GetXAxis(0)->GetRange(&from, &to, &step);
+            EXPECT_DOUBLE_EQ(from, c.minX) << curve << " " << c.points.size();
+            EXPECT_DOUBLE_EQ(to, c.maxX) << curve << " " << c.points.size();
+            chart->GetYAxis(curve)->GetRange(&from, &to, &step);
+            EXPECT_DOUBLE_EQ(from, c.minY) << curve << " " << c.points.size();
+            EXPECT_DOUBLE_EQ(to, c.maxY) << curve << " " << c.points.size();
+        }
+}

@@ -3,6 +3,8 @@
 // sensor's program on a pseudo-terminal, with fresh settings, data and home folders.
 #include "MainRoadDriver.h"
 
+#include "platform/CStringTable.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <cmath>
@@ -409,6 +411,75 @@ TEST(MainRoad, AFailedEndWriteIsToldOnceAndSaveMeasvalueStoresEveryRow)
     EXPECT_EQ(points, 15001);
     EXPECT_EQ(savedRows, points);
     EXPECT_LT(failedRows, savedRows);
+}
+
+// A diagram limited to 1 MB by the settings: the measurement set to 20 s ends when its points
+// would pass it, with the store-full message, and the file holds every point recorded, each row
+// one of the records the sensor sent.
+TEST(MainRoad, AFullDiagramMemoryEndsTheMeasurementAndStoresEveryRow)
+{
+    CTempDir logDir;
+    const std::string recordLog = logDir.File("records.txt");
+    CUserMachine machine({"--baud", "921600", "--calib", "2", "--mode", "angle", "--record-log", recordLog});
+    ASSERT_FALSE(machine.tty.empty());
+    const std::string folder = machine.dir.File("measurements");
+    int points = 0;
+    int curves = 0;
+    double took = 0.0;
+    const int code = machine.Start(
+        [&](CMainFrame& frame)
+        {
+            ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, 30000));
+            frame.SettingsStore().WriteInt("Settings", "DiagramMemoryLimitMB", 1);
+            SetUpMeasurement(frame, folder, 20, false, true);
+            if (::testing::Test::HasFatalFailure())
+            {
+                return;
+            }
+            const auto started = std::chrono::steady_clock::now();
+            PressStart(frame);
+            if (::testing::Test::HasFatalFailure())
+            {
+                return;
+            }
+            ASSERT_TRUE(PumpUntil([&] { return !Measuring(frame); }, 30000));
+            took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+            CAFormDiagram* diagram = frame.DiagramView();
+            ASSERT_NE(diagram, nullptr);
+            points = diagram->GetPointCount();
+            for (int i = 1; i < 4; ++i)
+                curves += diagram->m_bChannelOn[i] ? 1 : 0;
+            EXPECT_TRUE(
+                PumpUntil([&] { return frame.m_bStorageDone && !FilesIn(folder, ".csv").empty(); }, 20000));
+            Wait(1000);
+            SimRecords(machine.sim); // flushes the sensor's record log
+        });
+    EXPECT_EQ(code, 0);
+    ASSERT_GT(curves, 0);
+    printf("memory limit: the measurement ended after %.1f s with %d points on %d curves\n", took, points,
+           curves);
+    EXPECT_LT(took, 15.0) << "the measurement ran its whole duration";
+    EXPECT_EQ(points, static_cast<int>((1u << 20) / (curves * sizeof(TDataPoint))));
+    std::vector<std::string> told;
+    for (const auto& r : machine.prompt.Records())
+        told.push_back(r.text.str());
+    EXPECT_EQ(told, std::vector<std::string>{LangText(5396, 1000).str()});
+
+    std::string values;
+    for (const std::string& f : FilesIn(folder, ".csv"))
+        if (ValueRows(Lines(f)) >= 0)
+            values = f;
+    ASSERT_FALSE(values.empty());
+    const auto lines = Lines(values);
+    size_t firstRow = 0;
+    while (firstRow < lines.size() && lines[firstRow].rfind("#;", 0) != 0)
+        ++firstRow;
+    ++firstRow;
+    size_t endRow = firstRow;
+    while (endRow < lines.size() && !lines[endRow].empty())
+        ++endRow;
+    EXPECT_EQ(static_cast<long long>(endRow - firstRow), points);
+    EXPECT_GE(RowsInTheSensorsRecords(lines, firstRow, endRow, recordLog), 0);
 }
 
 // The program of the kill road, in a process of its own (this test binary started again): it
