@@ -489,7 +489,11 @@ void CMainFrame::EvaluateTrigger(int index)
     const MeasureDgrmStruct* options = GetMeasureDgrmOptions();
     const bool zeroAngle = run && run->bAngleVariant && options && options->bSetAngleZeroAtStart;
     const int startSource = static_cast<int>(s->iStartSource);
-    const int stopSource = static_cast<int>(s->iStopSource);
+    // A change on the settings page while the series runs is for the next one.
+    const int stopSource = StopSourceOfRun();
+    const int stopDirection =
+        m_iStopSourceCopy >= 0 ? m_iStopDirectionCopy : static_cast<int>(s->iStopDirection);
+    const double stopCount = m_dStopCountCopy >= 0.0 ? m_dStopCountCopy : s->dStopCount;
 
     if (startSource == src && !m_bTriggerStarted)
     {
@@ -528,14 +532,14 @@ void CMainFrame::EvaluateTrigger(int index)
     }
     else if (stopSource == src && m_bTriggerStarted)
     {
-        if (s->iStopDirection == 0)
+        if (stopDirection == 0)
         {
             if (v <= m_dStopLevel - m_dStopHysteresis && !m_bStopArmed)
                 m_bStopArmed = 1;
             if (v >= m_dStopLevel && m_bStopArmed)
                 FireStop();
         }
-        else if (s->iStopDirection == 1)
+        else if (stopDirection == 1)
         {
             if (v >= m_dStopLevel + m_dStopHysteresis && !m_bStopArmed)
                 m_bStopArmed = 1;
@@ -578,7 +582,7 @@ void CMainFrame::EvaluateTrigger(int index)
     else if (stopSource == 6 && m_bTriggerStarted && index == 0)
     {
         // Compared as doubles: the count takes 11 digits, more than an int holds.
-        if (m_pValueViews && static_cast<double>(m_pValueViews->GetPointCount()) >= s->dStopCount)
+        if (m_pValueViews && static_cast<double>(m_pValueViews->GetPointCount()) >= stopCount)
             FireStop();
     }
 }
@@ -606,10 +610,19 @@ bool CMainFrame::TestStopTrigger(double value1, double value2, double value3, do
 void CMainFrame::SetMeasurementStopping(BYTE value)
 {
     // The end goes by the stop the measurement ran with: the settings may change while it ends.
-    const MeasureAdjustStruct* s = GetMeasureAdjust();
-    if (value && !m_bMeasurementStopping && s)
-        m_iStopSourceOfRun = static_cast<int>(s->iStopSource);
+    if (value && !m_bMeasurementStopping)
+        m_iStopSourceOfRun = StopSourceOfRun();
     m_bMeasurementStopping = value;
+}
+
+int CMainFrame::StopSourceOfRun()
+{
+    if (m_iStopSourceCopy >= 0)
+        return m_iStopSourceCopy;
+    if (m_iStopSourceAtStart >= 0)
+        return m_iStopSourceAtStart;
+    const MeasureAdjustStruct* s = GetMeasureAdjust();
+    return s ? static_cast<int>(s->iStopSource) : 0;
 }
 
 void CMainFrame::FinishMeasurementDisplay()

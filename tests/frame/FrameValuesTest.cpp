@@ -447,6 +447,59 @@ TEST_F(FrameValuesTest, FinishAddsTheFinalPointByStopSource)
     frame->m_bTriggerWaiting = 0;
 }
 
+// A stop chosen on the settings page while a series runs is for the next series: the running one
+// stops, and ends, by the stop taken when it was armed.
+TEST_F(FrameValuesTest, AStopChangedWhileTheSeriesRunsIsForTheNextOne)
+{
+    ASSERT_NE(frame, nullptr);
+    SetUpSpeedKind();
+    struct Case
+    {
+        int armedSource;
+        double armedCount;
+        DWORD source; // chosen while it runs
+        double count;
+        int points;
+        int stops;
+        size_t endPoints; // the points once it has ended
+    } cases[] = {
+        {0, 5.0, 6, 2.0, 4, 0, 4},  // by hand: a count chosen meanwhile neither stops nor adds a point
+        {6, 10.0, 6, 2.0, 4, 0, 5}, // a count of 10: a smaller one chosen meanwhile does not stop it
+        {6, 3.0, 0, 0.0, 4, 1, 4},  // a count of 3: stopping by hand chosen meanwhile does not keep it going
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.armedSource);
+        // A time start that is due: the first value fires it.
+        Arm(5, 0, 0.0, 0.0);
+        adjust->tStartTimeOrDelay = m_clock.Now();
+        frame->m_iStopSourceCopy = c.armedSource;
+        frame->m_dStopCountCopy = c.armedCount;
+        Feed(1, 0);
+        ASSERT_EQ(frame->m_bTriggerStarted, 1);
+        views.points.clear();
+        views.pointLimit = 0;
+        views.stops = 0;
+        frame->m_bStorageDone = false;
+        frame->m_format.m_bFirstSampleTaken = true;
+        frame->m_bTriggerWaiting = 0;
+        frame->m_uSampleCounter = 0;
+        adjust->iStopSource = c.source;
+        adjust->dStopCount = c.count;
+        for (int i = 0; i < c.points; ++i)
+            Feed(1, 0);
+        EXPECT_EQ(views.stops, c.stops);
+        if (c.stops == 0)
+            EXPECT_EQ(views.points.size(), static_cast<size_t>(c.points));
+        const size_t before = views.points.size();
+        frame->SetMeasurementStopping(1);
+        frame->FinishMeasurementDisplay();
+        EXPECT_EQ(views.points.size(), c.stops ? before + 1 : c.endPoints);
+    }
+    run->bTrggrArmed = 0;
+    frame->m_bStorageDone = true;
+}
+
 TEST_F(FrameValuesTest, RawTaresAreZeroWithoutAFactor)
 {
     ASSERT_NE(frame, nullptr);
