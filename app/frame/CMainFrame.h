@@ -733,6 +733,7 @@ public:
     int64_t m_tStopTime = 0;
     int m_iStopSeconds = 0;
     BYTE m_bStopReached = 0;
+    BYTE m_bStopSampleHeld = 0; // the stop condition fired on a sample the end is still to store
     int m_iStopSourceCopy = -2;
     int m_iStopSourceOfRun = -1;    // the stop source when the measurement began to stop; -1 before
     int m_iStopSourceAtStart = -1;  // the stop source when the stream last started; -1 before
@@ -774,6 +775,8 @@ private:
     void ShowField(int index, int field, double value);
     void FireStart(bool zeroAngle, bool levelStart);
     void FireStop();
+    // The stop condition fired on the sample at hand, which is not stored before the end.
+    void FireStopOnHeldSample();
     void RunAngleHold(bool zeroAngle);
     int64_t Now() const;
 

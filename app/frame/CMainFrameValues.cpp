@@ -449,8 +449,15 @@ void CMainFrame::FireStart(bool zeroAngle, bool levelStart)
     if (m_pValueViews)
         m_pValueViews->PressMeasureStart();
     m_bTriggerStarted = 1;
+    m_bStopSampleHeld = 0;
     m_tStartTime = Now();
     m_tStopTime = m_tStartTime + m_iStopSeconds + (levelStart ? delayMs / 1000 : 0);
+}
+
+void CMainFrame::FireStopOnHeldSample()
+{
+    m_bStopSampleHeld = 1;
+    FireStop();
 }
 
 void CMainFrame::FireStop()
@@ -537,14 +544,14 @@ void CMainFrame::EvaluateTrigger(int index)
             if (v <= m_dStopLevel - m_dStopHysteresis && !m_bStopArmed)
                 m_bStopArmed = 1;
             if (v >= m_dStopLevel && m_bStopArmed)
-                FireStop();
+                FireStopOnHeldSample();
         }
         else if (stopDirection == 1)
         {
             if (v >= m_dStopLevel + m_dStopHysteresis && !m_bStopArmed)
                 m_bStopArmed = 1;
             if (v <= m_dStopLevel && m_bStopArmed)
-                FireStop();
+                FireStopOnHeldSample();
         }
     }
     else if (startSource == 0 && !m_bTriggerStarted && index == 0)
@@ -583,7 +590,7 @@ void CMainFrame::EvaluateTrigger(int index)
     {
         // Compared as doubles: the count takes 11 digits, more than an int holds.
         if (m_pValueViews && static_cast<double>(m_pValueViews->GetPointCount()) >= stopCount)
-            FireStop();
+            FireStopOnHeldSample();
     }
 }
 
@@ -633,7 +640,9 @@ void CMainFrame::FinishMeasurementDisplay()
                            : s                     ? static_cast<int>(s->iStopSource)
                                                    : 0;
     m_iStopSourceOfRun = -1;
-    if (m_pValueViews && s && !m_bStopReached && stopSource != 0 && stopSource != 5)
+    // The sample on which the stop condition fired is the last point; a measurement stopped
+    // otherwise (by hand, a close, a lost line) has stored its last sample already.
+    if (m_pValueViews && s && !m_bStopReached && m_bStopSampleHeld && stopSource != 0 && stopSource != 5)
     {
         if (angle)
             m_pValueViews->AddMeasuredSample(m_dValue[0], m_dValue[1], 0.0, 0);
@@ -663,6 +672,7 @@ void CMainFrame::FinishMeasurementDisplay()
         }
     }
     m_bStopReached = 0;
+    m_bStopSampleHeld = 0;
     if (m_pValueViews)
         m_pValueViews->FinishDiagram();
     SetReadyAfterMeasurement();

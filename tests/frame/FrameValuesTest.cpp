@@ -418,18 +418,28 @@ TEST_F(FrameValuesTest, FinishAddsTheFinalPointByStopSource)
     {
         DWORD stopSource;
         BYTE stopReached;
+        BYTE held; // the stop condition fired on a sample not stored
         size_t added;
-    } cases[] = {{1, 0, 1}, {1, 1, 0}, {6, 0, 1}, {0, 0, 0}, {5, 0, 0}};
+    } cases[] = {{1, 0, 1, 1},
+                 {1, 1, 1, 0},
+                 {6, 0, 1, 1},
+                 {0, 0, 1, 0},
+                 {5, 0, 1, 0},
+                 // Stopped by hand (or a close, a lost line): the last sample is stored already.
+                 {1, 0, 0, 0},
+                 {6, 0, 0, 0}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.stopSource);
         views.points.clear();
         adjust->iStopSource = c.stopSource;
         frame->m_bStopReached = c.stopReached;
+        frame->m_bStopSampleHeld = c.held;
         frame->m_bMeasurementStopping = 1;
         frame->FinishMeasurementDisplay();
         EXPECT_EQ(views.points.size(), c.added);
         EXPECT_EQ(frame->m_bStopReached, 0);
+        EXPECT_EQ(frame->m_bStopSampleHeld, 0);
         EXPECT_EQ(frame->m_bMeasurementStopping, 0);
     }
     // The final extremes reach the fields although they are paced.
@@ -461,11 +471,10 @@ TEST_F(FrameValuesTest, AStopChangedWhileTheSeriesRunsIsForTheNextOne)
         double count;
         int points;
         int stops;
-        size_t endPoints; // the points once it has ended
     } cases[] = {
-        {0, 5.0, 6, 2.0, 4, 0, 4},  // by hand: a count chosen meanwhile neither stops nor adds a point
-        {6, 10.0, 6, 2.0, 4, 0, 5}, // a count of 10: a smaller one chosen meanwhile does not stop it
-        {6, 3.0, 0, 0.0, 4, 1, 4},  // a count of 3: stopping by hand chosen meanwhile does not keep it going
+        {0, 5.0, 6, 2.0, 4, 0},  // by hand: a count chosen meanwhile neither stops nor adds a point
+        {6, 10.0, 6, 2.0, 4, 0}, // a count of 10: a smaller one chosen meanwhile does not stop it
+        {6, 3.0, 0, 0.0, 4, 1},  // a count of 3: stopping by hand chosen meanwhile does not keep it going
     };
     for (const Case& c : cases)
     {
@@ -490,11 +499,14 @@ TEST_F(FrameValuesTest, AStopChangedWhileTheSeriesRunsIsForTheNextOne)
             Feed(1, 0);
         EXPECT_EQ(views.stops, c.stops);
         if (c.stops == 0)
+        {
             EXPECT_EQ(views.points.size(), static_cast<size_t>(c.points));
+        }
         const size_t before = views.points.size();
         frame->SetMeasurementStopping(1);
         frame->FinishMeasurementDisplay();
-        EXPECT_EQ(views.points.size(), c.stops ? before + 1 : c.endPoints);
+        // The sample the count stopped on is the last point; a stop by hand adds none.
+        EXPECT_EQ(views.points.size(), c.stops ? before + 1 : before);
     }
     run->bTrggrArmed = 0;
     frame->m_bStorageDone = true;
