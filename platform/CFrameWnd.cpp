@@ -291,11 +291,13 @@ void CFrameWnd::PostNcDestroy()
     m_bars.clear();
     m_pStatusBar = nullptr;
     m_pActiveView = nullptr;
-    // Destroying the main window ends the program's event loop.
+    // Destroying the main window ends the program's event loop, whatever other window is still
+    // open: a quit would first ask those windows, and one that refuses its close (the search
+    // for a sensor) would keep the program running without its window.
     if (CWinApp* app = AfxGetApp(); app && app->m_pMainWnd == this)
     {
         app->m_pMainWnd = nullptr;
-        QCoreApplication::quit();
+        QCoreApplication::exit(0);
     }
     if (m_bAutoDelete)
         delete this;

@@ -734,8 +734,11 @@ public:
     int64_t m_tStopTime = 0;
     int m_iStopSeconds = 0;
     BYTE m_bStopReached = 0;
+    BYTE m_bStopSampleHeld = 0; // the stop condition fired on a sample the end is still to store
     int m_iStopSourceCopy = -2;
-    int m_iStopSourceOfRun = -1; // the stop source when the measurement began to stop; -1 before
+    int m_iStopSourceOfRun = -1;    // the stop source when the measurement began to stop; -1 before
+    int m_iStopSourceAtStart = -1;  // the stop source when the stream last started; -1 before
+    double m_dStopCountCopy = -1.0; // the count of the armed series; below 0 none taken
     int m_iStopDirectionCopy = 0;
     unsigned m_uDelaySamples = 0;
     BYTE m_bTriggerWaiting = 0;
@@ -768,9 +771,13 @@ private:
     double ApplySign(int index, double value) const;
     bool IsMeasuring();
     bool IsTriggerMode();
+    // The stop the running measurement goes by: the armed series' copy, else the one at its start.
+    int StopSourceOfRun();
     void ShowField(int index, int field, double value);
     void FireStart(bool zeroAngle, bool levelStart);
     void FireStop();
+    // The stop condition fired on the sample at hand, which is not stored before the end.
+    void FireStopOnHeldSample();
     void RunAngleHold(bool zeroAngle);
     int64_t Now() const;
 

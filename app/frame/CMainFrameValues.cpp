@@ -449,8 +449,15 @@ void CMainFrame::FireStart(bool zeroAngle, bool levelStart)
     if (m_pValueViews)
         m_pValueViews->PressMeasureStart();
     m_bTriggerStarted = 1;
+    m_bStopSampleHeld = 0;
     m_tStartTime = Now();
     m_tStopTime = m_tStartTime + m_iStopSeconds + (levelStart ? delayMs / 1000 : 0);
+}
+
+void CMainFrame::FireStopOnHeldSample()
+{
+    m_bStopSampleHeld = 1;
+    FireStop();
 }
 
 void CMainFrame::FireStop()
@@ -489,7 +496,11 @@ void CMainFrame::EvaluateTrigger(int index)
     const MeasureDgrmStruct* options = GetMeasureDgrmOptions();
     const bool zeroAngle = run && run->bAngleVariant && options && options->bSetAngleZeroAtStart;
     const int startSource = static_cast<int>(s->iStartSource);
-    const int stopSource = static_cast<int>(s->iStopSource);
+    // A change on the settings page while the series runs is for the next one.
+    const int stopSource = StopSourceOfRun();
+    const int stopDirection =
+        m_iStopSourceCopy >= 0 ? m_iStopDirectionCopy : static_cast<int>(s->iStopDirection);
+    const double stopCount = m_dStopCountCopy >= 0.0 ? m_dStopCountCopy : s->dStopCount;
 
     if (startSource == src && !m_bTriggerStarted)
     {
@@ -528,19 +539,19 @@ void CMainFrame::EvaluateTrigger(int index)
     }
     else if (stopSource == src && m_bTriggerStarted)
     {
-        if (s->iStopDirection == 0)
+        if (stopDirection == 0)
         {
             if (v <= m_dStopLevel - m_dStopHysteresis && !m_bStopArmed)
                 m_bStopArmed = 1;
             if (v >= m_dStopLevel && m_bStopArmed)
-                FireStop();
+                FireStopOnHeldSample();
         }
-        else if (s->iStopDirection == 1)
+        else if (stopDirection == 1)
         {
             if (v >= m_dStopLevel + m_dStopHysteresis && !m_bStopArmed)
                 m_bStopArmed = 1;
             if (v <= m_dStopLevel && m_bStopArmed)
-                FireStop();
+                FireStopOnHeldSample();
         }
     }
     else if (startSource == 0 && !m_bTriggerStarted && index == 0)
@@ -578,8 +589,8 @@ void CMainFrame::EvaluateTrigger(int index)
     else if (stopSource == 6 && m_bTriggerStarted && index == 0)
     {
         // Compared as doubles: the count takes 11 digits, more than an int holds.
-        if (m_pValueViews && static_cast<double>(m_pValueViews->GetPointCount()) >= s->dStopCount)
-            FireStop();
+        if (m_pValueViews && static_cast<double>(m_pValueViews->GetPointCount()) >= stopCount)
+            FireStopOnHeldSample();
     }
 }
 
@@ -606,10 +617,19 @@ bool CMainFrame::TestStopTrigger(double value1, double value2, double value3, do
 void CMainFrame::SetMeasurementStopping(BYTE value)
 {
     // The end goes by the stop the measurement ran with: the settings may change while it ends.
-    const MeasureAdjustStruct* s = GetMeasureAdjust();
-    if (value && !m_bMeasurementStopping && s)
-        m_iStopSourceOfRun = static_cast<int>(s->iStopSource);
+    if (value && !m_bMeasurementStopping)
+        m_iStopSourceOfRun = StopSourceOfRun();
     m_bMeasurementStopping = value;
+}
+
+int CMainFrame::StopSourceOfRun()
+{
+    if (m_iStopSourceCopy >= 0)
+        return m_iStopSourceCopy;
+    if (m_iStopSourceAtStart >= 0)
+        return m_iStopSourceAtStart;
+    const MeasureAdjustStruct* s = GetMeasureAdjust();
+    return s ? static_cast<int>(s->iStopSource) : 0;
 }
 
 void CMainFrame::FinishMeasurementDisplay()
@@ -620,7 +640,9 @@ void CMainFrame::FinishMeasurementDisplay()
                            : s                     ? static_cast<int>(s->iStopSource)
                                                    : 0;
     m_iStopSourceOfRun = -1;
-    if (m_pValueViews && s && !m_bStopReached && stopSource != 0 && stopSource != 5)
+    // The sample on which the stop condition fired is the last point; a measurement stopped
+    // otherwise (by hand, a close, a lost line) has stored its last sample already.
+    if (m_pValueViews && s && !m_bStopReached && m_bStopSampleHeld && stopSource != 0 && stopSource != 5)
     {
         if (angle)
             m_pValueViews->AddMeasuredSample(m_dValue[0], m_dValue[1], 0.0, 0);
@@ -650,6 +672,7 @@ void CMainFrame::FinishMeasurementDisplay()
         }
     }
     m_bStopReached = 0;
+    m_bStopSampleHeld = 0;
     if (m_pValueViews)
         m_pValueViews->FinishDiagram();
     SetReadyAfterMeasurement();

@@ -87,6 +87,7 @@ MeasureFrameFlags CMeasureDiagramLink::MdFlags()
     flags.portRemoved = &f.m_bPortRemovedDuringMeasurement;
     flags.stopSourceCopy = &f.m_iStopSourceCopy;
     flags.stopDirectionCopy = &f.m_iStopDirectionCopy;
+    flags.stopCountCopy = &f.m_dStopCountCopy;
     flags.delaySamples = &f.m_uDelaySamples;
     flags.angleZeroRequest = &f.m_bAngleZeroPending;
     flags.angleZeroOffset = &f.m_dAngleZeroOffset;
@@ -360,6 +361,9 @@ int CMeasureDiagramLink::MdRetryIntervalMs()
 
 int CMeasureDiagramLink::MdStartMeasure(int flow, bool prepare)
 {
+    // A measurement goes by the stop chosen at its start, not by a later change on the settings page.
+    if (const MeasureAdjustStruct* s = m_frame.GetMeasureAdjust())
+        m_frame.m_iStopSourceAtStart = static_cast<int>(s->iStopSource);
     return m_frame.COM_ZMCOMConfgStartMeasure(flow, prepare);
 }
 

@@ -585,6 +585,7 @@ void CDlgMeasureDiagram::OnBnClickedButtonMeasureStart()
         // A normal start forgets what an earlier trigger series left behind.
         *f.stopArmed = 0;
         *f.stopSourceCopy = -2;
+        *f.stopCountCopy = -1.0;
         *f.delaySamples = 0;
         m_host.MdSetPointLimit(false, 0);
         m_host.MdApplySampleRate();
@@ -746,6 +747,7 @@ void CDlgMeasureDiagram::OnBnClickedButtonTrigger()
             {
                 *f.stopSourceCopy = static_cast<int>(settings->m_psMeasureAdjust->iStopSource);
                 *f.stopDirectionCopy = static_cast<int>(settings->m_psMeasureAdjust->iStopDirection);
+                *f.stopCountCopy = settings->m_psMeasureAdjust->dStopCount;
             }
         }
         if (m_chkAngleZeroAtStart.IsCreated())

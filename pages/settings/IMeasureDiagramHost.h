@@ -26,6 +26,7 @@ struct MeasureFrameFlags
     BYTE* portRemoved = nullptr;   // the port went during the measurement
     int* stopSourceCopy = nullptr; // the stop source and direction of the armed series
     int* stopDirectionCopy = nullptr;
+    double* stopCountCopy = nullptr;  // its stop count; below 0 none taken
     unsigned* delaySamples = nullptr; // samples counted towards a start delay
     BYTE* angleZeroRequest = nullptr; // the next angle becomes the display's offset
     double* angleZeroOffset = nullptr;

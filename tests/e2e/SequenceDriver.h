@@ -8,6 +8,8 @@
 // A step is a word with an optional argument ("count=1000", "wait=800"); a sequence is its steps
 // separated by blanks.
 #include "MainRoadDriver.h"
+#include "app/CRestartHandshake.h"
+#include "pages/settings/CDlgParameterSets.h"
 
 #include <QCoreApplication>
 #include <atomic>
@@ -52,6 +54,14 @@ std::string JoinSteps(const std::vector<std::string>& steps)
 constexpr UINT kSequencePages[] = {
     IDD_DLG_MEASURE_DIAGRAM,    IDD_DLG_MEASURE_ADJUST, IDD_DLG_DOCUMENTATION, IDD_DLG_SENSOR_CONNECTION,
     IDD_DLG_SENSOR_INFORMATION, IDD_DLG_USER_DATA,      IDD_DLG_DIAGNOSTIC};
+// The same pages as the tree's items (the sensor adjustment left out, as above) and the menu's
+// commands.
+constexpr int kSequenceTreeItems[] = {5026, 5023, 5024, 5021, 5022, 5027};
+constexpr UINT kSequenceMenuCommands[] = {10011, 10008, 10009, 10006, 10007, 10012};
+// Rates from the highest on; the slower ones are polled.
+constexpr DWORD kSequenceRates[] = {0, 1, 2, 3, 6};
+// Torque levels in N·m for a stop by level.
+constexpr const char* kSequenceLevels[] = {"1", "3", "-2.5"};
 
 // Draws steps from seed. Switches the simulator has (silent, the line) are drawn on and off in
 // turn, so that a sequence spends most of its time with a sensor that answers.
@@ -64,11 +74,13 @@ std::vector<std::string> DrawSequence(uint32_t seed, int count)
         const char* word;
         int weight;
     };
-    static const Kind kinds[] = {{"start", 18},   {"stop", 9},        {"wait", 16},     {"count", 7},
-                                 {"duration", 3}, {"manual", 3},      {"zero-stop", 4}, {"silent", 6},
-                                 {"line", 3},     {"page", 6},        {"lang", 3},      {"close", 4},
-                                 {"term", 2},     {"trigger", 4},     {"single", 3},    {"tare", 2},
-                                 {"minmax", 2},   {"save-values", 3}, {"fault", 4},     {"answer", 2}};
+    static const Kind kinds[] = {{"start", 18},      {"stop", 9},    {"wait", 16},     {"count", 7},
+                                 {"duration", 3},    {"manual", 3},  {"zero-stop", 4}, {"silent", 6},
+                                 {"line", 3},        {"lang", 3},    {"close", 4},     {"term", 2},
+                                 {"trigger", 4},     {"single", 3},  {"tare", 2},      {"minmax", 2},
+                                 {"save-values", 3}, {"fault", 4},   {"answer", 2},    {"tree", 4},
+                                 {"menu", 3},        {"reset", 2},   {"paramset", 3},  {"save-diagram", 3},
+                                 {"folder", 3},      {"decimal", 3}, {"rate", 2},      {"level", 2}};
     int total = 0;
     for (const Kind& k : kinds)
         total += k.weight;
@@ -99,6 +111,16 @@ std::vector<std::string> DrawSequence(uint32_t seed, int count)
             step += "=" + std::to_string((lineGone = !lineGone) ? 0 : 1);
         else if (w == "page")
             step += "=" + std::to_string(below(static_cast<int>(std::size(kSequencePages))));
+        else if (w == "tree")
+            step += "=" + std::to_string(below(static_cast<int>(std::size(kSequenceTreeItems))));
+        else if (w == "menu")
+            step += "=" + std::to_string(below(static_cast<int>(std::size(kSequenceMenuCommands))));
+        else if (w == "rate")
+            step += "=" + std::to_string(below(static_cast<int>(std::size(kSequenceRates))));
+        else if (w == "level")
+            step += "=" + std::to_string(below(static_cast<int>(std::size(kSequenceLevels))));
+        else if (w == "paramset" || w == "folder" || w == "decimal")
+            step += "=" + std::to_string(below(2));
         else if (w == "lang")
             step += "=" + std::to_string(below(3));
         else if (w == "zero-stop")
@@ -142,8 +164,11 @@ public:
         : m_steps(std::move(steps)), m_link("/tmp/tormeda-sequence-link-" + std::to_string(getpid())),
           m_machine({"--baud", "921600", "--calib", "2", "--mode", "angle", "--link", m_link, "--record-log",
                      m_log.File("records.txt")}),
-          m_folder(m_machine.dir.File("measurements"))
+          m_folder(m_machine.dir.File("measurements")), m_folders{m_folder,
+                                                                  m_machine.dir.File("measurements-b")}
     {
+        for (const std::string& f : m_folders)
+            std::filesystem::create_directories(f);
     }
     ~CSequencePlayer() { unlink(m_link.c_str()); }
 
@@ -247,9 +272,10 @@ private:
                 m_run.points = m_frame->DiagramView()->GetPointCount();
             // The file a measurement writes is there, as a recovery file, while it runs.
             if (m_run.file.empty())
-                for (const std::string& f : FilesIn(m_folder, ".partial"))
-                    if (!m_seenFiles.count(f.substr(0, f.size() - 8)))
-                        m_run.file = f.substr(0, f.size() - 8);
+                for (const std::string& folder : m_folders)
+                    for (const std::string& f : FilesIn(folder, ".partial"))
+                        if (!m_seenFiles.count(f.substr(0, f.size() - 8)))
+                            m_run.file = f.substr(0, f.size() - 8);
             if (m_silent || m_lineGone)
                 m_run.disturbed = true;
             if (m_wireFault)
@@ -295,7 +321,8 @@ private:
             {
                 m_frame = &frame;
                 m_stallChecksFrom = Clock::now() + std::chrono::seconds(3);
-                const bool sensorAnswers = !m_lineGone && !m_silent;
+                // Corrupt or lost frames may keep the sensor from being found at all.
+                const bool sensorAnswers = !m_lineGone && !m_silent && !m_wireFault;
                 if (!Pump(sensorAnswers ? 60000 : 5000, [&] { return Connected(frame); }) && sensorAnswers)
                 {
                     Fail("connection", "the program did not find the sensor");
@@ -322,6 +349,12 @@ private:
                     const CStep step = CStep::Parse(m_steps[m_next]);
                     printf("sequence: step %zu %s\n", m_next.load(), m_steps[m_next].c_str());
                     fflush(stdout);
+                    if (step.word == "reset" && ResetViews(frame))
+                    {
+                        // The new instance is this player's next start.
+                        ++m_next;
+                        break;
+                    }
                     if (step.word == "close" || step.word == "term")
                     {
                         ++m_next;
@@ -358,6 +391,8 @@ private:
                 guard->start(100);
             });
         m_closeGuard.reset();
+        if (m_restart)
+            m_restart->ReleaseRestartMutex();
         if (code != 0 && m_failure.empty())
             Fail("exit", "the program ended with code " + std::to_string(code));
         if (m_measuring)
@@ -525,6 +560,75 @@ private:
         }
         else if (w == "save-values")
             SaveValues(frame);
+        else if (w == "save-diagram")
+            SaveDiagram(frame);
+        else if (w == "reset")
+            ; // refused: played where it may end the program
+        else if (w == "tree")
+        {
+            const int item =
+                kSequenceTreeItems[static_cast<size_t>(step.arg) % std::size(kSequenceTreeItems)];
+            const CString text = frame.m_wndTree.GetItemText(frame.TreeItemOf(item));
+            CMainFrame::OnTreeItemEvent(&frame, text, text, item);
+            Pump(100);
+        }
+        else if (w == "menu")
+        {
+            frame.SendMessage(
+                WM_COMMAND,
+                MAKEWPARAM(
+                    kSequenceMenuCommands[static_cast<size_t>(step.arg) % std::size(kSequenceMenuCommands)],
+                    0));
+            Pump(100);
+        }
+        else if (w == "paramset")
+            ParameterSet(frame, step.arg == 0);
+        else if (w == "folder" || w == "decimal")
+        {
+            frame.ShowPage(IDD_DLG_DOCUMENTATION);
+            Pump(100);
+            auto* docu = dynamic_cast<CDlgDocumentation*>(frame.m_sPointer.pDlgDocumentation);
+            if (!docu || !docu->m_cmbMWStorage.IsWindowEnabled() || !docu->m_cmbMWStorage.IsWindowVisible())
+                return;
+            // The files read the same with either separator; the choice must be taken.
+            if (w == "decimal" && Pick(docu->m_cmbDecimalSeparator, static_cast<DWORD>(step.arg % 2)) &&
+                docu->m_psDocumentation->DecimalSeparatorIndex != static_cast<DWORD>(step.arg % 2))
+                Fail("settings", "the decimal separator chosen was not taken");
+            else if (w == "folder")
+            {
+                const CString dir(m_folders[static_cast<size_t>(step.arg) % m_folders.size()].c_str());
+                docu->m_brwMWDir.SetPathName(dir);
+                docu->m_brwIONIODir.SetPathName(dir);
+                docu->m_brwDMDir.SetPathName(dir);
+                if (docu->MWTargetDirectory != dir)
+                    Fail("settings", "the storage folder chosen was not taken");
+            }
+            Pump(100);
+        }
+        else if (w == "rate")
+        {
+            CDlgMeasureAdjust* adjust = AdjustPage(frame);
+            if (!adjust || !adjust->m_cbRate.IsWindowEnabled() || !adjust->m_cbRate.IsWindowVisible())
+                return;
+            if (Pick(adjust->m_cbRate,
+                     kSequenceRates[static_cast<size_t>(step.arg) % std::size(kSequenceRates)]))
+                adjust->OnCbnSelchangeRate();
+            Pump(100);
+        }
+        else if (w == "level")
+        {
+            // A stop when the torque passes a level.
+            CDlgMeasureAdjust* adjust = AdjustPage(frame);
+            if (!adjust || !adjust->m_cbStopSource.IsWindowEnabled() || !Pick(adjust->m_cbStopSource, 1))
+                return;
+            adjust->OnCbnSelchangeStopSource();
+            Pump(50);
+            if (adjust->m_edStopLevel.IsWindowVisible() && adjust->m_edStopLevel.IsWindowEnabled())
+                Type(adjust->m_edStopLevel,
+                     kSequenceLevels[static_cast<size_t>(step.arg) % std::size(kSequenceLevels)]);
+            m_expectedStopSource = static_cast<int>(adjust->m_psMeasureAdjust->iStopSource);
+            m_expectedCount = adjust->m_psMeasureAdjust->dStopCount;
+        }
         else if (w == "fault")
         {
             // The line's faults: replies cut in two and late, refused commands, corrupt frames,
@@ -560,7 +664,8 @@ private:
     // Save Measvalue into a file of its own: every point of the last measurement.
     void SaveValues(CMainFrame& frame)
     {
-        if (Measuring(frame))
+        // Only when the command asks for a file: a path left queued would answer the next chooser.
+        if (Measuring(frame) || !SaveCommandsOffered(frame))
             return;
         const std::string folder = m_machine.dir.File("saved");
         std::filesystem::create_directories(folder);
@@ -577,6 +682,95 @@ private:
         if (!run.wire && (n > run.points || n < run.points - (run.disturbed ? 1 : 0)))
             Fail("rows", "Save Measvalue stored " + std::to_string(n) + " rows of " +
                              std::to_string(run.points) + " points");
+    }
+
+    bool SaveCommandsOffered(CMainFrame& frame)
+    {
+        return frame.m_bDataAvailable && !(frame.m_pConvertFile && frame.m_pConvertFile->m_bRunning);
+    }
+
+    // Save Diagram into a file of its own: a picture once the command has asked for its name.
+    void SaveDiagram(CMainFrame& frame)
+    {
+        if (Measuring(frame) || !SaveCommandsOffered(frame))
+            return;
+        const std::string folder = m_machine.dir.File("saved");
+        std::filesystem::create_directories(folder);
+        const std::string path = folder + "/diagram-" + std::to_string(m_next.load()) + ".bmp";
+        const size_t asked = m_machine.prompt.m_fileRequests.size();
+        m_machine.prompt.QueuePath(CString(path.c_str()));
+        frame.SendMessage(WM_COMMAND, MAKEWPARAM(CStorageControl::ID_FILE_SAVE_DIAGRAM, 0));
+        Pump(300);
+        if (m_machine.prompt.m_fileRequests.size() == asked)
+        {
+            Fail("save", "Save Diagram asked for no file with a diagram there");
+            return;
+        }
+        std::error_code ec;
+        Pump(10000, [&] { return std::filesystem::file_size(path, ec) > 0 && !ec; });
+        std::ifstream in(path, std::ios::binary);
+        char head[2] = {};
+        if (!in.read(head, 2) || head[0] != 'B' || head[1] != 'M')
+            Fail("save", "Save Diagram left no picture in " + path.substr(path.rfind('/') + 1));
+    }
+
+    // Saves the settings as the first parameter set, or applies that set, through the dialog of
+    // the measurement settings page.
+    void ParameterSet(CMainFrame& frame, bool save)
+    {
+        CDlgMeasureAdjust* adjust = AdjustPage(frame);
+        if (!adjust || !adjust->m_btnParameterSets.IsWindowEnabled() ||
+            !adjust->m_btnParameterSets.IsWindowVisible())
+            return;
+        CDialog::SetModalStartHook(
+            [&](CDialog& d)
+            {
+                auto* sets = dynamic_cast<CDlgParameterSets*>(&d);
+                if (!sets)
+                {
+                    d.EndDialog(IDCANCEL);
+                    return;
+                }
+                Pump(100);
+                sets->m_cbSets.SetCurSel(0);
+                sets->OnCbnSelchangeComboSets();
+                if (save && sets->m_btnSave.IsWindowEnabled())
+                {
+                    Click(sets->m_btnSave);
+                    Type(sets->m_edName, "sequence");
+                    if (sets->m_btnSaveOk.IsWindowEnabled())
+                    {
+                        m_machine.prompt.QueueAnswer(IDOK);
+                        Click(sets->m_btnSaveOk);
+                    }
+                }
+                else if (!save && sets->m_btnUse.IsWindowEnabled())
+                {
+                    m_machine.prompt.QueueAnswer(IDOK);
+                    Click(sets->m_btnUse);
+                }
+                Pump(800);
+                sets->OnOK();
+            });
+        Click(adjust->m_btnParameterSets);
+        CDialog::SetModalStartHook(nullptr);
+        Pump(300);
+        m_expectedStopSource = static_cast<int>(adjust->m_psMeasureAdjust->iStopSource);
+        m_expectedCount = adjust->m_psMeasureAdjust->dStopCount;
+    }
+
+    // Reset Views: true when the program ends for the new instance, which here is the next start
+    // of this player rather than a process of its own.
+    bool ResetViews(CMainFrame& frame)
+    {
+        m_restart = std::make_unique<CRestartHandshake>(CString(m_log.File("restart.lock").c_str()),
+                                                        CString("/bin/true"));
+        const_cast<CFrameServices&>(frame.Services()).pRestart = m_restart.get();
+        frame.SendMessage(WM_COMMAND, MAKEWPARAM(ID_VIEW_RESET, 0));
+        if (m_restart->IsHoldingLock())
+            return true;
+        Pump(100);
+        return false;
     }
 
     // Trigger arms the conditions, Start is the start event: as a user does on the measurement
@@ -627,9 +821,10 @@ private:
     void CheckFiles()
     {
         std::vector<std::string> fresh;
-        for (const std::string& f : FilesIn(m_folder, ".csv"))
-            if (m_seenFiles.insert(f).second || f == m_resultFile)
-                fresh.push_back(f);
+        for (const std::string& folder : m_folders)
+            for (const std::string& f : FilesIn(folder, ".csv"))
+                if (m_seenFiles.insert(f).second || m_resultFiles.count(f))
+                    fresh.push_back(f);
         std::vector<std::string> valueFiles;
         for (const std::string& f : fresh)
         {
@@ -643,7 +838,7 @@ private:
             if (text.find("\n#;") != std::string::npos || text.rfind("#;", 0) == 0)
                 valueFiles.push_back(f);
             else
-                m_resultFile = f;
+                m_resultFiles.insert(f);
         }
         if (valueFiles.empty())
             return;
@@ -651,7 +846,10 @@ private:
         const std::vector<CSentRecord> sent = SentRecords(m_log.File("records.txt"));
         for (size_t i = 0; i < valueFiles.size(); ++i)
         {
-            const auto lines = Lines(valueFiles[i]);
+            // A decimal comma (the columns are ';') reads as a point.
+            auto lines = Lines(valueFiles[i]);
+            for (std::string& l : lines)
+                std::replace(l.begin(), l.end(), ',', '.');
             const auto head = std::find_if(lines.begin(), lines.end(),
                                            [](const std::string& x) { return x.rfind("#;", 0) == 0; });
             const size_t firstRow = static_cast<size_t>(head - lines.begin()) + 1;
@@ -751,6 +949,8 @@ private:
     std::string m_link;
     CUserMachine m_machine;
     std::string m_folder;
+    std::vector<std::string> m_folders; // the storage folders a user chooses between
+    std::unique_ptr<CRestartHandshake> m_restart;
     CMainFrame* m_frame = nullptr;
     std::unique_ptr<QTimer> m_closeGuard;
     int m_starts = 0;
@@ -768,7 +968,7 @@ private:
     Clock::time_point m_endedAt{};
     long long m_recordsAtClick = -1;
     std::set<std::string> m_seenFiles;
-    std::string m_resultFile;
+    std::set<std::string> m_resultFiles;
     int m_expectedLanguage = -1;
     int m_expectedStopSource = -1;
     double m_expectedCount = 0;
@@ -827,6 +1027,8 @@ CSequenceOutcome PlayInChild(const std::vector<std::string>& steps, int timeoutM
     std::string line;
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     bool timedOut = false;
+    bool reaped = false;
+    int status = 0;
     for (;;)
     {
         if (std::chrono::steady_clock::now() > end)
@@ -836,7 +1038,16 @@ CSequenceOutcome PlayInChild(const std::vector<std::string>& steps, int timeoutM
         }
         pollfd p = {out[0], POLLIN, 0};
         if (poll(&p, 1, 500) <= 0)
+        {
+            // A player that ended without its simulated sensor leaves the sensor holding the pipe:
+            // its end, once its output is read, is the end.
+            if (waitpid(child, &status, WNOHANG) == child)
+            {
+                reaped = true;
+                break;
+            }
             continue;
+        }
         char buffer[4096];
         const ssize_t n = read(out[0], buffer, sizeof buffer);
         if (n <= 0)
@@ -877,10 +1088,10 @@ CSequenceOutcome PlayInChild(const std::vector<std::string>& steps, int timeoutM
             line.clear();
         }
     }
-    if (timedOut)
-        kill(-child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
+    // Whatever of its group is left (a simulated sensor it did not end) goes with it.
+    kill(-child, SIGKILL);
+    if (!reaped)
+        waitpid(child, &status, 0);
     close(out[0]);
     if (timedOut && !outcome.failed)
     {

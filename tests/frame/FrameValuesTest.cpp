@@ -418,18 +418,28 @@ TEST_F(FrameValuesTest, FinishAddsTheFinalPointByStopSource)
     {
         DWORD stopSource;
         BYTE stopReached;
+        BYTE held; // the stop condition fired on a sample not stored
         size_t added;
-    } cases[] = {{1, 0, 1}, {1, 1, 0}, {6, 0, 1}, {0, 0, 0}, {5, 0, 0}};
+    } cases[] = {{1, 0, 1, 1},
+                 {1, 1, 1, 0},
+                 {6, 0, 1, 1},
+                 {0, 0, 1, 0},
+                 {5, 0, 1, 0},
+                 // Stopped by hand (or a close, a lost line): the last sample is stored already.
+                 {1, 0, 0, 0},
+                 {6, 0, 0, 0}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.stopSource);
         views.points.clear();
         adjust->iStopSource = c.stopSource;
         frame->m_bStopReached = c.stopReached;
+        frame->m_bStopSampleHeld = c.held;
         frame->m_bMeasurementStopping = 1;
         frame->FinishMeasurementDisplay();
         EXPECT_EQ(views.points.size(), c.added);
         EXPECT_EQ(frame->m_bStopReached, 0);
+        EXPECT_EQ(frame->m_bStopSampleHeld, 0);
         EXPECT_EQ(frame->m_bMeasurementStopping, 0);
     }
     // The final extremes reach the fields although they are paced.
@@ -445,6 +455,61 @@ TEST_F(FrameValuesTest, FinishAddsTheFinalPointByStopSource)
     frame->FinishMeasurementDisplay();
     EXPECT_FALSE(frame->m_bDataAvailable);
     frame->m_bTriggerWaiting = 0;
+}
+
+// A stop chosen on the settings page while a series runs is for the next series: the running one
+// stops, and ends, by the stop taken when it was armed.
+TEST_F(FrameValuesTest, AStopChangedWhileTheSeriesRunsIsForTheNextOne)
+{
+    ASSERT_NE(frame, nullptr);
+    SetUpSpeedKind();
+    struct Case
+    {
+        int armedSource;
+        double armedCount;
+        DWORD source; // chosen while it runs
+        double count;
+        int points;
+        int stops;
+    } cases[] = {
+        {0, 5.0, 6, 2.0, 4, 0},  // by hand: a count chosen meanwhile neither stops nor adds a point
+        {6, 10.0, 6, 2.0, 4, 0}, // a count of 10: a smaller one chosen meanwhile does not stop it
+        {6, 3.0, 0, 0.0, 4, 1},  // a count of 3: stopping by hand chosen meanwhile does not keep it going
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.armedSource);
+        // A time start that is due: the first value fires it.
+        Arm(5, 0, 0.0, 0.0);
+        adjust->tStartTimeOrDelay = m_clock.Now();
+        frame->m_iStopSourceCopy = c.armedSource;
+        frame->m_dStopCountCopy = c.armedCount;
+        Feed(1, 0);
+        ASSERT_EQ(frame->m_bTriggerStarted, 1);
+        views.points.clear();
+        views.pointLimit = 0;
+        views.stops = 0;
+        frame->m_bStorageDone = false;
+        frame->m_format.m_bFirstSampleTaken = true;
+        frame->m_bTriggerWaiting = 0;
+        frame->m_uSampleCounter = 0;
+        adjust->iStopSource = c.source;
+        adjust->dStopCount = c.count;
+        for (int i = 0; i < c.points; ++i)
+            Feed(1, 0);
+        EXPECT_EQ(views.stops, c.stops);
+        if (c.stops == 0)
+        {
+            EXPECT_EQ(views.points.size(), static_cast<size_t>(c.points));
+        }
+        const size_t before = views.points.size();
+        frame->SetMeasurementStopping(1);
+        frame->FinishMeasurementDisplay();
+        // The sample the count stopped on is the last point; a stop by hand adds none.
+        EXPECT_EQ(views.points.size(), c.stops ? before + 1 : before);
+    }
+    run->bTrggrArmed = 0;
+    frame->m_bStorageDone = true;
 }
 
 TEST_F(FrameValuesTest, RawTaresAreZeroWithoutAFactor)

@@ -72,6 +72,7 @@ public:
         f.portRemoved = &portRemoved;
         f.stopSourceCopy = &stopSourceCopy;
         f.stopDirectionCopy = &stopDirectionCopy;
+        f.stopCountCopy = &stopCountCopy;
         f.delaySamples = &delaySamples;
         f.angleZeroRequest = &angleZeroRequest;
         f.angleZeroOffset = &angleZeroOffset;
@@ -215,6 +216,7 @@ public:
     BYTE ionioHeader = 0, triggerWaiting = 0, firstValuePending = 0, triggerStarted = 0;
     BYTE startArmed = 0, stopArmed = 0, stopReached = 0, portRemoved = 0;
     int stopSourceCopy = -2, stopDirectionCopy = 0;
+    double stopCountCopy = -1.0;
     unsigned delaySamples = 0;
     BYTE angleZeroRequest = 0;
     double angleZeroOffset = 0.0, startHysteresis = 0.0, stopHysteresis = 0.0;

@@ -8,10 +8,12 @@
 #include "platform/CTreeCtrl.h"
 #include "platform/CWinApp.h"
 
+#include <QCloseEvent>
 #include <QFileInfo>
 #include <QImage>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QTimer>
 
 namespace
 {
@@ -211,5 +213,37 @@ TEST_F(FrameTest, FrameWithMenuStatusBarBarsViewAndPageRendersToPng)
     EXPECT_FALSE(IsWindow(pageHandle));
     EXPECT_FALSE(IsWindow(barHandle));
     EXPECT_FALSE(frame.bars[1].IsCreated());
+    Flush();
+}
+
+// The end of the main window ends the event loop although another window refuses its close (as
+// the search for a sensor does): the program must not go on without its window.
+TEST_F(FrameTest, DestroyingTheMainWindowEndsTheLoopWhateverOtherWindowsSay)
+{
+    class CRefusingWindow : public QWidget
+    {
+    protected:
+        void closeEvent(QCloseEvent* e) override { e->ignore(); }
+    } refusing;
+    refusing.show();
+    CWinApp app("TORMEDA");
+    app.AddDocTemplate(new CSingleDocTemplate(128, RuntimeClassOf<CDoc>("CTormedaDoc"),
+                                              RuntimeClassOf<CMainFrm>("CMainFrame"),
+                                              RuntimeClassOf<CMainView>("CTormedaView")));
+    ASSERT_TRUE(app.OnFileNew());
+    CWnd* frame = app.m_pMainWnd;
+    ASSERT_NE(frame, nullptr);
+    bool timedOut = false;
+    QTimer::singleShot(0, [frame] { frame->SendMessage(WM_CLOSE); });
+    QTimer::singleShot(5000,
+                       [&timedOut]
+                       {
+                           timedOut = true;
+                           QCoreApplication::exit(1);
+                       });
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_FALSE(timedOut);
+    EXPECT_EQ(app.m_pMainWnd, nullptr);
+    refusing.hide();
     Flush();
 }
