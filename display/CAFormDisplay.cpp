@@ -204,6 +204,10 @@ void CAFormDisplay::OnInitialUpdate()
     CFormView::OnInitialUpdate();
     if (!m_bFirstUpdate)
         return;
+    // The bar gives the fields fonts of a fixed character width; a long value is drawn smaller
+    // rather than squeezed.
+    for (int field = FIELD_VALUE; field <= FIELD_MAX; ++field)
+        FieldEdit(field).SetFitTextToWidth(true);
     CWnd* main = AfxGetMainWnd();
     m_pMainFrame = dynamic_cast<IDisplayViewHost*>(main);
     if (main)

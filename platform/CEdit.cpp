@@ -1,11 +1,16 @@
 #include "CEdit.h"
 
+#include "CGdiObject.h"
+
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextBlock>
+
+#include <algorithm>
 
 namespace
 {
@@ -105,6 +110,7 @@ void CEdit::SetWindowText(const CString& text)
         // Qt leaves the caret at the end; Windows at the start with nothing selected. Input
         // filters judge the character before the caret, so the handler must see (0, 0).
         le->setCursorPosition(0);
+        FitTextToWidth();
         // As on Windows: a single-line edit reports the set even when the text is the same.
         NotifyParent(EN_CHANGE);
     }
@@ -192,6 +198,39 @@ BOOL CEdit::SetReadOnly(BOOL readOnly)
     return TRUE;
 }
 
+void CEdit::SetFitTextToWidth(bool on)
+{
+    m_fitToWidth = on;
+    FitTextToWidth();
+}
+
+void CEdit::FitTextToWidth()
+{
+    auto* le = qobject_cast<QLineEdit*>(m_host.data());
+    if (!m_fitToWidth || !le || m_fitting)
+        return;
+    QFont font = GetFont() && GetFont()->IsValid() ? GetFont()->QtFont() : le->font();
+    font.setStretch(QFont::Unstretched);
+    // QLineEdit keeps two pixels free on either side of its text.
+    const int room = le->contentsRect().width() - 4;
+    const QString text = le->text();
+    int size = font.pixelSize();
+    if (size > 1 && room > 0)
+    {
+        const int wide = QFontMetrics(font).horizontalAdvance(text);
+        if (wide > room)
+            size = std::max(1, size * room / wide);
+        font.setPixelSize(size);
+        while (size > 1 && QFontMetrics(font).horizontalAdvance(text) > room)
+            font.setPixelSize(--size);
+    }
+    if (font == le->font())
+        return;
+    m_fitting = true;
+    le->setFont(font);
+    m_fitting = false;
+}
+
 void CEdit::OnUserChange()
 {
     NotifyParent(EN_CHANGE);
@@ -209,6 +248,12 @@ void CEdit::OnKillFocus(CWnd*)
 
 bool CEdit::FilterHostEvent(QEvent* e)
 {
+    // A new size or a font set from outside asks for the fit again.
+    if (e->type() == QEvent::Resize || e->type() == QEvent::FontChange)
+    {
+        FitTextToWidth();
+        return false;
+    }
     const bool lower = m_dwStyle & ES_LOWERCASE;
     if ((m_limit <= 0 && !lower) || e->type() != QEvent::KeyPress)
         return false;

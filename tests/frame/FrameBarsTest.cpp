@@ -145,3 +145,42 @@ TEST_F(FrameBarsTest, FourDisplayBarsDockedRightLayOutTheirControlsAndRenderToPn
     ASSERT_FALSE(path.isEmpty());
     EXPECT_GT(QFileInfo(path).size(), 1000);
 }
+
+// The display fields keep their fonts' proportions: a text that fits is drawn at the cell font's
+// size, a longer one smaller as a whole, never squeezed sideways, and always whole in its field.
+TEST_F(FrameBarsTest, DisplayFieldsDrawTheirTextsWholeAndUnsqueezed)
+{
+    CMainFrame* frame = StartAndShow();
+    ASSERT_NE(frame, nullptr);
+    for (int width : {1400, 1000})
+    {
+        frame->MainWindow()->resize(width, 900);
+        Flush();
+        Paint(frame);
+        Flush();
+        Paint(frame);
+        CWnd* view = frame->m_sPointer.pTorque;
+        ASSERT_NE(view, nullptr);
+        const CViewBar& bar = frame->m_wndViewBar[0];
+        struct Field
+        {
+            UINT id;
+            int cell;
+        };
+        for (const Field field : {Field{1006, 0}, Field{1003, 1}, Field{1004, 2}, Field{1005, 3}})
+            for (const char* text : {"0", "-8208.25 °", "-123456.789 kN·m"})
+            {
+                SCOPED_TRACE(std::to_string(width) + " " + std::to_string(field.id) + " " + text);
+                CWnd* edit = view->GetDlgItem(field.id);
+                ASSERT_NE(edit, nullptr);
+                edit->SetWindowText(text);
+                QApplication::processEvents();
+                const QFont drawn = edit->Host()->font();
+                EXPECT_TRUE(drawn.stretch() == 0 || drawn.stretch() == 100) << drawn.stretch();
+                const int room = edit->Host()->contentsRect().width() - 4;
+                EXPECT_LE(QFontMetrics(drawn).horizontalAdvance(QString::fromUtf8(text)), room);
+                if (std::string(text) == "0")
+                    EXPECT_EQ(drawn.pixelSize(), bar.m_aCellFont[field.cell].QtFont().pixelSize());
+            }
+    }
+}
