@@ -4,7 +4,10 @@
 
 #include <QDockWidget>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QMainWindow>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace
 {
@@ -182,5 +185,58 @@ TEST_F(FrameBarsTest, DisplayFieldsDrawTheirTextsWholeAndUnsqueezed)
                 if (std::string(text) == "0")
                     EXPECT_EQ(drawn.pixelSize(), bar.m_aCellFont[field.cell].QtFont().pixelSize());
             }
+    }
+}
+
+// A window too small for the page it shows: the page scrolls, so every control of it can be
+// brought into sight; a window large enough shows no scroll bar.
+TEST_F(FrameBarsTest, APageLargerThanItsViewScrollsEveryControlIntoSight)
+{
+    CMainFrame* frame = StartAndShow();
+    ASSERT_NE(frame, nullptr);
+    frame->MainWindow()->show();
+    struct Row
+    {
+        UINT page;
+        QSize size;
+        int scrolls; // 1 yes, 0 no, -1 either
+    };
+    // The measurement page beside the display bars in a small window needs more width than it
+    // gets; back in a large window nothing scrolls.
+    const Row rows[] = {{IDD_DLG_MEASURE_DIAGRAM, {900, 600}, 1},
+                        {IDD_DLG_MEASURE_DIAGRAM, {1600, 1200}, 0},
+                        {IDD_DLG_MEASURE_ADJUST, {900, 600}, -1},
+                        {IDD_DLG_MEASURE_ADJUST, {1600, 1200}, 0},
+                        {IDD_DLG_MEASURE_DIAGRAM, {900, 600}, 1}};
+    for (const Row& row : rows)
+    {
+        const int page = static_cast<int>(row.page);
+        const QSize size = row.size;
+        SCOPED_TRACE(std::to_string(page) + " at " + std::to_string(size.width()));
+        frame->MainWindow()->resize(size);
+        frame->ShowPage(page);
+        Advance(60);
+        Flush();
+        Paint(frame);
+        Flush();
+        auto* area = qobject_cast<QScrollArea*>(frame->MainWindow()->centralWidget());
+        ASSERT_NE(area, nullptr);
+        CWnd* shown = frame->m_sPointer.pView->PageOf(static_cast<UINT>(page));
+        ASSERT_NE(shown, nullptr);
+        ASSERT_TRUE(shown->IsWindowVisible());
+        const bool scrolls =
+            area->horizontalScrollBar()->maximum() > 0 || area->verticalScrollBar()->maximum() > 0;
+        if (row.scrolls >= 0)
+            EXPECT_EQ(scrolls, row.scrolls == 1);
+        for (CWnd* child : CWnd::ChildWindows(shown))
+        {
+            QWidget* w = child->Host();
+            if (!(child->GetStyle() & WS_VISIBLE) || qobject_cast<QGroupBox*>(w))
+                continue;
+            area->ensureWidgetVisible(w, 0, 0);
+            Flush();
+            const QRect inViewport(w->mapTo(area->viewport(), QPoint(0, 0)), w->size());
+            EXPECT_TRUE(area->viewport()->rect().contains(inViewport)) << child->GetDlgCtrlID();
+        }
     }
 }
