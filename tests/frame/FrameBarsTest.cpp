@@ -228,6 +228,9 @@ TEST_F(FrameBarsTest, APageLargerThanItsViewScrollsEveryControlIntoSight)
             area->horizontalScrollBar()->maximum() > 0 || area->verticalScrollBar()->maximum() > 0;
         if (row.scrolls >= 0)
             EXPECT_EQ(scrolls, row.scrolls == 1);
+        if (&row == &rows[0])
+            EXPECT_FALSE(
+                GuiFixture::SaveWindowPng(frame->MainWindow(), "frame-small-window-scrolls").isEmpty());
         for (CWnd* child : CWnd::ChildWindows(shown))
         {
             QWidget* w = child->Host();
