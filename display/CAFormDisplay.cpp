@@ -208,6 +208,8 @@ void CAFormDisplay::OnInitialUpdate()
     // rather than squeezed.
     for (int field = FIELD_VALUE; field <= FIELD_MAX; ++field)
         FieldEdit(field).SetFitTextToWidth(true);
+    for (CButton* button : {&m_btnTare, &m_btnMinReset, &m_btnMaxReset})
+        button->SetFitTextToWidth(true);
     CWnd* main = AfxGetMainWnd();
     m_pMainFrame = dynamic_cast<IDisplayViewHost*>(main);
     if (main)

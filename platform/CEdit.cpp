@@ -1,16 +1,11 @@
 #include "CEdit.h"
 
-#include "CGdiObject.h"
-
 #include <QApplication>
 #include <QClipboard>
-#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextBlock>
-
-#include <algorithm>
 
 namespace
 {
@@ -207,28 +202,10 @@ void CEdit::SetFitTextToWidth(bool on)
 void CEdit::FitTextToWidth()
 {
     auto* le = qobject_cast<QLineEdit*>(m_host.data());
-    if (!m_fitToWidth || !le || m_fitting)
+    if (!m_fitToWidth || !le)
         return;
-    QFont font = GetFont() && GetFont()->IsValid() ? GetFont()->QtFont() : le->font();
-    font.setStretch(QFont::Unstretched);
     // QLineEdit keeps two pixels free on either side of its text.
-    const int room = le->contentsRect().width() - 4;
-    const QString text = le->text();
-    int size = font.pixelSize();
-    if (size > 1 && room > 0)
-    {
-        const int wide = QFontMetrics(font).horizontalAdvance(text);
-        if (wide > room)
-            size = std::max(1, size * room / wide);
-        font.setPixelSize(size);
-        while (size > 1 && QFontMetrics(font).horizontalAdvance(text) > room)
-            font.setPixelSize(--size);
-    }
-    if (font == le->font())
-        return;
-    m_fitting = true;
-    le->setFont(font);
-    m_fitting = false;
+    FitFontToText(le->text(), le->contentsRect().width() - 4);
 }
 
 void CEdit::OnUserChange()

@@ -45,7 +45,6 @@ private:
     int m_limit = 0;
     bool m_settingText = false;
     bool m_fitToWidth = false;
-    bool m_fitting = false;
 };
 
 // Converts between byte offsets into the UTF-8 form of text and indexes into the QString,

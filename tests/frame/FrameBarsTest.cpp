@@ -243,3 +243,33 @@ TEST_F(FrameBarsTest, APageLargerThanItsViewScrollsEveryControlIntoSight)
         }
     }
 }
+
+// The TARE and reset buttons keep their font's proportions too and show their whole texts.
+TEST_F(FrameBarsTest, DisplayButtonsShowTheirTextsWholeAndUnsqueezed)
+{
+    CMainFrame* frame = StartAndShow();
+    ASSERT_NE(frame, nullptr);
+    for (int width : {1400, 1000})
+    {
+        frame->MainWindow()->resize(width, 900);
+        Flush();
+        Paint(frame);
+        Flush();
+        Paint(frame);
+        CWnd* view = frame->m_sPointer.pTorque;
+        ASSERT_NE(view, nullptr);
+        for (UINT id : {1000u, 1001u, 1002u})
+            for (const char* text : {"TARA", "MIN Reset", "MAX Reset", "TARE (off)"})
+            {
+                SCOPED_TRACE(std::to_string(width) + " " + std::to_string(id) + " " + text);
+                CWnd* button = view->GetDlgItem(id);
+                ASSERT_NE(button, nullptr);
+                button->SetWindowText(text);
+                QApplication::processEvents();
+                const QFont drawn = button->Host()->font();
+                EXPECT_TRUE(drawn.stretch() == 0 || drawn.stretch() == 100) << drawn.stretch();
+                EXPECT_LE(QFontMetrics(drawn).horizontalAdvance(QString::fromUtf8(text)),
+                          button->Host()->width() - 8);
+            }
+    }
+}
