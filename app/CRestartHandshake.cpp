@@ -55,6 +55,12 @@ CString CRestartHandshake::DefaultLockPath(const ISystemFacts& facts)
     return folder + "/" + kLockName + ".lock";
 }
 
+CString CRestartHandshake::DefaultExecutable()
+{
+    const CString path = CSystemFacts::Instance().ExecutablePath();
+    return path.IsEmpty() ? CString("/proc/self/exe") : path;
+}
+
 bool CRestartHandshake::IsRestartCommandLine(const std::vector<CString>& args)
 {
     CString line;

@@ -25,8 +25,9 @@ public:
     // temporary folder, made with mode 0700 and checked to be this user's alone; empty when that
     // folder cannot be had (then a restart is refused and a waiting start does not wait).
     static CString DefaultLockPath(const ISystemFacts& facts);
-    // The running program itself.
-    static CString DefaultExecutable() { return CString("/proc/self/exe"); }
+    // The running program itself, by its real path: the new process is named after it, not
+    // after the link in /proc.
+    static CString DefaultExecutable();
 
     // True when the command line holds "--Restart" anywhere (case-sensitive).
     static bool IsRestartCommandLine(const std::vector<CString>& args);

@@ -44,6 +44,13 @@ public:
 
     // ---- texts ----
     void SetChartTexts();
+    // After a change of units: the empty diagram takes them at once; one that holds a measurement
+    // keeps the units it was measured in.
+    void RelabelIfEmpty()
+    {
+        if (!m_bChannelsFromMeasurement)
+            SetChartTexts();
+    }
     void ConfigureAxesAndCurves(int languageOffset);
     CString BuildAxisLabel(int channel, int languageOffset, BOOL unitOnNewLine);
     CString GetNumberFormat(int channel, int* decimalsOut);

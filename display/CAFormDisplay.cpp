@@ -204,6 +204,12 @@ void CAFormDisplay::OnInitialUpdate()
     CFormView::OnInitialUpdate();
     if (!m_bFirstUpdate)
         return;
+    // The bar gives the fields fonts of a fixed character width; a long value is drawn smaller
+    // rather than squeezed.
+    for (int field = FIELD_VALUE; field <= FIELD_MAX; ++field)
+        FieldEdit(field).SetFitTextToWidth(true);
+    for (CButton* button : {&m_btnTare, &m_btnMinReset, &m_btnMaxReset})
+        button->SetFitTextToWidth(true);
     CWnd* main = AfxGetMainWnd();
     m_pMainFrame = dynamic_cast<IDisplayViewHost*>(main);
     if (main)

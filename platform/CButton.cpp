@@ -254,6 +254,33 @@ void CButton::SetWindowText(const CString& text)
         wrap->SetFullText(text.ToQString());
     else if (auto* b = qobject_cast<QAbstractButton*>(m_host.data()))
         b->setText(text.ToQString());
+    FitTextToWidth();
+}
+
+void CButton::SetFitTextToWidth(bool on)
+{
+    m_fitToWidth = on;
+    FitTextToWidth();
+}
+
+void CButton::FitTextToWidth()
+{
+    auto* b = qobject_cast<QPushButton*>(m_host.data());
+    if (!m_fitToWidth || !b)
+        return;
+    // The style's margin and frame around a push button's text.
+    const QStyle* style = b->style();
+    const int frame = style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, b);
+    const int margin = style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, b);
+    FitFontToText(WithoutMnemonics(b->text()), b->width() - margin - 2 * frame - 2);
+}
+
+bool CButton::FilterHostEvent(QEvent* e)
+{
+    // A new size or a font set from outside asks for the fit again.
+    if (e->type() == QEvent::Resize || e->type() == QEvent::FontChange)
+        FitTextToWidth();
+    return false;
 }
 
 CString CButton::GetWindowText() const

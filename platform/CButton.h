@@ -43,6 +43,9 @@ public:
     void SetWindowText(const CString& text) override;
     CString GetWindowText() const override;
     using CWnd::GetWindowText;
+    // A push button that draws its text in its font's own proportions, smaller when it would not
+    // fit (see CWnd::FitFontToText).
+    void SetFitTextToWidth(bool on);
 
     int GetCheck() const;
     void SetCheck(int check);
@@ -58,6 +61,11 @@ public:
 
 protected:
     QWidget* CreateHost(QWidget* parent, DWORD style) override;
+    bool FilterHostEvent(QEvent* e) override;
+
+private:
+    void FitTextToWidth();
+    bool m_fitToWidth = false;
 };
 
 // Static text, frame or picture (QLabel). '&' marks a mnemonic unless SS_NOPREFIX; "&&" shows '&'.

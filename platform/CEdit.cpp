@@ -105,6 +105,7 @@ void CEdit::SetWindowText(const CString& text)
         // Qt leaves the caret at the end; Windows at the start with nothing selected. Input
         // filters judge the character before the caret, so the handler must see (0, 0).
         le->setCursorPosition(0);
+        FitTextToWidth();
         // As on Windows: a single-line edit reports the set even when the text is the same.
         NotifyParent(EN_CHANGE);
     }
@@ -192,6 +193,21 @@ BOOL CEdit::SetReadOnly(BOOL readOnly)
     return TRUE;
 }
 
+void CEdit::SetFitTextToWidth(bool on)
+{
+    m_fitToWidth = on;
+    FitTextToWidth();
+}
+
+void CEdit::FitTextToWidth()
+{
+    auto* le = qobject_cast<QLineEdit*>(m_host.data());
+    if (!m_fitToWidth || !le)
+        return;
+    // QLineEdit keeps two pixels free on either side of its text.
+    FitFontToText(le->text(), le->contentsRect().width() - 4);
+}
+
 void CEdit::OnUserChange()
 {
     NotifyParent(EN_CHANGE);
@@ -209,6 +225,12 @@ void CEdit::OnKillFocus(CWnd*)
 
 bool CEdit::FilterHostEvent(QEvent* e)
 {
+    // A new size or a font set from outside asks for the fit again.
+    if (e->type() == QEvent::Resize || e->type() == QEvent::FontChange)
+    {
+        FitTextToWidth();
+        return false;
+    }
     const bool lower = m_dwStyle & ES_LOWERCASE;
     if ((m_limit <= 0 && !lower) || e->type() != QEvent::KeyPress)
         return false;

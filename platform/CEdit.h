@@ -26,6 +26,9 @@ public:
     void ReplaceSel(const char* text, BOOL canUndo = FALSE);
     BOOL SetReadOnly(BOOL readOnly = TRUE);
     bool IsMultiLine() const;
+    // A single-line field that draws its text in its font's own proportions: at the font's size
+    // when it fits, else smaller as a whole, so a narrow font width never squeezes the glyphs.
+    void SetFitTextToWidth(bool on);
 
     void OnSetFocus(CWnd* oldWnd) override;
     void OnKillFocus(CWnd* newWnd) override;
@@ -37,9 +40,11 @@ protected:
 private:
     // A user's change of the text (typing, paste, cut, undo).
     void OnUserChange();
+    void FitTextToWidth();
     QString HostText() const;
     int m_limit = 0;
     bool m_settingText = false;
+    bool m_fitToWidth = false;
 };
 
 // Converts between byte offsets into the UTF-8 form of text and indexes into the QString,

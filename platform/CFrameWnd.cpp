@@ -10,6 +10,7 @@
 #include <QDockWidget>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QScrollArea>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
@@ -144,7 +145,16 @@ CView* CFrameWnd::CreateView(CCreateContext* context, UINT id)
     if (auto* link = dynamic_cast<CHostLink*>(view->Host()))
         link->m_ownedDefault.reset(view);
     if (QMainWindow* mw = MainWindow())
-        mw->setCentralWidget(view->Host());
+    {
+        // Between the bars a view larger than its area scrolls (see CView::FollowChildExtent).
+        auto* area = new QScrollArea;
+        area->setFrameShape(QFrame::NoFrame);
+        // The focus stays with the controls; the area only scrolls.
+        area->setFocusPolicy(Qt::NoFocus);
+        area->setWidgetResizable(true);
+        area->setWidget(view->Host());
+        mw->setCentralWidget(area);
+    }
     if (!m_pActiveView)
         m_pActiveView = view;
     return view;

@@ -2,6 +2,61 @@
 
 #include "CPageHost.h"
 
+#include <QEvent>
+#include <QPointer>
+
+#include <utility>
+#include <vector>
+
+namespace
+{
+// Sets the view's minimum size from the child's controls at their template places whenever the
+// child is shown or sized.
+class CChildExtentWatcher : public QObject
+{
+public:
+    CChildExtentWatcher(QWidget* view, QWidget* child) : QObject(child), m_view(view), m_child(child)
+    {
+        for (QWidget* w : child->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            m_placed.emplace_back(w, w->geometry());
+    }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show || e->type() == QEvent::Resize)
+            Fit();
+        return false;
+    }
+
+private:
+    // Room beyond the last control, so it does not end on the view's edge.
+    static constexpr int kMargin = 10;
+    void Fit()
+    {
+        if (!m_view || !m_child || !m_child->isVisibleTo(m_view))
+            return;
+        QRect reach;
+        for (const auto& [w, placed] : m_placed)
+            if (w && !w->isHidden() && w->geometry() == placed)
+                reach |= placed;
+        const QSize least = reach.isEmpty() ? QSize(0, 0)
+                                            : QSize(m_child->x() + reach.right() + 1 + kMargin,
+                                                    m_child->y() + reach.bottom() + 1 + kMargin);
+        if (m_view->minimumSize() != least)
+            m_view->setMinimumSize(least);
+    }
+    QPointer<QWidget> m_view;
+    QPointer<QWidget> m_child;
+    std::vector<std::pair<QPointer<QWidget>, QRect>> m_placed;
+};
+} // namespace
+
+void CView::FollowChildExtent(CWnd* child)
+{
+    if (!Host() || !child || !child->Host())
+        return;
+    child->Host()->installEventFilter(new CChildExtentWatcher(Host(), child->Host()));
+}
+
 QWidget* CFormView::CreateHost(QWidget* parent, DWORD)
 {
     auto* host = new CPageHost(parent);

@@ -62,6 +62,10 @@ public:
     // Broadcast by the frame to every view below it, in creation order.
     virtual void OnInitialUpdate() { OnUpdate(nullptr); }
     virtual void OnUpdate(CView*) { Invalidate(); }
+    // The frame holds its view in a scroll area. While the child window is shown, the view stays
+    // as large as the child's controls reach that still sit where its template put them (those
+    // the child places itself follow the view's size); a child larger than the view then scrolls.
+    void FollowChildExtent(CWnd* child);
 
 protected:
     CDocument* m_pDocument = nullptr;

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QResizeEvent>
@@ -763,6 +764,29 @@ CWnd* CWnd::SetFocus()
     }
     m_host->setFocus(Qt::OtherFocusReason);
     return prev;
+}
+
+void CWnd::FitFontToText(const QString& text, int room)
+{
+    if (!m_host || m_fittingFont)
+        return;
+    QFont font = m_pFont && m_pFont->IsValid() ? m_pFont->QtFont() : m_host->font();
+    font.setStretch(QFont::Unstretched);
+    int size = font.pixelSize();
+    if (size > 1 && room > 0)
+    {
+        const int wide = QFontMetrics(font).horizontalAdvance(text);
+        if (wide > room)
+            size = std::max(1, size * room / wide);
+        font.setPixelSize(size);
+        while (size > 1 && QFontMetrics(font).horizontalAdvance(text) > room)
+            font.setPixelSize(--size);
+    }
+    if (font == m_host->font())
+        return;
+    m_fittingFont = true;
+    m_host->setFont(font);
+    m_fittingFont = false;
 }
 
 void CWnd::SetFont(CFont* font, BOOL redraw)

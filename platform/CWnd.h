@@ -237,6 +237,9 @@ protected:
     virtual void PreSubclassWindow() {}
     // A chance to take a host event before anything else sees it (true eats it).
     virtual bool FilterHostEvent(QEvent*) { return false; }
+    // Draws text in the window's font with its own proportions (a LOGFONT width squeezes nothing)
+    // at its size when the text fits room pixels, else smaller as a whole until it fits.
+    void FitFontToText(const QString& text, int room);
     // The window is gone (DestroyWindow, or Qt deleted the host): drop everything at once.
     // link is the host's link when it stays alive for a while yet.
     void HostGone(CHostLink* link);
@@ -258,6 +261,7 @@ protected:
     DWORD m_dwExStyle = 0;
     CString m_className;
     CFont* m_pFont = nullptr;
+    bool m_fittingFont = false;
     bool m_destroying = false;
 };
 

@@ -256,6 +256,8 @@ void CMeasureDiagramLink::MdConfigureUnitsForSensor()
 {
     if (CDlgMeasureAdjust* page = SettingsPage(m_frame))
         page->AutoConfigureUnits();
+    if (CAFormDiagram* diagram = m_frame.DiagramView())
+        diagram->RelabelIfEmpty();
 }
 
 void CMeasureDiagramLink::MdEnableVariantBoxes(bool enable)

@@ -41,8 +41,8 @@ void CTormedaView::OnInitialUpdate()
 {
     CView::OnInitialUpdate();
     for (int i = 0; i < kPages; ++i)
-        if (CDialog* page = Pages()[i]; page && !page->IsCreated())
-            page->Create(kTemplates[i], this);
+        if (CDialog* page = Pages()[i]; page && !page->IsCreated() && page->Create(kTemplates[i], this))
+            FollowChildExtent(page);
     for (int i = 0; i < kPages; ++i)
         if (CDialog* page = Pages()[i]; page && page->IsCreated())
             page->ShowWindow(SW_HIDE);

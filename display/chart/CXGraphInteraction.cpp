@@ -505,6 +505,17 @@ void CXGraph::DrawCursor(CDCEx* dc)
         DrawCursorLabel(dc);
 }
 
+namespace
+{
+// An axis label may put its unit on a line of its own; in the read-out it stays on the value's line.
+CString OneLine(CString label)
+{
+    label.Replace("\r\n", " ");
+    label.Replace("\n", " ");
+    return label;
+}
+} // namespace
+
 void CXGraph::DrawCursorLabel(CDCEx* dc)
 {
     m_CursorLabel.SetVisible(true);
@@ -515,15 +526,15 @@ void CXGraph::DrawCursorLabel(CDCEx* dc)
         const double v = a.PixelToValue(m_MousePoint.x);
         char head[32];
         std::snprintf(head, sizeof head, "X[%02d] : ", i + 1);
-        text += " " + CString(head) + FormatAxisValue(a, v, true) + " " + a.GetLabel() + "\r\n";
+        text += " " + CString(head) + FormatAxisValue(a, v, true) + " " + OneLine(a.GetLabel()) + "\r\n";
     }
     for (int i = 0; i < GetYAxisCount(); ++i)
     {
         CXGraphAxis& a = m_YAxis[i];
-        text +=
-            " " +
-            FormatLine("Y[%02d] : ", i + 1, a.GetDisplayFmt(), a.PixelToValue(m_MousePoint.y), a.GetLabel()) +
-            "\r\n";
+        text += " " +
+                FormatLine("Y[%02d] : ", i + 1, a.GetDisplayFmt(), a.PixelToValue(m_MousePoint.y),
+                           OneLine(a.GetLabel())) +
+                "\r\n";
     }
     if (m_nCursorCurve >= 0 && CurveAxesValid(m_nCursorCurve))
     {

@@ -8,6 +8,8 @@
 #include "platform/CSysInfo.h"
 #include "platform/CWndClass.h"
 
+#include <algorithm>
+
 namespace
 {
 LabelPropertiesHook& PropertiesHook()
@@ -72,6 +74,15 @@ void CXGraphLabel::Draw(CDCEx* dc)
     if (!m_bVisible)
         return;
     CFontSelector font(&m_Font, dc, true);
+    // The box grows to hold its whole text (a longer text, a larger font); on a scaled printout
+    // the box keeps the size the screen gave it.
+    if (!dc->m_bScale)
+    {
+        CRect need(0, 0, 0, 0);
+        dc->DrawText(m_strText, &need, (m_nFormat & ~DT_WORDBREAK) | DT_CALCRECT);
+        m_rect.right = std::max(m_rect.right, m_rect.left + need.Width() + 2);
+        m_rect.bottom = std::max(m_rect.bottom, m_rect.top + need.Height() + 2);
+    }
     const COLORREF back = dc->m_bMonochrome ? RGB(255, 255, 255) : m_crBackColor;
     CBrush fill(back);
     CBrush* oldBrush = nullptr;

@@ -397,7 +397,7 @@ void CDlgSensorInformation::BuildSensorReport(CString& text)
     clock.LocalTime(now, t);
     CString date = ::FormatDateText(t.tm_mday, t.tm_mon + 1, t.tm_year + 1900, L);
     date.Trim();
-    CString time = CDateTimeText::TimeTextOf(clock, L, now, true, false);
+    CString time = CDateTimeText::TimeTextOf(clock, L, now, true, true);
     time.Trim();
     if (L == 0)
         time = time.Left(8);

@@ -118,6 +118,14 @@ TEST(CRestartHandshake, RestartSwitchIsCaseSensitiveAnywhereOnTheLine)
     EXPECT_FALSE(CRestartHandshake::IsRestartCommandLine(V{}));
 }
 
+// The new instance gets the program's own name and path, so its process and window class are
+// named after the program and not after the link it was reached by.
+TEST(CRestartHandshake, TheNewInstanceIsStartedByTheProgramsRealPath)
+{
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    EXPECT_EQ(CRestartHandshake::DefaultExecutable().str(), self);
+}
+
 TEST(CRestartHandshake, LockFileLivesInTheRuntimeFolderElseAPrivateFolderOfTheUser)
 {
     CFakeSystemFacts facts;

@@ -5,6 +5,7 @@
 #include "platform/CWndClass.h"
 
 #include <QDir>
+#include <QFontMetrics>
 #include <cmath>
 #include <csignal>
 #include <fstream>
@@ -605,6 +606,43 @@ TEST_F(XGraphTest, CursorSnapsReadsOutAndAddsNotations)
     Hover(At(6, 5.0 + 1.8, 1));
     Paint();
     EXPECT_TRUE(chart.RenderSurface()->save(path, "PNG")) << path.toStdString();
+}
+
+// A box holds its whole text: the cursor's read-out keeps an axis label's unit on its line and
+// grows to all its lines; a label whose text or font outgrows its box gets a larger box.
+TEST_F(XGraphTest, TextBoxesGrowToHoldTheirWholeText)
+{
+    ThreeCurves();
+    chart.GetYAxis(0)->SetLabel("Torque\n[N\xC2\xB7m]");
+    chart.CursorMode();
+    Paint();
+    Hover(At(5, 8));
+    Paint();
+    EXPECT_NE(chart.CursorLabel().GetText().Find("Torque [N\xC2\xB7m]"), -1)
+        << chart.CursorLabel().GetText().GetString();
+
+    CXGraphLabel* small = chart.AddLabel(120, 170, 140, 178, "Run 12\r\nKV4600 on the long shaft");
+    CXGraphLabel* bigFont = chart.AddLabel(120, 60, 260, 90, "Run 12");
+    LOGFONT lf;
+    bigFont->m_Font.GetLogFont(&lf);
+    lf.lfHeight = 40;
+    bigFont->SetFont(&lf);
+    Paint();
+    for (CXGraphLabel* label : {&chart.CursorLabel(), small, bigFont})
+    {
+        SCOPED_TRACE(label->GetText().GetString());
+        const QFontMetrics fm(label->m_Font.QtFont());
+        QStringList lines = label->GetText().ToQString().remove('\r').split('\n');
+        while (!lines.isEmpty() && lines.back().isEmpty())
+            lines.pop_back();
+        int widest = 0;
+        for (const QString& line : lines)
+            widest = std::max(widest, fm.horizontalAdvance(line));
+        EXPECT_LE(widest + 2, label->m_rect.Width());
+        EXPECT_LE(label->m_Font.CellHeight() * static_cast<int>(lines.size()) + 2, label->m_rect.Height());
+    }
+    EXPECT_EQ(small->m_rect.left, 120);
+    EXPECT_EQ(small->m_rect.top, 170);
 }
 
 TEST_F(XGraphTest, ObjectsTheChartKeeps)

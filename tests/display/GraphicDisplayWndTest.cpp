@@ -414,7 +414,11 @@ TEST_F(GraphicDisplayWndTest, ReadoutAfterTheMouseRestsOnTheFirstVisibleCurve)
     CXGraphLabel* label = wnd.GetReadoutLabel();
     EXPECT_TRUE(label->GetVisible());
     EXPECT_EQ(label->GetText(), CString("Kurve 2\n2.500000 t [s]\r\n10.250000 Torque"));
-    EXPECT_EQ(label->m_rect, CRect(on.x, on.y, on.x + 100, on.y + 50));
+    // At the point, as large as the default box or as its text needs.
+    EXPECT_EQ(label->m_rect.left, on.x);
+    EXPECT_EQ(label->m_rect.top, on.y);
+    EXPECT_GE(label->m_rect.Width(), 100);
+    EXPECT_EQ(label->m_rect.Height(), 50);
 
     // Delete on the selected read-out label leaves it with the window.
     const size_t objects = chart->Objects().size();

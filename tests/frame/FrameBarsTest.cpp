@@ -4,7 +4,10 @@
 
 #include <QDockWidget>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QMainWindow>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace
 {
@@ -144,4 +147,129 @@ TEST_F(FrameBarsTest, FourDisplayBarsDockedRightLayOutTheirControlsAndRenderToPn
     const QString path = GuiFixture::SaveWindowPng(frame->MainWindow(), "frame-display-bars");
     ASSERT_FALSE(path.isEmpty());
     EXPECT_GT(QFileInfo(path).size(), 1000);
+}
+
+// The display fields keep their fonts' proportions: a text that fits is drawn at the cell font's
+// size, a longer one smaller as a whole, never squeezed sideways, and always whole in its field.
+TEST_F(FrameBarsTest, DisplayFieldsDrawTheirTextsWholeAndUnsqueezed)
+{
+    CMainFrame* frame = StartAndShow();
+    ASSERT_NE(frame, nullptr);
+    for (int width : {1400, 1000})
+    {
+        frame->MainWindow()->resize(width, 900);
+        Flush();
+        Paint(frame);
+        Flush();
+        Paint(frame);
+        CWnd* view = frame->m_sPointer.pTorque;
+        ASSERT_NE(view, nullptr);
+        const CViewBar& bar = frame->m_wndViewBar[0];
+        struct Field
+        {
+            UINT id;
+            int cell;
+        };
+        for (const Field field : {Field{1006, 0}, Field{1003, 1}, Field{1004, 2}, Field{1005, 3}})
+            for (const char* text : {"0", "-8208.25 °", "-123456.789 kN·m"})
+            {
+                SCOPED_TRACE(std::to_string(width) + " " + std::to_string(field.id) + " " + text);
+                CWnd* edit = view->GetDlgItem(field.id);
+                ASSERT_NE(edit, nullptr);
+                edit->SetWindowText(text);
+                QApplication::processEvents();
+                const QFont drawn = edit->Host()->font();
+                EXPECT_TRUE(drawn.stretch() == 0 || drawn.stretch() == 100) << drawn.stretch();
+                const int room = edit->Host()->contentsRect().width() - 4;
+                EXPECT_LE(QFontMetrics(drawn).horizontalAdvance(QString::fromUtf8(text)), room);
+                if (std::string(text) == "0")
+                    EXPECT_EQ(drawn.pixelSize(), bar.m_aCellFont[field.cell].QtFont().pixelSize());
+            }
+    }
+}
+
+// A window too small for the page it shows: the page scrolls, so every control of it can be
+// brought into sight; a window large enough shows no scroll bar.
+TEST_F(FrameBarsTest, APageLargerThanItsViewScrollsEveryControlIntoSight)
+{
+    CMainFrame* frame = StartAndShow();
+    ASSERT_NE(frame, nullptr);
+    frame->MainWindow()->show();
+    struct Row
+    {
+        UINT page;
+        QSize size;
+        int scrolls; // 1 yes, 0 no, -1 either
+    };
+    // The measurement page beside the display bars in a small window needs more width than it
+    // gets; back in a large window nothing scrolls.
+    const Row rows[] = {{IDD_DLG_MEASURE_DIAGRAM, {900, 600}, 1},
+                        {IDD_DLG_MEASURE_DIAGRAM, {1600, 1200}, 0},
+                        {IDD_DLG_MEASURE_ADJUST, {900, 600}, -1},
+                        {IDD_DLG_MEASURE_ADJUST, {1600, 1200}, 0},
+                        {IDD_DLG_MEASURE_DIAGRAM, {900, 600}, 1}};
+    for (const Row& row : rows)
+    {
+        const int page = static_cast<int>(row.page);
+        const QSize size = row.size;
+        SCOPED_TRACE(std::to_string(page) + " at " + std::to_string(size.width()));
+        frame->MainWindow()->resize(size);
+        frame->ShowPage(page);
+        Advance(60);
+        Flush();
+        Paint(frame);
+        Flush();
+        auto* area = qobject_cast<QScrollArea*>(frame->MainWindow()->centralWidget());
+        ASSERT_NE(area, nullptr);
+        CWnd* shown = frame->m_sPointer.pView->PageOf(static_cast<UINT>(page));
+        ASSERT_NE(shown, nullptr);
+        ASSERT_TRUE(shown->IsWindowVisible());
+        const bool scrolls =
+            area->horizontalScrollBar()->maximum() > 0 || area->verticalScrollBar()->maximum() > 0;
+        if (row.scrolls >= 0)
+            EXPECT_EQ(scrolls, row.scrolls == 1);
+        if (&row == &rows[0])
+            EXPECT_FALSE(
+                GuiFixture::SaveWindowPng(frame->MainWindow(), "frame-small-window-scrolls").isEmpty());
+        for (CWnd* child : CWnd::ChildWindows(shown))
+        {
+            QWidget* w = child->Host();
+            if (!(child->GetStyle() & WS_VISIBLE) || qobject_cast<QGroupBox*>(w))
+                continue;
+            area->ensureWidgetVisible(w, 0, 0);
+            Flush();
+            const QRect inViewport(w->mapTo(area->viewport(), QPoint(0, 0)), w->size());
+            EXPECT_TRUE(area->viewport()->rect().contains(inViewport)) << child->GetDlgCtrlID();
+        }
+    }
+}
+
+// The TARE and reset buttons keep their font's proportions too and show their whole texts.
+TEST_F(FrameBarsTest, DisplayButtonsShowTheirTextsWholeAndUnsqueezed)
+{
+    CMainFrame* frame = StartAndShow();
+    ASSERT_NE(frame, nullptr);
+    for (int width : {1400, 1000})
+    {
+        frame->MainWindow()->resize(width, 900);
+        Flush();
+        Paint(frame);
+        Flush();
+        Paint(frame);
+        CWnd* view = frame->m_sPointer.pTorque;
+        ASSERT_NE(view, nullptr);
+        for (UINT id : {1000u, 1001u, 1002u})
+            for (const char* text : {"TARA", "MIN Reset", "MAX Reset", "TARE (off)"})
+            {
+                SCOPED_TRACE(std::to_string(width) + " " + std::to_string(id) + " " + text);
+                CWnd* button = view->GetDlgItem(id);
+                ASSERT_NE(button, nullptr);
+                button->SetWindowText(text);
+                QApplication::processEvents();
+                const QFont drawn = button->Host()->font();
+                EXPECT_TRUE(drawn.stretch() == 0 || drawn.stretch() == 100) << drawn.stretch();
+                EXPECT_LE(QFontMetrics(drawn).horizontalAdvance(QString::fromUtf8(text)),
+                          button->Host()->width() - 8);
+            }
+    }
 }

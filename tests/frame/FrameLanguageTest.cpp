@@ -3,11 +3,13 @@
 #include "FrameTestSupport.h"
 
 #include "app/CDateTimeText.h"
+#include "platform/CComboBox.h"
 #include "platform/CListCtrl.h"
 #include "platform/CStringTable.h"
 
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -44,7 +46,8 @@ void CollectTexts(CWnd* wnd, std::vector<std::string>& out)
 {
     for (CWnd* child : CWnd::ChildWindows(wnd))
     {
-        if (!child->IsWindowVisible())
+        // The frame itself may be off the screen in a test: the control's own flag counts.
+        if (!(child->GetStyle() & WS_VISIBLE))
             continue;
         if (auto* list = dynamic_cast<CListCtrl*>(child))
         {
@@ -73,6 +76,58 @@ std::vector<std::string> ForeignTexts(const std::vector<std::string>& texts, int
             foreign.push_back(text);
     }
     return foreign;
+}
+
+// What a user reads on a page, control by control: captions, list headings and the entries of
+// choice lists, each under the control's id.
+void Snapshot(CWnd* wnd, std::map<std::string, std::string>& out, const std::string& path = "")
+{
+    std::map<int, int> seen;
+    for (CWnd* child : CWnd::ChildWindows(wnd))
+    {
+        // The frame itself may be off the screen in a test: the control's own flag counts.
+        if (!(child->GetStyle() & WS_VISIBLE))
+            continue;
+        const int id = static_cast<int>(child->GetDlgCtrlID());
+        const std::string key = path + "/" + std::to_string(id) + "#" + std::to_string(seen[id]++);
+        if (auto* list = dynamic_cast<CListCtrl*>(child))
+        {
+            if (CHeaderCtrl* header = list->GetHeaderCtrl())
+                for (int i = 0; i < header->GetItemCount(); ++i)
+                {
+                    HDITEM item;
+                    header->GetItem(i, &item);
+                    out[key + " heading " + std::to_string(i)] = std::string(item.text);
+                }
+            continue;
+        }
+        if (auto* combo = dynamic_cast<CComboBox*>(child))
+        {
+            for (int i = 0; i < combo->GetCount(); ++i)
+                out[key + " entry " + std::to_string(i)] = std::string(combo->GetLBText(i));
+            continue;
+        }
+        out[key] = std::string(child->GetWindowText());
+        Snapshot(child, out, key);
+    }
+}
+
+std::string Differences(const std::map<std::string, std::string>& expected,
+                        const std::map<std::string, std::string>& actual)
+{
+    std::ostringstream d;
+    for (const auto& [key, text] : expected)
+    {
+        const auto it = actual.find(key);
+        if (it == actual.end())
+            d << key << ": missing, expected \"" << text << "\"\n";
+        else if (it->second != text)
+            d << key << ": \"" << it->second << "\", expected \"" << text << "\"\n";
+    }
+    for (const auto& [key, text] : actual)
+        if (!expected.count(key))
+            d << key << ": \"" << text << "\" not shown at a start in the language\n";
+    return d.str();
 }
 
 class FrameLanguageTest : public GuiFixture
@@ -124,6 +179,8 @@ protected:
             return p.pDlgSensorCalibration;
         case IDD_DLG_MEASURE_DIAGRAM:
             return p.pDlgMeasureDiagram;
+        case IDD_DLG_USER_DATA:
+            return p.pDlgUserData;
         default:
             return p.pDlgDiagnostic;
         }
@@ -136,6 +193,10 @@ protected:
 constexpr int kPages[] = {IDD_DLG_SENSOR_CONNECTION, IDD_DLG_SENSOR_INFORMATION, IDD_DLG_MEASURE_ADJUST,
                           IDD_DLG_DOCUMENTATION,     IDD_DLG_SENSOR_CALIBRATION, IDD_DLG_MEASURE_DIAGRAM,
                           IDD_DLG_DIAGNOSTIC};
+// The pages the user reaches: the last mode entry leads to the user data, not to the diagnosis.
+constexpr int kUserPages[] = {IDD_DLG_SENSOR_CONNECTION, IDD_DLG_SENSOR_INFORMATION, IDD_DLG_MEASURE_ADJUST,
+                              IDD_DLG_DOCUMENTATION,     IDD_DLG_SENSOR_CALIBRATION, IDD_DLG_MEASURE_DIAGRAM,
+                              IDD_DLG_USER_DATA};
 
 TEST_F(FrameLanguageTest, EveryPageReadsInTheNewLanguageWhicheverPageWasShownAtTheSwitch)
 {
@@ -168,5 +229,57 @@ TEST_F(FrameLanguageTest, EveryPageReadsInTheNewLanguageWhicheverPageWasShownAtT
             h.Stop();
             Flush();
         }
+}
+
+// The pages as a start in a language shows them are the reference: after a switch to that
+// language every page, whichever was shown at the switch, reads control by control the same.
+TEST_F(FrameLanguageTest, AfterASwitchEveryPageReadsAsAStartInThatLanguageShowsIt)
+{
+    std::map<int, std::map<int, std::map<std::string, std::string>>> started;
+    for (int lang : kLanguages)
+    {
+        CMainFrame* frame = Start(lang);
+        ASSERT_NE(frame, nullptr);
+        ASSERT_TRUE(frame->IsStartUpComplete());
+        for (int page : kUserPages)
+        {
+            ASSERT_TRUE(Show(*frame, page)) << page;
+            Snapshot(PageOf(*frame, page), started[lang][page]);
+            EXPECT_FALSE(started[lang][page].empty()) << page;
+        }
+        h.Stop();
+        Flush();
+    }
+    // Each page reads differently in each language, or the comparison would prove nothing.
+    for (int page : kUserPages)
+    {
+        EXPECT_NE(started[LANG_GERMAN][page], started[LANG_ENGLISH][page]) << page;
+        EXPECT_NE(started[LANG_ENGLISH][page], started[LANG_FRENCH][page]) << page;
+    }
+    for (int shownAtSwitch : kUserPages)
+        for (int from : kLanguages)
+            for (int to : kLanguages)
+            {
+                if (from == to)
+                    continue;
+                SCOPED_TRACE(std::string("shown ") + std::to_string(shownAtSwitch) + ", " +
+                             LanguageName(from) + " to " + LanguageName(to));
+                CMainFrame* frame = Start(from);
+                ASSERT_NE(frame, nullptr);
+                for (int page : kUserPages)
+                    ASSERT_TRUE(Show(*frame, page)) << page;
+                ASSERT_TRUE(Show(*frame, shownAtSwitch));
+                ASSERT_EQ(frame->SwitchLanguage(to), 1);
+                Pass();
+                for (int page : kUserPages)
+                {
+                    ASSERT_TRUE(Show(*frame, page)) << page;
+                    std::map<std::string, std::string> shown;
+                    Snapshot(PageOf(*frame, page), shown);
+                    EXPECT_EQ(Differences(started[to][page], shown), "") << "page " << page;
+                }
+                h.Stop();
+                Flush();
+            }
 }
 } // namespace

@@ -7,6 +7,9 @@
 #include "app/frame/CMainFrame.h"
 #include "app/frame/CProgramServices.h"
 #include "app/frame/CTormedaApp.h"
+#include "display/CAFormDiagram.h"
+#include "display/CGraphicDisplayWnd.h"
+#include "display/chart/CXGraph.h"
 #include "pages/sensor/CDlgSensorConnection.h"
 #include "pages/sensor/CDlgSensorInformation.h"
 #include "pages/sensor/CDlgStartUp.h"
@@ -93,6 +96,17 @@ TEST(FrameSim, TheSearchFindsTheSimulatedSensorAndTheFrameShows)
         EXPECT_GT(status, after);
         EXPECT_TRUE(exits.empty());
         EXPECT_TRUE(prompt.Records().empty());
+
+        // The units chosen for the found sensor (10 N·m) label the empty diagram as they label
+        // the displays.
+        CAFormDiagram* diagram = frame->DiagramView();
+        ASSERT_NE(diagram, nullptr);
+        ASSERT_NE(diagram->m_pGraphicDisplay, nullptr);
+        const CString torqueUnit =
+            LangText(static_cast<UINT>(frame->GetUnitStringId(0)), frame->m_iLanguageOffset);
+        EXPECT_EQ(torqueUnit, LangText(5092, frame->m_iLanguageOffset));
+        const CString torqueAxis = diagram->m_pGraphicDisplay->GetChart()->GetYAxis(0)->GetLabel();
+        EXPECT_NE(torqueAxis.Find("[" + torqueUnit + "]"), -1) << torqueAxis.GetString();
 
         frame->MainWindow()->resize(1280, 900);
         PumpUntil(

@@ -346,3 +346,39 @@ TEST_F(SensorReportTest, AReportThatCannotBeWrittenCompletelyIsRemovedAndNamed)
     expected.Format(LangText(5978, 0).GetString(), name.c_str());
     EXPECT_EQ(host.messages, std::vector<std::string>{expected.str()});
 }
+
+TEST_F(SensorReportTest, TheWrittenFileGivesTheTimeAsTheOtherFilesDo)
+{
+    struct Row
+    {
+        int language;
+        int hour, minute, second;
+        const char* time;
+    };
+    const Row rows[] = {
+        {LANG_ENGLISH, 3, 48, 30, "03:48:30 AM"},
+        {LANG_ENGLISH, 15, 48, 30, "03:48:30 PM"},
+        {LANG_ENGLISH, 0, 5, 0, "12:05:00 AM"},
+        {LANG_GERMAN, 15, 48, 30, "15:48:30"},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.time);
+        std::filesystem::remove_all(temp.Path() + "/ident");
+        host.language = row.language;
+        m_clock.SetNow(LocalMoment(2024, 3, 5, row.hour, row.minute, row.second));
+        page.WriteSensorReport(true);
+        host.userData.reading = false;
+        Advance(CDlgSensorInformation::SENSOR_REPORT_POLL_MS);
+        const auto files = FilesIn(temp.Path() + "/ident");
+        ASSERT_EQ(files.size(), 1u);
+        const auto lines = Lines(ReadFile(temp.Path() + "/ident/" + files[0]), "\r\n");
+        ASSERT_GT(lines.size(), 1u);
+        // "Date:;<date>;<time>;"
+        const std::string& line = lines[1];
+        const size_t last = line.rfind(';');
+        const size_t before = line.rfind(';', last - 1);
+        ASSERT_NE(before, std::string::npos) << line;
+        EXPECT_EQ(line.substr(before + 1, last - before - 1), row.time) << line;
+    }
+}

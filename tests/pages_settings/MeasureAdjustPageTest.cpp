@@ -9,6 +9,9 @@
 #include "platform/CWinApp.h"
 #include "ui/IBrowseChangeRoute.h"
 
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
 #include <cstring>
 #include <memory>
 
@@ -566,4 +569,53 @@ TEST_F(MeasureAdjustPageTest, PicturesInEnglishAndFrench)
     SetLanguage(LANG_FRENCH);
     Flush();
     EXPECT_FALSE(SaveWindowPng(m_view.Host(), "measure-adjust-page-fr").isEmpty());
+}
+
+// With every trigger field shown, in each language: no two controls of the page lie on each
+// other (a group box only frames others; a label or a check box covers its text), so each field
+// stands beside its label.
+TEST_F(MeasureAdjustPageTest, NoControlCoversAnotherInAnyLanguage)
+{
+    m_page->SetTriggerField(0, 1);
+    m_page->SetTriggerField(1, 5);
+    for (int language : {LANG_GERMAN, LANG_ENGLISH, LANG_FRENCH})
+    {
+        SetLanguage(language);
+        Flush();
+        struct Placed
+        {
+            int id;
+            QRect rect;
+        };
+        std::vector<Placed> placed;
+        for (CWnd* child : CWnd::ChildWindows(m_page.get()))
+        {
+            if (!(child->GetStyle() & WS_VISIBLE) || qobject_cast<QGroupBox*>(child->Host()))
+                continue;
+            QWidget* w = child->Host();
+            QRect r = w->geometry();
+            // A label or a check box covers only as much as its text takes.
+            if (auto* label = qobject_cast<QLabel*>(w))
+            {
+                int wide = 0;
+                for (const QString& line : label->text().split('\n'))
+                    wide = std::max(wide, label->fontMetrics().horizontalAdvance(line));
+                wide = std::min(wide, r.width());
+                if (label->alignment() & Qt::AlignRight)
+                    r.setLeft(r.right() - wide);
+                else if (label->alignment() & Qt::AlignHCenter)
+                    r = QRect(r.center().x() - wide / 2, r.top(), wide, r.height());
+                else
+                    r.setWidth(wide);
+            }
+            else if (auto* box = qobject_cast<QCheckBox*>(w))
+                r.setWidth(std::min(r.width(), box->sizeHint().width()));
+            placed.push_back({static_cast<int>(child->GetDlgCtrlID()), r});
+        }
+        ASSERT_GT(placed.size(), 20u);
+        for (size_t i = 0; i < placed.size(); ++i)
+            for (size_t j = i + 1; j < placed.size(); ++j)
+                EXPECT_FALSE(placed[i].rect.intersects(placed[j].rect))
+                    << language << ": " << placed[i].id << " and " << placed[j].id;
+    }
 }

@@ -3,11 +3,13 @@
 #include "GuiFixture.h"
 #include "platform/CButton.h"
 #include "platform/CEdit.h"
+#include "platform/CGdiObject.h"
 #include "platform/CImageList.h"
 #include "platform/CRichEditCtrl.h"
 #include "platform/CTreeCtrl.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -97,6 +99,45 @@ TEST_F(ControlTest, EditChangeFollowsTheWindowsRules)
     }
     // The caret stays at the start after a set, so the inserts land in front.
     EXPECT_EQ(multi.GetWindowText(), CString("xaba\r\nb"));
+}
+
+// A field that fits its text keeps its font's proportions: a narrow LOGFONT width squeezes
+// nothing; a text too long for the field is drawn smaller as a whole, and a wider field or a
+// shorter text brings the font's own size back.
+TEST_F(ControlTest, AFittingEditShrinksItsTextInsteadOfSqueezingIt)
+{
+    LOGFONT lf{};
+    lf.lfHeight = 17;
+    lf.lfWidth = 4;
+    CFont narrow;
+    ASSERT_TRUE(narrow.CreateFontIndirect(&lf));
+    single.SetFont(&narrow);
+    single.SetFitTextToWidth(true);
+    QWidget* host = single.Host();
+    const int full = narrow.QtFont().pixelSize();
+    auto room = [host] { return host->contentsRect().width() - 4; };
+    auto drawnWidth = [host](const char* text) { return QFontMetrics(host->font()).horizontalAdvance(text); };
+    struct Case
+    {
+        int width;
+        const char* text;
+        bool fullSize;
+    };
+    const Case cases[] = {{100, "0", true},
+                          {100, "-8208.25 \xC2\xB0 and more", false},
+                          {60, "-8208.25", false},
+                          {300, "-8208.25", true},
+                          {300, "0", true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.width) + " " + c.text);
+        single.MoveWindow(5, 5, c.width, 20);
+        single.SetWindowText(c.text);
+        QApplication::processEvents();
+        EXPECT_TRUE(host->font().stretch() == 0 || host->font().stretch() == 100) << host->font().stretch();
+        EXPECT_LE(drawnWidth(c.text), room());
+        EXPECT_EQ(host->font().pixelSize() == full, c.fullSize) << host->font().pixelSize() << " of " << full;
+    }
 }
 
 TEST_F(ControlTest, LimitTextCutsTypingButNeverSetWindowText)

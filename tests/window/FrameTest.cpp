@@ -13,6 +13,8 @@
 #include <QImage>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 
 namespace
@@ -43,6 +45,26 @@ class CPage : public CDialog
 {
 public:
     CPage() : CDialog(134) {}
+};
+
+// A view whose page fills it and keeps its controls where the template put them.
+class CFollowingView : public CView
+{
+public:
+    void OnInitialUpdate() override
+    {
+        if (!page.IsCreated() && page.Create(134, this))
+        {
+            FollowChildExtent(&page);
+            page.ShowWindow(SW_SHOW);
+        }
+    }
+    void OnSize(UINT, int cx, int cy) override
+    {
+        if (page.IsCreated())
+            page.MoveWindow(0, 0, cx, cy);
+    }
+    CPage page;
 };
 
 class CMainView : public CView
@@ -245,5 +267,41 @@ TEST_F(FrameTest, DestroyingTheMainWindowEndsTheLoopWhateverOtherWindowsSay)
     EXPECT_FALSE(timedOut);
     EXPECT_EQ(app.m_pMainWnd, nullptr);
     refusing.hide();
+    Flush();
+}
+
+// The frame's view sits in a scroll area: a window smaller than the shown page's controls reach
+// scrolls, a large one does not.
+TEST_F(FrameTest, TheViewScrollsWhenItsPageReachesBeyondTheWindow)
+{
+    CFrameWnd frame;
+    CCreateContext ctx;
+    ctx.m_pNewViewClass = RuntimeClassOf<CFollowingView>("CFollowingView");
+    ASSERT_TRUE(frame.LoadFrame(0, WS_OVERLAPPEDWINDOW, nullptr, &ctx));
+    frame.InitialUpdateFrame(nullptr, FALSE);
+    auto* area = qobject_cast<QScrollArea*>(frame.MainWindow()->centralWidget());
+    ASSERT_NE(area, nullptr);
+    auto* view = static_cast<CFollowingView*>(frame.GetActiveView());
+    ASSERT_NE(view, nullptr);
+    struct Case
+    {
+        QSize window;
+        bool scrolls;
+    };
+    for (const Case& c : {Case{{200, 150}, true}, Case{{1600, 1200}, false}, Case{{200, 150}, true}})
+    {
+        SCOPED_TRACE(c.window.width());
+        frame.MainWindow()->resize(c.window);
+        frame.ShowWindow(SW_SHOW);
+        Flush();
+        const QRect reach = view->page.Host()->childrenRect();
+        ASSERT_FALSE(reach.isEmpty());
+        EXPECT_GT(view->Host()->width(), reach.right());
+        EXPECT_GT(view->Host()->height(), reach.bottom());
+        const bool scrolls =
+            area->horizontalScrollBar()->maximum() > 0 || area->verticalScrollBar()->maximum() > 0;
+        EXPECT_EQ(scrolls, c.scrolls);
+    }
+    EXPECT_TRUE(frame.DestroyWindow());
     Flush();
 }
