@@ -6,6 +6,7 @@
 // a user would see), where it fell, and the end: the diagram's last refresh and the write of
 // every row into the measured-value file, against the measurement's own length.
 
+#include "BenchSupport.h"
 #include "FrameTestSupport.h"
 
 #include "display/CAFormDiagram.h"
@@ -22,23 +23,6 @@
 namespace
 {
 constexpr int kValuesPerMs = 5;
-
-long PeakRssKiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key)
-    {
-        if (key == "VmHWM:")
-        {
-            long kib = 0;
-            status >> kib;
-            return kib;
-        }
-        status.ignore(256, '\n');
-    }
-    return 0;
-}
 
 double MsSince(std::chrono::steady_clock::time_point t)
 {
