@@ -623,20 +623,18 @@ void CDlgMeasureDiagram::OnBnClickedButtonMeasureStop()
     }
     // The judgement of the measurement waits for what is already queued: the sample that fired
     // a level stop is part of it.
-    const BYTE judge = m_bMeasurementStarted;
+    m_bJudgePending = m_bJudgePending || m_bMeasurementStarted;
     m_bMeasurementStarted = 0;
-    m_bJudgePending = m_bJudgePending || judge;
     const BYTE stopProgram = run.bTrggrDisarmedEarly == 0 ? 1 : 0;
     if (IsCreated())
-        PostMessage(WM_MEASURE_PAGE_STOP_STEP, judge, stopProgram);
+        PostMessage(WM_MEASURE_PAGE_STOP_STEP, 0, stopProgram);
     else
-        OnStopStep(judge, stopProgram);
+        OnStopStep(0, stopProgram);
 }
 
-LRESULT CDlgMeasureDiagram::OnStopStep(WPARAM judge, LPARAM stopProgram)
+LRESULT CDlgMeasureDiagram::OnStopStep(WPARAM, LPARAM stopProgram)
 {
-    if (judge)
-        JudgeMeasurement();
+    JudgeMeasurement();
     CMeasureAdjustSettings* settings = m_host.MdSettings();
     if (stopProgram && settings && !settings->m_strMeasureStopAddProg.IsEmpty())
         m_host.MdRunProgram(settings->m_strMeasureStopAddProg);

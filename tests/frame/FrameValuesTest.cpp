@@ -118,6 +118,22 @@ protected:
         frame->m_bTriggerStarted = 0;
         frame->m_bFirstValuePending = 1;
     }
+    // A series whose time start was due and fired at the first value, with what that value left
+    // in the views and the storage cleared.
+    void StartByDueTime()
+    {
+        Arm(5, 0, 0.0, 0.0);
+        adjust->tStartTimeOrDelay = m_clock.Now();
+        Feed(1, 0);
+        ASSERT_EQ(frame->m_bTriggerStarted, 1);
+        views.points.clear();
+        views.pointLimit = 0;
+        views.stops = 0;
+        frame->m_bStorageDone = false;
+        frame->m_format.m_bFirstSampleTaken = true;
+        frame->m_bTriggerWaiting = 0;
+        frame->m_uSampleCounter = 0;
+    }
 
     CTempDir dir;
     CFrameHarness h;
@@ -479,20 +495,11 @@ TEST_F(FrameValuesTest, AStopChangedWhileTheSeriesRunsIsForTheNextOne)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.armedSource);
-        // A time start that is due: the first value fires it.
-        Arm(5, 0, 0.0, 0.0);
-        adjust->tStartTimeOrDelay = m_clock.Now();
         frame->m_iStopSourceCopy = c.armedSource;
         frame->m_dStopCountCopy = c.armedCount;
-        Feed(1, 0);
-        ASSERT_EQ(frame->m_bTriggerStarted, 1);
-        views.points.clear();
-        views.pointLimit = 0;
-        views.stops = 0;
-        frame->m_bStorageDone = false;
-        frame->m_format.m_bFirstSampleTaken = true;
-        frame->m_bTriggerWaiting = 0;
-        frame->m_uSampleCounter = 0;
+        StartByDueTime();
+        if (HasFatalFailure())
+            return;
         adjust->iStopSource = c.source;
         adjust->dStopCount = c.count;
         for (int i = 0; i < c.points; ++i)
@@ -625,20 +632,11 @@ TEST_F(FrameValuesTest, CountStopBeyondTheIntRangeWaitsForItsCount)
     };
     for (const Case& c : cases)
     {
-        // A time start that is due: the first value fires it.
-        Arm(5, 0, 0.0, 0.0);
-        adjust->tStartTimeOrDelay = m_clock.Now();
         adjust->iStopSource = 6;
         adjust->dStopCount = c.count;
-        Feed(1, 0);
-        ASSERT_EQ(frame->m_bTriggerStarted, 1);
-        views.points.clear();
-        views.pointLimit = 0;
-        views.stops = 0;
-        frame->m_bStorageDone = false;
-        frame->m_format.m_bFirstSampleTaken = true;
-        frame->m_bTriggerWaiting = 0;
-        frame->m_uSampleCounter = 0;
+        StartByDueTime();
+        if (HasFatalFailure())
+            return;
         frame->m_iStopSourceCopy = 6;
         for (int i = 0; i < c.points; ++i)
             Feed(1, 0);
