@@ -47,11 +47,9 @@ tsan: deps
 	  ctest --output-on-failure -j $(JOBS) --timeout 600 -R '$(TSAN_TESTS)'
 
 # The libFuzzer targets in fuzz/ (clang, AddressSanitizer and UndefinedBehaviorSanitizer), each
-# for FUZZ_SECONDS. New inputs go to the build folder, the seeds in fuzz/corpus stay as they are;
-# a finding lands in $(BUILD_DIR)-fuzz/findings/<target>/ and fails the run. Copy it to
-# fuzz/regressions/<target>/ with its fix, and the test run replays it. A small quarantine: with
-# the default 256 MB, the first inputs that rebuild a long receive chain byte by byte spend
-# seconds faulting in fresh memory, and on a busy machine pass the 10 s timeout.
+# for FUZZ_SECONDS, as many at once as there are jobs. New inputs go to the build folder, the seeds
+# in fuzz/corpus stay as they are; a finding lands in $(BUILD_DIR)-fuzz/findings/<target>/ and
+# fails the run. Copy it to fuzz/regressions/<target>/ with its fix, and the test run replays it.
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?= frame decoders port_names receive_chain settings_file parameter_sets graph_archive diagram_csv
 fuzz: deps
@@ -60,18 +58,7 @@ fuzz: deps
 	  -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache \
 	  -DTORMEDA_TESTS=OFF -DTORMEDA_FUZZ=ON -DTORMEDA_SANITIZE=address,undefined >/dev/null
 	@cmake --build $(BUILD_DIR)-fuzz -j $(JOBS) --target $(addprefix fuzz_,$(FUZZ_TARGETS))
-	@set -e; for t in $(FUZZ_TARGETS); do \
-	  mkdir -p $(BUILD_DIR)-fuzz/corpus/$$t $(BUILD_DIR)-fuzz/findings/$$t; \
-	  extra=; [ -d fuzz/regressions/$$t ] && extra=fuzz/regressions/$$t; \
-	  echo "fuzz: $$t for $(FUZZ_SECONDS) s"; \
-	  if ! QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=quarantine_size_mb=16 $(BUILD_DIR)-fuzz/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) \
-	      -timeout=10 -rss_limit_mb=2048 -max_len=4096 -print_final_stats=1 \
-	      -artifact_prefix=$(BUILD_DIR)-fuzz/findings/$$t/ \
-	      $(BUILD_DIR)-fuzz/corpus/$$t fuzz/corpus/$$t $$extra >$(BUILD_DIR)-fuzz/$$t.log 2>&1; then \
-	    tail -n 60 $(BUILD_DIR)-fuzz/$$t.log; echo "fuzz: $$t FAILED"; exit 1; \
-	  fi; \
-	  grep -E '^(Done|stat::number_of_executed_units|stat::peak_rss_mb)' $(BUILD_DIR)-fuzz/$$t.log || true; \
-	done
+	@bash scripts/fuzz.sh $(BUILD_DIR)-fuzz $(FUZZ_SECONDS) $(JOBS) $(FUZZ_TARGETS)
 
 # Random sequences of a user's steps on the whole program against the simulated sensor, for
 # SOAK_SECONDS (of SOAK_STEPS steps each); SOAK_TREE=asan plays them in the sanitizers' build

@@ -42,6 +42,7 @@
 #include <spawn.h>
 #include <sstream>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <thread>
 
 namespace e2e
@@ -108,6 +109,11 @@ struct CUserMachine
         tty = sim.FirstLine(5000);
         setenv("XDG_CONFIG_HOME", dir.File("config").c_str(), 1);
         setenv("XDG_DATA_HOME", dir.File("data").c_str(), 1);
+        // The restart lock and port lending live here: another test's program beside this one
+        // must not meet them.
+        const std::string runtime = dir.File("run");
+        mkdir(runtime.c_str(), 0700);
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
         setenv("HOME", dir.Path().c_str(), 1);
         setenv("LANG", "en_US.UTF-8", 1);
         unsetenv("LC_ALL");
