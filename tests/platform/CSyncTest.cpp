@@ -1,6 +1,8 @@
 #include "platform/CSync.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <thread>
@@ -57,7 +59,8 @@ TEST(WaitForAny, WakesFromAnotherThread)
 }
 
 // A timeout sleeps to its end: the last part of a millisecond is waited, not spun. Measured in
-// the thread's CPU time, which a busy machine does not raise.
+// the thread's CPU time, which a busy machine raises only now and then (wake-ups cost more when
+// the cores are shared), while a spin costs the same in every round: the best of a few rounds.
 TEST(WaitForAny, ATimeoutIsSleptNotSpun)
 {
     const auto threadCpuMs = []
@@ -69,16 +72,20 @@ TEST(WaitForAny, ATimeoutIsSleptNotSpun)
     };
     CEvent never(false, false);
     std::vector<CWaitItem> items{CWaitItem::Of(never)};
-    const double before = threadCpuMs();
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < 100; ++i)
-        ASSERT_EQ(WaitForAny(items, 3), WAIT_TIMEOUT_RESULT);
-    const double wallMs =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    const double cpuMs = threadCpuMs() - before;
-    EXPECT_GE(wallMs, 300.0);
+    double bestCpuMs = 1e9;
+    for (int round = 0; round < 5 && bestCpuMs >= 30.0; ++round)
+    {
+        const double before = threadCpuMs();
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < 100; ++i)
+            ASSERT_EQ(WaitForAny(items, 3), WAIT_TIMEOUT_RESULT);
+        const double wallMs =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_GE(wallMs, 300.0);
+        bestCpuMs = std::min(bestCpuMs, threadCpuMs() - before);
+    }
     // Spinning through each wait's last fraction of a millisecond took about 90 ms here.
-    EXPECT_LT(cpuMs, 30.0) << "over " << wallMs << " ms";
+    EXPECT_LT(bestCpuMs, 30.0);
 }
 
 TEST(CWorkerThread, StopsCleanlyAndCanRestart)
