@@ -234,9 +234,10 @@ TEST(FrameSim, TheInformationPageShowsTheSensorAndForgetsItWhenTheConnectionIsLo
         PumpUntil(
             queue, [] { return false; }, 300);
         auto text = [&](UINT id) { return page->GetDlgItem(id)->GetWindowText(); };
-        // The connection may still be under way on a loaded machine: the page fills when it ends.
+        // The connection may still be under way on a loaded machine: the page fills when it ends,
+        // and the identity read at the search can show before the initialisation has ended.
         PumpUntil(
-            queue, [&] { return text(1045) == "KV-4600"; }, 15000);
+            queue, [&] { return text(1045) == "KV-4600" && frame->m_bInformationValid == 1; }, 15000);
         EXPECT_EQ(frame->GetLanguageOffset(), 0);
         EXPECT_EQ(text(1058), CString("Sensorinformation"));
         EXPECT_EQ(text(1045), CString("KV-4600"));
