@@ -14,13 +14,20 @@
 #include "platform/CPrompt.h"
 #include "platform/CStringTable.h"
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <deque>
+#include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -218,6 +225,17 @@ protected:
         view->AddMeasuredSample(v1, v2, v3, &time, kind);
         frame.marked = true;
         return time;
+    }
+
+    // Turns the GUI loop until the picture painted apart is written and its end has run.
+    void WaitForPicture()
+    {
+        for (int i = 0; i < 100000 && view->IsPictureBeingWritten(); ++i)
+        {
+            Flush();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_FALSE(view->IsPictureBeingWritten());
     }
 
     CGraphicDisplayWnd& Wnd() { return *view->m_pGraphicDisplay; }
@@ -567,9 +585,8 @@ TEST_F(DiagramViewTest, AutomaticStorageWritesTheBitmapThenEndsTheMeasurementOrC
         view->AutoStoreDiagram();
         // A second call for the same end changes nothing.
         view->AutoStoreDiagram();
-        EXPECT_EQ(frame.calls, Calls({"BuildName", "PrepareBar"}));
-        Advance(1);
-        Flush();
+        EXPECT_EQ(frame.calls, Calls({"BuildName", "PrepareBar", "RestoreBar"}));
+        WaitForPicture();
         std::ifstream bmp((frame.diagramName + ".bmp").GetString(), std::ios::binary);
         ASSERT_TRUE(bmp.good());
         unsigned char header[14] = {};
@@ -595,9 +612,8 @@ TEST_F(DiagramViewTest, AFailedBitmapWriteIsReportedAndTheEndGoesOn)
     frame.docu.DMTargetDirectory = dir.Path().c_str();
     frame.diagramName = blocker + "/diagram";
     view->AutoStoreDiagram();
-    Advance(1);
-    Flush();
-    EXPECT_EQ(frame.calls, Calls({"BuildName", "PrepareBar", "Message", "RestoreBar", "UpdateMeasuredValues5",
+    WaitForPicture();
+    EXPECT_EQ(frame.calls, Calls({"BuildName", "PrepareBar", "RestoreBar", "Message", "UpdateMeasuredValues5",
                                   "Status5270", "FocusStart", "EndBusyCursor", "OnMeasureStopped"}));
     ASSERT_EQ(frame.messages.size(), 1u);
     EXPECT_EQ(frame.messages[0], "The diagram could not be stored in the file '" + blocker + "/diagram.bmp'");
@@ -606,15 +622,14 @@ TEST_F(DiagramViewTest, AFailedBitmapWriteIsReportedAndTheEndGoesOn)
     frame.calls.clear();
     frame.messages.clear();
     frame.diagramName = CString(dir.Path().c_str()) + "/limited";
-    view->AutoStoreDiagram();
     struct rlimit old;
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
     struct rlimit small = old;
     small.rlim_cur = 1000;
     auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    Advance(1);
-    Flush();
+    view->AutoStoreDiagram();
+    WaitForPicture();
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
     ASSERT_EQ(frame.messages.size(), 1u);
@@ -639,8 +654,86 @@ TEST_F(DiagramViewTest, AFailedBitmapWriteIsReportedAndTheEndGoesOn)
     frame.saveAsPath = blocker + "/saved.bmp";
     view->SetTimer(CAFormDiagram::TIMER_SAVE_AS, 1);
     Advance(1);
-    Flush();
-    EXPECT_EQ(frame.calls, Calls({"Message", "RestoreBar", "EndBusyCursor"}));
+    WaitForPicture();
+    EXPECT_EQ(frame.calls, Calls({"PrepareBar", "RestoreBar", "Message", "EndBusyCursor"}));
+}
+
+// The stored picture and the one saved by hand are painted and written apart from the window:
+// while the write is held (its file is a pipe nobody reads yet) the window's loop turns and what
+// follows the write waits; once the write goes on, the whole picture passes and the end follows
+// (a pipe cannot be synced, so the write is then told as failed). A close while a picture is
+// written keeps the whole file.
+TEST_F(DiagramViewTest, ThePictureIsWrittenWhileTheWindowGoesOn)
+{
+    CTempDir dir;
+    MakeView();
+    view->PrepareForMeasurement(1);
+    for (int i = 0; i < 2000; ++i)
+        Feed(i, std::sin(i / 50.0), 1.0);
+    view->RefreshDiagram(1);
+    CRect client;
+    view->m_pGraphicDisplay->GetChart()->GetClientRect(&client);
+    const size_t whole = 54 + static_cast<size_t>(client.Width()) * client.Height() * 4;
+    frame.docu.m_psDocumentation->sAutoStorageDM.iSelected = DOCU_AUTO_STORAGE_DM_CONST_FILE_NAME;
+    frame.docu.DMTargetDirectory = dir.Path().c_str();
+
+    struct Row
+    {
+        const char* name;
+        bool stored;
+        const char* end;
+    };
+    for (const Row& row : {Row{"stored", true, "OnMeasureStopped"}, Row{"saved", false, "EndBusyCursor"}})
+    {
+        SCOPED_TRACE(row.name);
+        frame.calls.clear();
+        const CString target = CString(dir.Path().c_str()) + "/" + row.name;
+        const std::string held = target.str() + ".bmp.tmp." + std::to_string(::getpid());
+        ASSERT_EQ(::mkfifo(held.c_str(), 0600), 0);
+        std::atomic<bool> release{false};
+        size_t read = 0;
+        // Should the write hold the window, the pipe is read after a while all the same, so
+        // that the test ends.
+        std::thread reader(
+            [&]
+            {
+                for (int i = 0; i < 3000 && !release; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                const int fd = ::open(held.c_str(), O_RDONLY);
+                char buf[65536];
+                for (ssize_t n; fd >= 0 && (n = ::read(fd, buf, sizeof buf)) > 0;)
+                    read += static_cast<size_t>(n);
+                if (fd >= 0)
+                    ::close(fd);
+            });
+        if (row.stored)
+        {
+            frame.diagramName = target;
+            view->AutoStoreDiagram();
+        }
+        else
+        {
+            frame.saveAsPath = target + ".bmp";
+            view->SetTimer(CAFormDiagram::TIMER_SAVE_AS, 1);
+        }
+        Advance(50);
+        Flush();
+        EXPECT_TRUE(view->IsPictureBeingWritten());
+        EXPECT_EQ(frame.Count(row.end), 0);
+        release = true;
+        WaitForPicture();
+        reader.join();
+        EXPECT_EQ(read, whole);
+        EXPECT_EQ(frame.Count(row.end), 1);
+    }
+
+    frame.saveAsPath = CString(dir.Path().c_str()) + "/closed.bmp";
+    view->SetTimer(CAFormDiagram::TIMER_SAVE_AS, 1);
+    Advance(1);
+    EXPECT_TRUE(view->IsPictureBeingWritten());
+    view->DestroyWindow();
+    view.reset();
+    EXPECT_EQ(std::filesystem::file_size((dir.Path() + "/closed.bmp")), whole);
 }
 
 TEST_F(DiagramViewTest, AnUncreatableFolderOrAWaitingTriggerStillEndsTheMeasurement)
