@@ -125,6 +125,7 @@ void BM_LongMeasurement(benchmark::State& state)
         frame->FinishMeasurementDisplay();
         const double endCallMs = MsSince(end);
         double endLongestMs = endCallMs;
+        double afterCallLongestMs = 0;
         auto diagramStored = [&]
         {
             for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
@@ -137,7 +138,8 @@ void BM_LongMeasurement(benchmark::State& state)
             const auto t = std::chrono::steady_clock::now();
             queue.AdvanceTime(clock, 10);
             QApplication::processEvents();
-            endLongestMs = std::max(endLongestMs, MsSince(t));
+            afterCallLongestMs = std::max(afterCallLongestMs, MsSince(t));
+            endLongestMs = std::max(endLongestMs, afterCallLongestMs);
         }
         const double endSeconds = MsSince(end) / 1000.0;
         uint64_t fileBytes = 0;
@@ -156,6 +158,8 @@ void BM_LongMeasurement(benchmark::State& state)
         state.counters["stall_at_point"] = static_cast<double>(longestAt);
         state.counters["end_gui_ms"] = endCallMs;
         state.counters["end_longest_turn_ms"] = endLongestMs;
+        // The turns after the end call: the stored diagram's among them.
+        state.counters["end_later_turn_ms"] = afterCallLongestMs;
         state.counters["end_write_s"] = endSeconds;
         state.counters["file_MB"] = static_cast<double>(fileBytes) / 1e6;
     }
