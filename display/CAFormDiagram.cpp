@@ -528,15 +528,16 @@ void CAFormDiagram::BeginPicture(const CString& file, PictureUse use)
 {
     FinishPicture();
     m_bPicturePending = true;
+    ++m_uPictureSerial;
     m_ePictureUse = use;
     m_strPictureFile = file;
     IDiagramViewHost* host = FrameHost();
     if (host)
         host->PrepareDiagramBarForOutput(nullptr, nullptr);
     if (m_pGraphicDisplay)
-        m_pGraphicDisplay->BeginPicture(file, GetSafeHwnd(), WM_DIAGRAM_PICTURE_WRITTEN);
+        m_pGraphicDisplay->BeginPicture(file, GetSafeHwnd(), WM_DIAGRAM_PICTURE_WRITTEN, m_uPictureSerial);
     else
-        PostMessage(WM_DIAGRAM_PICTURE_WRITTEN);
+        PostMessage(WM_DIAGRAM_PICTURE_WRITTEN, m_uPictureSerial);
     if (host)
         host->RestoreDiagramBarAfterOutput();
 }
@@ -569,7 +570,8 @@ LRESULT CAFormDiagram::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_DIAGRAM_PICTURE_WRITTEN)
     {
-        FinishPicture();
+        if (wParam == m_uPictureSerial)
+            FinishPicture();
         return 0;
     }
     return CFormView::WindowProc(message, wParam, lParam);

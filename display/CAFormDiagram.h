@@ -146,6 +146,8 @@ private:
     // The automatic storage's diagram file name, without extension.
     CString m_strStoreName;
     bool m_bPicturePending = false;
+    // Tells a picture's note from that of one finished before it (a second save ends the first).
+    WPARAM m_uPictureSerial = 0;
     PictureUse m_ePictureUse = PictureUse::AutoStore;
     CString m_strPictureFile;
 };

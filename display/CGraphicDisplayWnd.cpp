@@ -464,7 +464,7 @@ void CGraphicDisplayWnd::OnCurveSelected(int curve)
 
 // ---- the picture apart from the window ----
 
-void CGraphicDisplayWnd::BeginPicture(const CString& file, HWND notify, UINT message)
+void CGraphicDisplayWnd::BeginPicture(const CString& file, HWND notify, UINT message, WPARAM tag)
 {
     if (m_pPicture)
         EndPicture();
@@ -481,11 +481,11 @@ void CGraphicDisplayWnd::BeginPicture(const CString& file, HWND notify, UINT mes
     }
     PictureJob* j = job.get();
     job->thread = std::thread(
-        [j, file, width, height, notify, message]
+        [j, file, width, height, notify, message, tag]
         {
             if (j->copy)
                 j->written = CXGraph::WritePicture(j->copy->PaintPicture(width, height), file);
-            ::PostMessage(notify, message, 0, 0);
+            ::PostMessage(notify, message, tag, 0);
         });
     m_pPicture = std::move(job);
 }

@@ -109,9 +109,9 @@ public:
     // ---- the picture apart from the window ----
     // Paints the chart at its present size into an image and writes it as a bitmap file on a
     // thread of its own, so that a long measurement's picture does not hold the window; message
-    // is posted to notify when it is done. Without a chart window nothing is written and the
-    // message still comes. A picture still being made is finished first.
-    void BeginPicture(const CString& file, HWND notify, UINT message);
+    // is posted to notify, with tag, when it is done. Without a chart window nothing is written
+    // and the message still comes. A picture still being made is finished first.
+    void BeginPicture(const CString& file, HWND notify, UINT message, WPARAM tag);
     // Waits for the picture and tells whether its file was written; false without one.
     bool EndPicture();
     bool IsPictureBusy() const { return m_pPicture != nullptr; }

@@ -24,6 +24,20 @@ CXGraphLabel* CloneLabel(const CXGraphLabel& from, CXGraphLabel* to)
     to->m_nCurve = from.m_nCurve;
     return to;
 }
+
+// An axis's own copy leaves its selection and its whole-second labels with the original; a
+// picture shows both.
+void CopyAxesForPicture(const std::vector<CXGraphAxis>& from, std::vector<CXGraphAxis>& to, IXGraph& graph)
+{
+    to = from;
+    for (size_t i = 0; i < to.size(); ++i)
+    {
+        static_cast<CXGraphObject&>(to[i]) = from[i];
+        to[i].m_bWholeSeconds = from[i].m_bWholeSeconds;
+        to[i].m_nDisplayMode = from[i].m_nDisplayMode;
+        to[i].SetGraph(&graph);
+    }
+}
 } // namespace
 
 std::unique_ptr<CXGraph> CXGraph::CopyForPicture() const
@@ -70,14 +84,10 @@ std::unique_ptr<CXGraph> CXGraph::CopyForPicture() const
     c.m_nNextAutoSide = m_nNextAutoSide;
     std::copy(std::begin(m_pDrawFn), std::end(m_pDrawFn), c.m_pDrawFn);
     c.m_Data = m_Data;
-    c.m_XAxis = m_XAxis;
-    c.m_YAxis = m_YAxis;
     for (auto& d : c.m_Data)
         d.SetGraph(&c);
-    for (auto& a : c.m_XAxis)
-        a.SetGraph(&c);
-    for (auto& a : c.m_YAxis)
-        a.SetGraph(&c);
+    CopyAxesForPicture(m_XAxis, c.m_XAxis, c);
+    CopyAxesForPicture(m_YAxis, c.m_YAxis, c);
     CloneLabel(m_CursorLabel, &c.m_CursorLabel);
     for (size_t i = 1; i < m_Objects.size(); ++i)
     {

@@ -381,6 +381,14 @@ TEST_F(XGraphTest, PictureOfACopyEqualsTheWindowsBitmap)
              Paint();
              Hover(At(5, 8));
          }},
+        {"a selected curve and a selected axis, the time in whole seconds",
+         [&]
+         {
+             chart.SelectCurve(1);
+             chart.SelectYAxis(0);
+             chart.GetXAxis(0)->SetWholeSeconds(true);
+             chart.GetXAxis(0)->SetRange(0.25, 9.75);
+         }},
         {"a zoomed range with a second y axis on the right",
          [&]
          {

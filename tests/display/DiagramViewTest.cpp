@@ -658,11 +658,57 @@ TEST_F(DiagramViewTest, AFailedBitmapWriteIsReportedAndTheEndGoesOn)
     EXPECT_EQ(frame.calls, Calls({"PrepareBar", "RestoreBar", "Message", "EndBusyCursor"}));
 }
 
+namespace
+{
+// A picture file whose write waits for a reader: its temporary file is a pipe read once the
+// write is released, or after a while all the same, so that a test of a write that holds the
+// window still ends. A pipe cannot be synced, so the write is then told as failed.
+class CHeldWrite
+{
+public:
+    explicit CHeldWrite(const std::string& bmp) : m_pipe(bmp + ".tmp." + std::to_string(::getpid()))
+    {
+        EXPECT_EQ(::mkfifo(m_pipe.c_str(), 0600), 0);
+        m_reader = std::thread(
+            [this]
+            {
+                for (int i = 0; i < 3000 && !m_release; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                const int fd = ::open(m_pipe.c_str(), O_RDONLY);
+                char buf[65536];
+                for (ssize_t n; fd >= 0 && (n = ::read(fd, buf, sizeof buf)) > 0;)
+                    m_read += static_cast<size_t>(n);
+                if (fd >= 0)
+                    ::close(fd);
+            });
+    }
+    ~CHeldWrite() { Read(); }
+    CHeldWrite(const CHeldWrite&) = delete;
+    CHeldWrite& operator=(const CHeldWrite&) = delete;
+
+    void Release() { m_release = true; }
+    // The bytes that passed, once the write has ended.
+    size_t Read()
+    {
+        Release();
+        if (m_reader.joinable())
+            m_reader.join();
+        return m_read;
+    }
+
+private:
+    std::string m_pipe;
+    std::atomic<bool> m_release{false};
+    size_t m_read = 0;
+    std::thread m_reader;
+};
+} // namespace
+
 // The stored picture and the one saved by hand are painted and written apart from the window:
-// while the write is held (its file is a pipe nobody reads yet) the window's loop turns and what
-// follows the write waits; once the write goes on, the whole picture passes and the end follows
-// (a pipe cannot be synced, so the write is then told as failed). A close while a picture is
-// written keeps the whole file.
+// while the write is held the window's loop turns and what follows the write waits; once the
+// write goes on, the whole picture passes and the end follows. A second save while the first is
+// written ends the first before it begins, and the first's late note leaves the second running.
+// A close while a picture is written keeps the whole file.
 TEST_F(DiagramViewTest, ThePictureIsWrittenWhileTheWindowGoesOn)
 {
     CTempDir dir;
@@ -676,6 +722,12 @@ TEST_F(DiagramViewTest, ThePictureIsWrittenWhileTheWindowGoesOn)
     const size_t whole = 54 + static_cast<size_t>(client.Width()) * client.Height() * 4;
     frame.docu.m_psDocumentation->sAutoStorageDM.iSelected = DOCU_AUTO_STORAGE_DM_CONST_FILE_NAME;
     frame.docu.DMTargetDirectory = dir.Path().c_str();
+    auto saveAs = [&](const std::string& path)
+    {
+        frame.saveAsPath = path.c_str();
+        view->SetTimer(CAFormDiagram::TIMER_SAVE_AS, 1);
+        Advance(1);
+    };
 
     struct Row
     {
@@ -687,49 +739,42 @@ TEST_F(DiagramViewTest, ThePictureIsWrittenWhileTheWindowGoesOn)
     {
         SCOPED_TRACE(row.name);
         frame.calls.clear();
-        const CString target = CString(dir.Path().c_str()) + "/" + row.name;
-        const std::string held = target.str() + ".bmp.tmp." + std::to_string(::getpid());
-        ASSERT_EQ(::mkfifo(held.c_str(), 0600), 0);
-        std::atomic<bool> release{false};
-        size_t read = 0;
-        // Should the write hold the window, the pipe is read after a while all the same, so
-        // that the test ends.
-        std::thread reader(
-            [&]
-            {
-                for (int i = 0; i < 3000 && !release; ++i)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                const int fd = ::open(held.c_str(), O_RDONLY);
-                char buf[65536];
-                for (ssize_t n; fd >= 0 && (n = ::read(fd, buf, sizeof buf)) > 0;)
-                    read += static_cast<size_t>(n);
-                if (fd >= 0)
-                    ::close(fd);
-            });
+        const std::string target = dir.Path() + "/" + row.name;
+        CHeldWrite held(target + ".bmp");
         if (row.stored)
         {
-            frame.diagramName = target;
+            frame.diagramName = target.c_str();
             view->AutoStoreDiagram();
         }
         else
-        {
-            frame.saveAsPath = target + ".bmp";
-            view->SetTimer(CAFormDiagram::TIMER_SAVE_AS, 1);
-        }
+            saveAs(target + ".bmp");
         Advance(50);
         Flush();
         EXPECT_TRUE(view->IsPictureBeingWritten());
         EXPECT_EQ(frame.Count(row.end), 0);
-        release = true;
+        held.Release();
         WaitForPicture();
-        reader.join();
-        EXPECT_EQ(read, whole);
+        EXPECT_EQ(held.Read(), whole);
         EXPECT_EQ(frame.Count(row.end), 1);
     }
 
-    frame.saveAsPath = CString(dir.Path().c_str()) + "/closed.bmp";
-    view->SetTimer(CAFormDiagram::TIMER_SAVE_AS, 1);
-    Advance(1);
+    frame.calls.clear();
+    CHeldWrite first(dir.Path() + "/first.bmp");
+    CHeldWrite second(dir.Path() + "/second.bmp");
+    saveAs(dir.Path() + "/first.bmp");
+    first.Release();
+    saveAs(dir.Path() + "/second.bmp");
+    Advance(50);
+    Flush();
+    EXPECT_TRUE(view->IsPictureBeingWritten());
+    EXPECT_EQ(frame.Count("EndBusyCursor"), 1);
+    second.Release();
+    WaitForPicture();
+    EXPECT_EQ(first.Read(), whole);
+    EXPECT_EQ(second.Read(), whole);
+    EXPECT_EQ(frame.Count("EndBusyCursor"), 2);
+
+    saveAs(dir.Path() + "/closed.bmp");
     EXPECT_TRUE(view->IsPictureBeingWritten());
     view->DestroyWindow();
     view.reset();
