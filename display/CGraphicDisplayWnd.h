@@ -114,7 +114,6 @@ public:
     void BeginPicture(const CString& file, HWND notify, UINT message, WPARAM tag);
     // Waits for the picture and tells whether its file was written; false without one.
     bool EndPicture();
-    bool IsPictureBusy() const { return m_pPicture != nullptr; }
 
     // ---- files and printing ----
     // The chart's graph archive with settings and objects; each gives the chart's result.
