@@ -74,6 +74,10 @@ void BM_LongMeasurement(benchmark::State& state)
         docu->MWPrefix = "Hour";
         docu->m_psDocumentation->sAutoStorageMW.iSelected = 2;
         docu->m_psDocumentation->ColumnSeparatorIndex = 1;
+        // The diagram is stored too, as a user who keeps the picture of the run has it.
+        docu->DMTargetDirectory = CString(dir.Path().c_str());
+        docu->DMPrefix = "Hour";
+        docu->m_psDocumentation->sAutoStorageDM.iSelected = 1;
         frame->ResetAverageFilters(1);
         frame->COM_ResetValueRanges(true);
         diagram->PrepareForMeasurement(1);
@@ -114,13 +118,29 @@ void BM_LongMeasurement(benchmark::State& state)
         const int points = diagram->GetPointCount();
 
         // The end as the measurement page's Stop ends it: the diagram's last refresh, then the
-        // files; timed until the storage says it is done.
+        // files and the stored diagram; timed until both are on the disk. The longest single
+        // turn of the GUI thread in it is what the user sees as the end's stall.
         const auto end = std::chrono::steady_clock::now();
         run->bMeasuring = 0;
         frame->FinishMeasurementDisplay();
         const double endCallMs = MsSince(end);
-        while (!frame->m_bStorageDone && MsSince(end) < 600000)
+        double endLongestMs = endCallMs;
+        double afterCallLongestMs = 0;
+        auto diagramStored = [&]
+        {
+            for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
+                if (e.path().extension() == ".bmp")
+                    return true;
+            return false;
+        };
+        while ((!frame->m_bStorageDone || !diagramStored() || frame->m_bBusyCursor) && MsSince(end) < 600000)
+        {
+            const auto t = std::chrono::steady_clock::now();
             queue.AdvanceTime(clock, 10);
+            QApplication::processEvents();
+            afterCallLongestMs = std::max(afterCallLongestMs, MsSince(t));
+            endLongestMs = std::max(endLongestMs, afterCallLongestMs);
+        }
         const double endSeconds = MsSince(end) / 1000.0;
         uint64_t fileBytes = 0;
         for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
@@ -137,6 +157,9 @@ void BM_LongMeasurement(benchmark::State& state)
         state.counters["longest_stall_ms"] = longestMs;
         state.counters["stall_at_point"] = static_cast<double>(longestAt);
         state.counters["end_gui_ms"] = endCallMs;
+        state.counters["end_longest_turn_ms"] = endLongestMs;
+        // The turns after the end call: the stored diagram's among them.
+        state.counters["end_later_turn_ms"] = afterCallLongestMs;
         state.counters["end_write_s"] = endSeconds;
         state.counters["file_MB"] = static_cast<double>(fileBytes) / 1e6;
     }

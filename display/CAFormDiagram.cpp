@@ -197,6 +197,7 @@ UINT CAFormDiagram::RefreshPeriodOf(double samplePeriod)
 
 void CAFormDiagram::PrepareForMeasurement(BOOL clearCurves)
 {
+    FinishPicture();
     m_bGraphMeasureStart = true;
     m_bWarmUpDone = false;
     m_iWarmUpCount = 2;
@@ -488,7 +489,7 @@ void CAFormDiagram::ContinueAfterStorage()
 
 void CAFormDiagram::AutoStoreDiagram()
 {
-    // One end stores one diagram: a second call before timer 10 has written changes nothing.
+    // One end stores one diagram: a second call before its picture is written changes nothing.
     if (m_bAutoStorePending)
         return;
     m_bGraphMeasureStart = false;
@@ -513,15 +514,67 @@ void CAFormDiagram::AutoStoreDiagram()
     if (CreateStorageDirectory(directory))
     {
         m_strStoreName = host->BuildDiagramFileName();
-        host->PrepareDiagramBarForOutput(nullptr, nullptr);
         m_bAutoStorePending = true;
-        SetTimer(TIMER_AUTO_STORE, 1);
+        BeginPicture(m_strStoreName + ".bmp", PictureUse::AutoStore);
         return;
     }
     const int L = LanguageOffset();
     ReturnToReady();
     host->ShowDiagramMessage(LangText(5289, L) + " '" + directory + "' " + LangText(5290, L));
     ContinueAfterStorage();
+}
+
+void CAFormDiagram::BeginPicture(const CString& file, PictureUse use)
+{
+    FinishPicture();
+    m_bPicturePending = true;
+    ++m_uPictureSerial;
+    m_ePictureUse = use;
+    m_strPictureFile = file;
+    IDiagramViewHost* host = FrameHost();
+    if (host)
+        host->PrepareDiagramBarForOutput(nullptr, nullptr);
+    if (m_pGraphicDisplay)
+        m_pGraphicDisplay->BeginPicture(file, GetSafeHwnd(), WM_DIAGRAM_PICTURE_WRITTEN, m_uPictureSerial);
+    else
+        PostMessage(WM_DIAGRAM_PICTURE_WRITTEN, m_uPictureSerial);
+    if (host)
+        host->RestoreDiagramBarAfterOutput();
+}
+
+void CAFormDiagram::FinishPicture()
+{
+    if (!m_bPicturePending)
+        return;
+    m_bPicturePending = false;
+    const bool written = m_pGraphicDisplay && m_pGraphicDisplay->EndPicture();
+    IDiagramViewHost* host = FrameHost();
+    // A failed write is reported; the end of the measurement goes on as after a written one.
+    if (!written && host)
+        host->ShowDiagramMessage(LangText(5395, LanguageOffset()) + " '" + m_strPictureFile + "'");
+    switch (m_ePictureUse)
+    {
+    case PictureUse::AutoStore:
+        m_bAutoStorePending = false;
+        ReturnToReady();
+        ContinueAfterStorage();
+        break;
+    case PictureUse::SaveAs:
+        if (host)
+            host->EndBusyCursor();
+        break;
+    }
+}
+
+LRESULT CAFormDiagram::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_DIAGRAM_PICTURE_WRITTEN)
+    {
+        if (wParam == m_uPictureSerial)
+            FinishPicture();
+        return 0;
+    }
+    return CFormView::WindowProc(message, wParam, lParam);
 }
 
 void CAFormDiagram::OnTimer(UINT_PTR id)
@@ -532,24 +585,10 @@ void CAFormDiagram::OnTimer(UINT_PTR id)
     case TIMER_REFRESH:
         RefreshDiagram(0);
         break;
-    case TIMER_AUTO_STORE:
-        KillTimer(id);
-        m_bAutoStorePending = false;
-        // A failed write is reported; the end of the measurement goes on as after a written one.
-        WriteBitmap(m_strStoreName + ".bmp");
-        if (host)
-            host->RestoreDiagramBarAfterOutput();
-        ReturnToReady();
-        ContinueAfterStorage();
-        break;
     case TIMER_SAVE_AS:
         KillTimer(id);
         if (host)
-        {
-            WriteBitmap(host->GetSaveAsBitmapPath());
-            host->RestoreDiagramBarAfterOutput();
-            host->EndBusyCursor();
-        }
+            BeginPicture(host->GetSaveAsBitmapPath(), PictureUse::SaveAs);
         break;
     case TIMER_PRINT:
         KillTimer(id);

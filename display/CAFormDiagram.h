@@ -17,11 +17,12 @@ class CAFormDiagram : public CFormView
 public:
     static constexpr UINT IDD = 184;
     static constexpr UINT IDC_DIAGRAM = 500;
-    // Timers: the refresh, the automatic storage's bitmap, save as, print.
+    // Timers: the refresh, save as, print.
     static constexpr UINT_PTR TIMER_REFRESH = 6;
-    static constexpr UINT_PTR TIMER_AUTO_STORE = 10;
     static constexpr UINT_PTR TIMER_SAVE_AS = 11;
     static constexpr UINT_PTR TIMER_PRINT = 12;
+    // Posted by the thread that wrote the picture of the automatic storage or of save as.
+    static constexpr UINT WM_DIAGRAM_PICTURE_WRITTEN = WM_USER + 150;
     // The refresh while a trigger waits, the shortest refresh and the one of fast rates.
     static constexpr UINT TRIGGER_WAIT_REFRESH_MS = 50;
     static constexpr UINT MIN_REFRESH_MS = 450;
@@ -37,6 +38,11 @@ public:
     void AddMeasuredSample(double value1, double value2, double value3, double* timeOut, int kind);
     void RefreshDiagram(BOOL finalCall);
     void AutoStoreDiagram();
+    // A picture is being painted and written apart from the window.
+    bool IsPictureBeingWritten() const { return m_bPicturePending; }
+    // Waits for the picture being written and runs what follows it (the end of the storage, the
+    // end of save as); nothing without one.
+    void FinishPicture();
     void SetPointLimit(BOOL on, int limit);
     int GetPointCount() const { return m_iPointCount; }
     void ResetPointCount() { m_iPointCount = 0; }
@@ -72,6 +78,7 @@ public:
     void OnInitialUpdate() override;
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL PreTranslateMessage(MSG* msg) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnTimer(UINT_PTR id) override;
     void OnPaint() override;
     void OnShowWindow(BOOL show, UINT status) override;
@@ -112,6 +119,14 @@ private:
     static double ValueOfChannel(int channel, double value1, double value2, double value3);
     // Writes the diagram to file; false after telling the user.
     bool WriteBitmap(const CString& file);
+    enum class PictureUse
+    {
+        AutoStore,
+        SaveAs,
+    };
+    // Lays the bar out at its output size just long enough to copy the chart, and has the copy
+    // painted and written on a thread of its own; FinishPicture follows on the GUI thread.
+    void BeginPicture(const CString& file, PictureUse use);
     // Status, values and focus of a page that is ready again, unless the sensor went away; the
     // wait cursor ends in any case.
     void ReturnToReady();
@@ -130,4 +145,9 @@ private:
     bool m_bAutoStorePending = false;
     // The automatic storage's diagram file name, without extension.
     CString m_strStoreName;
+    bool m_bPicturePending = false;
+    // Tells a picture's note from that of one finished before it (a second save ends the first).
+    WPARAM m_uPictureSerial = 0;
+    PictureUse m_ePictureUse = PictureUse::AutoStore;
+    CString m_strPictureFile;
 };

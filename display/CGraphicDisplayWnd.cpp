@@ -6,9 +6,11 @@
 #include "display/chart/CXGraph.h"
 #include "platform/CSliderCtrl.h"
 
+#include <QImage>
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <thread>
 
 namespace
 {
@@ -34,8 +36,18 @@ CGraphicDisplayWnd::CGraphicDisplayWnd() : m_pDataManager(std::make_unique<CData
         m_strMenuTexts[i] = kMenuTexts[i];
 }
 
+struct CGraphicDisplayWnd::PictureJob
+{
+    std::unique_ptr<CXGraph> copy;
+    std::thread thread;
+    bool written = false;
+};
+
 CGraphicDisplayWnd::~CGraphicDisplayWnd()
 {
+    // A picture still being written reaches its file before the points go.
+    WaitForPicture();
+    m_pPicture.reset();
     // The sheet first: its window belongs to the chart's.
     delete m_pChartPage;
     m_pChartPage = nullptr;
@@ -128,6 +140,8 @@ bool CGraphicDisplayWnd::CreateDisplay(CWnd* parent, int, int)
 
 int CGraphicDisplayWnd::AddPoint(int curve, double x, double y)
 {
+    if (m_pPicture)
+        WaitForPicture();
     CCritLock lock(m_Lock);
     return m_pDataManager->addPoint(curve, x, y, this);
 }
@@ -151,6 +165,7 @@ void CGraphicDisplayWnd::OnBufferGrown(int curve, TDataPoint* buffer, int count)
 
 bool CGraphicDisplayWnd::ClearCurve(int curve)
 {
+    WaitForPicture();
     {
         CCritLock lock(m_Lock);
         if (!m_pDataManager->clearCurve(curve))
@@ -445,4 +460,51 @@ void CGraphicDisplayWnd::OnCurveSelected(int curve)
             m_nTimer2 = SetTimer(kReadoutTimer, static_cast<UINT>(m_nReadoutDelay));
     }
     m_nSelectedCurve = curve;
+}
+
+// ---- the picture apart from the window ----
+
+void CGraphicDisplayWnd::BeginPicture(const CString& file, HWND notify, UINT message, WPARAM tag)
+{
+    if (m_pPicture)
+        EndPicture();
+    auto job = std::make_unique<PictureJob>();
+    int width = 0;
+    int height = 0;
+    if (m_pChart && m_pChart->IsCreated())
+    {
+        CRect client;
+        m_pChart->GetClientRect(&client);
+        width = client.Width();
+        height = client.Height();
+        job->copy = m_pChart->CopyForPicture();
+    }
+    PictureJob* j = job.get();
+    job->thread = std::thread(
+        [j, file, width, height, notify, message, tag]
+        {
+            if (j->copy)
+                j->written = CXGraph::WritePicture(j->copy->PaintPicture(width, height), file);
+            ::PostMessage(notify, message, tag, 0);
+        });
+    m_pPicture = std::move(job);
+}
+
+void CGraphicDisplayWnd::WaitForPicture()
+{
+    if (!m_pPicture || !m_pPicture->thread.joinable())
+        return;
+    m_pPicture->thread.join();
+    // The copy is a window object of the GUI thread: it goes here, not on the painter's thread.
+    m_pPicture->copy.reset();
+}
+
+bool CGraphicDisplayWnd::EndPicture()
+{
+    if (!m_pPicture)
+        return false;
+    WaitForPicture();
+    const bool written = m_pPicture->written;
+    m_pPicture.reset();
+    return written;
 }

@@ -106,6 +106,15 @@ public:
     void DisableInteraction();
     bool SaveBitmap(const CString& file);
 
+    // ---- the picture apart from the window ----
+    // Paints the chart at its present size into an image and writes it as a bitmap file on a
+    // thread of its own, so that a long measurement's picture does not hold the window; message
+    // is posted to notify, with tag, when it is done. Without a chart window nothing is written
+    // and the message still comes. A picture still being made is finished first.
+    void BeginPicture(const CString& file, HWND notify, UINT message, WPARAM tag);
+    // Waits for the picture and tells whether its file was written; false without one.
+    bool EndPicture();
+
     // ---- files and printing ----
     // The chart's graph archive with settings and objects; each gives the chart's result.
     bool SaveGraph(const CString& file);
@@ -221,6 +230,9 @@ public:
 
 private:
     void OnBufferGrown(int curve, TDataPoint* buffer, int count) override;
+    // The points stay in place while a picture is painted from them: whatever changes them
+    // waits for its thread first.
+    void WaitForPicture();
     LRESULT OnIntervalChange(WPARAM what, LPARAM);
     void LayoutChildren();
     void UpdateSliders();
@@ -283,4 +295,6 @@ private:
     bool m_bBusy = false;
     CCriticalSection m_Lock;
     bool m_bSliderUpdate = false;
+    struct PictureJob;
+    std::unique_ptr<PictureJob> m_pPicture;
 };

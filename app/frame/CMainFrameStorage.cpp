@@ -134,8 +134,8 @@ void CMainFrame::SaveDiagramTo(const CString&)
         EndBusyCursor();
         return;
     }
-    // The diagram view writes the picture once the bar has its output size, and puts it back.
-    PrepareDiagramBarForOutput(nullptr, nullptr);
+    // The diagram view lays the bar out at its output size, copies the chart and has the copy
+    // painted and written apart from the window.
     m_sPointer.pDiagram->SetTimer(TIMER_DIAGRAM_SAVE_AS, 1);
 }
 

@@ -85,7 +85,7 @@ MarkerFunc CXGraph::GetMarker(int symbol) const
 
 std::unique_ptr<CDCEx> CXGraph::CreateScreenDC()
 {
-    if (!IsCreated())
+    if (!IsCreated() && !m_bPictureCopy)
         return nullptr;
     // A memory context compatible with the screen measures as the window does.
     auto dc = std::make_unique<CDCEx>();

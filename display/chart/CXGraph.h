@@ -17,6 +17,7 @@ class CBitmap;
 class CDC;
 class CPrinterDC;
 class IPromptService;
+class QImage;
 
 constexpr UINT WM_XGRAPH_YAXIS_CLICK = WM_USER + 1;
 constexpr UINT WM_XGRAPH_XAXIS_CLICK = WM_USER + 2;
@@ -150,6 +151,15 @@ public:
     std::vector<uint8_t> RenderToDIB();
     // The last painted picture; null before the first paint.
     const CBitmap* Snapshot() const { return m_pSnapshot.get(); }
+    // A windowless copy of everything the chart draws, over the same point arrays, so that a
+    // picture can be painted on another thread while the window goes on; the arrays must stay
+    // in place until the copy is gone. Made and destroyed on the GUI thread.
+    std::unique_ptr<CXGraph> CopyForPicture() const;
+    // The copy's picture at the given size, as the window paints itself, without selection
+    // marks; for the thread that holds the copy.
+    QImage PaintPicture(int width, int height);
+    // Writes a picture as a 32-bit bitmap file, as SaveBitmap does; any thread.
+    static bool WritePicture(const QImage& picture, const CString& file);
 
     // ---- modes ----
     void CancelMode();
@@ -272,7 +282,6 @@ public:
     std::vector<LegendEntry> m_SelectByMarker;
 
 private:
-    friend class CXGraphPainter;
     void Paint(CDCEx* dc, const CRect& client);
     void DrawLegend(CDCEx* dc, CRect& graph);
     void LayoutAxes(CDCEx* dc, const CRect& graph);
@@ -309,6 +318,8 @@ private:
     CPoint m_TrackStart;
     CRect m_TrackStartRect;
     IPromptService* m_pPrompts = nullptr;
+    // A copy for a picture: measures its texts as the window does though it has none.
+    bool m_bPictureCopy = false;
     // Paints a document "Graph" of one page on the printer over m_clPrintRect.
     bool PrintDocument(CPrinterDC* printer, CDCEx* dc);
     CXGraphDataSerie* AddTrend(int curve, bool cubic);

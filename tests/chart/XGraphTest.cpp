@@ -6,11 +6,14 @@
 
 #include <QDir>
 #include <QFontMetrics>
+#include <QImage>
 #include <cmath>
 #include <csignal>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sys/resource.h>
+#include <thread>
 
 namespace
 {
@@ -336,6 +339,84 @@ TEST_F(XGraphTest, BitmapFileOfA400By300Chart)
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_FALSE(written);
     EXPECT_EQ(ReadAll(shownPath), b);
+}
+
+// A copy of the chart painted on another thread writes the bytes the window writes, whatever the
+// chart shows: each row adds to what the rows before it set up. The copy is taken before the
+// window paints, as the stored diagram takes it.
+TEST_F(XGraphTest, PictureOfACopyEqualsTheWindowsBitmap)
+{
+    ThreeCurves();
+    CTempDir dir;
+    struct Row
+    {
+        const char* what;
+        std::function<void()> setUp;
+    };
+    const Row rows[] = {
+        {"three curves and the legend", [] {}},
+        {"markers, a thick dashed curve, the legend on the left",
+         [&]
+         {
+             CXGraphDataSerie* c = chart.GetCurve(1);
+             c->SetShowMarker(true);
+             c->SetMarkerType(1);
+             c->SetMarker(3);
+             chart.GetCurve(2)->SetLineWidth(3);
+             chart.GetCurve(0)->SetLineStyle(PS_DASH);
+             chart.m_LegendAlignment = 0;
+         }},
+        {"a label tied to a curve, being sized, and a notation",
+         [&]
+         {
+             CXGraphLabel* label = chart.AddLabel(120, 170, 140, 178, "Run 12\r\nKV4600");
+             label->m_nCurve = 1;
+             label->BeginSize();
+             chart.AddNotation(0, 4);
+         }},
+        {"the cursor and its read-out",
+         [&]
+         {
+             chart.CursorMode();
+             Paint();
+             Hover(At(5, 8));
+         }},
+        {"a selected curve and a selected axis, the time in whole seconds",
+         [&]
+         {
+             chart.SelectCurve(1);
+             chart.SelectYAxis(0);
+             chart.GetXAxis(0)->SetWholeSeconds(true);
+             chart.GetXAxis(0)->SetRange(0.25, 9.75);
+         }},
+        {"a zoomed range with a second y axis on the right",
+         [&]
+         {
+             chart.CancelMode();
+             chart.GetXAxis(0)->SetRange(2.5, 7.25);
+             chart.SetData(points[2].data(), 11, 2, 0, 1, false, false);
+             chart.GetYAxis(1)->SetRange(-20, 20);
+             chart.GetYAxis(1)->m_nPlacement = 1;
+         }},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        row.setUp();
+        const std::unique_ptr<CXGraph> copy = chart.CopyForPicture();
+        const std::string shown = dir.File("shown.bmp");
+        ASSERT_TRUE(chart.SaveBitmap(shown.c_str()));
+        CRect client;
+        chart.GetClientRect(&client);
+        QImage picture;
+        std::thread painter([&] { picture = copy->PaintPicture(client.Width(), client.Height()); });
+        painter.join();
+        const std::string apart = dir.File("apart.bmp");
+        ASSERT_TRUE(CXGraph::WritePicture(picture, apart.c_str()));
+        const std::vector<uint8_t> expected = ReadAll(shown);
+        ASSERT_EQ(ReadAll(apart).size(), expected.size());
+        EXPECT_TRUE(ReadAll(apart) == expected);
+    }
 }
 
 TEST_F(XGraphTest, ZoomByRectangle)

@@ -14,13 +14,20 @@
 #include "platform/CPrompt.h"
 #include "platform/CStringTable.h"
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <deque>
+#include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -218,6 +225,17 @@ protected:
         view->AddMeasuredSample(v1, v2, v3, &time, kind);
         frame.marked = true;
         return time;
+    }
+
+    // Turns the GUI loop until the picture painted apart is written and its end has run.
+    void WaitForPicture()
+    {
+        for (int i = 0; i < 100000 && view->IsPictureBeingWritten(); ++i)
+        {
+            Flush();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_FALSE(view->IsPictureBeingWritten());
     }
 
     CGraphicDisplayWnd& Wnd() { return *view->m_pGraphicDisplay; }
@@ -567,9 +585,8 @@ TEST_F(DiagramViewTest, AutomaticStorageWritesTheBitmapThenEndsTheMeasurementOrC
         view->AutoStoreDiagram();
         // A second call for the same end changes nothing.
         view->AutoStoreDiagram();
-        EXPECT_EQ(frame.calls, Calls({"BuildName", "PrepareBar"}));
-        Advance(1);
-        Flush();
+        EXPECT_EQ(frame.calls, Calls({"BuildName", "PrepareBar", "RestoreBar"}));
+        WaitForPicture();
         std::ifstream bmp((frame.diagramName + ".bmp").GetString(), std::ios::binary);
         ASSERT_TRUE(bmp.good());
         unsigned char header[14] = {};
@@ -595,9 +612,8 @@ TEST_F(DiagramViewTest, AFailedBitmapWriteIsReportedAndTheEndGoesOn)
     frame.docu.DMTargetDirectory = dir.Path().c_str();
     frame.diagramName = blocker + "/diagram";
     view->AutoStoreDiagram();
-    Advance(1);
-    Flush();
-    EXPECT_EQ(frame.calls, Calls({"BuildName", "PrepareBar", "Message", "RestoreBar", "UpdateMeasuredValues5",
+    WaitForPicture();
+    EXPECT_EQ(frame.calls, Calls({"BuildName", "PrepareBar", "RestoreBar", "Message", "UpdateMeasuredValues5",
                                   "Status5270", "FocusStart", "EndBusyCursor", "OnMeasureStopped"}));
     ASSERT_EQ(frame.messages.size(), 1u);
     EXPECT_EQ(frame.messages[0], "The diagram could not be stored in the file '" + blocker + "/diagram.bmp'");
@@ -606,15 +622,14 @@ TEST_F(DiagramViewTest, AFailedBitmapWriteIsReportedAndTheEndGoesOn)
     frame.calls.clear();
     frame.messages.clear();
     frame.diagramName = CString(dir.Path().c_str()) + "/limited";
-    view->AutoStoreDiagram();
     struct rlimit old;
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
     struct rlimit small = old;
     small.rlim_cur = 1000;
     auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    Advance(1);
-    Flush();
+    view->AutoStoreDiagram();
+    WaitForPicture();
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
     ASSERT_EQ(frame.messages.size(), 1u);
@@ -639,8 +654,131 @@ TEST_F(DiagramViewTest, AFailedBitmapWriteIsReportedAndTheEndGoesOn)
     frame.saveAsPath = blocker + "/saved.bmp";
     view->SetTimer(CAFormDiagram::TIMER_SAVE_AS, 1);
     Advance(1);
+    WaitForPicture();
+    EXPECT_EQ(frame.calls, Calls({"PrepareBar", "RestoreBar", "Message", "EndBusyCursor"}));
+}
+
+namespace
+{
+// A picture file whose write waits for a reader: its temporary file is a pipe read once the
+// write is released, or after a while all the same, so that a test of a write that holds the
+// window still ends. A pipe cannot be synced, so the write is then told as failed.
+class CHeldWrite
+{
+public:
+    explicit CHeldWrite(const std::string& bmp) : m_pipe(bmp + ".tmp." + std::to_string(::getpid()))
+    {
+        EXPECT_EQ(::mkfifo(m_pipe.c_str(), 0600), 0);
+        m_reader = std::thread(
+            [this]
+            {
+                for (int i = 0; i < 3000 && !m_release; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                const int fd = ::open(m_pipe.c_str(), O_RDONLY);
+                char buf[65536];
+                for (ssize_t n; fd >= 0 && (n = ::read(fd, buf, sizeof buf)) > 0;)
+                    m_read += static_cast<size_t>(n);
+                if (fd >= 0)
+                    ::close(fd);
+            });
+    }
+    ~CHeldWrite() { Read(); }
+    CHeldWrite(const CHeldWrite&) = delete;
+    CHeldWrite& operator=(const CHeldWrite&) = delete;
+
+    void Release() { m_release = true; }
+    // The bytes that passed, once the write has ended.
+    size_t Read()
+    {
+        Release();
+        if (m_reader.joinable())
+            m_reader.join();
+        return m_read;
+    }
+
+private:
+    std::string m_pipe;
+    std::atomic<bool> m_release{false};
+    size_t m_read = 0;
+    std::thread m_reader;
+};
+} // namespace
+
+// The stored picture and the one saved by hand are painted and written apart from the window:
+// while the write is held the window's loop turns and what follows the write waits; once the
+// write goes on, the whole picture passes and the end follows. A second save while the first is
+// written ends the first before it begins, and the first's late note leaves the second running.
+// A close while a picture is written keeps the whole file.
+TEST_F(DiagramViewTest, ThePictureIsWrittenWhileTheWindowGoesOn)
+{
+    CTempDir dir;
+    MakeView();
+    view->PrepareForMeasurement(1);
+    for (int i = 0; i < 2000; ++i)
+        Feed(i, std::sin(i / 50.0), 1.0);
+    view->RefreshDiagram(1);
+    CRect client;
+    view->m_pGraphicDisplay->GetChart()->GetClientRect(&client);
+    const size_t whole = 54 + static_cast<size_t>(client.Width()) * client.Height() * 4;
+    frame.docu.m_psDocumentation->sAutoStorageDM.iSelected = DOCU_AUTO_STORAGE_DM_CONST_FILE_NAME;
+    frame.docu.DMTargetDirectory = dir.Path().c_str();
+    auto saveAs = [&](const std::string& path)
+    {
+        frame.saveAsPath = path.c_str();
+        view->SetTimer(CAFormDiagram::TIMER_SAVE_AS, 1);
+        Advance(1);
+    };
+
+    struct Row
+    {
+        const char* name;
+        bool stored;
+        const char* end;
+    };
+    for (const Row& row : {Row{"stored", true, "OnMeasureStopped"}, Row{"saved", false, "EndBusyCursor"}})
+    {
+        SCOPED_TRACE(row.name);
+        frame.calls.clear();
+        const std::string target = dir.Path() + "/" + row.name;
+        CHeldWrite held(target + ".bmp");
+        if (row.stored)
+        {
+            frame.diagramName = target.c_str();
+            view->AutoStoreDiagram();
+        }
+        else
+            saveAs(target + ".bmp");
+        Advance(50);
+        Flush();
+        EXPECT_TRUE(view->IsPictureBeingWritten());
+        EXPECT_EQ(frame.Count(row.end), 0);
+        held.Release();
+        WaitForPicture();
+        EXPECT_EQ(held.Read(), whole);
+        EXPECT_EQ(frame.Count(row.end), 1);
+    }
+
+    frame.calls.clear();
+    CHeldWrite first(dir.Path() + "/first.bmp");
+    CHeldWrite second(dir.Path() + "/second.bmp");
+    saveAs(dir.Path() + "/first.bmp");
+    first.Release();
+    saveAs(dir.Path() + "/second.bmp");
+    Advance(50);
     Flush();
-    EXPECT_EQ(frame.calls, Calls({"Message", "RestoreBar", "EndBusyCursor"}));
+    EXPECT_TRUE(view->IsPictureBeingWritten());
+    EXPECT_EQ(frame.Count("EndBusyCursor"), 1);
+    second.Release();
+    WaitForPicture();
+    EXPECT_EQ(first.Read(), whole);
+    EXPECT_EQ(second.Read(), whole);
+    EXPECT_EQ(frame.Count("EndBusyCursor"), 2);
+
+    saveAs(dir.Path() + "/closed.bmp");
+    EXPECT_TRUE(view->IsPictureBeingWritten());
+    view->DestroyWindow();
+    view.reset();
+    EXPECT_EQ(std::filesystem::file_size((dir.Path() + "/closed.bmp")), whole);
 }
 
 TEST_F(DiagramViewTest, AnUncreatableFolderOrAWaitingTriggerStillEndsTheMeasurement)

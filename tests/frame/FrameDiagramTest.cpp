@@ -11,10 +11,21 @@
 #include "storage/CDocumentationStorage.h"
 #include "storage/IStorageControlHost.h"
 
+#include <chrono>
+#include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
 
 namespace
 {
+std::vector<char> ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 // A measurement page that counts what the diagram view asks of it through the frame.
 class CCountingMeasurePage : public CDialog,
                              public CMeasureDiagramRecords,
@@ -63,6 +74,17 @@ protected:
         return r;
     }
 
+    // Turns the GUI loop until the stored picture, painted apart, is written and its end has run.
+    void WaitForPicture()
+    {
+        for (int i = 0; i < 100000 && view->IsPictureBeingWritten(); ++i)
+        {
+            Flush();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_FALSE(view->IsPictureBeingWritten());
+    }
+
     CTempDir dir;
     CFrameHarness h;
     CMainFrame* frame = nullptr;
@@ -109,8 +131,7 @@ TEST_F(FrameDiagramTest, AutomaticStorageWritesTheNamedBitmapAndEndsThroughThePa
     docu->DMPrefix = "Run";
     frame->m_bConnectionLost = 0;
     view->AutoStoreDiagram();
-    Advance(5);
-    Flush();
+    WaitForPicture();
     EXPECT_TRUE(std::filesystem::exists(dir.Path() + "/diagrams/Run.bmp"));
     EXPECT_EQ(docu->m_strDMFileName, CString((dir.Path() + "/diagrams/Run").c_str()));
     EXPECT_EQ(page.focus, 1);
@@ -149,4 +170,40 @@ TEST_F(FrameDiagramTest, TheEmptyDiagramIsLabelledFromTheSettingsOnceTheLayoutIs
     const CString torque = chart->GetYAxis(0)->GetLabel();
     EXPECT_EQ(torque.Find("available"), -1) << torque.GetString();
     EXPECT_EQ(torque, view->BuildAxisLabel(2, frame->m_iLanguageOffset, 1));
+}
+// The stored diagram, painted apart from the window, is byte for byte the picture the chart's
+// window paints when the bar is laid out at its output size.
+TEST_F(FrameDiagramTest, TheStoredDiagramIsTheWindowsPictureAtTheOutputSize)
+{
+    ASSERT_NE(view, nullptr);
+    frame->m_sPointer.pDlgMeasureDiagram = &page;
+    auto* docu = dynamic_cast<CDocumentationStorage*>(frame->m_sPointer.pDlgDocumentation);
+    ASSERT_NE(docu, nullptr);
+    docu->m_psDocumentation->sAutoStorageDM.iSelected = DOCU_AUTO_STORAGE_DM_CONST_FILE_NAME;
+    docu->DMTargetDirectory = CString(dir.Path().c_str());
+    docu->DMPrefix = "Run";
+    frame->m_bConnectionLost = 0;
+    frame->GetMeasureAdjust()->iRateReduction = 1;
+    view->PrepareForMeasurement(1);
+    for (int i = 0; i < 20000; ++i)
+    {
+        double time = 0.0;
+        view->AddMeasuredSample(100.0 * std::sin(i / 300.0), 1500.0 + (i % 700), 20.0 + i / 1000.0, &time,
+                                MEASURAND_SPEED);
+    }
+    view->RefreshDiagram(1);
+
+    view->AutoStoreDiagram();
+    WaitForPicture();
+    EXPECT_EQ(page.ends, 1);
+
+    frame->PrepareDiagramBarForOutput(nullptr, nullptr);
+    Advance(5);
+    Flush();
+    const std::string shown = dir.Path() + "/shown.bmp";
+    ASSERT_TRUE(view->m_pGraphicDisplay->SaveBitmap(shown.c_str()));
+    frame->RestoreDiagramBarAfterOutput();
+    const auto stored = ReadFile(dir.Path() + "/Run.bmp");
+    EXPECT_GT(stored.size(), 54u + 4u * 640 * 400);
+    EXPECT_TRUE(stored == ReadFile(shown));
 }
