@@ -161,7 +161,9 @@ void CAFormDiagram::ResizeToBar(HWND bar, int left, int top, int right, int bott
         return;
     const int w = right - left;
     const int h = bottom - top;
-    SetWindowPos(nullptr, 0, 0, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+    // The view is the bar's client area: the bar places it beside its caption, so the view only
+    // takes the area's size. Moved to the bar's corner it would cover the caption and close box.
+    SetWindowPos(nullptr, 0, 0, w, h, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     if (m_wndGraphicDisplay.IsCreated())
         m_wndGraphicDisplay.SetWindowPos(nullptr, left + FRAME_INSET, top + FRAME_INSET,
                                          std::max(0, w - FRAME_SHRINK), std::max(0, h - FRAME_SHRINK),

@@ -225,6 +225,20 @@ void CControlBar::SetMouseDocking(bool on)
     ApplyDockFeatures();
 }
 
+void CControlBar::SetOnScreen(bool on)
+{
+    auto* dock = qobject_cast<QDockWidget*>(m_host.data());
+    if (!dock || dock->testAttribute(Qt::WA_DontShowOnScreen) != on)
+        return;
+    dock->setAttribute(Qt::WA_DontShowOnScreen, !on);
+    // A floating window kept off the screen is put on it by showing it again.
+    if (on && dock->isWindow() && dock->isVisible())
+    {
+        dock->hide();
+        dock->show();
+    }
+}
+
 // ---- CBarLayout ----
 
 CString CBarLayout::Serialize() const

@@ -41,6 +41,9 @@ public:
     CRect GetFloatRect() const;
     // Whether the user may move and float the bar with the mouse.
     void SetMouseDocking(bool on);
+    // Off the screen, a bar keeps its place, its size and its painting into pictures, but its
+    // floating window is not shown: a bar floated only to be pictured at a size of its own.
+    void SetOnScreen(bool on);
     void SetBarStyle(DWORD style) { m_barStyle = style; }
     // The user's resizes flow back into the size of the bar's current placement.
     void OnSize(UINT type, int cx, int cy) override;

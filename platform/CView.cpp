@@ -10,8 +10,8 @@
 
 namespace
 {
-// Sets the view's minimum size from the child's controls at their template places whenever the
-// child is shown or sized.
+// Sets the view's minimum size from the child's controls at their template places, and from the
+// child's own least size, whenever the child is shown or sized.
 class CChildExtentWatcher : public QObject
 {
 public:
@@ -38,9 +38,13 @@ private:
         for (const auto& [w, placed] : m_placed)
             if (w && !w->isHidden() && w->geometry() == placed)
                 reach |= placed;
-        const QSize least = reach.isEmpty() ? QSize(0, 0)
-                                            : QSize(m_child->x() + reach.right() + 1 + kMargin,
-                                                    m_child->y() + reach.bottom() + 1 + kMargin);
+        QSize least = reach.isEmpty() ? QSize(0, 0)
+                                      : QSize(m_child->x() + reach.right() + 1 + kMargin,
+                                              m_child->y() + reach.bottom() + 1 + kMargin);
+        // A child that places its controls itself says how small it may get.
+        if (!m_child->minimumSize().isNull())
+            least = least.expandedTo(
+                QSize(m_child->x() + m_child->minimumWidth(), m_child->y() + m_child->minimumHeight()));
         if (m_view->minimumSize() != least)
             m_view->setMinimumSize(least);
     }

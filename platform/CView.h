@@ -64,7 +64,8 @@ public:
     virtual void OnUpdate(CView*) { Invalidate(); }
     // The frame holds its view in a scroll area. While the child window is shown, the view stays
     // as large as the child's controls reach that still sit where its template put them (those
-    // the child places itself follow the view's size); a child larger than the view then scrolls.
+    // the child places itself follow the view's size) and as its least size (CWnd::SetLeastSize);
+    // a child larger than the view then scrolls.
     void FollowChildExtent(CWnd* child);
 
 protected:

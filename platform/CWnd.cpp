@@ -855,6 +855,13 @@ void CWnd::MoveWindow(int x, int y, int cx, int cy, BOOL)
         m_host->setGeometry(x, y, cx, cy);
 }
 
+void CWnd::SetLeastSize(int cx, int cy)
+{
+    ASSERT_GUI_THREAD();
+    if (m_host)
+        m_host->setMinimumSize(std::max(cx, 0), std::max(cy, 0));
+}
+
 const CWnd* const CWnd::wndTop = reinterpret_cast<const CWnd*>(static_cast<intptr_t>(0));
 const CWnd* const CWnd::wndTopMost = reinterpret_cast<const CWnd*>(static_cast<intptr_t>(-1));
 const CWnd* const CWnd::wndNoTopMost = reinterpret_cast<const CWnd*>(static_cast<intptr_t>(-2));

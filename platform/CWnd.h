@@ -203,6 +203,9 @@ public:
     {
         MoveWindow(r.left, r.top, r.Width(), r.Height(), repaint);
     }
+    // The smallest size the window's own layout works at: the window is not made smaller, and
+    // a view that follows its extent scrolls below it (CView::FollowChildExtent).
+    void SetLeastSize(int cx, int cy);
     // after: nullptr, wndTop, wndTopMost, wndNoTopMost or a sibling the window goes under.
     BOOL SetWindowPos(const CWnd* after, int x, int y, int cx, int cy, UINT flags);
     static const CWnd* const wndTop;

@@ -10,6 +10,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QGroupBox>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -46,6 +49,19 @@ public:
             return {};
         const QString path = QDir(ArtifactDir()).filePath(name + ".png");
         return w->grab().save(path, "PNG") ? path : QString();
+    }
+
+    // How far a group's title reaches from the box's left edge, as the style places it.
+    static QSize GroupTitleReach(const QGroupBox* group)
+    {
+        QStyleOptionGroupBox option;
+        option.initFrom(group);
+        option.text = group->title();
+        option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+        const QRect label =
+            group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group);
+        const QSize text = QFontMetrics(group->font()).size(Qt::TextShowMnemonic, group->title());
+        return {label.left() + text.width(), text.height()};
     }
 
 protected:

@@ -1,6 +1,6 @@
 // The printout of the diagram page and the diagram bar's layout while the diagram is printed,
-// stored as a picture or drawn into one: the bar floats at a defined size and goes back to where
-// it was afterwards.
+// stored as a picture or drawn into one: the bar floats at a defined size, off the screen, and
+// goes back to where it was afterwards.
 #include "CMainFrame.h"
 
 #include "app/CDateTimeText.h"
@@ -118,6 +118,9 @@ CRect* CMainFrame::PrepareDiagramBarForOutput(CRect* out, int* sizeChoice)
     m_bDiagramBarKeepSize = outermost ? keep : (m_bDiagramBarKeepSize && keep ? 1 : 0);
     if (!keep)
     {
+        // The picture needs the size, not the screen: floated over the frame the diagram would
+        // cover the menu and the tree until it goes back.
+        bar.SetOnScreen(false);
         FloatControlBar(&bar, CPoint(r.left, r.top), CBRS_ALIGN_TOP);
         bar.SetFloatRect(r.left, r.top, r.right, r.bottom);
     }
@@ -140,6 +143,7 @@ void CMainFrame::RestoreDiagramBarAfterOutput()
         else
             DockControlBar(&bar, m_nDiagramBarDockId);
     }
+    bar.SetOnScreen(true);
     if (!m_bDiagramBarWasVisible)
         ShowControlBar(&bar, FALSE, FALSE);
 }

@@ -11,6 +11,8 @@
 #include "protocol/CComPort.h"
 #include "protocol/ZMFlow.h"
 
+#include <algorithm>
+
 namespace
 {
 constexpr UINT kTimerReconnectPort = 52;
@@ -243,13 +245,24 @@ void CDlgSensorConnection::LayoutControls()
     CWnd* view = GetParent();
     if (!view || !IsCreated())
         return;
+    CRect usb, previous;
+    m_chkUsbOnly.GetWindowRect(&usb);
+    m_chkOnlyPrevious.GetWindowRect(&previous);
+    const int a = usb.Width();
+    const int b = previous.Width();
+    // The page is at least as large as its group's smallest size, and wide enough that the two
+    // boxes leave the update button its room; below that the view scrolls instead of cutting.
+    constexpr int kLeastButton = 80;
+    const int leastW = std::max(369, 39 + a + b + 10 + kLeastButton);
+    const int leastH = 365;
+    SetLeastSize(leastW, leastH);
     CRect client;
     view->GetClientRect(&client);
-    const int w = client.Width();
-    const int h = client.Height();
+    const int w = std::max(client.Width(), leastW);
+    const int h = std::max(client.Height(), leastH);
     SetWindowPos(nullptr, 0, 0, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
-    const int groupW = w < 369 ? 350 : w - 19;
-    const int groupH = h < 365 ? 350 : h - 15;
+    const int groupW = w - 19;
+    const int groupH = h - 15;
     m_grpConnection.SetWindowPos(nullptr, 10, 5, groupW, groupH, SWP_NOZORDER | SWP_NOACTIVATE);
     const int listW = groupW - 20;
     const int listH = groupH - 65;
@@ -260,11 +273,6 @@ void CDlgSensorConnection::LayoutControls()
         m_listPorts.SetColumnWidth(col, u * twelfths[col] / 12);
 
     const int y = 25 + listH + 10;
-    CRect usb, previous;
-    m_chkUsbOnly.GetWindowRect(&usb);
-    m_chkOnlyPrevious.GetWindowRect(&previous);
-    const int a = usb.Width();
-    const int b = previous.Width();
     const int r = listW - a - b;
     m_btnUpdate.SetWindowPos(nullptr, 20, y, r - 10, 23, SWP_NOZORDER | SWP_NOACTIVATE);
     m_chkUsbOnly.SetWindowPos(nullptr, 20 + r - 1, y - 3, a, previous.Height(),

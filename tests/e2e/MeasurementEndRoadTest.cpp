@@ -2,6 +2,8 @@
 // leaves behind for the next measurement, and a close that comes while the end still runs.
 #include "MainRoadDriver.h"
 
+#include <QGuiApplication>
+#include <QWindow>
 #include <sys/stat.h>
 
 using namespace e2e;
@@ -48,6 +50,15 @@ int BareLineFeeds(const std::string& path)
         if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))
             ++bare;
     return bare;
+}
+
+// Windows on the screen besides the main window: a diagram floated for its picture must not be one.
+int OtherWindowsOnScreen(CMainFrame& frame)
+{
+    int n = 0;
+    for (QWindow* w : QGuiApplication::topLevelWindows())
+        n += w != frame.MainWindow()->windowHandle() && w->isVisible() ? 1 : 0;
+    return n;
 }
 
 CDlgDocumentation* DocumentationPage(CMainFrame& frame)
@@ -211,7 +222,8 @@ TEST(EndRoad, ArmingLeavesTheOneFileStoragesInCrLfLines)
 
 // With only the diagram stored, the end of the measurement (here the angle reset at the end and
 // the re-arming of an automatic repeat) waits until the diagram's bitmap is written: the axes
-// and the angle are still those of the measurement while it is drawn.
+// and the angle are still those of the measurement while it is drawn, and the diagram is drawn
+// for it off the screen, not in a window over the frame.
 TEST(EndRoad, WithOnlyTheDiagramStoredTheEndWaitsForItsBitmap)
 {
     CUserMachine machine({"--baud", "921600", "--calib", "2", "--mode", "angle"});
@@ -219,6 +231,7 @@ TEST(EndRoad, WithOnlyTheDiagramStoredTheEndWaitsForItsBitmap)
     const std::string folder = machine.dir.File("measurements");
     size_t bitmapsAtTheEnd = 99;
     bool ended = false;
+    int othersBefore = 0, othersMost = 0;
     const int code = machine.Start(
         [&](CMainFrame& frame)
         {
@@ -243,10 +256,20 @@ TEST(EndRoad, WithOnlyTheDiagramStoredTheEndWaitsForItsBitmap)
             PressStart(frame);
             if (::testing::Test::HasFatalFailure())
                 return;
-            ASSERT_TRUE(PumpUntil([&] { return !Measuring(frame); }, 10000)) << "still measuring";
+            othersBefore = OtherWindowsOnScreen(frame);
+            ASSERT_TRUE(PumpUntil(
+                [&]
+                {
+                    othersMost = std::max(othersMost, OtherWindowsOnScreen(frame));
+                    return !Measuring(frame);
+                },
+                10000))
+                << "still measuring";
             // The first sign of the end handling: the angle reset or the trigger armed again.
             ended = PumpUntil(
-                [&] {
+                [&]
+                {
+                    othersMost = std::max(othersMost, OtherWindowsOnScreen(frame));
                     return frame.ZM_GetFlow() == ZM_SET_ANGLE_TO_ZERO_MSR_STOP ||
                            page->m_psMsureDgrm->bTrggrArmed == 1;
                 },
@@ -258,6 +281,7 @@ TEST(EndRoad, WithOnlyTheDiagramStoredTheEndWaitsForItsBitmap)
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(ended) << "no end handling after the measurement";
     EXPECT_EQ(bitmapsAtTheEnd, 1u) << "the end handling ran before the diagram was stored";
+    EXPECT_EQ(othersMost, othersBefore) << "the diagram showed in a window of its own for its picture";
     EXPECT_EQ(FilesIn(folder, ".bmp").size(), 1u);
     for (const auto& r : machine.prompt.Records())
         ADD_FAILURE() << "unexpected message: " << r.text.GetString();

@@ -199,21 +199,26 @@ TEST_F(FrameBarsTest, APageLargerThanItsViewScrollsEveryControlIntoSight)
     {
         UINT page;
         QSize size;
-        int scrolls; // 1 yes, 0 no, -1 either
+        int scrolls;       // 1 yes, 0 no, -1 either
+        int naviWidth = 0; // the navigation bar made this wide first, when not 0
     };
     // The measurement page beside the display bars in a small window needs more width than it
-    // gets; back in a large window nothing scrolls.
-    const Row rows[] = {{IDD_DLG_MEASURE_DIAGRAM, {900, 600}, 1},
-                        {IDD_DLG_MEASURE_DIAGRAM, {1600, 1200}, 0},
-                        {IDD_DLG_MEASURE_ADJUST, {900, 600}, -1},
-                        {IDD_DLG_MEASURE_ADJUST, {1600, 1200}, 0},
-                        {IDD_DLG_MEASURE_DIAGRAM, {900, 600}, 1}};
+    // gets; back in a large window nothing scrolls. The connection page, which lays its controls
+    // out to the view, scrolls once the view is below its least size.
+    const Row rows[] = {
+        {IDD_DLG_MEASURE_DIAGRAM, {900, 600}, 1},         {IDD_DLG_MEASURE_DIAGRAM, {1600, 1200}, 0},
+        {IDD_DLG_MEASURE_ADJUST, {900, 600}, -1},         {IDD_DLG_MEASURE_ADJUST, {1600, 1200}, 0},
+        {IDD_DLG_MEASURE_DIAGRAM, {900, 600}, 1},         {IDD_DLG_SENSOR_CONNECTION, {800, 600}, 1, 440},
+        {IDD_DLG_SENSOR_CONNECTION, {1600, 1200}, 0, 200}};
     for (const Row& row : rows)
     {
         const int page = static_cast<int>(row.page);
         const QSize size = row.size;
         SCOPED_TRACE(std::to_string(page) + " at " + std::to_string(size.width()));
         frame->MainWindow()->resize(size);
+        if (row.naviWidth > 0)
+            frame->MainWindow()->resizeDocks({qobject_cast<QDockWidget*>(frame->m_wndViewBarNavi.Host())},
+                                             {row.naviWidth}, Qt::Horizontal);
         frame->ShowPage(page);
         Advance(60);
         Flush();
@@ -236,10 +241,15 @@ TEST_F(FrameBarsTest, APageLargerThanItsViewScrollsEveryControlIntoSight)
             QWidget* w = child->Host();
             if (!(child->GetStyle() & WS_VISIBLE) || qobject_cast<QGroupBox*>(w))
                 continue;
+            // Inside its page, or the page cuts it wherever it scrolls to.
+            EXPECT_TRUE(shown->Host()->rect().contains(w->geometry())) << child->GetDlgCtrlID();
             area->ensureWidgetVisible(w, 0, 0);
             Flush();
+            // Whole, or as much of it as the viewport holds.
             const QRect inViewport(w->mapTo(area->viewport(), QPoint(0, 0)), w->size());
-            EXPECT_TRUE(area->viewport()->rect().contains(inViewport)) << child->GetDlgCtrlID();
+            EXPECT_EQ(inViewport.intersected(area->viewport()->rect()).size(),
+                      w->size().boundedTo(area->viewport()->size()))
+                << child->GetDlgCtrlID();
         }
     }
 }

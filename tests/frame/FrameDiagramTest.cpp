@@ -11,6 +11,10 @@
 #include "storage/CDocumentationStorage.h"
 #include "storage/IStorageControlHost.h"
 
+#include <QDockWidget>
+#include <QGuiApplication>
+#include <QMainWindow>
+#include <QWindow>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -112,12 +116,78 @@ TEST_F(FrameDiagramTest, TheDiagramBarHoldsTheViewAndTheFrameAnswersIt)
     EXPECT_EQ(host.DiagramMeasureSettings(), frame->MeasureAdjustPage());
     EXPECT_EQ(host.DiagramDocumentation(), frame->DocumentationPage());
 
-    // The bar's layout reaches the view through the frame; another window's does not.
+    // The bar's layout reaches the view through the frame; another window's does not. The view
+    // takes the size and keeps the place the bar gave it beside its caption.
+    const CRect placed = RectInParent(*view);
+    const CRect sized(placed.left, placed.top, placed.left + 640, placed.top + 220);
     frame->ResizeToBar(frame->m_wndViewBarDiagram.GetSafeHwnd(), 0, 0, 640, 220);
-    EXPECT_EQ(RectInParent(*view), CRect(0, 0, 640, 220));
+    EXPECT_EQ(RectInParent(*view), sized);
     EXPECT_EQ(RectInParent(*view->m_pGraphicDisplay), CRect(9, 9, 630, 210));
     frame->ResizeToBar(frame->m_wndTree.GetSafeHwnd(), 0, 0, 300, 100);
-    EXPECT_EQ(RectInParent(*view), CRect(0, 0, 640, 220));
+    EXPECT_EQ(RectInParent(*view), sized);
+}
+
+// The diagram sits beside its bar's caption and close box from the first showing on, and an output
+// (the picture stored at the end of a measurement, Save Diagram, Print) neither puts the floating
+// bar on the screen nor leaves the bar looking other than before.
+TEST_F(FrameDiagramTest, TheDiagramKeepsItsBarsCaptionAndAnOutputStaysOffTheScreen)
+{
+    ASSERT_NE(view, nullptr);
+    frame->RestoreWindowAndBars();
+    frame->ShowWindow(SW_SHOW);
+    Flush();
+    CViewBarDiagram& bar = frame->m_wndViewBarDiagram;
+    auto* dock = qobject_cast<QDockWidget*>(bar.Host());
+    ASSERT_NE(dock, nullptr);
+    frame->ShowControlBar(&bar, TRUE, FALSE);
+    ASSERT_TRUE(bar.IsWindowVisible());
+    struct Look
+    {
+        QWidget* title;
+        QRect titleRect, viewRect;
+        QDockWidget::DockWidgetFeatures features;
+    };
+    auto look = [&]
+    {
+        frame->MainWindow()->grab(); // the bar lays out its view when painted
+        Flush();
+        QWidget* title = dock->titleBarWidget();
+        return Look{title, title ? title->geometry() : QRect(), view->Host()->geometry(), dock->features()};
+    };
+    const Look before = look();
+    ASSERT_NE(before.title, nullptr);
+    EXPECT_TRUE(before.title->isVisible());
+    EXPECT_GT(before.titleRect.width(), 0);
+    EXPECT_FALSE(before.viewRect.intersects(before.titleRect))
+        << "view at " << before.viewRect.x() << "," << before.viewRect.y() << " covers the caption";
+
+    const QWindow* main = frame->MainWindow()->windowHandle();
+    auto othersOnScreen = [&]
+    {
+        int n = 0;
+        for (QWindow* w : QGuiApplication::topLevelWindows())
+            n += w != main && w->isVisible() ? 1 : 0;
+        return n;
+    };
+    const int othersBefore = othersOnScreen();
+    int choice = 1;
+    CRect out;
+    frame->PrepareDiagramBarForOutput(&out, &choice);
+    Flush();
+    ASSERT_TRUE(bar.IsFloating());
+    EXPECT_EQ(view->Host()->size(), dock->widget()->size());
+    EXPECT_EQ(othersOnScreen(), othersBefore) << "the bar floats on the screen for the output";
+    frame->RestoreDiagramBarAfterOutput();
+    Flush();
+
+    const Look after = look();
+    EXPECT_FALSE(bar.IsFloating());
+    EXPECT_TRUE(bar.IsWindowVisible());
+    EXPECT_EQ(after.title, before.title);
+    EXPECT_EQ(after.features, before.features);
+    EXPECT_EQ(after.titleRect, before.titleRect);
+    EXPECT_EQ(after.viewRect, before.viewRect);
+    EXPECT_EQ(dock->parentWidget(), frame->MainWindow());
 }
 
 TEST_F(FrameDiagramTest, AutomaticStorageWritesTheNamedBitmapAndEndsThroughThePage)

@@ -10,8 +10,10 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QRadioButton>
+#include <QStyleOptionFrame>
 
 #include <string>
 #include <vector>
@@ -52,6 +54,18 @@ QRect Covered(QWidget* w)
     else if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w))
         r.setWidth(std::min(r.width(), w->sizeHint().width()));
     return r;
+}
+
+// The width a one-line edit leaves for its text inside its frame and margins.
+int TextRoom(const QLineEdit* edit)
+{
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) : 0;
+    const QRect contents = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+    const QMargins margins = edit->textMargins();
+    // Qt keeps two pixels on each side of the text.
+    return contents.width() - margins.left() - margins.right() - 4;
 }
 
 class FramePageFitTest : public GuiFixture
@@ -106,8 +120,14 @@ TEST_F(FramePageFitTest, EveryPageShowsItsTextsWholeAndNoControlCoversAnother)
             for (CWnd* child : CWnd::ChildWindows(shown))
             {
                 QWidget* w = child->Host();
-                if (!(child->GetStyle() & WS_VISIBLE) || !w || qobject_cast<QGroupBox*>(w))
+                if (!(child->GetStyle() & WS_VISIBLE) || !w)
                     continue;
+                if (auto* group = qobject_cast<QGroupBox*>(w))
+                {
+                    EXPECT_LE(GroupTitleReach(group).width(), group->width())
+                        << child->GetDlgCtrlID() << " \"" << group->title().toStdString() << "\"";
+                    continue;
+                }
                 const int id = static_cast<int>(child->GetDlgCtrlID());
                 // A button's or check box's text within its width, a label's within its lines.
                 if (auto* button = qobject_cast<QAbstractButton*>(w); button && !button->text().isEmpty())
@@ -122,6 +142,12 @@ TEST_F(FramePageFitTest, EveryPageShowsItsTextsWholeAndNoControlCoversAnother)
                 if (!r.isEmpty())
                     placed.push_back({id, r, child->GetWindowText().str()});
             }
+            // A one-line field shows what it holds, a folder field the whole default folder.
+            for (QLineEdit* edit : shown->Host()->findChildren<QLineEdit*>())
+                if (edit->isVisible() && !edit->text().isEmpty() &&
+                    !edit->parentWidget()->inherits("QComboBox"))
+                    EXPECT_LE(edit->fontMetrics().horizontalAdvance(edit->text()), TextRoom(edit))
+                        << "\"" << edit->text().toStdString() << "\"";
             EXPECT_GT(placed.size(), 2u);
             for (size_t i = 0; i < placed.size(); ++i)
                 for (size_t j = i + 1; j < placed.size(); ++j)

@@ -387,3 +387,11 @@ TEST(TextIds, FolderPickerTextsReadAsTheSystemsOwn)
     for (const auto& c : cases)
         EXPECT_EQ(LangText(c.id, c.offset), CString(c.text)) << c.id << " at offset " << c.offset;
 }
+
+// The diagram's time axis is labelled with the quantity the axis choice offers as "Time", in
+// every language: elapsed seconds, not the time of day.
+TEST(TextIds, TheTimeAxisNamesTheQuantityTheAxisChoiceOffers)
+{
+    for (int offset : {LANG_GERMAN, LANG_ENGLISH, LANG_FRENCH})
+        EXPECT_EQ(LangText(5256, offset), LangText(5144, offset)) << "at offset " << offset;
+}

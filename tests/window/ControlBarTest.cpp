@@ -6,6 +6,7 @@
 
 #include <QDockWidget>
 #include <QLabel>
+#include <QWindow>
 
 namespace
 {
@@ -76,6 +77,41 @@ TEST_F(ControlBarTest, DockIdsFollowAreaAndFloatingState)
     EXPECT_FALSE(angle.IsWindowVisible());
     EXPECT_EQ(frame.GetControlBar(125), &angle);
     EXPECT_EQ(frame.GetControlBar(999), nullptr);
+}
+
+// Off the screen a floating bar keeps its rectangle and paints into a picture, without a window
+// on the screen; back on it, the window shows where the bar is. A docked bar stays in its dock.
+TEST_F(ControlBarTest, ABarOffTheScreenFloatsAtItsSizeWithoutAWindowOnTheScreen)
+{
+    auto* dock = qobject_cast<QDockWidget*>(diagram.Host());
+    auto* content = new QLabel("curve", dock);
+    dock->setWidget(content);
+    const QRect docked = dock->geometry();
+    auto onScreen = [&] { return dock->windowHandle() && dock->windowHandle()->isVisible(); };
+
+    diagram.SetOnScreen(false);
+    diagram.SetFloatRect(CRect(40, 50, 640, 450));
+    Flush();
+    EXPECT_TRUE(diagram.IsFloating());
+    EXPECT_TRUE(diagram.IsWindowVisible());
+    EXPECT_FALSE(onScreen());
+    EXPECT_EQ(dock->geometry(), QRect(40, 50, 600, 400));
+    EXPECT_EQ(content->grab().size(), content->size());
+    EXPECT_GT(content->width(), 500);
+
+    diagram.SetOnScreen(true);
+    Flush();
+    EXPECT_TRUE(onScreen());
+    EXPECT_EQ(dock->geometry(), QRect(40, 50, 600, 400));
+
+    // Docked again while off the screen, the bar is back in its dock and shown there.
+    diagram.SetOnScreen(false);
+    frame.DockControlBar(&diagram, AFX_IDW_DOCKBAR_BOTTOM);
+    diagram.SetOnScreen(true);
+    Flush();
+    EXPECT_EQ(diagram.GetDockBarId(), AFX_IDW_DOCKBAR_BOTTOM);
+    EXPECT_TRUE(content->isVisible());
+    EXPECT_EQ(dock->geometry(), docked);
 }
 
 TEST_F(ControlBarTest, SavedLayoutRoundTripsAndRejectsAnUnknownBar)

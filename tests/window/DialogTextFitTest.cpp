@@ -1,4 +1,4 @@
-// Every static, button and check box of every dialog template shows its whole text in German,
+// Every static, button, check box and group title of every dialog template shows its whole text in German,
 // English and French with the dialog font: the widest line within the width the control leaves
 // for text, and the lines within its height. The texts are those the pages set (listed in
 // DialogTextIds.txt), else the template's own.
@@ -105,7 +105,7 @@ std::map<MisfitKey, std::string> ReadExceptions()
 bool IsTextControl(const DlgControl& c)
 {
     return c.kind == "STATIC" || c.kind == "BUTTON" || c.kind == "DEFBUTTON" || c.kind == "CHECKBOX" ||
-           c.kind == "RADIO";
+           c.kind == "RADIO" || c.kind == "GROUPBOX";
 }
 
 // The room a control's text needs and the room it has, as the control shows it now.
@@ -128,6 +128,9 @@ Fit MeasureText(QWidget* host)
                               Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, label->text());
         return {needed.size(), room.size()};
     }
+    // A group's title runs along its top edge from where the style puts it to the box's end.
+    if (auto* group = qobject_cast<QGroupBox*>(host))
+        return {GuiFixture::GroupTitleReach(group), group->size()};
     auto* button = qobject_cast<QAbstractButton*>(host);
     if (!button)
         return {};

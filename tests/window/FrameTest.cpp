@@ -67,6 +67,32 @@ public:
     CPage page;
 };
 
+// A view whose page lays its one control out to the view's size, down to the page's least size.
+class CSelfPlacingView : public CView
+{
+public:
+    void OnInitialUpdate() override
+    {
+        if (!page.IsCreated() && page.Create(134, this))
+        {
+            FollowChildExtent(&page);
+            page.SetLeastSize(300, 200);
+            page.ShowWindow(SW_SHOW);
+        }
+    }
+    void OnSize(UINT, int cx, int cy) override
+    {
+        if (!page.IsCreated())
+            return;
+        page.MoveWindow(0, 0, cx, cy);
+        CRect r;
+        page.GetClientRect(&r);
+        for (CWnd* child : CWnd::ChildWindows(&page))
+            child->MoveWindow(0, 0, r.Width(), r.Height());
+    }
+    CPage page;
+};
+
 class CMainView : public CView
 {
 public:
@@ -298,6 +324,42 @@ TEST_F(FrameTest, TheViewScrollsWhenItsPageReachesBeyondTheWindow)
         ASSERT_FALSE(reach.isEmpty());
         EXPECT_GT(view->Host()->width(), reach.right());
         EXPECT_GT(view->Host()->height(), reach.bottom());
+        const bool scrolls =
+            area->horizontalScrollBar()->maximum() > 0 || area->verticalScrollBar()->maximum() > 0;
+        EXPECT_EQ(scrolls, c.scrolls);
+    }
+    EXPECT_TRUE(frame.DestroyWindow());
+    Flush();
+}
+
+// A page that places its controls itself scrolls once the window is below the page's least size,
+// so no control is cut by the page's edge.
+TEST_F(FrameTest, AViewScrollsBelowTheLeastSizeOfAPageThatPlacesItsControls)
+{
+    CFrameWnd frame;
+    CCreateContext ctx;
+    ctx.m_pNewViewClass = RuntimeClassOf<CSelfPlacingView>("CSelfPlacingView");
+    ASSERT_TRUE(frame.LoadFrame(0, WS_OVERLAPPEDWINDOW, nullptr, &ctx));
+    frame.InitialUpdateFrame(nullptr, FALSE);
+    auto* area = qobject_cast<QScrollArea*>(frame.MainWindow()->centralWidget());
+    ASSERT_NE(area, nullptr);
+    auto* view = static_cast<CSelfPlacingView*>(frame.GetActiveView());
+    ASSERT_NE(view, nullptr);
+    struct Case
+    {
+        QSize window;
+        bool scrolls;
+    };
+    for (const Case& c : {Case{{1600, 1200}, false}, Case{{200, 150}, true}, Case{{1600, 1200}, false}})
+    {
+        SCOPED_TRACE(c.window.width());
+        frame.MainWindow()->resize(c.window);
+        frame.ShowWindow(SW_SHOW);
+        Flush();
+        QWidget* page = view->page.Host();
+        EXPECT_GE(page->width(), 300);
+        EXPECT_GE(page->height(), 200);
+        EXPECT_TRUE(view->Host()->rect().contains(page->geometry()));
         const bool scrolls =
             area->horizontalScrollBar()->maximum() > 0 || area->verticalScrollBar()->maximum() > 0;
         EXPECT_EQ(scrolls, c.scrolls);
