@@ -445,7 +445,7 @@ void CXGraphDataSerie::Draw(CDCEx* dc)
     struct Leaving
     {
         int x, y;      // the point
-        int low, high; // the span of the column it leaves; equal when no point was skipped there
+        int low, high; // the span of the column it leaves; equal when there is none to draw
     };
     std::unique_ptr<Leaving[]> leaving;
     if (wanderingLines)
