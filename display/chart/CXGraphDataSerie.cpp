@@ -451,8 +451,12 @@ void CXGraphDataSerie::Draw(CDCEx* dc)
     if (wanderingLines)
     {
         leaving = std::make_unique<Leaving[]>(kBlock + 1);
-        // At most a span and a line a point: room for all at once, not a copy at each doubling.
-        m_Segments.reserve(2 * static_cast<size_t>(end - first));
+        // Room for about a segment a point at once, rather than a copy at each doubling; and
+        // doubled when short, so that a curve growing from refresh to refresh does not get
+        // fresh memory at each.
+        const size_t guess = static_cast<size_t>(end - first);
+        if (m_Segments.capacity() < guess)
+            m_Segments.reserve(std::max(guess, 2 * m_Segments.capacity()));
     }
     int cols[kBlock];
     int rows[kBlock];
