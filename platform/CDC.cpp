@@ -660,7 +660,7 @@ void DrawThinLine(QPainter* p, QPoint from, QPoint to)
 class ShortLinePixels
 {
 public:
-    static constexpr int kReach = 16;
+    static constexpr int kReach = CDC::ThinLineWriter::kReach;
 
     // Null when a line of this length is not drawn within the box of its ends (then the
     // engine draws it itself).
@@ -676,13 +676,20 @@ public:
     }
     // The same as byte offsets in an image whose lines are `line` bytes apart: the count, then
     // the offsets; the count is negative when the engine draws the line itself.
-    const qsizetype* Offsets(int dx, int dy, qsizetype line)
+    // The table of entries for images whose lines are `line` bytes apart, each entry found
+    // by Offsets the first time.
+    const qsizetype* OffsetTable(qsizetype line)
     {
         if (line != m_offsetLine)
         {
             m_offsetLine = line;
             std::fill(m_offsets.begin(), m_offsets.end(), qsizetype(-2));
         }
+        return m_offsets.data();
+    }
+    const qsizetype* Offsets(int dx, int dy, qsizetype line)
+    {
+        OffsetTable(line);
         const size_t k = static_cast<size_t>((dy + kReach) * kSide + (dx + kReach));
         qsizetype* entry = &m_offsets[k * kStride];
         if (entry[0] == -2) [[unlikely]]
@@ -725,7 +732,7 @@ public:
     }
 
 private:
-    static constexpr int kSide = 2 * kReach + 1;
+    static constexpr int kSide = CDC::ThinLineWriter::kSide;
     static constexpr int kCentre = kReach + 4;
     static constexpr int kImage = 2 * kCentre + 1;
 
@@ -767,7 +774,7 @@ private:
     }
 
     // Room for every pixel a line within the reach can set (Build refuses more).
-    static constexpr size_t kStride = 2 * kReach + 8;
+    static constexpr size_t kStride = CDC::ThinLineWriter::kStride;
     std::vector<std::vector<QPoint>> m_pixels = std::vector<std::vector<QPoint>>(kSide * kSide);
     qsizetype m_offsetLine = -1;
     std::vector<qsizetype> m_offsets = std::vector<qsizetype>(kSide * kSide * kStride);
@@ -778,6 +785,21 @@ private:
     QPoint m_pointOffset;
 };
 
+ShortLinePixels& Table()
+{
+    static thread_local ShortLinePixels table;
+    return table;
+}
+
+// The writers' own, so that a batch drawn meanwhile into an image of another line length
+// cannot move the offsets under a writer; one writer at a time uses it.
+ShortLinePixels& WriterTable()
+{
+    static thread_local ShortLinePixels table;
+    return table;
+}
+thread_local bool t_writerAlive = false;
+
 // Takes the short lines of one batch as pixels: written straight into an image of 32-bit
 // pixels, elsewhere gathered as a set and drawn once as points.
 class ThinLineMerge
@@ -785,8 +807,7 @@ class ThinLineMerge
 public:
     ThinLineMerge(QPainter* p, bool solidCopy) : m_p(p)
     {
-        static thread_local ShortLinePixels table;
-        m_table = &table;
+        m_table = &Table();
         if (!solidCopy || p->testRenderHint(QPainter::Antialiasing) || !p->paintEngine() ||
             p->paintEngine()->type() != QPaintEngine::Raster ||
             p->compositionMode() != QPainter::CompositionMode_SourceOver || !p->device())
@@ -841,6 +862,17 @@ public:
         m_mask = mask.data();
     }
     ~ThinLineMerge() { Flush(); }
+
+    // Whether lines are written straight into an image; then where and how.
+    bool Direct() const { return m_bits != nullptr; }
+    void Describe(uchar** bits, qsizetype* line, QPoint* shift, QRect* area, uint32_t* pixel) const
+    {
+        *bits = m_bits;
+        *line = m_line;
+        *shift = m_shift;
+        *area = QRect(QPoint(m_left, m_top), QPoint(m_right, m_bottom));
+        *pixel = m_pixel;
+    }
 
     // True when the line (a to b, b left out) is taken into the set. Called for every line of
     // a batch, so it stays small: the bounds as plain numbers, the mask at hand.
@@ -985,6 +1017,44 @@ BOOL CDC::PolyDraw(const CPoint* pts, const BYTE* types, int count)
     if (count > 0)
         m_s.pos = pts[count - 1];
     return TRUE;
+}
+
+std::unique_ptr<CDC::ThinLineWriter> CDC::WriteThinLines()
+{
+    if (t_writerAlive || PenIsNull() || m_s.pen->m_style != PS_SOLID || m_s.pen->m_width > 1 ||
+        m_s.rop2 != R2_COPYPEN)
+        return nullptr;
+    Paint p(*this);
+    if (!p)
+        return nullptr;
+    ApplyPen(p.get());
+    ThinLineMerge merge(p.get(), true);
+    if (!merge.Direct())
+        return nullptr;
+    std::unique_ptr<ThinLineWriter> w(new ThinLineWriter);
+    QPoint shift;
+    QRect area;
+    merge.Describe(&w->m_bits, &w->m_line, &shift, &area, &w->m_pixel);
+    w->m_shiftX = shift.x();
+    w->m_shiftY = shift.y();
+    w->m_left = area.left();
+    w->m_top = area.top();
+    w->m_right = area.right();
+    w->m_bottom = area.bottom();
+    w->m_offsets = WriterTable().OffsetTable(w->m_line);
+    t_writerAlive = true;
+    return w;
+}
+
+CDC::ThinLineWriter::~ThinLineWriter()
+{
+    t_writerAlive = false;
+}
+
+bool CDC::ThinLineWriter::Learn(int dx, int dy, const qsizetype** offsets)
+{
+    *offsets = WriterTable().Offsets(dx, dy, m_line);
+    return (*offsets)[0] >= 0;
 }
 
 BOOL CDC::LineTo(int x, int y)

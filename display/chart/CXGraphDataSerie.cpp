@@ -448,9 +448,14 @@ void CXGraphDataSerie::Draw(CDCEx* dc)
         int low, high; // the span of the column it leaves; equal when there is none to draw
     };
     std::unique_ptr<Leaving[]> leaving;
+    // Short thin lines are written straight into the picture where the context can (not when
+    // it scales, as for a printer).
+    std::unique_ptr<CDC::ThinLineWriter> writer;
     if (wanderingLines)
     {
         leaving = std::make_unique<Leaving[]>(kBlock + 1);
+        if (!dc->m_bScale)
+            writer = dc->WriteThinLines();
         // Room for about a segment a point at once, rather than a copy at each doubling; and
         // doubled when short, so that a curve growing from refresh to refresh does not get
         // fresh memory at each.
@@ -501,7 +506,8 @@ void CXGraphDataSerie::Draw(CDCEx* dc)
             CPoint* pts = opPoints.data() + opCount;
             BYTE* types = opTypes.data() + opCount;
             int ops = 0;
-            auto walk = [&](auto allInside)
+            // A line the writer takes is in the picture at once; the rest go to the batch.
+            auto walk = [&](auto allInside, auto direct)
             {
                 auto in = [&](CPoint p)
                 {
@@ -514,39 +520,48 @@ void CXGraphDataSerie::Draw(CDCEx* dc)
                     const Leaving& l = leaving[r];
                     const CPoint a{last.x, l.low};
                     const CPoint b{last.x, l.high};
+                    const CPoint below{b.x, b.y + 1}; // both ends drawn
                     const bool span = a.y != b.y;
                     seg[segs] = {a.x, a.y, b.x, b.y};
                     segs += span & (in(a) | in(b));
                     const bool spanDrawn = span & (!skipOutside | !(out(a) & out(b)));
+                    const bool spanOps = spanDrawn && !(direct && writer->Line(a, below));
                     pts[ops] = a;
                     types[ops] = PT_MOVETO;
-                    pts[ops + 1] = CPoint{b.x, b.y + 1}; // both ends drawn
+                    pts[ops + 1] = below;
                     types[ops + 1] = PT_LINETO;
                     pts[ops + 2] = last;
                     types[ops + 2] = PT_MOVETO;
-                    ops += 3 * spanDrawn;
-                    penAway &= !spanDrawn;
+                    ops += 3 * spanOps;
+                    penAway &= !spanOps;
 
                     const CPoint q{l.x, l.y};
                     seg[segs] = {last.x, last.y, q.x, q.y};
                     segs += in(q) | in(last);
                     const int qOutside = out(q);
                     const bool drawn = !skipOutside | !(lastOutside & qOutside);
+                    const bool lineOps = drawn && !(direct && writer->Line(last, q));
                     pts[ops] = last;
                     types[ops] = PT_MOVETO;
-                    ops += penAway & drawn;
+                    ops += penAway & lineOps;
                     pts[ops] = q;
                     types[ops] = PT_LINETO;
-                    ops += drawn;
-                    penAway = !drawn;
+                    ops += lineOps;
+                    penAway = !lineOps;
                     last = q;
                     lastOutside = qOutside;
                 }
             };
-            if (left >= inner.left && right < inner.right && top >= inner.top && bottom < inner.bottom)
-                walk(std::true_type{});
+            const bool allInside =
+                left >= inner.left && right < inner.right && top >= inner.top && bottom < inner.bottom;
+            if (allInside && writer)
+                walk(std::true_type{}, std::true_type{});
+            else if (allInside)
+                walk(std::true_type{}, std::false_type{});
+            else if (writer)
+                walk(std::false_type{}, std::true_type{});
             else
-                walk(std::false_type{});
+                walk(std::false_type{}, std::false_type{});
             m_Segments.resize(segmentBase + static_cast<size_t>(segs));
             opCount += ops;
             if (opCount >= kBatch)
