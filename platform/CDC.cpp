@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "CSysInfo.h"
+#include "VectorState.h"
 
 #include <QGuiApplication>
 #include <QPaintDevice>
@@ -659,19 +660,52 @@ void DrawThinLine(QPainter* p, QPoint from, QPoint to)
 class ShortLinePixels
 {
 public:
-    static constexpr int kReach = 16;
+    static constexpr int kReach = CDC::ThinLineWriter::kReach;
 
     // Null when a line of this length is not drawn within the box of its ends (then the
     // engine draws it itself).
     const std::vector<QPoint>* Get(int dx, int dy)
     {
         const size_t k = static_cast<size_t>((dy + kReach) * kSide + (dx + kReach));
-        if (!m_known[k])
+        if (!m_known[k]) [[unlikely]]
         {
             m_known[k] = 1;
             m_usable[k] = Build(QPoint(dx, dy), &m_pixels[k]) ? 1 : 0;
         }
         return m_usable[k] ? &m_pixels[k] : nullptr;
+    }
+    // The same as byte offsets in an image whose lines are `line` bytes apart: the count, then
+    // the offsets; the count is negative when the engine draws the line itself.
+    // The table of entries for images whose lines are `line` bytes apart, each entry found
+    // by Offsets the first time.
+    const qsizetype* OffsetTable(qsizetype line)
+    {
+        if (line != m_offsetLine)
+        {
+            m_offsetLine = line;
+            std::fill(m_offsets.begin(), m_offsets.end(), qsizetype(-2));
+        }
+        return m_offsets.data();
+    }
+    const qsizetype* Offsets(int dx, int dy, qsizetype line)
+    {
+        OffsetTable(line);
+        const size_t k = static_cast<size_t>((dy + kReach) * kSide + (dx + kReach));
+        qsizetype* entry = &m_offsets[k * kStride];
+        if (entry[0] == -2) [[unlikely]]
+        {
+            // Padded to a multiple of four with the first pixel again, so that the pixels are
+            // written four at a time (most short lines have four or fewer).
+            const std::vector<QPoint>* pixels = Get(dx, dy);
+            const qsizetype n = pixels ? static_cast<qsizetype>(pixels->size()) : 0;
+            entry[0] = pixels ? (n + 3) / 4 * 4 : -1;
+            for (qsizetype i = 0; i < entry[0]; ++i)
+            {
+                const QPoint& o = (*pixels)[static_cast<size_t>(i < n ? i : 0)];
+                entry[1 + i] = o.y() * line + o.x() * qsizetype(sizeof(uint32_t));
+            }
+        }
+        return entry;
     }
     // Where a point is drawn to set pixel (0, 0); false when a point sets anything else than
     // a single pixel.
@@ -698,7 +732,7 @@ public:
     }
 
 private:
-    static constexpr int kSide = 2 * kReach + 1;
+    static constexpr int kSide = CDC::ThinLineWriter::kSide;
     static constexpr int kCentre = kReach + 4;
     static constexpr int kImage = 2 * kCentre + 1;
 
@@ -736,10 +770,14 @@ private:
                 return false;
             pixels->push_back(px - from);
         }
-        return !pixels->empty();
+        return !pixels->empty() && pixels->size() + 4 < kStride;
     }
 
+    // Room for every pixel a line within the reach can set (Build refuses more).
+    static constexpr size_t kStride = CDC::ThinLineWriter::kStride;
     std::vector<std::vector<QPoint>> m_pixels = std::vector<std::vector<QPoint>>(kSide * kSide);
+    qsizetype m_offsetLine = -1;
+    std::vector<qsizetype> m_offsets = std::vector<qsizetype>(kSide * kSide * kStride);
     std::vector<char> m_known = std::vector<char>(kSide * kSide, 0);
     std::vector<char> m_usable = std::vector<char>(kSide * kSide, 0);
     bool m_pointKnown = false;
@@ -747,14 +785,29 @@ private:
     QPoint m_pointOffset;
 };
 
-// Collects the short lines of one batch as a set of pixels and draws the set as points.
+ShortLinePixels& Table()
+{
+    static thread_local ShortLinePixels table;
+    return table;
+}
+
+// The writers' own, so that a batch drawn meanwhile into an image of another line length
+// cannot move the offsets under a writer; one writer at a time uses it.
+ShortLinePixels& WriterTable()
+{
+    static thread_local ShortLinePixels table;
+    return table;
+}
+thread_local bool t_writerAlive = false;
+
+// Takes the short lines of one batch as pixels: written straight into an image of 32-bit
+// pixels, elsewhere gathered as a set and drawn once as points.
 class ThinLineMerge
 {
 public:
     ThinLineMerge(QPainter* p, bool solidCopy) : m_p(p)
     {
-        static thread_local ShortLinePixels table;
-        m_table = &table;
+        m_table = &Table();
         if (!solidCopy || p->testRenderHint(QPainter::Antialiasing) || !p->paintEngine() ||
             p->paintEngine()->type() != QPaintEngine::Raster ||
             p->compositionMode() != QPainter::CompositionMode_SourceOver || !p->device())
@@ -781,7 +834,11 @@ public:
         if (area.isEmpty() || static_cast<int64_t>(area.width()) * area.height() > (int64_t(1) << 26) ||
             !m_table->PointOffset(&m_pointOffset))
             return;
-        m_area = area;
+        m_left = area.left();
+        m_top = area.top();
+        m_right = area.right();
+        m_bottom = area.bottom();
+        m_width = area.width();
         m_on = true;
         // On an image of 32-bit pixels an opaque colour is stored as it is: the set is written
         // straight into it (everything lies inside the clip and the image).
@@ -793,38 +850,74 @@ public:
             if (f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 ||
                 f == QImage::Format_ARGB32_Premultiplied)
             {
-                m_image = img;
+                m_bits = img->bits();
+                m_line = img->bytesPerLine();
                 m_shift = shift;
                 m_pixel = 0xFF000000u | (colour.rgb() & 0xFFFFFFu);
+                return;
             }
         }
-        Mask().resize(std::max(Mask().size(), static_cast<size_t>(area.width()) * area.height()), 0);
+        std::vector<unsigned char>& mask = Mask();
+        mask.resize(std::max(mask.size(), static_cast<size_t>(area.width()) * area.height()), 0);
+        m_mask = mask.data();
     }
     ~ThinLineMerge() { Flush(); }
 
-    // True when the line (a to b, b left out) is taken into the set.
+    // Whether lines are written straight into an image; then where and how.
+    bool Direct() const { return m_bits != nullptr; }
+    void Describe(uchar** bits, qsizetype* line, QPoint* shift, QRect* area, uint32_t* pixel) const
+    {
+        *bits = m_bits;
+        *line = m_line;
+        *shift = m_shift;
+        *area = QRect(QPoint(m_left, m_top), QPoint(m_right, m_bottom));
+        *pixel = m_pixel;
+    }
+
+    // True when the line (a to b, b left out) is taken into the set. Called for every line of
+    // a batch, so it stays small: the bounds as plain numbers, the mask at hand.
     bool Add(QPoint a, QPoint b)
     {
         if (!m_on)
             return false;
-        const QPoint d = b - a;
-        if (std::abs(d.x()) > ShortLinePixels::kReach || std::abs(d.y()) > ShortLinePixels::kReach ||
-            !m_area.contains(a) || !m_area.contains(b))
+        const int dx = b.x() - a.x(), dy = b.y() - a.y();
+        constexpr unsigned reach = ShortLinePixels::kReach;
+        // Unsigned: one comparison for each range.
+        auto within = [](int v, int from, int to) {
+            return static_cast<unsigned>(v) - static_cast<unsigned>(from) <= static_cast<unsigned>(to - from);
+        };
+        if (!(within(dx, -int(reach), int(reach)) & within(dy, -int(reach), int(reach)) &
+              within(a.x(), m_left, m_right) & within(a.y(), m_top, m_bottom) &
+              within(b.x(), m_left, m_right) & within(b.y(), m_top, m_bottom)))
             return false;
-        const std::vector<QPoint>* pixels = m_table->Get(d.x(), d.y());
+        if (m_bits)
+        {
+            // Straight into the image: a pixel set twice in one opaque colour is set once.
+            const qsizetype* offsets = m_table->Offsets(dx, dy, m_line);
+            if (offsets[0] < 0)
+                return false;
+            uchar* at = m_bits + static_cast<qsizetype>(a.y() + m_shift.y()) * m_line +
+                        static_cast<qsizetype>(a.x() + m_shift.x()) * qsizetype(sizeof(uint32_t));
+            for (qsizetype k = 1; k <= offsets[0]; k += 4)
+            {
+                *reinterpret_cast<uint32_t*>(at + offsets[k]) = m_pixel;
+                *reinterpret_cast<uint32_t*>(at + offsets[k + 1]) = m_pixel;
+                *reinterpret_cast<uint32_t*>(at + offsets[k + 2]) = m_pixel;
+                *reinterpret_cast<uint32_t*>(at + offsets[k + 3]) = m_pixel;
+            }
+            return true;
+        }
+        const std::vector<QPoint>* pixels = m_table->Get(dx, dy);
         if (!pixels)
             return false;
-        std::vector<unsigned char>& mask = Mask();
-        const int w = m_area.width();
+        unsigned char* mask = m_mask + static_cast<size_t>(a.y() - m_top) * m_width + (a.x() - m_left);
         for (const QPoint& o : *pixels)
         {
-            const QPoint px = a + o;
-            unsigned char& bit =
-                mask[static_cast<size_t>(px.y() - m_area.top()) * w + (px.x() - m_area.left())];
+            unsigned char& bit = mask[o.y() * m_width + o.x()];
             if (!bit)
             {
                 bit = 1;
-                m_points.push_back(px);
+                m_points.push_back(a + o);
             }
         }
         return true;
@@ -833,24 +926,11 @@ public:
     {
         if (m_points.empty())
             return;
-        std::vector<unsigned char>& mask = Mask();
-        const int w = m_area.width();
         for (const QPoint& px : m_points)
-            mask[static_cast<size_t>(px.y() - m_area.top()) * w + (px.x() - m_area.left())] = 0;
-        if (m_image)
-        {
-            uchar* bits = m_image->bits();
-            const qsizetype line = m_image->bytesPerLine();
-            for (const QPoint& px : m_points)
-                reinterpret_cast<uint32_t*>(bits + (px.y() + m_shift.y()) * line)[px.x() + m_shift.x()] =
-                    m_pixel;
-        }
-        else
-        {
-            for (QPoint& px : m_points)
-                px += m_pointOffset;
-            m_p->drawPoints(m_points.data(), static_cast<int>(m_points.size()));
-        }
+            m_mask[static_cast<size_t>(px.y() - m_top) * m_width + (px.x() - m_left)] = 0;
+        for (QPoint& px : m_points)
+            px += m_pointOffset;
+        m_p->drawPoints(m_points.data(), static_cast<int>(m_points.size()));
         m_points.clear();
     }
 
@@ -864,10 +944,19 @@ private:
     QPainter* m_p;
     ShortLinePixels* m_table = nullptr;
     bool m_on = false;
-    QRect m_area;
+    // The area lines are merged in, its edges included.
+    int m_left = 0;
+    int m_top = 0;
+    int m_right = -1;
+    int m_bottom = -1;
+    int m_width = 0;
     QPoint m_pointOffset;
+    // Drawn by the painter as points: the pixels set so far, marked in the mask.
     std::vector<QPoint> m_points;
-    QImage* m_image = nullptr;
+    unsigned char* m_mask = nullptr;
+    // Written straight into an image of 32-bit pixels.
+    uchar* m_bits = nullptr;
+    qsizetype m_line = 0;
     QPoint m_shift;
     uint32_t m_pixel = 0;
 };
@@ -915,6 +1004,7 @@ BOOL CDC::PolyDraw(const CPoint* pts, const BYTE* types, int count)
             const bool solidCopy = m_s.pen->m_style == PS_SOLID && m_s.pen->m_width <= 1 &&
                                    m_s.rop2 == R2_COPYPEN && count >= 16;
             ThinLineMerge merge(p.get(), solidCopy);
+            ClearUpperVectorState(); // the painter's set-up may leave them in use
             for (int i = 0; i < count; ++i)
             {
                 if (types[i] == PT_LINETO && !merge.Add(QPoint(pos.x, pos.y), QPoint(pts[i].x, pts[i].y)))
@@ -927,6 +1017,44 @@ BOOL CDC::PolyDraw(const CPoint* pts, const BYTE* types, int count)
     if (count > 0)
         m_s.pos = pts[count - 1];
     return TRUE;
+}
+
+std::unique_ptr<CDC::ThinLineWriter> CDC::WriteThinLines()
+{
+    if (t_writerAlive || PenIsNull() || m_s.pen->m_style != PS_SOLID || m_s.pen->m_width > 1 ||
+        m_s.rop2 != R2_COPYPEN)
+        return nullptr;
+    Paint p(*this);
+    if (!p)
+        return nullptr;
+    ApplyPen(p.get());
+    ThinLineMerge merge(p.get(), true);
+    if (!merge.Direct())
+        return nullptr;
+    std::unique_ptr<ThinLineWriter> w(new ThinLineWriter);
+    QPoint shift;
+    QRect area;
+    merge.Describe(&w->m_bits, &w->m_line, &shift, &area, &w->m_pixel);
+    w->m_shiftX = shift.x();
+    w->m_shiftY = shift.y();
+    w->m_left = area.left();
+    w->m_top = area.top();
+    w->m_right = area.right();
+    w->m_bottom = area.bottom();
+    w->m_offsets = WriterTable().OffsetTable(w->m_line);
+    t_writerAlive = true;
+    return w;
+}
+
+CDC::ThinLineWriter::~ThinLineWriter()
+{
+    t_writerAlive = false;
+}
+
+bool CDC::ThinLineWriter::Learn(int dx, int dy, const qsizetype** offsets)
+{
+    *offsets = WriterTable().Offsets(dx, dy, m_line);
+    return (*offsets)[0] >= 0;
 }
 
 BOOL CDC::LineTo(int x, int y)

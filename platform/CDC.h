@@ -19,6 +19,8 @@
 
 #include <QPainter>
 #include <QTransform>
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 class CWnd;
@@ -139,6 +141,11 @@ public:
     // Moves (PT_MOVETO) and lines (PT_LINETO) in order, each line as LineTo draws it, in one pass
     // over the device; the current position ends at the last point.
     BOOL PolyDraw(const CPoint* pts, const BYTE* types, int count);
+    // Short thin lines of the selected pen written straight into the picture, for a caller
+    // with very many of them. Null unless the context draws into an image of 32-bit pixels
+    // with a thin solid pen, copied.
+    class ThinLineWriter;
+    std::unique_ptr<ThinLineWriter> WriteThinLines();
     BOOL Polygon(const CPoint* pts, int count);
     BOOL Rectangle(int l, int t, int r, int b);
     BOOL Rectangle(const CRect& r) { return Rectangle(r.left, r.top, r.right, r.bottom); }
@@ -305,6 +312,65 @@ protected:
     mutable QPainter m_pass;
     mutable PassState m_passState;
     unsigned m_stateSerial = 1;
+};
+
+// Writes each line as LineTo draws it (its end left out) into the image, and refuses what it
+// cannot write that way (a long line, one near the clip's edge): the caller draws those.
+class CDC::ThinLineWriter
+{
+public:
+    static constexpr int kReach = 16;
+    static constexpr int kSide = 2 * kReach + 1;
+    // An entry of the offset table: the count, then that many byte offsets (a multiple of four).
+    static constexpr size_t kStride = 2 * kReach + 8;
+    ~ThinLineWriter();
+    ThinLineWriter(const ThinLineWriter&) = delete;
+    ThinLineWriter& operator=(const ThinLineWriter&) = delete;
+
+    // True when the line was written.
+    bool Line(CPoint a, CPoint b)
+    {
+        const int dx = b.x - a.x, dy = b.y - a.y;
+        if (!(Within(dx, -kReach, kReach) & Within(dy, -kReach, kReach) & Within(a.x, m_left, m_right) &
+              Within(a.y, m_top, m_bottom) & Within(b.x, m_left, m_right) & Within(b.y, m_top, m_bottom)))
+            return false;
+        const qsizetype* offsets =
+            m_offsets + static_cast<size_t>((dy + kReach) * kSide + (dx + kReach)) * kStride;
+        if (offsets[0] < 0 && !Learn(dx, dy, &offsets))
+            return false;
+        uchar* at = m_bits + static_cast<qsizetype>(a.y + m_shiftY) * m_line +
+                    static_cast<qsizetype>(a.x + m_shiftX) * qsizetype(sizeof(uint32_t));
+        for (qsizetype k = 1; k <= offsets[0]; k += 4)
+        {
+            *reinterpret_cast<uint32_t*>(at + offsets[k]) = m_pixel;
+            *reinterpret_cast<uint32_t*>(at + offsets[k + 1]) = m_pixel;
+            *reinterpret_cast<uint32_t*>(at + offsets[k + 2]) = m_pixel;
+            *reinterpret_cast<uint32_t*>(at + offsets[k + 3]) = m_pixel;
+        }
+        return true;
+    }
+
+private:
+    friend class CDC;
+    ThinLineWriter() = default;
+    static bool Within(int v, int from, int to)
+    {
+        return static_cast<unsigned>(v) - static_cast<unsigned>(from) <= static_cast<unsigned>(to - from);
+    }
+    // The entry of a length met the first time; false when the engine draws such lines itself.
+    bool Learn(int dx, int dy, const qsizetype** offsets);
+
+    const qsizetype* m_offsets = nullptr;
+    uchar* m_bits = nullptr;
+    qsizetype m_line = 0;
+    int m_shiftX = 0;
+    int m_shiftY = 0;
+    // The area lines are written in, its edges included.
+    int m_left = 0;
+    int m_top = 0;
+    int m_right = -1;
+    int m_bottom = -1;
+    uint32_t m_pixel = 0;
 };
 
 // The paint of a window's retained surface, clipped to the part that needs painting. Only

@@ -3,6 +3,7 @@
 #include "CXGraphAxis.h"
 #include "ChartPixel.h"
 #include "ChartShapes.h"
+#include "platform/VectorState.h"
 
 #include <algorithm>
 #include <cmath>
@@ -65,6 +66,85 @@ int ScanRun(const TDataPoint* d, int k, int end, double from, double to, double*
     *high = hi;
     *nan = n;
     return k;
+}
+
+// Whether x never falls over points [0, n) (NaN counts as falling).
+bool XNeverFalls(const TDataPoint* d, int n)
+{
+    constexpr int kChunk = 1024;
+    for (int i = 1; i < n; i += kChunk)
+    {
+        const int stop = std::min(n, i + kChunk);
+        bool falls = false;
+        int k = i;
+#if defined(__SSE2__)
+        // Two steps at a time: (x[k], x[k+1]) against (x[k-1], x[k]).
+        const double* raw = reinterpret_cast<const double*>(d);
+        __m128d bad = _mm_setzero_pd();
+        for (; k + 2 <= stop; k += 2)
+        {
+            const __m128d now = _mm_unpacklo_pd(_mm_loadu_pd(raw + 2 * k), _mm_loadu_pd(raw + 2 * (k + 1)));
+            const __m128d before = _mm_unpacklo_pd(_mm_loadu_pd(raw + 2 * (k - 1)), now);
+            bad = _mm_or_pd(bad, _mm_cmpnge_pd(now, before));
+        }
+        falls = _mm_movemask_pd(bad) != 0;
+#endif
+        for (; k < stop; ++k)
+            falls |= !(d[k].fXVal >= d[k - 1].fXVal);
+        if (falls)
+            return false;
+    }
+    return true;
+}
+
+// A linear axis mapping as the axes do it: origin + (v - min) * perValue, or origin minus that
+// for a falling axis, to a pixel by ChartPixel.
+struct PixelMap
+{
+    double origin;
+    double min;
+    double perValue;
+};
+
+// Points [0, n) to pixel columns and rows.
+void ToPixels(const TDataPoint* d, int n, const PixelMap& mx, const PixelMap& my, int* cols, int* rows)
+{
+    auto pixel = [](double v, double fallback)
+    {
+        return std::isnan(v) ? static_cast<int>(fallback)
+                             : static_cast<int>(std::clamp(v, -kChartPixelLimit, kChartPixelLimit));
+    };
+    int k = 0;
+#if defined(__SSE2__)
+    {
+        // Two points at a time, as ChartPixel does it: NaN to the origin, the rest clamped to
+        // the band and truncated.
+        const double* raw = reinterpret_cast<const double*>(d);
+        const __m128d xo = _mm_set1_pd(mx.origin), xm = _mm_set1_pd(mx.min), xp = _mm_set1_pd(mx.perValue);
+        const __m128d yo = _mm_set1_pd(my.origin), ym = _mm_set1_pd(my.min), yp = _mm_set1_pd(my.perValue);
+        const __m128d hi = _mm_set1_pd(kChartPixelLimit), lo = _mm_set1_pd(-kChartPixelLimit);
+        auto convert = [&](__m128d v, __m128d fallback)
+        {
+            const __m128d nan = _mm_cmpunord_pd(v, v);
+            const __m128d c = _mm_min_pd(_mm_max_pd(v, lo), hi);
+            return _mm_cvttpd_epi32(_mm_or_pd(_mm_and_pd(nan, fallback), _mm_andnot_pd(nan, c)));
+        };
+        for (; k + 2 <= n; k += 2)
+        {
+            const __m128d a = _mm_loadu_pd(raw + 2 * k), b = _mm_loadu_pd(raw + 2 * k + 2);
+            const __m128d x = _mm_unpacklo_pd(a, b), y = _mm_unpackhi_pd(a, b);
+            const __m128d vx = _mm_add_pd(xo, _mm_mul_pd(_mm_sub_pd(x, xm), xp));
+            const __m128d vy = _mm_sub_pd(yo, _mm_mul_pd(_mm_sub_pd(y, ym), yp));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(cols + k), convert(vx, xo));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(rows + k), convert(vy, yo));
+        }
+    }
+#endif
+    for (; k < n; ++k)
+    {
+        cols[k] = pixel(mx.origin + (d[k].fXVal - mx.min) * mx.perValue, mx.origin);
+        rows[k] = pixel(my.origin - (d[k].fYVal - my.min) * my.perValue, my.origin);
+    }
 }
 
 bool Inside(const CRect& r, CPoint p)
@@ -198,6 +278,7 @@ CPoint CurvePointToPixel(const CXGraphDataSerie& curve, int i, CXGraphAxis* xAxi
 
 void CXGraphDataSerie::Draw(CDCEx* dc)
 {
+    ClearUpperVectorState();
     CXGraphAxis* xAxis = XAxis();
     CXGraphAxis* yAxis = YAxis();
     if (!xAxis || !yAxis || !m_pData || m_nCount <= 0)
@@ -266,14 +347,20 @@ void CXGraphDataSerie::Draw(CDCEx* dc)
 
     // The fast path hands the lines to the context in batches: the same lines, one pass each.
     const bool batch = m_bFastPath && m_nLineType == 0;
-    std::vector<CPoint> opPoints;
-    std::vector<BYTE> opTypes;
+    // The batch buffers outlive the drawing: fresh ones of this size would be fresh pages,
+    // faulted in at every refresh. A block of wandering points may add kBlockOps past kBatch.
+    constexpr int kBatch = 65536;
+    constexpr int kBlock = 1024;
+    constexpr int kBlockOps = 5 * kBlock;
+    static thread_local std::vector<CPoint> opPoints(kBatch + kBlockOps);
+    static thread_local std::vector<BYTE> opTypes(kBatch + kBlockOps);
+    int opCount = 0;
     auto flushOps = [&]
     {
-        if (!opPoints.empty())
-            dc->PolyDraw(opPoints.data(), opTypes.data(), static_cast<int>(opPoints.size()));
-        opPoints.clear();
-        opTypes.clear();
+        if (opCount > 0)
+            dc->PolyDraw(opPoints.data(), opTypes.data(), opCount);
+        ClearUpperVectorState();
+        opCount = 0;
     };
     auto op = [&](BYTE type, CPoint p)
     {
@@ -285,9 +372,9 @@ void CXGraphDataSerie::Draw(CDCEx* dc)
                 dc->LineTo(p);
             return;
         }
-        opPoints.push_back(p);
-        opTypes.push_back(type);
-        if (opPoints.size() >= 65536)
+        opPoints[opCount] = p;
+        opTypes[opCount] = type;
+        if (++opCount >= kBatch)
             flushOps();
     };
 
@@ -348,43 +435,182 @@ void CXGraphDataSerie::Draw(CDCEx* dc)
     const bool runs = linear && mx.valid && my.valid && my.perValue > 0.0;
     auto column = [&](double x) { return ChartPixel(mx.origin + (x - mx.min) * mx.perValue, mx.origin); };
     auto row = [&](double y) { return ChartPixel(my.origin - (y - my.min) * my.perValue, my.origin); };
+    // With x falling now and then (a measured variable on x) runs are short or none, and most
+    // points leave the column at once. Plain lines are then drawn a block of points at a time,
+    // in two loops without a branch on the points: the first finds the points that leave the
+    // last one's column, each with the span of the column it leaves, the second writes their
+    // segments and lines.
+    const bool wanderingLines =
+        runs && batch && !m_bFillBeneath && !XNeverFalls(m_pData + first, end - first);
+    struct Leaving
+    {
+        int x, y;      // the point
+        int low, high; // the span of the column it leaves; equal when there is none to draw
+    };
+    std::unique_ptr<Leaving[]> leaving;
+    // Short thin lines are written straight into the picture where the context can (not when
+    // it scales, as for a printer).
+    std::unique_ptr<CDC::ThinLineWriter> writer;
+    if (wanderingLines)
+    {
+        leaving = std::make_unique<Leaving[]>(kBlock + 1);
+        if (!dc->m_bScale)
+            writer = dc->WriteThinLines();
+        // Room for about a segment a point at once, rather than a copy at each doubling; and
+        // doubled when short, so that a curve growing from refresh to refresh does not get
+        // fresh memory at each.
+        const size_t guess = static_cast<size_t>(end - first);
+        if (m_Segments.capacity() < guess)
+            m_Segments.reserve(std::max(guess, 2 * m_Segments.capacity()));
+    }
+    int cols[kBlock];
+    int rows[kBlock];
+    // Which sides of the plot the last point lies beyond.
+    int lastOutside = outside(last);
     for (int i = first + 1; i < end; ++i)
     {
+        CPoint p;
+        if (wanderingLines)
+        {
+            const int e = std::min(end, i + kBlock);
+            const int n = e - i;
+            ToPixels(m_pData + i, n, {static_cast<double>(mx.origin), mx.min, mx.perValue},
+                     {static_cast<double>(my.origin), my.min, my.perValue}, cols, rows);
+            // A record is written at every point and kept by the one that leaves. A point not
+            // skipped leaves the span at its own row, so low == high stands for "no span".
+            int kept = 0;
+            int col = last.x;
+            int lo = low, hi = high;
+            // The box of every pixel the block's segments reach.
+            int left = last.x, right = last.x, top = std::min(lo, last.y), bottom = std::max(hi, last.y);
+            for (int k = 0; k < n; ++k)
+            {
+                const int x = cols[k], y = rows[k];
+                const bool leaves = x != col;
+                leaving[kept] = {x, y, lo, hi};
+                kept += leaves;
+                lo = leaves ? y : std::min(lo, y);
+                hi = leaves ? y : std::max(hi, y);
+                col = x;
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+            // Their segments and lines, as the loop below makes them one by one. Within the
+            // plot, every segment is kept for the hit test and none lies beyond an edge.
+            const size_t segmentBase = m_Segments.size();
+            m_Segments.resize(segmentBase + 2 * static_cast<size_t>(kept));
+            CurveSegment* seg = m_Segments.data() + segmentBase;
+            int segs = 0;
+            CPoint* pts = opPoints.data() + opCount;
+            BYTE* types = opTypes.data() + opCount;
+            int ops = 0;
+            // A line the writer takes is in the picture at once; the rest go to the batch.
+            auto walk = [&](auto allInside, auto direct)
+            {
+                auto in = [&](CPoint p)
+                {
+                    return allInside || ((p.x >= inner.left) & (p.x < inner.right) & (p.y >= inner.top) &
+                                         (p.y < inner.bottom));
+                };
+                auto out = [&](CPoint p) { return allInside ? 0 : outside(p); };
+                for (int r = 0; r < kept; ++r)
+                {
+                    const Leaving& l = leaving[r];
+                    const CPoint a{last.x, l.low};
+                    const CPoint b{last.x, l.high};
+                    const CPoint below{b.x, b.y + 1}; // both ends drawn
+                    const bool span = a.y != b.y;
+                    seg[segs] = {a.x, a.y, b.x, b.y};
+                    segs += span & (in(a) | in(b));
+                    const bool spanDrawn = span & (!skipOutside | !(out(a) & out(b)));
+                    const bool spanOps = spanDrawn && !(direct && writer->Line(a, below));
+                    pts[ops] = a;
+                    types[ops] = PT_MOVETO;
+                    pts[ops + 1] = below;
+                    types[ops + 1] = PT_LINETO;
+                    pts[ops + 2] = last;
+                    types[ops + 2] = PT_MOVETO;
+                    ops += 3 * spanOps;
+                    penAway &= !spanOps;
+
+                    const CPoint q{l.x, l.y};
+                    seg[segs] = {last.x, last.y, q.x, q.y};
+                    segs += in(q) | in(last);
+                    const int qOutside = out(q);
+                    const bool drawn = !skipOutside | !(lastOutside & qOutside);
+                    const bool lineOps = drawn && !(direct && writer->Line(last, q));
+                    pts[ops] = last;
+                    types[ops] = PT_MOVETO;
+                    ops += penAway & lineOps;
+                    pts[ops] = q;
+                    types[ops] = PT_LINETO;
+                    ops += lineOps;
+                    penAway = !lineOps;
+                    last = q;
+                    lastOutside = qOutside;
+                }
+            };
+            const bool allInside =
+                left >= inner.left && right < inner.right && top >= inner.top && bottom < inner.bottom;
+            if (allInside && writer)
+                walk(std::true_type{}, std::true_type{});
+            else if (allInside)
+                walk(std::true_type{}, std::false_type{});
+            else if (writer)
+                walk(std::false_type{}, std::true_type{});
+            else
+                walk(std::false_type{}, std::false_type{});
+            m_Segments.resize(segmentBase + static_cast<size_t>(segs));
+            opCount += ops;
+            if (opCount >= kBatch)
+                flushOps();
+            low = lo;
+            high = hi;
+            skipped = lo != hi; // all a span needs
+            i = e - 1;
+            continue;
+        }
         if (runs)
         {
-            constexpr double inf = std::numeric_limits<double>::infinity();
-            double yLow = inf, yHigh = -inf;
-            bool nan = false;
+            // Most points leave the column at once (x wandering back and forth does so at
+            // nearly every point): their pixel is the column found and the row.
             const int col = last.x;
-            int k = i;
-            auto take = [&](double y)
+            p.x = column(m_pData[i].fXVal);
+            if (p.x == col)
             {
-                yLow = y < yLow ? y : yLow;
-                yHigh = y > yHigh ? y : yHigh;
-                nan |= y != y;
-            };
-            // The first few by their column; a longer run by the x interval of the column.
-            const int probe = std::min(end, i + 8);
-            for (; k < probe; ++k)
-            {
-                if (column(m_pData[k].fXVal) != col)
-                    break;
-                take(m_pData[k].fYVal);
-            }
-            if (k == probe && k < end)
-            {
-                double from = 0.0, to = 0.0;
-                if (ColumnInterval(col, mx.origin, mx.min, mx.perValue, &from, &to))
-                    k = ScanRun(m_pData, k, end, from, to, &yLow, &yHigh, &nan);
-                for (; k < end; ++k)
+                constexpr double inf = std::numeric_limits<double>::infinity();
+                double yLow = inf, yHigh = -inf;
+                bool nan = false;
+                auto take = [&](double y)
+                {
+                    yLow = y < yLow ? y : yLow;
+                    yHigh = y > yHigh ? y : yHigh;
+                    nan |= y != y;
+                };
+                take(m_pData[i].fYVal);
+                int k = i + 1;
+                // The first few by their column; a longer run by the x interval of the column.
+                const int probe = std::min(end, i + 8);
+                for (; k < probe; ++k)
                 {
                     if (column(m_pData[k].fXVal) != col)
                         break;
                     take(m_pData[k].fYVal);
                 }
-            }
-            if (k > i)
-            {
+                if (k == probe && k < end)
+                {
+                    double from = 0.0, to = 0.0;
+                    if (ColumnInterval(col, mx.origin, mx.min, mx.perValue, &from, &to))
+                        k = ScanRun(m_pData, k, end, from, to, &yLow, &yHigh, &nan);
+                    for (; k < end; ++k)
+                    {
+                        if (column(m_pData[k].fXVal) != col)
+                            break;
+                        take(m_pData[k].fYVal);
+                    }
+                }
                 skipped = true;
                 if (yLow <= yHigh)
                 {
@@ -399,22 +625,29 @@ void CXGraphDataSerie::Draw(CDCEx* dc)
                 i = k;
                 if (i == end)
                     break;
+                p.x = column(m_pData[i].fXVal);
+            }
+            p.y = row(m_pData[i].fYVal);
+        }
+        else
+        {
+            p = toPixel(i);
+            if (p.x == last.x)
+            {
+                skipped = true;
+                low = std::min(low, p.y);
+                high = std::max(high, p.y);
+                continue;
             }
         }
-        const CPoint p = toPixel(i);
-        if (p.x == last.x)
-        {
-            skipped = true;
-            low = std::min(low, p.y);
-            high = std::max(high, p.y);
-            continue;
-        }
-        flushSpan();
+        if (skipped)
+            flushSpan();
         if (Inside(inner, p) || Inside(inner, last))
             AddSegment(last.x, last.y, p.x, p.y);
+        const int pOutside = outside(p);
         if (m_nLineType == 0)
         {
-            if (!skipOutside || !(outside(last) & outside(p)))
+            if (!skipOutside || !(lastOutside & pOutside))
             {
                 if (penAway)
                     op(PT_MOVETO, last);
@@ -429,6 +662,7 @@ void CXGraphDataSerie::Draw(CDCEx* dc)
         if (m_bFillBeneath)
             polygon.push_back(p);
         last = p;
+        lastOutside = pOutside;
         low = high = p.y;
     }
     flushSpan();
@@ -507,30 +741,9 @@ void CXGraphDataSerie::VisibleIndexRange(int left, int right, int origin, double
     // Everything lies between the two edges already: nothing to leave out.
     if (n < 2 || (column(0) >= left && column(n - 1) < right))
         return;
-    // Bisection needs x never falling (NaN counts as falling): then the columns never fall.
-    constexpr int kChunk = 1024;
-    for (int i = 1; i < n; i += kChunk)
-    {
-        const int stop = std::min(n, i + kChunk);
-        bool falls = false;
-        int k = i;
-#if defined(__SSE2__)
-        // Two steps at a time: (x[k], x[k+1]) against (x[k-1], x[k]).
-        const double* raw = reinterpret_cast<const double*>(d);
-        __m128d bad = _mm_setzero_pd();
-        for (; k + 2 <= stop; k += 2)
-        {
-            const __m128d now = _mm_unpacklo_pd(_mm_loadu_pd(raw + 2 * k), _mm_loadu_pd(raw + 2 * (k + 1)));
-            const __m128d before = _mm_unpacklo_pd(_mm_loadu_pd(raw + 2 * (k - 1)), now);
-            bad = _mm_or_pd(bad, _mm_cmpnge_pd(now, before));
-        }
-        falls = _mm_movemask_pd(bad) != 0;
-#endif
-        for (; k < stop; ++k)
-            falls |= !(d[k].fXVal >= d[k - 1].fXVal);
-        if (falls)
-            return;
-    }
+    // Bisection needs x never falling: then the columns never fall.
+    if (!XNeverFalls(d, n))
+        return;
     auto firstFrom = [&](int lo, int col)
     {
         int hi = n;

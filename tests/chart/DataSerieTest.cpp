@@ -2,6 +2,8 @@
 #include "GuiFixture.h"
 
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -396,5 +398,125 @@ TEST_F(DataSerieTest, FastPathKeepsThePixelsForRisingAndWanderingX)
         }
         EXPECT_TRUE(fast->bitmap.Image() == slow->bitmap.Image());
         EXPECT_EQ(fastSegments, slowSegments);
+    }
+}
+
+TEST_F(DataSerieTest, FastPathKeepsThePixelsForAMeasuredVariableOnX)
+{
+    // A measured variable on x falls as often as it rises, so nearly every point leaves the
+    // last one's pixel column. Each shape is drawn with a thin, a thick and a dashed pen, fast
+    // and point by point: the same picture and the same segments for the hit test.
+    unsigned seed = 1;
+    auto noise = [&] // in [-0.5, 0.5)
+    {
+        seed = seed * 1103515245u + 12345u;
+        return ((seed >> 16) & 0x3FF) / 1024.0 - 0.5;
+    };
+    struct Case
+    {
+        const char* name;
+        double xMin, xMax, yMin, yMax;
+        int count;
+        std::function<TDataPoint(int)> point;
+    };
+    double walkX = 0.0, walkY = 0.0;
+    const double nan = std::nan("");
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        {"random walk", -30, 30, -30, 30, 20000,
+         [&](int)
+         {
+             walkX += noise() * 0.8;
+             walkY += noise() * 0.8;
+             return TDataPoint{walkX, walkY};
+         }},
+        {"sweeps", 0, 100, -60, 60, 20000,
+         [&](int i)
+         {
+             const double phase = std::fmod(i / 3000.0, 2.0);
+             return TDataPoint{100.0 * (phase < 1.0 ? phase : 2.0 - phase) + noise(),
+                               50.0 * std::sin(i * 0.002) + 6.0 * noise()};
+         }},
+        // The same seen through a window: points beyond every edge, some far beyond.
+        {"sweeps cut", 40, 60, -20, 20, 20000,
+         [&](int i)
+         {
+             const double phase = std::fmod(i / 3000.0, 2.0);
+             const double far = i % 1500 == 0 ? 1e4 : 1.0;
+             return TDataPoint{100.0 * (phase < 1.0 ? phase : 2.0 - phase) + noise(),
+                               far * (50.0 * std::sin(i * 0.002) + 6.0 * noise())};
+         }},
+        {"gaps", -10, 10, -10, 10, 20000,
+         [&](int i)
+         {
+             const TDataPoint p{8.0 * std::sin(i * 0.001) + noise(), 8.0 * std::cos(i * 0.0013) + noise()};
+             if (i % 331 == 0)
+                 return TDataPoint{nan, p.fYVal};
+             if (i % 443 == 0)
+                 return TDataPoint{p.fXVal, nan};
+             if (i % 557 == 0)
+                 return TDataPoint{i % 2 ? inf : -inf, p.fYVal};
+             if (i % 661 == 0)
+                 return TDataPoint{p.fXVal, i % 2 ? inf : -inf};
+             return p;
+         }},
+        // Values that map far past any device: clamped pixels and long lines.
+        {"huge", -1, 1, -1, 1, 20000,
+         [&](int i)
+         {
+             const double big = i % 97 == 0 ? 1e300 : (i % 89 == 0 ? 1e12 : 1.0);
+             return TDataPoint{big * (0.9 * std::sin(i * 0.01) + 0.1 * noise()),
+                               0.9 * std::cos(i * 0.007) + 0.1 * noise()};
+         }},
+        // A span of a few units in the last place: many points share a pixel.
+        {"tiny", 1e-9, 1e-9 + 4e-22, 1.0, 1.0 + 1e-15, 20000,
+         [&](int) {
+             return TDataPoint{1e-9 + 2e-22 + 4e-22 * noise(), 1.0 + 5e-16 + 1e-15 * noise()};
+         }},
+        // Enough points that the lines go to the context in several batches.
+        {"long", -60, 60, -80, 80, 150000,
+         [&](int i)
+         {
+             const double t = i / 500.0;
+             return TDataPoint{50.0 * std::sin(t * 0.3) + 2.0 * noise(),
+                               50.0 * std::sin(t * 0.7) + 20.0 * std::sin(t * 3.1) + 8.0 * noise()};
+         }},
+    };
+    struct Pen
+    {
+        int width;
+        int style;
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        FakeChart chart;
+        chart.AddLaidOutAxis(CXGraphAxis::xAxis, c.xMin, c.xMax).m_nLength = 400;
+        chart.AddLaidOutAxis(CXGraphAxis::yAxis, c.yMin, c.yMax).m_nLength = 300;
+        std::vector<TDataPoint> points;
+        for (int i = 0; i < c.count; ++i)
+            points.push_back(c.point(i));
+        CXGraphDataSerie& curve = chart.AddCurve(points);
+        for (const Pen& pen : {Pen{1, PS_SOLID}, Pen{3, PS_SOLID}, Pen{1, PS_DASH}})
+        {
+            SCOPED_TRACE(pen.width * 10 + pen.style);
+            curve.SetLineWidth(pen.width);
+            curve.SetLineStyle(pen.style);
+            auto draw = [&](bool fast, std::vector<CurveSegment>* segments)
+            {
+                auto canvas = std::make_unique<Canvas>(420, 320);
+                canvas->dc.IntersectClipRect(chart.m_inner);
+                curve.m_bFastPath = fast;
+                curve.Draw(&canvas->dc);
+                *segments = curve.GetSegments();
+                return canvas;
+            };
+            std::vector<CurveSegment> slowSegments, fastSegments;
+            const auto slow = draw(false, &slowSegments);
+            const auto fast = draw(true, &fastSegments);
+            EXPECT_GT(slow->CountInked(chart.m_inner), 200);
+            EXPECT_TRUE(fast->bitmap.Image() == slow->bitmap.Image());
+            EXPECT_EQ(fastSegments, slowSegments);
+        }
     }
 }

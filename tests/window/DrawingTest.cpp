@@ -332,6 +332,94 @@ TEST_F(DrawingTest, SystemFacadeTakesAnInstalledLook)
     EXPECT_NE(GetSysColor(COLOR_BTNFACE), RGB(1, 2, 3));
 }
 
+TEST_F(DrawingTest, ThinLineWriterWritesWhatLineToDrawsAndLeavesTheRestToTheCaller)
+{
+    // Short lines in every direction, some long ones and some crossing the clip, under a
+    // shifted origin or not: what the writer takes plus what it refuses, drawn by LineTo, must
+    // set exactly the pixels LineTo sets for all.
+    unsigned seed = 11;
+    auto next = [&](int n)
+    {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 16) % static_cast<unsigned>(n));
+    };
+    std::vector<std::pair<CPoint, CPoint>> lines;
+    CPoint at{60, 40};
+    for (int i = 0; i < 6000; ++i)
+    {
+        const int reach = i % 50 == 0 ? 40 : 17;
+        const CPoint to{std::clamp(at.x + next(2 * reach + 1) - reach, -15, 135),
+                        std::clamp(at.y + next(2 * reach + 1) - reach, -15, 95)};
+        lines.emplace_back(at, to);
+        at = to;
+    }
+    struct Case
+    {
+        const char* name;
+        bool clip;
+        bool shifted;
+    };
+    for (const Case& c :
+         {Case{"plain", false, false}, Case{"clipped", true, false}, Case{"shifted", true, true}})
+    {
+        MemDC each(120, 80), written(120, 80);
+        CPen p1(PS_SOLID, 1, kRed), p2(PS_SOLID, 1, kRed);
+        for (MemDC* m : {&each, &written})
+        {
+            m->dc.SelectObject(m == &each ? &p1 : &p2);
+            if (c.shifted)
+                m->dc.SetViewportOrg(7, -3);
+            if (c.clip)
+                m->dc.IntersectClipRect(9, 6, 101, 71);
+        }
+        int taken = 0;
+        {
+            std::unique_ptr<CDC::ThinLineWriter> writer = written.dc.WriteThinLines();
+            ASSERT_TRUE(writer) << c.name;
+            for (const auto& [a, b] : lines)
+            {
+                each.dc.MoveTo(a);
+                each.dc.LineTo(b);
+                if (writer->Line(a, b))
+                {
+                    ++taken;
+                    continue;
+                }
+                written.dc.MoveTo(a);
+                written.dc.LineTo(b);
+            }
+        }
+        EXPECT_TRUE(each.bmp.Image() == written.bmp.Image()) << c.name;
+        EXPECT_GT(taken, 1000) << c.name;
+        EXPECT_LT(taken, static_cast<int>(lines.size())) << c.name;
+    }
+
+    // Pens whose lines are not the same pixels in one colour, and a second writer at a time,
+    // get none.
+    struct Refused
+    {
+        const char* name;
+        int style, width, rop;
+    };
+    for (const Refused& r :
+         {Refused{"dashed", PS_DOT, 1, R2_COPYPEN}, Refused{"thick", PS_SOLID, 3, R2_COPYPEN},
+          Refused{"xor", PS_SOLID, 1, R2_NOTXORPEN}, Refused{"none", PS_NULL, 1, R2_COPYPEN}})
+    {
+        MemDC m(20, 20);
+        CPen pen(r.style, r.width, kRed);
+        m.dc.SelectObject(&pen);
+        m.dc.SetROP2(r.rop);
+        EXPECT_FALSE(m.dc.WriteThinLines()) << r.name;
+    }
+    MemDC first(20, 20), second(20, 20);
+    CPen p1(PS_SOLID, 1, kRed), p2(PS_SOLID, 1, kRed);
+    first.dc.SelectObject(&p1);
+    second.dc.SelectObject(&p2);
+    const auto one = first.dc.WriteThinLines();
+    ASSERT_TRUE(one);
+    EXPECT_FALSE(second.dc.WriteThinLines());
+}
+
 TEST_F(DrawingTest, PolyDrawDrawsAsItsMovesAndLines)
 {
     // Lines in every direction, a zero-length one, moves between them; thin, thick and dashed.
