@@ -64,7 +64,11 @@ constexpr DWORD kSequenceRates[] = {0, 1, 2, 3, 6};
 constexpr const char* kSequenceLevels[] = {"1", "3", "-2.5"};
 
 // Draws steps from seed. Switches the simulator has (silent, the line) are drawn on and off in
-// turn, so that a sequence spends most of its time with a sensor that answers.
+// turn, so that a sequence spends most of its time with a sensor that answers. Some steps bring
+// those that follow them at the ends of a measurement, which a draw step by step seldom meets
+// within one sequence: a silence is waited out and mostly ends again, so that a measurement
+// comes after the one it ended; a close may follow a stop by a moment, while the end's angle
+// reset waits for its answer.
 std::vector<std::string> DrawSequence(uint32_t seed, int count)
 {
     std::mt19937 random(seed);
@@ -124,13 +128,33 @@ std::vector<std::string> DrawSequence(uint32_t seed, int count)
         else if (w == "lang")
             step += "=" + std::to_string(below(3));
         else if (w == "zero-stop")
-            step += "=" + std::to_string(below(2));
+            step += "=" + std::to_string(below(4) != 0 ? 1 : 0);
         else if (w == "fault")
-            step += "=" + std::to_string((fault = fault ? 0 : 1 + below(6)));
+        {
+            // The late answer to the angle reset spoils no record: half of the faults.
+            fault = fault ? 0 : below(2) == 0 ? 6 : 1 + below(5);
+            step += "=" + std::to_string(fault);
+        }
         else if (w == "answer")
             step += "=" + std::to_string(below(4));
         steps.push_back(step);
+        if (w == "silent" && silent)
+        {
+            steps.push_back("wait=" + std::to_string(200 * (1 + below(10))));
+            if (below(4) != 0)
+            {
+                silent = false;
+                steps.push_back("silent=0");
+            }
+        }
+        else if (w == "stop" && below(3) == 0)
+        {
+            if (const int ms = 100 * below(12))
+                steps.push_back("wait=" + std::to_string(ms));
+            steps.push_back("close");
+        }
     }
+    steps.resize(static_cast<size_t>(count));
     return steps;
 }
 
