@@ -66,9 +66,9 @@ constexpr const char* kSequenceLevels[] = {"1", "3", "-2.5"};
 // Draws steps from seed. Switches the simulator has (silent, the line) are drawn on and off in
 // turn, so that a sequence spends most of its time with a sensor that answers. Some steps bring
 // those that follow them at the ends of a measurement, which a draw step by step seldom meets
-// within one sequence: a silence is waited out and mostly ends again, so that a measurement
-// comes after the one it ended; a close may follow a stop by a moment, while the end's angle
-// reset waits for its answer.
+// within one sequence: a silence or a lost line is waited out and often ends again, so that a
+// measurement comes after the one it ended; a close may follow a stop by a moment, while the
+// end's angle reset waits for its answer.
 std::vector<std::string> DrawSequence(uint32_t seed, int count)
 {
     std::mt19937 random(seed);
@@ -92,6 +92,12 @@ std::vector<std::string> DrawSequence(uint32_t seed, int count)
     bool lineGone = false;
     int fault = 0;
     std::vector<std::string> steps;
+    // The user's setting and adapter for the whole sequence: the angle is mostly reset at the end
+    // of a measurement, and now and then its answer comes late.
+    if (below(4) != 0)
+        steps.push_back("zero-stop=1");
+    if (below(2) == 0)
+        steps.push_back("fault=" + std::to_string(fault = 6));
     while (static_cast<int>(steps.size()) < count)
     {
         int pick = below(total);
@@ -147,9 +153,19 @@ std::vector<std::string> DrawSequence(uint32_t seed, int count)
                 steps.push_back("silent=0");
             }
         }
-        else if (w == "stop" && below(3) == 0)
+        else if (w == "line" && lineGone)
         {
-            if (const int ms = 100 * below(12))
+            // Long enough, now and then, for the program to have told that the sensor is gone.
+            steps.push_back("wait=" + std::to_string(200 * (1 + below(30))));
+            if (below(2) == 0)
+            {
+                lineGone = false;
+                steps.push_back("line=1");
+            }
+        }
+        else if (w == "stop" && below(2) == 0)
+        {
+            if (const int ms = 100 * below(8))
                 steps.push_back("wait=" + std::to_string(ms));
             steps.push_back("close");
         }
