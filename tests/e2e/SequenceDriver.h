@@ -163,6 +163,15 @@ std::vector<std::string> DrawSequence(uint32_t seed, int count)
                 steps.push_back("line=1");
             }
         }
+        else if (w == "start" && below(4) == 0)
+        {
+            // A short measurement, stopped and the program closed.
+            steps.push_back("wait=" + std::to_string(200 * (1 + below(10))));
+            steps.push_back("stop");
+            if (const int ms = 100 * below(8))
+                steps.push_back("wait=" + std::to_string(ms));
+            steps.push_back("close");
+        }
         else if (w == "stop" && below(2) == 0)
         {
             if (const int ms = 100 * below(8))
