@@ -344,6 +344,13 @@ void CSensorSim::HandleFrame(const std::vector<BYTE>& f)
     if (m_ucForcedNack != 0)
         return ReplyNack(m_ucForcedNack);
 
+    // A split may name the request rather than its reply: an ACK answers many.
+    m_ucAnswering = cmd;
+    struct CAnswered
+    {
+        BYTE& cmd;
+        ~CAnswered() { cmd = 0; }
+    } answered{m_ucAnswering};
     const double t = Seconds(m_clock.MonotonicMs() * 1000);
     switch (cmd)
     {
@@ -571,7 +578,7 @@ void CSensorSim::ReplyAt(BYTE cmd, const BYTE* data, int n, uint64_t atUs)
     }
     const CString frame = MakeFrame(cmd, data, n);
     if (m_iSplitOffset > 0 && m_iSplitOffset < frame.GetLength() &&
-        (m_ucSplitCmd == 0 || m_ucSplitCmd == cmd))
+        (m_ucSplitCmd == 0 || m_ucSplitCmd == cmd || m_ucSplitCmd == m_ucAnswering))
     {
         QueueWrite(frame.Left(m_iSplitOffset), atUs, false);
         QueueWrite(frame.Mid(m_iSplitOffset), m_uWireFreeUs + uint64_t(m_uSplitDelayMs) * 1000, false);

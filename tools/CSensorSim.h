@@ -114,8 +114,9 @@ public:
     bool IsDisconnected() const { return m_bDisconnected; }
     void SetRestartAnswer(RestartAnswer answer) { m_eRestartAnswer = answer; }
     void SetRestartDelayMs(unsigned ms) { m_uRestartDelayMs = ms; }
-    // Replies of a command (0: every reply) go out in two blocks: the bytes from offset on
-    // follow delayMs later, as when an adapter splits a reply. offset 0 switches it off.
+    // Replies of a command, or the replies to a request of that command (0: every reply), go out
+    // in two blocks: the bytes from offset on follow delayMs later, as when an adapter splits a
+    // reply. offset 0 switches it off.
     void SetSplitReplies(BYTE cmd, int offset, unsigned delayMs)
     {
         m_ucSplitCmd = cmd;
@@ -241,6 +242,7 @@ private:
     unsigned m_uRestartDelayMs = 800;
     bool m_bPaced = false;
     BYTE m_ucSplitCmd = 0;
+    BYTE m_ucAnswering = 0; // the request being answered, while it is
     int m_iSplitOffset = 0;
     unsigned m_uSplitDelayMs = 0;
     bool m_bDropStreamAck = false;

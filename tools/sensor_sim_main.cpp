@@ -70,7 +70,8 @@ bool ParsePair(const char* text, BYTE& a, BYTE& b)
     return true;
 }
 
-// "CMD:OFFSET:DELAY": replies of command CMD (0 = all) split at OFFSET, the rest DELAY ms later.
+// "CMD:OFFSET:DELAY": replies of command CMD, or to requests of CMD (0 = all), split at OFFSET, the
+// rest DELAY ms later.
 bool ParseSplit(const char* text, CSensorSim& sim)
 {
     int cmd = 0;

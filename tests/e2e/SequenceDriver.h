@@ -64,7 +64,11 @@ constexpr DWORD kSequenceRates[] = {0, 1, 2, 3, 6};
 constexpr const char* kSequenceLevels[] = {"1", "3", "-2.5"};
 
 // Draws steps from seed. Switches the simulator has (silent, the line) are drawn on and off in
-// turn, so that a sequence spends most of its time with a sensor that answers.
+// turn, so that a sequence spends most of its time with a sensor that answers. Some steps bring
+// those that follow them at the ends of a measurement, which a draw step by step seldom meets
+// within one sequence: a silence or a lost line is waited out and often ends again, so that a
+// measurement comes after the one it ended; a close may follow a stop by a moment, while the
+// end's angle reset waits for its answer.
 std::vector<std::string> DrawSequence(uint32_t seed, int count)
 {
     std::mt19937 random(seed);
@@ -88,6 +92,12 @@ std::vector<std::string> DrawSequence(uint32_t seed, int count)
     bool lineGone = false;
     int fault = 0;
     std::vector<std::string> steps;
+    // The user's setting and adapter for the whole sequence: the angle is mostly reset at the end
+    // of a measurement, and now and then its answer comes late.
+    if (below(4) != 0)
+        steps.push_back("zero-stop=1");
+    if (below(2) == 0)
+        steps.push_back("fault=" + std::to_string(fault = 6));
     while (static_cast<int>(steps.size()) < count)
     {
         int pick = below(total);
@@ -124,13 +134,52 @@ std::vector<std::string> DrawSequence(uint32_t seed, int count)
         else if (w == "lang")
             step += "=" + std::to_string(below(3));
         else if (w == "zero-stop")
-            step += "=" + std::to_string(below(2));
+            step += "=" + std::to_string(below(4) != 0 ? 1 : 0);
         else if (w == "fault")
-            step += "=" + std::to_string((fault = fault ? 0 : 1 + below(6)));
+        {
+            // The late answer to the angle reset spoils no record: half of the faults.
+            fault = fault ? 0 : below(2) == 0 ? 6 : 1 + below(5);
+            step += "=" + std::to_string(fault);
+        }
         else if (w == "answer")
             step += "=" + std::to_string(below(4));
         steps.push_back(step);
+        if (w == "silent" && silent)
+        {
+            steps.push_back("wait=" + std::to_string(200 * (1 + below(10))));
+            if (below(4) != 0)
+            {
+                silent = false;
+                steps.push_back("silent=0");
+            }
+        }
+        else if (w == "line" && lineGone)
+        {
+            // Long enough, now and then, for the program to have told that the sensor is gone.
+            steps.push_back("wait=" + std::to_string(200 * (1 + below(30))));
+            if (below(2) == 0)
+            {
+                lineGone = false;
+                steps.push_back("line=1");
+            }
+        }
+        else if (w == "start" && below(4) == 0)
+        {
+            // A short measurement, stopped and the program closed.
+            steps.push_back("wait=" + std::to_string(200 * (1 + below(10))));
+            steps.push_back("stop");
+            if (const int ms = 100 * below(8))
+                steps.push_back("wait=" + std::to_string(ms));
+            steps.push_back("close");
+        }
+        else if (w == "stop" && below(2) == 0)
+        {
+            if (const int ms = 100 * below(8))
+                steps.push_back("wait=" + std::to_string(ms));
+            steps.push_back("close");
+        }
     }
+    steps.resize(static_cast<size_t>(count));
     return steps;
 }
 
@@ -330,6 +379,9 @@ private:
                 }
                 if (first)
                 {
+                    // The driver's own set-up is no step of the user's: the first showing of the
+                    // pages it visits may take a busy machine's time.
+                    m_stallChecksFrom = Clock::time_point::max();
                     // Units of the user's own, which a connection leaves as they are.
                     if (CDlgMeasureAdjust* adjust = AdjustPage(frame);
                         adjust && adjust->m_chkAutoUnit.GetCheck() == BST_CHECKED)
@@ -341,6 +393,7 @@ private:
                         return;
                     }
                     m_expectedLanguage = frame.m_iLanguageOffset;
+                    m_stallChecksFrom = Clock::now();
                 }
                 else
                     CheckKept(frame);

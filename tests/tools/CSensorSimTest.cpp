@@ -510,7 +510,8 @@ TEST_F(SensorSimTest, RandomBytesLeaveItAnswering)
 }
 
 // Paced, the bytes of a reply come as the line carries them: one by one at 9600. A split reply
-// comes in two blocks, the second after the given pause; the ACK to a stream start can be lost
+// comes in two blocks, the second after the given pause, whether named by its own command or by
+// the request it answers; the ACK to a stream start can be lost
 // while the records still come.
 TEST_F(SensorSimTest, PacedOutputSplitRepliesAndALostStreamAck)
 {
@@ -558,6 +559,18 @@ TEST_F(SensorSimTest, PacedOutputSplitRepliesAndALostStreamAck)
     const std::vector<CString> second = sim.TakeOutput();
     ASSERT_EQ(second.size(), 1u);
     EXPECT_EQ(ToHex(first[0] + second[0]), kAckWire);
+    // Named by the request it answers, only that request's ACK comes split.
+    sim.SetSplitReplies(VARN_CMD_ANGLE_ZERO, 3, 100);
+    sim.Receive(angleZero);
+    clock.Advance(20);
+    const std::vector<CString> head = sim.TakeOutput();
+    ASSERT_EQ(head.size(), 1u);
+    EXPECT_EQ(ToHex(head[0]), kAckWire.substr(0, 8));
+    clock.Advance(100);
+    const std::vector<CString> tail = sim.TakeOutput();
+    ASSERT_EQ(tail.size(), 1u);
+    EXPECT_EQ(ToHex(head[0] + tail[0]), kAckWire);
+    EXPECT_EQ(Simple(&CVarnholt_Send::VarnSend_BuildGetStatusLong, 21, 50).GetLength(), 21);
     sim.SetSplitReplies(0, 0, 0);
 
     sim.DropNextStreamAck();
