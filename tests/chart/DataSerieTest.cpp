@@ -31,6 +31,27 @@ protected:
     }
     FakeChart m_chart;
 };
+
+// Draws the curve point by point and by the fast path, with its present pen, and compares the
+// pictures and the hit-test segments; the point-by-point picture inks more than minInked pixels.
+void ExpectFastPathDrawsAsPointByPoint(FakeChart& chart, CXGraphDataSerie& curve, int minInked)
+{
+    auto draw = [&](bool fast, std::vector<CurveSegment>* segments)
+    {
+        auto canvas = std::make_unique<Canvas>(420, 320);
+        canvas->dc.IntersectClipRect(chart.m_inner);
+        curve.m_bFastPath = fast;
+        curve.Draw(&canvas->dc);
+        *segments = curve.GetSegments();
+        return canvas;
+    };
+    std::vector<CurveSegment> slowSegments, fastSegments;
+    const auto slow = draw(false, &slowSegments);
+    const auto fast = draw(true, &fastSegments);
+    EXPECT_GT(slow->CountInked(chart.m_inner), minInked);
+    EXPECT_TRUE(fast->bitmap.Image() == slow->bitmap.Image());
+    EXPECT_EQ(fastSegments, slowSegments);
+}
 } // namespace
 
 TEST_F(DataSerieTest, PointsSharingAPixelColumnKeepTheirSpan)
@@ -318,21 +339,7 @@ TEST_F(DataSerieTest, FastPathKeepsThePixelsOfEveryPointByPointDrawing)
         SCOPED_TRACE(c.width * 10 + c.style);
         curve.SetLineWidth(c.width);
         curve.SetLineStyle(c.style);
-        auto draw = [&](bool fast, std::vector<CurveSegment>* segments)
-        {
-            auto canvas = std::make_unique<Canvas>(420, 320);
-            canvas->dc.IntersectClipRect(chart.m_inner);
-            curve.m_bFastPath = fast;
-            curve.Draw(&canvas->dc);
-            *segments = curve.GetSegments();
-            return canvas;
-        };
-        std::vector<CurveSegment> slowSegments, fastSegments;
-        const auto slow = draw(false, &slowSegments);
-        const auto fast = draw(true, &fastSegments);
-        EXPECT_GT(slow->CountInked(chart.m_inner), 400);
-        EXPECT_TRUE(fast->bitmap.Image() == slow->bitmap.Image());
-        EXPECT_EQ(fastSegments, slowSegments);
+        ExpectFastPathDrawsAsPointByPoint(chart, curve, 400);
     }
 }
 
@@ -380,24 +387,8 @@ TEST_F(DataSerieTest, FastPathKeepsThePixelsForRisingAndWanderingX)
                               c.holes && i % 997 == 0 ? std::nan("") : y});
         }
         CXGraphDataSerie& curve = chart.AddCurve(points);
-        auto draw = [&](bool fast, std::vector<CurveSegment>* segments)
-        {
-            auto canvas = std::make_unique<Canvas>(420, 320);
-            canvas->dc.IntersectClipRect(chart.m_inner);
-            curve.m_bFastPath = fast;
-            curve.Draw(&canvas->dc);
-            *segments = curve.GetSegments();
-            return canvas;
-        };
-        std::vector<CurveSegment> slowSegments, fastSegments;
-        const auto slow = draw(false, &slowSegments);
-        const auto fast = draw(true, &fastSegments);
-        if (std::string(c.name) != "beyond")
-        {
-            EXPECT_GT(slow->CountInked(chart.m_inner), 300);
-        }
-        EXPECT_TRUE(fast->bitmap.Image() == slow->bitmap.Image());
-        EXPECT_EQ(fastSegments, slowSegments);
+        // A curve wholly beyond the plot inks nothing.
+        ExpectFastPathDrawsAsPointByPoint(chart, curve, std::string(c.name) != "beyond" ? 300 : -1);
     }
 }
 
@@ -502,21 +493,7 @@ TEST_F(DataSerieTest, FastPathKeepsThePixelsForAMeasuredVariableOnX)
             SCOPED_TRACE(pen.width * 10 + pen.style);
             curve.SetLineWidth(pen.width);
             curve.SetLineStyle(pen.style);
-            auto draw = [&](bool fast, std::vector<CurveSegment>* segments)
-            {
-                auto canvas = std::make_unique<Canvas>(420, 320);
-                canvas->dc.IntersectClipRect(chart.m_inner);
-                curve.m_bFastPath = fast;
-                curve.Draw(&canvas->dc);
-                *segments = curve.GetSegments();
-                return canvas;
-            };
-            std::vector<CurveSegment> slowSegments, fastSegments;
-            const auto slow = draw(false, &slowSegments);
-            const auto fast = draw(true, &fastSegments);
-            EXPECT_GT(slow->CountInked(chart.m_inner), 200);
-            EXPECT_TRUE(fast->bitmap.Image() == slow->bitmap.Image());
-            EXPECT_EQ(fastSegments, slowSegments);
+            ExpectFastPathDrawsAsPointByPoint(chart, curve, 200);
         }
     }
 }
