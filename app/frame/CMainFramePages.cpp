@@ -164,7 +164,7 @@ int CMainFrame::ShowPage(int id)
     }
     // The tree shows which page is up, whichever way it was chosen.
     const int entry =
-        id == static_cast<int>(IDD_DLG_DIAGNOSTIC) ? 5501
+        id == static_cast<int>(IDD_DLG_DIAGNOSTIC) || id == static_cast<int>(IDD_DLG_USER_DATA) ? 5501
         : id >= static_cast<int>(IDD_DLG_SENSOR_CONNECTION) && id <= static_cast<int>(IDD_DLG_MEASURE_DIAGRAM)
             ? 5021 + id - static_cast<int>(IDD_DLG_SENSOR_CONNECTION)
             : 0;

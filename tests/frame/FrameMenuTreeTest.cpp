@@ -572,8 +572,9 @@ TEST_F(FrameMenuTreeTest, ThePageChosenByTheMenuIsHighlightedInTheTree)
         if (command != 10012)
             ASSERT_EQ(frame->GetCurrentPageId(),
                       static_cast<int>(IDD_DLG_SENSOR_CONNECTION + command - 10006));
-        else if (frame->GetCurrentPageId() != static_cast<int>(IDD_DLG_DIAGNOSTIC))
-            continue; // the mode's page without a sensor is another one
+        else // the diagnostic page, or the user data page that stands in its place
+            ASSERT_TRUE(frame->GetCurrentPageId() == static_cast<int>(IDD_DLG_DIAGNOSTIC) ||
+                        frame->GetCurrentPageId() == static_cast<int>(IDD_DLG_USER_DATA));
         const HTREEITEM selected = frame->m_wndTree.GetSelectedItem();
         ASSERT_NE(selected, nullptr);
         EXPECT_EQ(frame->m_wndTree.GetItemData(selected), static_cast<uintptr_t>(entry));
