@@ -409,6 +409,9 @@ public:
     CComPort* Protocol() override { return this; }
     BYTE GetStartUpFlag() override { return m_bStartUpFlag; }
     void ResetToDisconnected() override;
+    // After a measurement's end, a port lost while it ran puts the page into its disconnected
+    // state (not while the end's rows are still converted).
+    void ShowConnectionLostAfterEnd();
 
     void SetUserCalibActive(BYTE active) override;
     void EnableAdjustButtons(bool enable) override;

@@ -24,8 +24,14 @@ void CMainFrame::FinishTriggerMeasurement()
     if (IMeasureDiagramPage* page = MeasurePage(m_sPointer.pDlgMeasureDiagram))
         page->FinishTriggerMeasurement();
     // A port that went while the end waited for the sensor (the angle reset at the end) came
-    // after the end was shown, which puts the page into its disconnected state otherwise.
-    if (m_bConnectionLost && !m_bConverting && !IsMeasurementActive())
+    // after the end was shown.
+    if (!IsMeasurementActive())
+        ShowConnectionLostAfterEnd();
+}
+
+void CMainFrame::ShowConnectionLostAfterEnd()
+{
+    if (!m_bConverting && m_bConnectionLost)
     {
         ResetToDisconnected();
         COM_UpdatePortTables(0);

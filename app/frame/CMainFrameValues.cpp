@@ -676,11 +676,7 @@ void CMainFrame::FinishMeasurementDisplay()
     if (m_pValueViews)
         m_pValueViews->FinishDiagram();
     SetReadyAfterMeasurement();
-    if (!m_bConverting && m_bConnectionLost)
-    {
-        ResetToDisconnected();
-        COM_UpdatePortTables(0);
-    }
+    ShowConnectionLostAfterEnd();
     m_bStreamRunning = 0;
     OnMeasurementEnd(m_bTriggerWaiting != 0);
     // Save Measvalue and Save Diagram may have become available (the storage's end decides,

@@ -126,8 +126,14 @@ protected:
         adjust->tStartTimeOrDelay = m_clock.Now();
         Feed(1, 0);
         ASSERT_EQ(frame->m_bTriggerStarted, 1);
+        ForgetTheFiringValue(0);
+    }
+    // What the value a series fired at left in the views and the storage, cleared; the diagram
+    // then holds pointLimit points at most (0: no limit).
+    void ForgetTheFiringValue(int pointLimit)
+    {
         views.points.clear();
-        views.pointLimit = 0;
+        views.pointLimit = pointLimit;
         views.stops = 0;
         frame->m_bStorageDone = false;
         frame->m_format.m_bFirstSampleTaken = true;
@@ -352,13 +358,7 @@ TEST_F(FrameValuesTest, TimeStartDurationAndCountStops)
     EXPECT_EQ(frame->m_uDelaySamples, 0u);
 
     // Count stop of 5 with the diagram's point limit at 5: Stop as the fifth point is added.
-    views.points.clear();
-    views.pointLimit = 5;
-    views.stops = 0;
-    frame->m_bStorageDone = false;
-    frame->m_format.m_bFirstSampleTaken = true;
-    frame->m_bTriggerWaiting = 0;
-    frame->m_uSampleCounter = 0;
+    ForgetTheFiringValue(5);
     frame->m_iStopSourceCopy = 6;
     for (int i = 0; i < 5; ++i)
         Feed(1, 0);
