@@ -19,6 +19,9 @@
 #include "ports/CPortServices.h"
 #include "protocol/CThreadMsgDamagedPort.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
 #include <memory>
 #include <optional>
 
@@ -58,6 +61,11 @@ public:
         if (app)
             app->ExitInstance();
         app.reset();
+        // The main window's end asked the program's loop to quit. No loop runs here, so the
+        // request would stay pending and end the next modal loop of this process at once: one
+        // turn of the application's own loop takes it.
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
     }
 
     std::string m_folder;
