@@ -102,13 +102,13 @@ void ProposeFile(CFileChoice& choice, const CString& path, const char* extension
 
 void CStorageControl::OnFileSaveMeasuredValues()
 {
-    if (m_bDataAvailable && !(m_pConvertFile && m_pConvertFile->m_bRunning))
+    if (m_bDataAvailable && !m_pRowWrite && !(m_pConvertFile && m_pConvertFile->m_bRunning))
         SaveMeasuredValuesAs();
 }
 
 void CStorageControl::OnFileSaveDiagram()
 {
-    if (m_bDataAvailable && !(m_pConvertFile && m_pConvertFile->m_bRunning))
+    if (m_bDataAvailable && !m_pRowWrite && !(m_pConvertFile && m_pConvertFile->m_bRunning))
         SaveDiagramAs();
 }
 
@@ -193,7 +193,8 @@ bool CStorageControl::OpenMeasuredValueFiles(int mode, bool wantNames, int* ownI
         m_bMeasuredValuesOpen = true;
         return true;
     }
-    if (mode != 0)
+    // The next measurement waits for the end write of the last: its points and files are in use.
+    if (mode != 0 || m_pRowWrite)
         return false;
 
     FreeSampleList(m_bDataAvailable);
@@ -531,7 +532,22 @@ void CStorageControl::OnMeasurementEnd(bool triggerWaiting)
     else
         FreeSampleList(m_bDataAvailable);
     m_bConverting = false;
+    m_bEndWaitsForRows = true;
     ConvertSamplesToCsv();
+    // With rows still to write, the last slice carries the end on.
+    if (m_bEndWaitsForRows && !m_pRowWrite)
+        FinishMeasurementEnd();
+}
+
+void CStorageControl::FinishMeasurementEnd()
+{
+    m_bEndWaitsForRows = false;
+    FinishMeasurementEndSteps();
+    m_storageHost.OnMeasurementEndStored();
+}
+
+void CStorageControl::FinishMeasurementEndSteps()
+{
     // Rows that could not be stored can still be saved elsewhere by hand, until the next start.
     if (m_bWriteFailed)
         m_bDataAvailable = true;
@@ -573,8 +589,30 @@ void CStorageControl::ConvertSamplesToCsv()
         WriteCsvRowsMeasurandX();
 }
 
+struct CStorageControl::CRowWrite
+{
+    CRowWrite(const StorageFormatRecord& format, const MeasureAdjustStruct& settings, bool showUnit,
+              int rowCount, const IPerfCounter& counter)
+        : composer(format, settings, showUnit, rowCount), rows(rowCount), watch(counter)
+    {
+    }
+    const CCsvRowComposer composer;
+    const int rows;
+    int sliceRows = 1;
+    int step = 0;
+    int next = 0;
+    // A save by hand writes at once: nothing else may use the file meanwhile.
+    bool sliced = true;
+    CStopWatch watch;
+    int64_t lastSize = 0;
+    CString text;
+};
+
 void CStorageControl::WriteCsvRows()
 {
+    // The end write under way already takes every row.
+    if (m_pRowWrite)
+        return;
     if (m_bMeasuredValuesOpen)
     {
         CDocumentationStorage& docu = m_storageHost.StorageDocumentation();
@@ -583,52 +621,75 @@ void CStorageControl::WriteCsvRows()
         int rows = 0;
         m_storageHost.WithStorageCurves([&](const ICurveSource& curves)
                                         { rows = CountStorageRows(m_format, curves, m_bDropLastRow); });
-        const CCsvRowComposer composer(m_format, *settings.m_psMeasureAdjust, showUnit, rows);
+        m_pRowWrite = std::make_unique<CRowWrite>(m_format, *settings.m_psMeasureAdjust, showUnit, rows,
+                                                  m_storageHost.StoragePerfCounter());
         settings.SetDecimalSeparatorLanguageBase(m_format.m_iDecimalMode);
 
         // Composed and written a slice at a time, so that memory stays flat however long the run
         // was; each progress point falls on a slice's end, so the file's growth shows in the rate.
-        const size_t rowLength = std::max<size_t>(composer.EstimatedRowLength(), 1);
-        const int sliceRows = static_cast<int>(std::max<size_t>(SLICE_BYTES / rowLength, 1));
-        const int step = rows > 5000 ? static_cast<int>(std::lround(rows / 100.0)) : 0;
-        CStopWatch watch(m_storageHost.StoragePerfCounter());
-        watch.GetElapsedSeconds();
-        int64_t lastSize = m_fileMeasuredValues.Size();
-        CString text;
-        text.str().reserve(SLICE_BYTES + 2 * rowLength);
-        for (int i = 0; i < rows;)
-        {
-            int end = std::min(rows, i + sliceRows);
-            if (step > 0)
-                end = std::min(end, (i / step + 1) * step);
-            text.str().clear();
-            m_storageHost.WithStorageCurves(
-                [&](const ICurveSource& curves)
-                { composer.AppendRows(text, curves, i, end - i, m_iRowCounter); });
-            if (!m_fileMeasuredValues.Write(text))
-            {
-                m_bWriteFailed = true;
-                break;
-            }
-            i = end;
-            if (step > 0 && i < rows && i % step == 0)
-            {
-                const double seconds = watch.GetElapsedSeconds();
-                const int64_t size = m_fileMeasuredValues.Size();
-                m_dStoragePercent = static_cast<double>(i / step);
-                m_dStorageSpeed =
-                    seconds > 0.0 ? static_cast<double>(size - lastSize) / 1024.0 / seconds : 0.0;
-                lastSize = size;
-                m_storageHost.ShowStorageProgress(m_dStoragePercent, m_dStorageSpeed);
-            }
-        }
-        CString().str().swap(text.str());
+        CRowWrite& w = *m_pRowWrite;
+        const size_t rowLength = std::max<size_t>(w.composer.EstimatedRowLength(), 1);
+        w.sliceRows = static_cast<int>(std::max<size_t>(SLICE_BYTES / rowLength, 1));
+        w.step = rows > 5000 ? static_cast<int>(std::lround(rows / 100.0)) : 0;
+        w.sliced = !m_bStoredByUser;
+        w.watch.GetElapsedSeconds();
+        w.lastSize = m_fileMeasuredValues.Size();
+        w.text.str().reserve(SLICE_BYTES + 2 * rowLength);
     }
+    else if (!m_bIoNioOpen)
+        return;
+    OnStorageSlice();
+}
+
+void CStorageControl::OnStorageSlice()
+{
+    if (m_pRowWrite)
+        while (WriteRowSlice())
+            if (m_pRowWrite->sliced && m_storageHost.PostStorageSlice())
+                return;
+    EndRowWrite();
+}
+
+bool CStorageControl::WriteRowSlice()
+{
+    CRowWrite& w = *m_pRowWrite;
+    if (w.next >= w.rows)
+        return false;
+    const int i = w.next;
+    int end = std::min(w.rows, i + w.sliceRows);
+    if (w.step > 0)
+        end = std::min(end, (i / w.step + 1) * w.step);
+    w.text.str().clear();
+    m_storageHost.WithStorageCurves([&](const ICurveSource& curves)
+                                    { w.composer.AppendRows(w.text, curves, i, end - i, m_iRowCounter); });
+    if (!m_fileMeasuredValues.Write(w.text))
+    {
+        m_bWriteFailed = true;
+        return false;
+    }
+    w.next = end;
+    if (w.step > 0 && end < w.rows && end % w.step == 0)
+    {
+        const double seconds = w.watch.GetElapsedSeconds();
+        const int64_t size = m_fileMeasuredValues.Size();
+        m_dStoragePercent = static_cast<double>(end / w.step);
+        m_dStorageSpeed = seconds > 0.0 ? static_cast<double>(size - w.lastSize) / 1024.0 / seconds : 0.0;
+        w.lastSize = size;
+        m_storageHost.ShowStorageProgress(m_dStoragePercent, m_dStorageSpeed);
+    }
+    return w.next < w.rows;
+}
+
+void CStorageControl::EndRowWrite()
+{
+    m_pRowWrite.reset();
     if (m_bMeasuredValuesOpen || m_bIoNioOpen)
     {
         FinishStorage();
         m_storageHost.RestoreIdleStatus();
     }
+    if (m_bEndWaitsForRows)
+        FinishMeasurementEnd();
 }
 
 bool CStorageControl::WriteIoNioResults(CStorageFile& file)
