@@ -806,12 +806,18 @@ CString CStorageControl::EndRecovery(bool targetComplete)
     if (m_strRecoveryPath.IsEmpty())
         return CString();
     m_storageHost.SetRecoveryTimer(false);
+    const CString path = m_strRecoveryPath;
+    m_strRecoveryPath.Empty();
+    if (targetComplete)
+    {
+        // A long run's recovery file is large: freeing it must not hold the window.
+        m_fileRecovery.Discard();
+        return CString();
+    }
     // A recovery file that missed rows, or lost its name, is not offered: it would pass for the
     // measurement.
     const bool complete = m_fileRecovery.Close() && !m_bRecoveryFailed;
-    const CString path = m_strRecoveryPath;
-    m_strRecoveryPath.Empty();
-    if (targetComplete || !complete)
+    if (!complete)
     {
         unlink(path.GetString());
         return CString();

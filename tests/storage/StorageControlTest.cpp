@@ -710,3 +710,25 @@ TEST_F(StorageControl, SaveByHandProposesTheConfiguredFolderAndAName)
         EXPECT_EQ(m_host.m_prompt.m_fileRequests[0].fileName.str(), c.name);
     }
 }
+
+// A discarded file loses its name at once, open or not, and the name is free for a new file.
+TEST(StorageFile, DiscardRemovesTheFileAtOnce)
+{
+    CTempDir dir;
+    const CString path(dir.File("run.csv.partial").c_str());
+    for (const bool open : {true, false})
+    {
+        CStorageFile file;
+        ASSERT_EQ(file.Open(path, false, true), CStorageFile::OPEN_OK);
+        ASSERT_TRUE(file.Write(CString(std::string(1 << 20, 'x').c_str())));
+        if (!open)
+            ASSERT_TRUE(file.Close());
+        file.Discard();
+        EXPECT_FALSE(file.IsOpen());
+        EXPECT_FALSE(fs::exists(path.str())) << (open ? "open" : "closed");
+        CStorageFile again;
+        EXPECT_EQ(again.Open(path, false, true), CStorageFile::OPEN_OK);
+        EXPECT_TRUE(again.Close());
+        fs::remove(path.str());
+    }
+}
