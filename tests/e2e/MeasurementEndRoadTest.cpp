@@ -714,3 +714,46 @@ TEST(EndRoad, ACloseWhileTheRowsAreWrittenStoresThemAllFirst)
             printf("  message: %s\n", r.text.GetString());
     }
 }
+
+// The sensor's line lost while the end writes the rows: the rows are all stored first, then the
+// page shows the disconnected state and refuses Start and Trigger.
+TEST(EndRoad, ALineLostWhileTheRowsAreWrittenShowsOnceTheyAreStored)
+{
+    CUserMachine machine({"--baud", "921600", "--calib", "2", "--mode", "angle"});
+    ASSERT_FALSE(machine.tty.empty());
+    const std::string folder = machine.dir.File("measurements");
+    bool seen = false;
+    int lastStatus = -1;
+    bool startEnabled = true, triggerEnabled = true;
+    const int code = machine.Start(
+        [&](CMainFrame& frame)
+        {
+            ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, 30000));
+            SetUpLongRun(frame, folder);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            PressStart(frame);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            seen = SeeEndWrite(frame);
+            ASSERT_TRUE(seen) << "the end wrote every row within one turn of the loop";
+            EXPECT_EQ(machine.sim.Command("disconnect"), "ok disconnect");
+            // The loss is noticed while the end still has rows to write.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+            CDlgMeasureDiagram* page = MeasurePage(frame);
+            ASSERT_TRUE(
+                PumpUntil([&] { return frame.m_bStorageDone && !page->IsMeasurementEndPending(); }, 20000));
+            Wait(1000);
+            lastStatus = frame.m_iLastStatusId;
+            startEnabled = page->m_btnStart.IsWindowEnabled();
+            triggerEnabled = page->m_btnTrigger.IsWindowEnabled();
+        });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(seen);
+    ExpectEveryRowStored(folder);
+    EXPECT_EQ(lastStatus, 5271) << "the status bar does not say that the sensor is disconnected";
+    EXPECT_FALSE(startEnabled);
+    EXPECT_FALSE(triggerEnabled);
+    for (const auto& r : machine.prompt.Records())
+        printf("  message: %s\n", r.text.GetString());
+}
