@@ -392,7 +392,7 @@ bool CStorageControl::CloseStorageFile(CStorageFile& file, bool& open, bool shor
     return ok;
 }
 
-void CStorageControl::FinishStorage()
+bool CStorageControl::CloseStorageFiles()
 {
     CDocumentationStorage& docu = m_storageHost.StorageDocumentation();
     auto stopThread = [this]()
@@ -411,7 +411,7 @@ void CStorageControl::FinishStorage()
         if (userStore)
         {
             m_storageHost.EndBusyCursor();
-            return;
+            return false;
         }
         const int error = m_fileMeasuredValues.LastError();
         if (!ok)
@@ -433,16 +433,18 @@ void CStorageControl::FinishStorage()
                                          docu.m_psDocumentation->sAutoStorageIONIO.iSelected == 1);
         if (!ok)
             ReportWriteFailure(m_fileIoNio.Path(), m_fileIoNio.LastError(), CString());
-        stopThread();
+        // Stopped with the measured-value file already: another stop only waits.
+        if (!m_bStorageDone)
+            stopThread();
         if (userStore)
         {
             m_storageHost.EndBusyCursor();
-            return;
+            return false;
         }
     }
     if (!m_bStorageDone)
         stopThread();
-    FinishStorageTail();
+    return true;
 }
 
 void CStorageControl::FinishStorageTail()
@@ -596,13 +598,23 @@ struct CStorageControl::CRowWrite
         : composer(format, settings, showUnit, rowCount), rows(rowCount), watch(counter)
     {
     }
+    enum class Stage
+    {
+        Rows,
+        Close,
+        Tail
+    };
     const CCsvRowComposer composer;
     const int rows;
     int sliceRows = 1;
     int step = 0;
     int next = 0;
-    // A save by hand writes at once: nothing else may use the file meanwhile.
-    bool sliced = true;
+    Stage stage = Stage::Rows;
+    // A long write goes a turn of the message loop per slice, the close and the rest of the end a
+    // turn each; a save by hand writes at once, as nothing else may use the file meanwhile.
+    bool sliced = false;
+    // Not after a save by hand: its close ends it.
+    bool tailFollows = false;
     CStopWatch watch;
     int64_t lastSize = 0;
     CString text;
@@ -611,43 +623,54 @@ struct CStorageControl::CRowWrite
 void CStorageControl::WriteCsvRows()
 {
     // The end write under way already takes every row.
-    if (m_pRowWrite)
+    if (m_pRowWrite || (!m_bMeasuredValuesOpen && !m_bIoNioOpen))
         return;
+    CDocumentationStorage& docu = m_storageHost.StorageDocumentation();
+    CMeasureAdjustSettings& settings = m_storageHost.StorageMeasureSettings();
+    const bool showUnit = docu.m_psDocumentation->ShowPhysUnit == 1;
+    int rows = 0;
     if (m_bMeasuredValuesOpen)
-    {
-        CDocumentationStorage& docu = m_storageHost.StorageDocumentation();
-        CMeasureAdjustSettings& settings = m_storageHost.StorageMeasureSettings();
-        const bool showUnit = docu.m_psDocumentation->ShowPhysUnit == 1;
-        int rows = 0;
         m_storageHost.WithStorageCurves([&](const ICurveSource& curves)
                                         { rows = CountStorageRows(m_format, curves, m_bDropLastRow); });
-        m_pRowWrite = std::make_unique<CRowWrite>(m_format, *settings.m_psMeasureAdjust, showUnit, rows,
-                                                  m_storageHost.StoragePerfCounter());
-        settings.SetDecimalSeparatorLanguageBase(m_format.m_iDecimalMode);
+    m_pRowWrite = std::make_unique<CRowWrite>(m_format, *settings.m_psMeasureAdjust, showUnit, rows,
+                                              m_storageHost.StoragePerfCounter());
+    settings.SetDecimalSeparatorLanguageBase(m_format.m_iDecimalMode);
 
-        // Composed and written a slice at a time, so that memory stays flat however long the run
-        // was; each progress point falls on a slice's end, so the file's growth shows in the rate.
-        CRowWrite& w = *m_pRowWrite;
-        const size_t rowLength = std::max<size_t>(w.composer.EstimatedRowLength(), 1);
-        w.sliceRows = static_cast<int>(std::max<size_t>(SLICE_BYTES / rowLength, 1));
-        w.step = rows > 5000 ? static_cast<int>(std::lround(rows / 100.0)) : 0;
-        w.sliced = !m_bStoredByUser;
-        w.watch.GetElapsedSeconds();
-        w.lastSize = m_fileMeasuredValues.Size();
-        w.text.str().reserve(SLICE_BYTES + 2 * rowLength);
-    }
-    else if (!m_bIoNioOpen)
-        return;
+    // Composed and written a slice at a time, so that memory stays flat however long the run
+    // was; each progress point falls on a slice's end, so the file's growth shows in the rate.
+    CRowWrite& w = *m_pRowWrite;
+    const size_t rowLength = std::max<size_t>(w.composer.EstimatedRowLength(), 1);
+    w.sliceRows = static_cast<int>(std::max<size_t>(SLICE_BYTES / rowLength, 1));
+    w.step = rows > 5000 ? static_cast<int>(std::lround(rows / 100.0)) : 0;
+    w.sliced = !m_bStoredByUser && w.step > 0;
+    w.watch.GetElapsedSeconds();
+    w.lastSize = m_fileMeasuredValues.Size();
+    w.text.str().reserve(SLICE_BYTES + 2 * rowLength);
     OnStorageSlice();
 }
 
 void CStorageControl::OnStorageSlice()
 {
-    if (m_pRowWrite)
-        while (WriteRowSlice())
-            if (m_pRowWrite->sliced && m_storageHost.PostStorageSlice())
-                return;
-    EndRowWrite();
+    while (m_pRowWrite)
+    {
+        CRowWrite& w = *m_pRowWrite;
+        switch (w.stage)
+        {
+        case CRowWrite::Stage::Rows:
+            if (!m_bMeasuredValuesOpen || !WriteRowSlice())
+                w.stage = CRowWrite::Stage::Close;
+            break;
+        case CRowWrite::Stage::Close:
+            w.tailFollows = CloseStorageFiles();
+            w.stage = CRowWrite::Stage::Tail;
+            break;
+        case CRowWrite::Stage::Tail:
+            EndRowWrite();
+            return;
+        }
+        if (w.sliced && m_storageHost.PostStorageSlice())
+            return;
+    }
 }
 
 bool CStorageControl::WriteRowSlice()
@@ -682,12 +705,11 @@ bool CStorageControl::WriteRowSlice()
 
 void CStorageControl::EndRowWrite()
 {
+    const bool tailFollows = m_pRowWrite->tailFollows;
     m_pRowWrite.reset();
-    if (m_bMeasuredValuesOpen || m_bIoNioOpen)
-    {
-        FinishStorage();
-        m_storageHost.RestoreIdleStatus();
-    }
+    if (tailFollows)
+        FinishStorageTail();
+    m_storageHost.RestoreIdleStatus();
     if (m_bEndWaitsForRows)
         FinishMeasurementEnd();
 }

@@ -71,7 +71,6 @@ public:
     CString CannotWriteMessage(const CStorageFile& file) const;
     // False when a write or the close failed (a save by hand has then reported it).
     bool CloseStorageFile(CStorageFile& file, bool& open, bool shortEnd);
-    void FinishStorage();
 
     // ---- samples and rows ----
     // The first sample of a measurement: starts the pacing thread, captures the format.
@@ -135,8 +134,10 @@ private:
     void WriteCsvRows();
     // One slice of the rows; false once every row is written or a write failed.
     bool WriteRowSlice();
-    // After the last slice: the files are completed and closed.
+    // After the files' close: the rest of the storage's end.
     void EndRowWrite();
+    // Completes and closes both files; false after a save by hand, which ends there.
+    bool CloseStorageFiles();
     // The rest of the measurement's end, once its rows are written.
     void FinishMeasurementEnd();
     void FinishMeasurementEndSteps();
