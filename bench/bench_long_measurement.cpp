@@ -135,8 +135,10 @@ void BM_LongMeasurement(benchmark::State& state)
         };
         while ((!frame->m_bStorageDone || !diagramStored() || frame->m_bBusyCursor) && MsSince(end) < 600000)
         {
+            // One turn as the program's loop takes it: what was posted before it, the timers due.
             const auto t = std::chrono::steady_clock::now();
-            queue.AdvanceTime(clock, 10);
+            clock.SetMonotonicMs(clock.MonotonicMs() + 10);
+            queue.ProcessPending();
             QApplication::processEvents();
             afterCallLongestMs = std::max(afterCallLongestMs, MsSince(t));
             endLongestMs = std::max(endLongestMs, afterCallLongestMs);

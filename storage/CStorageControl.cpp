@@ -102,13 +102,13 @@ void ProposeFile(CFileChoice& choice, const CString& path, const char* extension
 
 void CStorageControl::OnFileSaveMeasuredValues()
 {
-    if (m_bDataAvailable && !(m_pConvertFile && m_pConvertFile->m_bRunning))
+    if (m_bDataAvailable && !m_pRowWrite && !(m_pConvertFile && m_pConvertFile->m_bRunning))
         SaveMeasuredValuesAs();
 }
 
 void CStorageControl::OnFileSaveDiagram()
 {
-    if (m_bDataAvailable && !(m_pConvertFile && m_pConvertFile->m_bRunning))
+    if (m_bDataAvailable && !m_pRowWrite && !(m_pConvertFile && m_pConvertFile->m_bRunning))
         SaveDiagramAs();
 }
 
@@ -193,7 +193,8 @@ bool CStorageControl::OpenMeasuredValueFiles(int mode, bool wantNames, int* ownI
         m_bMeasuredValuesOpen = true;
         return true;
     }
-    if (mode != 0)
+    // The next measurement waits for the end write of the last: its points and files are in use.
+    if (mode != 0 || m_pRowWrite)
         return false;
 
     FreeSampleList(m_bDataAvailable);
@@ -391,7 +392,7 @@ bool CStorageControl::CloseStorageFile(CStorageFile& file, bool& open, bool shor
     return ok;
 }
 
-void CStorageControl::FinishStorage()
+bool CStorageControl::CloseStorageFiles()
 {
     CDocumentationStorage& docu = m_storageHost.StorageDocumentation();
     auto stopThread = [this]()
@@ -410,7 +411,7 @@ void CStorageControl::FinishStorage()
         if (userStore)
         {
             m_storageHost.EndBusyCursor();
-            return;
+            return false;
         }
         const int error = m_fileMeasuredValues.LastError();
         if (!ok)
@@ -432,16 +433,18 @@ void CStorageControl::FinishStorage()
                                          docu.m_psDocumentation->sAutoStorageIONIO.iSelected == 1);
         if (!ok)
             ReportWriteFailure(m_fileIoNio.Path(), m_fileIoNio.LastError(), CString());
-        stopThread();
+        // Stopped with the measured-value file already: another stop only waits.
+        if (!m_bStorageDone)
+            stopThread();
         if (userStore)
         {
             m_storageHost.EndBusyCursor();
-            return;
+            return false;
         }
     }
     if (!m_bStorageDone)
         stopThread();
-    FinishStorageTail();
+    return true;
 }
 
 void CStorageControl::FinishStorageTail()
@@ -531,7 +534,22 @@ void CStorageControl::OnMeasurementEnd(bool triggerWaiting)
     else
         FreeSampleList(m_bDataAvailable);
     m_bConverting = false;
+    m_bEndWaitsForRows = true;
     ConvertSamplesToCsv();
+    // With rows still to write, the last slice carries the end on.
+    if (m_bEndWaitsForRows && !m_pRowWrite)
+        FinishMeasurementEnd();
+}
+
+void CStorageControl::FinishMeasurementEnd()
+{
+    m_bEndWaitsForRows = false;
+    FinishMeasurementEndSteps();
+    m_storageHost.OnMeasurementEndStored();
+}
+
+void CStorageControl::FinishMeasurementEndSteps()
+{
     // Rows that could not be stored can still be saved elsewhere by hand, until the next start.
     if (m_bWriteFailed)
         m_bDataAvailable = true;
@@ -573,62 +591,127 @@ void CStorageControl::ConvertSamplesToCsv()
         WriteCsvRowsMeasurandX();
 }
 
+struct CStorageControl::CRowWrite
+{
+    CRowWrite(const StorageFormatRecord& format, const MeasureAdjustStruct& settings, bool showUnit,
+              int rowCount, const IPerfCounter& counter)
+        : composer(format, settings, showUnit, rowCount), rows(rowCount), watch(counter)
+    {
+    }
+    enum class Stage
+    {
+        Rows,
+        Close,
+        Tail
+    };
+    const CCsvRowComposer composer;
+    const int rows;
+    int sliceRows = 1;
+    int step = 0;
+    int next = 0;
+    Stage stage = Stage::Rows;
+    // A long write goes a turn of the message loop per slice, the close and the rest of the end a
+    // turn each; a save by hand writes at once, as nothing else may use the file meanwhile.
+    bool sliced = false;
+    // Not after a save by hand: its close ends it.
+    bool tailFollows = false;
+    CStopWatch watch;
+    int64_t lastSize = 0;
+    CString text;
+};
+
 void CStorageControl::WriteCsvRows()
 {
+    // The end write under way already takes every row.
+    if (m_pRowWrite || (!m_bMeasuredValuesOpen && !m_bIoNioOpen))
+        return;
+    CDocumentationStorage& docu = m_storageHost.StorageDocumentation();
+    CMeasureAdjustSettings& settings = m_storageHost.StorageMeasureSettings();
+    const bool showUnit = docu.m_psDocumentation->ShowPhysUnit == 1;
+    int rows = 0;
     if (m_bMeasuredValuesOpen)
-    {
-        CDocumentationStorage& docu = m_storageHost.StorageDocumentation();
-        CMeasureAdjustSettings& settings = m_storageHost.StorageMeasureSettings();
-        const bool showUnit = docu.m_psDocumentation->ShowPhysUnit == 1;
-        int rows = 0;
         m_storageHost.WithStorageCurves([&](const ICurveSource& curves)
                                         { rows = CountStorageRows(m_format, curves, m_bDropLastRow); });
-        const CCsvRowComposer composer(m_format, *settings.m_psMeasureAdjust, showUnit, rows);
-        settings.SetDecimalSeparatorLanguageBase(m_format.m_iDecimalMode);
+    m_pRowWrite = std::make_unique<CRowWrite>(m_format, *settings.m_psMeasureAdjust, showUnit, rows,
+                                              m_storageHost.StoragePerfCounter());
+    settings.SetDecimalSeparatorLanguageBase(m_format.m_iDecimalMode);
 
-        // Composed and written a slice at a time, so that memory stays flat however long the run
-        // was; each progress point falls on a slice's end, so the file's growth shows in the rate.
-        const size_t rowLength = std::max<size_t>(composer.EstimatedRowLength(), 1);
-        const int sliceRows = static_cast<int>(std::max<size_t>(SLICE_BYTES / rowLength, 1));
-        const int step = rows > 5000 ? static_cast<int>(std::lround(rows / 100.0)) : 0;
-        CStopWatch watch(m_storageHost.StoragePerfCounter());
-        watch.GetElapsedSeconds();
-        int64_t lastSize = m_fileMeasuredValues.Size();
-        CString text;
-        text.str().reserve(SLICE_BYTES + 2 * rowLength);
-        for (int i = 0; i < rows;)
-        {
-            int end = std::min(rows, i + sliceRows);
-            if (step > 0)
-                end = std::min(end, (i / step + 1) * step);
-            text.str().clear();
-            m_storageHost.WithStorageCurves(
-                [&](const ICurveSource& curves)
-                { composer.AppendRows(text, curves, i, end - i, m_iRowCounter); });
-            if (!m_fileMeasuredValues.Write(text))
-            {
-                m_bWriteFailed = true;
-                break;
-            }
-            i = end;
-            if (step > 0 && i < rows && i % step == 0)
-            {
-                const double seconds = watch.GetElapsedSeconds();
-                const int64_t size = m_fileMeasuredValues.Size();
-                m_dStoragePercent = static_cast<double>(i / step);
-                m_dStorageSpeed =
-                    seconds > 0.0 ? static_cast<double>(size - lastSize) / 1024.0 / seconds : 0.0;
-                lastSize = size;
-                m_storageHost.ShowStorageProgress(m_dStoragePercent, m_dStorageSpeed);
-            }
-        }
-        CString().str().swap(text.str());
-    }
-    if (m_bMeasuredValuesOpen || m_bIoNioOpen)
+    // Composed and written a slice at a time, so that memory stays flat however long the run
+    // was; each progress point falls on a slice's end, so the file's growth shows in the rate.
+    CRowWrite& w = *m_pRowWrite;
+    const size_t rowLength = std::max<size_t>(w.composer.EstimatedRowLength(), 1);
+    w.sliceRows = static_cast<int>(std::max<size_t>(SLICE_BYTES / rowLength, 1));
+    w.step = rows > 5000 ? static_cast<int>(std::lround(rows / 100.0)) : 0;
+    w.sliced = !m_bStoredByUser && w.step > 0;
+    w.watch.GetElapsedSeconds();
+    w.lastSize = m_fileMeasuredValues.Size();
+    w.text.str().reserve(SLICE_BYTES + 2 * rowLength);
+    OnStorageSlice();
+}
+
+void CStorageControl::OnStorageSlice()
+{
+    while (m_pRowWrite)
     {
-        FinishStorage();
-        m_storageHost.RestoreIdleStatus();
+        CRowWrite& w = *m_pRowWrite;
+        switch (w.stage)
+        {
+        case CRowWrite::Stage::Rows:
+            if (!m_bMeasuredValuesOpen || !WriteRowSlice())
+                w.stage = CRowWrite::Stage::Close;
+            break;
+        case CRowWrite::Stage::Close:
+            w.tailFollows = CloseStorageFiles();
+            w.stage = CRowWrite::Stage::Tail;
+            break;
+        case CRowWrite::Stage::Tail:
+            EndRowWrite();
+            return;
+        }
+        if (w.sliced && m_storageHost.PostStorageSlice())
+            return;
     }
+}
+
+bool CStorageControl::WriteRowSlice()
+{
+    CRowWrite& w = *m_pRowWrite;
+    if (w.next >= w.rows)
+        return false;
+    const int i = w.next;
+    int end = std::min(w.rows, i + w.sliceRows);
+    if (w.step > 0)
+        end = std::min(end, (i / w.step + 1) * w.step);
+    w.text.str().clear();
+    m_storageHost.WithStorageCurves([&](const ICurveSource& curves)
+                                    { w.composer.AppendRows(w.text, curves, i, end - i, m_iRowCounter); });
+    if (!m_fileMeasuredValues.Write(w.text))
+    {
+        m_bWriteFailed = true;
+        return false;
+    }
+    w.next = end;
+    if (w.step > 0 && end < w.rows && end % w.step == 0)
+    {
+        const double seconds = w.watch.GetElapsedSeconds();
+        const int64_t size = m_fileMeasuredValues.Size();
+        m_dStoragePercent = static_cast<double>(end / w.step);
+        m_dStorageSpeed = seconds > 0.0 ? static_cast<double>(size - w.lastSize) / 1024.0 / seconds : 0.0;
+        w.lastSize = size;
+        m_storageHost.ShowStorageProgress(m_dStoragePercent, m_dStorageSpeed);
+    }
+    return w.next < w.rows;
+}
+
+void CStorageControl::EndRowWrite()
+{
+    const bool tailFollows = m_pRowWrite->tailFollows;
+    m_pRowWrite.reset();
+    if (tailFollows)
+        FinishStorageTail();
+    m_storageHost.RestoreIdleStatus();
+    if (m_bEndWaitsForRows)
+        FinishMeasurementEnd();
 }
 
 bool CStorageControl::WriteIoNioResults(CStorageFile& file)
@@ -745,12 +828,18 @@ CString CStorageControl::EndRecovery(bool targetComplete)
     if (m_strRecoveryPath.IsEmpty())
         return CString();
     m_storageHost.SetRecoveryTimer(false);
+    const CString path = m_strRecoveryPath;
+    m_strRecoveryPath.Empty();
+    if (targetComplete)
+    {
+        // A long run's recovery file is large: freeing it must not hold the window.
+        m_fileRecovery.Discard();
+        return CString();
+    }
     // A recovery file that missed rows, or lost its name, is not offered: it would pass for the
     // measurement.
     const bool complete = m_fileRecovery.Close() && !m_bRecoveryFailed;
-    const CString path = m_strRecoveryPath;
-    m_strRecoveryPath.Empty();
-    if (targetComplete || !complete)
+    if (!complete)
     {
         unlink(path.GetString());
         return CString();

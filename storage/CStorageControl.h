@@ -2,9 +2,11 @@
 // The storage of a measurement: at each start the measured-value and IO/NIO files the
 // documentation settings ask for are opened and given their header blocks; at the end all value
 // rows are read back from the diagram and written, the IO/NIO row and the end lines follow, both
-// files are closed and the diagram may be stored. The two save commands store the last measurement
-// by hand. The main frame derives from this class; everything else comes through
-// IStorageControlHost. GUI thread only, but for the pacing thread's two flags.
+// files are closed and the diagram may be stored. The end write goes a slice per turn of the
+// message loop, so the window stays live however long the run was; the end is over only after the
+// last slice. The two save commands store the last measurement by hand. The main frame derives from this
+// class; everything else comes through IStorageControlHost. GUI thread only, but for the pacing thread's two
+// flags.
 //
 // A recovery file beside the automatic measured-value file keeps the rows of a run that a crash or
 // a kill ends before the end write: from the first sample a timer appends the points not yet in it.
@@ -69,7 +71,6 @@ public:
     CString CannotWriteMessage(const CStorageFile& file) const;
     // False when a write or the close failed (a save by hand has then reported it).
     bool CloseStorageFile(CStorageFile& file, bool& open, bool shortEnd);
-    void FinishStorage();
 
     // ---- samples and rows ----
     // The first sample of a measurement: starts the pacing thread, captures the format.
@@ -80,6 +81,10 @@ public:
     // writes the rows. With no automatic storage in use the page's end handling follows here.
     void OnMeasurementEnd(bool triggerWaiting);
     void ConvertSamplesToCsv();
+    // The end write's next slice, posted by the host between turns of the message loop.
+    void OnStorageSlice();
+    // The end write still has rows to write: the measurement has not ended yet.
+    bool IsWritingRows() const { return m_pRowWrite != nullptr; }
     void WriteCsvRowsMeasurandX() { WriteCsvRows(); }
     void WriteCsvRowsTimeX() { WriteCsvRows(); }
     bool WriteIoNioResults(CStorageFile& file);
@@ -124,7 +129,18 @@ protected:
     IStorageControlHost& StorageHost() { return m_storageHost; }
 
 private:
+    struct CRowWrite;
+
     void WriteCsvRows();
+    // One slice of the rows; false once every row is written or a write failed.
+    bool WriteRowSlice();
+    // After the files' close: the rest of the storage's end.
+    void EndRowWrite();
+    // Completes and closes both files; false after a save by hand, which ends there.
+    bool CloseStorageFiles();
+    // The rest of the measurement's end, once its rows are written.
+    void FinishMeasurementEnd();
+    void FinishMeasurementEndSteps();
     // Steps 3 to 5 of the finish: stop the thread, the page is ready, a pending close goes on.
     void FinishStorageTail();
     // A write or close of a storage file failed: one message naming the file and the reason, the
@@ -156,4 +172,7 @@ private:
     CString m_strRecoveryPath;
     int m_iRecoveryRows = 0;
     bool m_bRecoveryFailed = false;
+    // The end write under way, and whether the measurement's end waits for it.
+    std::unique_ptr<CRowWrite> m_pRowWrite;
+    bool m_bEndWaitsForRows = false;
 };

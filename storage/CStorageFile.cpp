@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 CStorageFile::~CStorageFile()
@@ -118,6 +120,23 @@ bool CStorageFile::Close()
     if (close(fd) != 0 && m_iError == 0)
         m_iError = errno;
     return m_iError == 0;
+}
+
+void CStorageFile::Discard()
+{
+    unlink(m_strPath.GetString());
+    if (m_fd < 0)
+        return;
+    const int fd = m_fd;
+    m_fd = -1;
+    try
+    {
+        std::thread([fd] { close(fd); }).detach();
+    }
+    catch (const std::system_error&)
+    {
+        close(fd);
+    }
 }
 
 int64_t CStorageFile::Size() const

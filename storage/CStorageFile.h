@@ -35,6 +35,9 @@ public:
     // Closes; false when a write or the close itself failed, or the file no longer stands under
     // its name (ENOENT). Without an open file: true.
     bool Close();
+    // Removes the file: its name goes at once, its space when a thread of its own has closed it
+    // (the system gives a long file's blocks back slowly).
+    void Discard();
     // Size on disk; -1 without an open file.
     int64_t Size() const;
     // Flushes to the disk.

@@ -60,6 +60,11 @@ public:
     virtual void ResetSampleCounters() = 0;
     // The recovery file's own timer.
     virtual void SetRecoveryTimer(bool on) = 0;
+    // Has OnStorageSlice called from the message loop's next turn; false when there is no loop
+    // to post into, and the write goes on at once.
+    virtual bool PostStorageSlice() = 0;
+    // The measurement's end is over: its rows are written and the files closed.
+    virtual void OnMeasurementEndStored() = 0;
 };
 
 // What the storage asks of the measurement page at the end of a measurement; the page implements

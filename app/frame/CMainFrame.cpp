@@ -456,6 +456,7 @@ const CMessageMap* CMainFrame::GetMessageMap() const
          M::Command(ID_FILE_SAVE_DIAGRAM, CN_COMMAND, &CMainFrame::OnCommandSaveDiagram),
          M::UpdateUI(ID_FILE_SAVE_MEASURED_VALUES, &CMainFrame::OnUpdateFileSave),
          M::UpdateUI(ID_FILE_SAVE_DIAGRAM, &CMainFrame::OnUpdateFileSave),
-         M::Message(WM_CONVERT_FILE_EVENT, &CMainFrame::OnConvertFileMessage)}};
+         M::Message(WM_CONVERT_FILE_EVENT, &CMainFrame::OnConvertFileMessage),
+         M::Message(WM_FRAME_STORAGE_SLICE, &CMainFrame::OnStorageSliceMessage)}};
     return &map;
 }

@@ -23,10 +23,10 @@
 #include "pages/sensor/ISensorCalibrationHost.h"
 #include "pages/sensor/ISensorInformationHost.h"
 #include "pages/sensor/ISensorPages.h"
-#include "pages/settings/IMeasureAdjustHost.h"
 #include "pages/sensor/ISensorPortHost.h"
 #include "pages/sensor/ISensorReportHost.h"
 #include "pages/sensor/IUserDataHost.h"
+#include "pages/settings/IMeasureAdjustHost.h"
 #include "pages/settings/records/IMeasureSettingsHost.h"
 #include "platform/CFrameWnd.h"
 #include "platform/CImageList.h"
@@ -544,6 +544,9 @@ public:
     void PostCloseAfterStorage() override;
     void ResetSampleCounters() override;
     void SetRecoveryTimer(bool on) override;
+    bool PostStorageSlice() override;
+    void OnMeasurementEndStored() override;
+    LRESULT OnStorageSliceMessage(WPARAM, LPARAM);
     // The pacing thread's events; its error text comes with EV_Error.
     LRESULT OnConvertFileMessage(WPARAM event, LPARAM data);
     // Save Measvalue and Save Diagram are enabled while a finished measurement can be stored.
@@ -796,3 +799,5 @@ private:
 
 // The frame's private message that shows the queued message boxes.
 constexpr UINT WM_FRAME_SHOW_MESSAGES = 0x8000 + 20;
+// The frame's private message that writes the next slice of a measurement's rows.
+constexpr UINT WM_FRAME_STORAGE_SLICE = 0x8000 + 21;

@@ -71,6 +71,15 @@ void CMainFrame::OnClose()
         run && run->bEnableStart == 1 && run->bEnableStop == 0 && run->bEnableSingle == 0 &&
         run->bEnableTrigger == 1)
         m_bCloseWhileWaiting = 1;
+    // The rows of an ended measurement are still being written: the close, whoever posted it,
+    // waits for the last of them, and the end posts it again.
+    if (IsWritingRows())
+    {
+        if (!IsClosePending())
+            (m_bSOSM ? m_bClosePendingStream : m_bClosePendingPolled) = 1;
+        m_bCloseReady = 0;
+        return;
+    }
     if (m_bClosePendingStream || m_bClosePendingPolled)
     {
         if (m_bCloseReady)

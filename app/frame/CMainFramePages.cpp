@@ -64,7 +64,7 @@ CWnd* CMainFrame::PageOf(int id) const
 bool CMainFrame::IsMeasurementActive()
 {
     const MeasureDgrmRunState* run = GetMeasureRunState();
-    if ((run && run->bMeasuring != 0) || m_bMeasurementStopping)
+    if ((run && run->bMeasuring != 0) || m_bMeasurementStopping || IsWritingRows())
         return true;
     auto* page = dynamic_cast<IMeasureDiagramPage*>(m_sPointer.pDlgMeasureDiagram);
     return page && page->IsMeasurementEndPending();

@@ -84,8 +84,33 @@ LRESULT CMainFrame::OnConvertFileMessage(WPARAM event, LPARAM data)
 
 void CMainFrame::OnUpdateFileSave(CCmdUI* cmdUI)
 {
+    // Not while the end still writes the rows: the saves read the same points and file.
     if (cmdUI)
-        cmdUI->Enable(m_bDataAvailable ? TRUE : FALSE);
+        cmdUI->Enable(m_bDataAvailable && !IsWritingRows() ? TRUE : FALSE);
+}
+
+bool CMainFrame::PostStorageSlice()
+{
+    return PostMessage(WM_FRAME_STORAGE_SLICE);
+}
+
+LRESULT CMainFrame::OnStorageSliceMessage(WPARAM, LPARAM)
+{
+    OnStorageSlice();
+    return 0;
+}
+
+void CMainFrame::OnMeasurementEndStored()
+{
+    // Save Measvalue and Save Diagram may have become available (the storage's end decides,
+    // rows that could not be written included): the tree shows it at once.
+    UpdateTreeItemEnables();
+    if (m_wndTree.IsCreated())
+    {
+        m_wndTree.Invalidate(TRUE);
+        m_wndTree.UpdateWindow();
+    }
+    m_bMeasurementStopping = 0;
 }
 
 bool CMainFrame::IsStorageAvailable()
@@ -122,7 +147,7 @@ void CMainFrame::ShowStorageProgress(double percent, double kbPerSecond)
     m_dStoragePercent = percent;
     m_dStorageSpeed = kbPerSecond;
     SetStatusText(STATUS_STORAGE_PROGRESS);
-    // The end write keeps the GUI thread: paint the bar now.
+    // A save by hand keeps the GUI thread: paint the bar now.
     if (m_wndStatusBar.IsCreated())
         m_wndStatusBar.UpdateWindow();
 }

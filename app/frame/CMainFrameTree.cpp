@@ -164,8 +164,10 @@ int CMainFrame::UpdateTreeItemEnables()
         const bool needsViews = entry < 6;
         paint(kViewEntries[entry], state[entry] != 2 && (!needsViews || m_bViewsEnabled));
     }
-    paint(5015, m_bDataAvailable);
-    paint(5016, m_bDataAvailable);
+    // The saves wait for the end's rows, as their commands do.
+    const bool saves = m_bDataAvailable && !IsWritingRows();
+    paint(5015, saves);
+    paint(5016, saves);
     return 1;
 }
 

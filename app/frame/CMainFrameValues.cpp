@@ -678,16 +678,8 @@ void CMainFrame::FinishMeasurementDisplay()
     SetReadyAfterMeasurement();
     ShowConnectionLostAfterEnd();
     m_bStreamRunning = 0;
+    // The measurement stays stopping until its rows are written (OnMeasurementEndStored).
     OnMeasurementEnd(m_bTriggerWaiting != 0);
-    // Save Measvalue and Save Diagram may have become available (the storage's end decides,
-    // rows that could not be written included): the tree shows it at once.
-    UpdateTreeItemEnables();
-    if (m_wndTree.IsCreated())
-    {
-        m_wndTree.Invalidate(TRUE);
-        m_wndTree.UpdateWindow();
-    }
-    m_bMeasurementStopping = 0;
 }
 
 // ---- display availability by kind of measurement ----

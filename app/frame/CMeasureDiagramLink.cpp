@@ -110,7 +110,7 @@ void CMeasureDiagramLink::MdFinishMeasurementDisplay()
 
 bool CMeasureDiagramLink::MdIsStorageWorkerRunning()
 {
-    return m_frame.m_bConverting.load();
+    return m_frame.m_bConverting.load() || m_frame.IsWritingRows();
 }
 
 void CMeasureDiagramLink::MdPostClose()

@@ -583,3 +583,177 @@ TEST(EndRoad, AnEndBySilenceIsJudgedOnItsOwnValues)
             printf("  message: %s\n", r.text.GetString());
     }
 }
+
+namespace
+{
+// 15000 values at 5000/s: the end writes them in a hundred slices, one per progress step.
+constexpr long long kLongRunRows = 15000;
+
+// A measurement of kLongRunRows values into its own measured-value file, nothing else stored.
+void SetUpLongRun(CMainFrame& frame, const std::string& folder)
+{
+    SetUpMeasurement(frame, folder, 30, false);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    CDlgDocumentation* docu = DocumentationPage(frame);
+    ASSERT_NE(docu, nullptr);
+    ASSERT_TRUE(Pick(docu->m_cmbIONIOStorage, 0));
+    SetCountStop(frame, "15000");
+}
+
+// The measurement has stopped and its rows are going into the still open file.
+bool EndWriteUnderWay(CMainFrame& frame)
+{
+    return !Measuring(frame) && frame.m_bMeasuredValuesOpen && !frame.m_bConverting.load();
+}
+
+// Pumps until the end write is seen under way between two turns of the loop, or the end is over.
+bool SeeEndWrite(CMainFrame& frame)
+{
+    bool seen = false;
+    PumpUntil(
+        [&]
+        {
+            seen = EndWriteUnderWay(frame);
+            return seen || (!Measuring(frame) && frame.m_bStorageDone);
+        },
+        20000);
+    return seen;
+}
+
+void ExpectEveryRowStored(const std::string& folder)
+{
+    const auto values = ValueFiles(folder);
+    ASSERT_EQ(values.size(), 1u);
+    EXPECT_EQ(ValueRows(Lines(values[0])), kLongRunRows) << values[0];
+    EXPECT_TRUE(FilesIn(folder, ".partial").empty()) << "the recovery file stayed";
+}
+} // namespace
+
+// The end of a long measurement writes its rows while the window goes on: the progress shows,
+// Start and the arming of the trigger wait, and so do the two saves; the file is whole.
+TEST(EndRoad, TheEndWritesTheRowsWhileTheWindowGoesOn)
+{
+    CUserMachine machine({"--baud", "921600", "--calib", "2", "--mode", "angle"});
+    ASSERT_FALSE(machine.tty.empty());
+    const std::string folder = machine.dir.File("measurements");
+    bool seen = false;
+    const int code = machine.Start(
+        [&](CMainFrame& frame)
+        {
+            ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, 30000));
+            SetUpLongRun(frame, folder);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            PressStart(frame);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            seen = SeeEndWrite(frame);
+            ASSERT_TRUE(seen) << "the end wrote every row within one turn of the loop";
+            EXPECT_NE(frame.m_strStatusText.Find("storage progress"), -1)
+                << frame.m_strStatusText.GetString();
+            CDlgMeasureDiagram* page = MeasurePage(frame);
+            EXPECT_FALSE(page->m_btnStart.IsWindowEnabled());
+            EXPECT_FALSE(page->m_btnTrigger.IsWindowEnabled());
+            Click(page->m_btnTrigger);
+            EXPECT_NE(page->m_psMsureDgrm->bTrggrArmed, 1) << "the trigger armed during the end";
+            // A start that gets past the buttons finds the files still in use.
+            EXPECT_FALSE(frame.OpenMeasuredValueFiles(0));
+            frame.SendMessage(WM_COMMAND, CStorageControl::ID_FILE_SAVE_MEASURED_VALUES);
+            frame.SendMessage(WM_COMMAND, CStorageControl::ID_FILE_SAVE_DIAGRAM);
+            EXPECT_TRUE(EndWriteUnderWay(frame));
+            ASSERT_TRUE(
+                PumpUntil([&] { return frame.m_bStorageDone && !page->IsMeasurementEndPending(); }, 20000));
+            EXPECT_TRUE(PumpUntil([&] { return page->m_btnTrigger.IsWindowEnabled(); }, 5000));
+            EXPECT_EQ(frame.m_strStatusText.Find("storage progress"), -1)
+                << frame.m_strStatusText.GetString();
+        });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(seen);
+    ExpectEveryRowStored(folder);
+    for (const auto& r : machine.prompt.Records())
+        ADD_FAILURE() << "unexpected prompt: " << r.text.GetString();
+}
+
+// A close of the window, or a termination signal, while the end writes the rows: every row is
+// stored, the recovery file goes, and then the program ends.
+TEST(EndRoad, ACloseWhileTheRowsAreWrittenStoresThemAllFirst)
+{
+    const struct
+    {
+        const char* name;
+        bool signal;
+    } cases[] = {{"window close", false}, {"SIGTERM", true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CUserMachine machine({"--baud", "921600", "--calib", "2", "--mode", "angle"});
+        ASSERT_FALSE(machine.tty.empty());
+        const std::string folder = machine.dir.File("measurements");
+        bool seen = false;
+        const int code = machine.Start(
+            [&](CMainFrame& frame)
+            {
+                ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, 30000));
+                SetUpLongRun(frame, folder);
+                if (::testing::Test::HasFatalFailure())
+                    return;
+                PressStart(frame);
+                if (::testing::Test::HasFatalFailure())
+                    return;
+                seen = SeeEndWrite(frame);
+                if (c.signal)
+                    kill(getpid(), SIGTERM);
+                else
+                    frame.PostMessage(WM_CLOSE);
+            });
+        EXPECT_EQ(code, 0);
+        EXPECT_TRUE(seen) << "the end wrote every row within one turn of the loop";
+        ExpectEveryRowStored(folder);
+        for (const auto& r : machine.prompt.Records())
+            printf("  message: %s\n", r.text.GetString());
+    }
+}
+
+// The sensor's line lost while the end writes the rows: the rows are all stored first, then the
+// page shows the disconnected state and refuses Start and Trigger.
+TEST(EndRoad, ALineLostWhileTheRowsAreWrittenShowsOnceTheyAreStored)
+{
+    CUserMachine machine({"--baud", "921600", "--calib", "2", "--mode", "angle"});
+    ASSERT_FALSE(machine.tty.empty());
+    const std::string folder = machine.dir.File("measurements");
+    bool seen = false;
+    int lastStatus = -1;
+    bool startEnabled = true, triggerEnabled = true;
+    const int code = machine.Start(
+        [&](CMainFrame& frame)
+        {
+            ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, 30000));
+            SetUpLongRun(frame, folder);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            PressStart(frame);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            seen = SeeEndWrite(frame);
+            ASSERT_TRUE(seen) << "the end wrote every row within one turn of the loop";
+            EXPECT_EQ(machine.sim.Command("disconnect"), "ok disconnect");
+            // The loss is noticed while the end still has rows to write.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+            CDlgMeasureDiagram* page = MeasurePage(frame);
+            ASSERT_TRUE(
+                PumpUntil([&] { return frame.m_bStorageDone && !page->IsMeasurementEndPending(); }, 20000));
+            Wait(1000);
+            lastStatus = frame.m_iLastStatusId;
+            startEnabled = page->m_btnStart.IsWindowEnabled();
+            triggerEnabled = page->m_btnTrigger.IsWindowEnabled();
+        });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(seen);
+    ExpectEveryRowStored(folder);
+    EXPECT_EQ(lastStatus, 5271) << "the status bar does not say that the sensor is disconnected";
+    EXPECT_FALSE(startEnabled);
+    EXPECT_FALSE(triggerEnabled);
+    for (const auto& r : machine.prompt.Records())
+        printf("  message: %s\n", r.text.GetString());
+}

@@ -76,6 +76,14 @@ public:
     }
     void ResetSampleCounters() override { Log("counters"); }
     void SetRecoveryTimer(bool on) override { m_recoveryTimer = on; }
+    // Posted slices wait for the test to run them, as for the frame's queue; without, the write
+    // goes on at once.
+    bool PostStorageSlice() override
+    {
+        m_slicePosted += m_postSlices ? 1 : 0;
+        return m_postSlices;
+    }
+    void OnMeasurementEndStored() override { Log("end stored"); }
 
     void Log(const std::string& what) { m_calls.push_back(what); }
     int Count(const std::string& what) const
@@ -98,6 +106,8 @@ public:
     std::function<void()> m_onClose;
     int m_curveLocks = 0;
     int m_busy = 0;
+    int m_slicePosted = 0;
+    bool m_postSlices = false;
     bool m_portRemoved = false;
     bool m_closePending = false;
     bool m_recoveryTimer = false;

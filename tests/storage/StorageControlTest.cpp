@@ -481,6 +481,52 @@ TEST_F(StorageControl, LongEndWriteGoesInSlicesWithARate)
     EXPECT_GT(m_host.m_curveLocks, 60) << "read in slices";
 }
 
+// With a message loop to post into, the end write goes a slice per posted message. Until the
+// last one nothing else of the end happens: the files stay open without their end, the page is
+// not made ready, the next start and the saves are refused and a count of the pacing thread
+// writes nothing twice. The file is the one written at once.
+TEST_F(StorageControl, PostedEndWriteEndsTheMeasurementAfterItsLastSlice)
+{
+    Modes(2, 1);
+    m_host.m_docHost.m_autoRepeat = 0;
+    m_host.m_postSlices = true;
+    ASSERT_TRUE(m_ctl.OpenMeasuredValueFiles(0));
+    const std::string header = m_host.m_docu.m_strKeptHeader.str();
+    const std::string target = D() + "/TAB" + kStamp + ".csv";
+    m_host.m_calls.clear();
+    Measure(20000);
+    ASSERT_TRUE(m_ctl.IsWritingRows());
+    int slices = 0;
+    for (; m_host.m_slicePosted > slices; ++slices)
+    {
+        ASSERT_TRUE(m_ctl.IsWritingRows());
+        for (const char* step : {"ready", "stopped", "idle", "end stored"})
+            EXPECT_EQ(m_host.Count(step), 0) << step << " before slice " << slices;
+        const auto size = fs::file_size(target);
+        m_ctl.OnConvertFileCount();
+        EXPECT_EQ(fs::file_size(target), size) << "a count wrote rows during the end write";
+        if (slices == 50)
+        {
+            EXPECT_FALSE(m_ctl.OpenMeasuredValueFiles(0));
+            m_ctl.OnFileSaveMeasuredValues();
+            m_ctl.OnFileSaveDiagram();
+            EXPECT_TRUE(m_host.m_prompt.Records().empty());
+        }
+        m_ctl.OnStorageSlice();
+    }
+    EXPECT_FALSE(m_ctl.IsWritingRows());
+    EXPECT_GE(slices, 99);
+    EXPECT_EQ(m_host.m_progress.size(), 99u);
+    EXPECT_EQ(ReadFile(target),
+              FileBytesOf(header + Rows(20000, 20000) + m_host.m_docu.BuildCsvEndLines().str()));
+    EXPECT_NE(ReadFile(D() + "/ERG.csv").find(BuildIoNioResultRow(m_host.m_docu, m_ctl.m_format).str()),
+              std::string::npos);
+    for (const char* step : {"ready", "stopped", "idle", "end stored"})
+        EXPECT_EQ(m_host.Count(step), 1) << step;
+    EXPECT_EQ(m_host.m_calls.back(), "end stored");
+    EXPECT_TRUE(m_host.m_messages.empty());
+}
+
 TEST_F(StorageControl, ClosePendingPostsCloseOnceTheFilesAreComplete)
 {
     Modes(2, 1);
@@ -662,5 +708,27 @@ TEST_F(StorageControl, SaveByHandProposesTheConfiguredFolderAndAName)
         ASSERT_EQ(m_host.m_prompt.m_fileRequests.size(), 1u);
         EXPECT_EQ(m_host.m_prompt.m_fileRequests[0].initialDir.str(), c.folder);
         EXPECT_EQ(m_host.m_prompt.m_fileRequests[0].fileName.str(), c.name);
+    }
+}
+
+// A discarded file loses its name at once, open or not, and the name is free for a new file.
+TEST(StorageFile, DiscardRemovesTheFileAtOnce)
+{
+    CTempDir dir;
+    const CString path(dir.File("run.csv.partial").c_str());
+    for (const bool open : {true, false})
+    {
+        CStorageFile file;
+        ASSERT_EQ(file.Open(path, false, true), CStorageFile::OPEN_OK);
+        ASSERT_TRUE(file.Write(CString(std::string(1 << 20, 'x').c_str())));
+        if (!open)
+            ASSERT_TRUE(file.Close());
+        file.Discard();
+        EXPECT_FALSE(file.IsOpen());
+        EXPECT_FALSE(fs::exists(path.str())) << (open ? "open" : "closed");
+        CStorageFile again;
+        EXPECT_EQ(again.Open(path, false, true), CStorageFile::OPEN_OK);
+        EXPECT_TRUE(again.Close());
+        fs::remove(path.str());
     }
 }
