@@ -327,8 +327,13 @@ public:
     ThinLineWriter(const ThinLineWriter&) = delete;
     ThinLineWriter& operator=(const ThinLineWriter&) = delete;
 
-    // True when the line was written.
-    bool Line(CPoint a, CPoint b)
+    // True when the line was written. Inlined where it is called, once for each of up to a
+    // million short lines in a loop.
+#if defined(__GNUC__)
+    __attribute__((always_inline))
+#endif
+    bool
+    Line(CPoint a, CPoint b)
     {
         const int dx = b.x - a.x, dy = b.y - a.y;
         if (!(Within(dx, -kReach, kReach) & Within(dy, -kReach, kReach) & Within(a.x, m_left, m_right) &
