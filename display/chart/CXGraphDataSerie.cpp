@@ -476,7 +476,7 @@ void CXGraphDataSerie::Draw(CDCEx* dc)
         leaving = std::make_unique<Leaving[]>(kBlock + 1);
         if (!dc->m_bScale)
             writer = dc->WriteThinLines();
-        // About a segment a point, most of them small: room at once rather than a copy at each
+        // About a segment a point, nearly all near the plot: room at once rather than a copy at each
         // doubling.
         m_Segments.Expect(static_cast<size_t>(end - first));
     }
