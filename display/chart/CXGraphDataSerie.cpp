@@ -518,8 +518,16 @@ void CXGraphDataSerie::Draw(CDCEx* dc)
             BYTE* types = opTypes.data() + opCount;
             int ops = 0;
             // A line the writer takes is in the picture at once; the rest go to the batch.
-            auto walk = [&](auto allInside, auto direct)
+            auto walk = [&](auto allInside, auto direct, auto held)
             {
+                // The block's box within the writer's area: each line's ends need no test.
+                auto write = [&](CPoint a, CPoint b)
+                {
+                    if constexpr (held)
+                        return writer->LineHeld(a, b);
+                    else
+                        return writer->Line(a, b);
+                };
                 // Within the plot every end is near: one word each, without a test.
                 auto put = [&](int x1, int y1, int x2, int y2, bool keep)
                 {
@@ -543,7 +551,7 @@ void CXGraphDataSerie::Draw(CDCEx* dc)
                     const bool span = a.y != b.y;
                     put(a.x, a.y, b.x, b.y, span & (in(a) | in(b)));
                     const bool spanDrawn = span & (!skipOutside | !(out(a) & out(b)));
-                    const bool spanOps = spanDrawn && !(direct && writer->Line(a, below));
+                    const bool spanOps = spanDrawn && !(direct && write(a, below));
                     // With the writer the batch is seldom needed: a branch it foresees.
                     if (!direct || spanOps)
                     {
@@ -561,7 +569,7 @@ void CXGraphDataSerie::Draw(CDCEx* dc)
                     put(last.x, last.y, q.x, q.y, in(q) | in(last));
                     const int qOutside = out(q);
                     const bool drawn = !skipOutside | !(lastOutside & qOutside);
-                    const bool lineOps = drawn && !(direct && writer->Line(last, q));
+                    const bool lineOps = drawn && !(direct && write(last, q));
                     if (!direct || lineOps)
                     {
                         pts[ops] = last;
@@ -580,14 +588,18 @@ void CXGraphDataSerie::Draw(CDCEx* dc)
             const bool allInside = box.left >= inner.left && box.right < inner.right &&
                                    box.top >= inner.top && box.bottom < inner.bottom && inner.left >= -near &&
                                    inner.right <= near && inner.top >= -near && inner.bottom <= near;
-            if (allInside && writer)
-                walk(std::true_type{}, std::true_type{});
+            constexpr std::true_type yes;
+            constexpr std::false_type no;
+            if (allInside && writer && writer->Holds(box))
+                walk(yes, yes, yes);
+            else if (allInside && writer)
+                walk(yes, yes, no);
             else if (allInside)
-                walk(std::true_type{}, std::false_type{});
+                walk(yes, no, no);
             else if (writer)
-                walk(std::false_type{}, std::true_type{});
+                walk(no, yes, no);
             else
-                walk(std::false_type{}, std::false_type{});
+                walk(no, no, no);
             m_Segments.Done(seg);
             opCount += ops;
             if (opCount >= kBatch)
