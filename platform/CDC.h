@@ -327,12 +327,24 @@ public:
     ThinLineWriter(const ThinLineWriter&) = delete;
     ThinLineWriter& operator=(const ThinLineWriter&) = delete;
 
-    // True when the line was written.
-    bool Line(CPoint a, CPoint b)
+    // True when the line was written. Inlined where it is called, once for each of up to a
+    // million short lines in a loop.
+    [[gnu::always_inline]] bool Line(CPoint a, CPoint b)
+    {
+        return (Within(a.x, m_left, m_right) & Within(a.y, m_top, m_bottom) & Within(b.x, m_left, m_right) &
+                Within(b.y, m_top, m_bottom)) &&
+               LineHeld(a, b);
+    }
+    // Whether every point of r (its right and bottom edges included) lies where lines are
+    // written: lines between such points may go to LineHeld, which does not look again.
+    bool Holds(const CRect& r) const
+    {
+        return r.left >= m_left && r.right <= m_right && r.top >= m_top && r.bottom <= m_bottom;
+    }
+    [[gnu::always_inline]] bool LineHeld(CPoint a, CPoint b)
     {
         const int dx = b.x - a.x, dy = b.y - a.y;
-        if (!(Within(dx, -kReach, kReach) & Within(dy, -kReach, kReach) & Within(a.x, m_left, m_right) &
-              Within(a.y, m_top, m_bottom) & Within(b.x, m_left, m_right) & Within(b.y, m_top, m_bottom)))
+        if (!(Within(dx, -kReach, kReach) & Within(dy, -kReach, kReach)))
             return false;
         const qsizetype* offsets =
             m_offsets + static_cast<size_t>((dy + kReach) * kSide + (dx + kReach)) * kStride;

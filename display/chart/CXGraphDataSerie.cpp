@@ -106,8 +106,9 @@ struct PixelMap
     double perValue;
 };
 
-// Points [0, n) to pixel columns and rows.
-void ToPixels(const TDataPoint* d, int n, const PixelMap& mx, const PixelMap& my, int* cols, int* rows)
+// Points [0, n) to pixel columns and rows; box takes in every pixel (left, top, right, bottom).
+void ToPixels(const TDataPoint* d, int n, const PixelMap& mx, const PixelMap& my, int* cols, int* rows,
+              CRect* box)
 {
     auto pixel = [](double v, double fallback)
     {
@@ -123,11 +124,18 @@ void ToPixels(const TDataPoint* d, int n, const PixelMap& mx, const PixelMap& my
         const __m128d xo = _mm_set1_pd(mx.origin), xm = _mm_set1_pd(mx.min), xp = _mm_set1_pd(mx.perValue);
         const __m128d yo = _mm_set1_pd(my.origin), ym = _mm_set1_pd(my.min), yp = _mm_set1_pd(my.perValue);
         const __m128d hi = _mm_set1_pd(kChartPixelLimit), lo = _mm_set1_pd(-kChartPixelLimit);
-        auto convert = [&](__m128d v, __m128d fallback)
+        // The box is kept as the smallest and largest value before truncation, which keeps
+        // their order.
+        __m128d xLow = _mm_set1_pd(box->left), xHigh = _mm_set1_pd(box->right);
+        __m128d yLow = _mm_set1_pd(box->top), yHigh = _mm_set1_pd(box->bottom);
+        auto convert = [&](__m128d v, __m128d fallback, __m128d* low, __m128d* high)
         {
             const __m128d nan = _mm_cmpunord_pd(v, v);
             const __m128d c = _mm_min_pd(_mm_max_pd(v, lo), hi);
-            return _mm_cvttpd_epi32(_mm_or_pd(_mm_and_pd(nan, fallback), _mm_andnot_pd(nan, c)));
+            const __m128d w = _mm_or_pd(_mm_and_pd(nan, fallback), _mm_andnot_pd(nan, c));
+            *low = _mm_min_pd(*low, w);
+            *high = _mm_max_pd(*high, w);
+            return _mm_cvttpd_epi32(w);
         };
         for (; k + 2 <= n; k += 2)
         {
@@ -135,15 +143,27 @@ void ToPixels(const TDataPoint* d, int n, const PixelMap& mx, const PixelMap& my
             const __m128d x = _mm_unpacklo_pd(a, b), y = _mm_unpackhi_pd(a, b);
             const __m128d vx = _mm_add_pd(xo, _mm_mul_pd(_mm_sub_pd(x, xm), xp));
             const __m128d vy = _mm_sub_pd(yo, _mm_mul_pd(_mm_sub_pd(y, ym), yp));
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(cols + k), convert(vx, xo));
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(rows + k), convert(vy, yo));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(cols + k), convert(vx, xo, &xLow, &xHigh));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(rows + k), convert(vy, yo, &yLow, &yHigh));
         }
+        auto least = [](__m128d v)
+        { return std::min(_mm_cvtsd_f64(v), _mm_cvtsd_f64(_mm_unpackhi_pd(v, v))); };
+        auto most = [](__m128d v)
+        { return std::max(_mm_cvtsd_f64(v), _mm_cvtsd_f64(_mm_unpackhi_pd(v, v))); };
+        box->left = static_cast<int>(least(xLow));
+        box->right = static_cast<int>(most(xHigh));
+        box->top = static_cast<int>(least(yLow));
+        box->bottom = static_cast<int>(most(yHigh));
     }
 #endif
     for (; k < n; ++k)
     {
         cols[k] = pixel(mx.origin + (d[k].fXVal - mx.min) * mx.perValue, mx.origin);
         rows[k] = pixel(my.origin - (d[k].fYVal - my.min) * my.perValue, my.origin);
+        box->left = std::min(box->left, cols[k]);
+        box->right = std::max(box->right, cols[k]);
+        box->top = std::min(box->top, rows[k]);
+        box->bottom = std::max(box->bottom, rows[k]);
     }
 }
 
@@ -283,7 +303,7 @@ void CXGraphDataSerie::Draw(CDCEx* dc)
     CXGraphAxis* yAxis = YAxis();
     if (!xAxis || !yAxis || !m_pData || m_nCount <= 0)
     {
-        m_Segments.clear();
+        m_Segments.Clear();
         return;
     }
     COLORREF colour = m_crColor;
@@ -393,7 +413,7 @@ void CXGraphDataSerie::Draw(CDCEx* dc)
         op(PT_MOVETO, p0);
     else
         dot(p0);
-    m_Segments.clear();
+    m_Segments.Clear();
 
     // Points in the pixel column of the last drawn one are not drawn, but a run of them keeps
     // its extent: the column's span from the lowest to the highest pixel, drawn point included,
@@ -456,12 +476,9 @@ void CXGraphDataSerie::Draw(CDCEx* dc)
         leaving = std::make_unique<Leaving[]>(kBlock + 1);
         if (!dc->m_bScale)
             writer = dc->WriteThinLines();
-        // Room for about a segment a point at once, rather than a copy at each doubling; and
-        // doubled when short, so that a curve growing from refresh to refresh does not get
-        // fresh memory at each.
-        const size_t guess = static_cast<size_t>(end - first);
-        if (m_Segments.capacity() < guess)
-            m_Segments.reserve(std::max(guess, 2 * m_Segments.capacity()));
+        // About a segment a point, nearly all near the plot: room at once rather than a copy at each
+        // doubling.
+        m_Segments.Expect(static_cast<size_t>(end - first));
     }
     int cols[kBlock];
     int rows[kBlock];
@@ -474,15 +491,15 @@ void CXGraphDataSerie::Draw(CDCEx* dc)
         {
             const int e = std::min(end, i + kBlock);
             const int n = e - i;
+            // The box of every pixel the block's segments reach.
+            CRect box(last.x, std::min(low, last.y), last.x, std::max(high, last.y));
             ToPixels(m_pData + i, n, {static_cast<double>(mx.origin), mx.min, mx.perValue},
-                     {static_cast<double>(my.origin), my.min, my.perValue}, cols, rows);
+                     {static_cast<double>(my.origin), my.min, my.perValue}, cols, rows, &box);
             // A record is written at every point and kept by the one that leaves. A point not
             // skipped leaves the span at its own row, so low == high stands for "no span".
             int kept = 0;
             int col = last.x;
             int lo = low, hi = high;
-            // The box of every pixel the block's segments reach.
-            int left = last.x, right = last.x, top = std::min(lo, last.y), bottom = std::max(hi, last.y);
             for (int k = 0; k < n; ++k)
             {
                 const int x = cols[k], y = rows[k];
@@ -492,23 +509,33 @@ void CXGraphDataSerie::Draw(CDCEx* dc)
                 lo = leaves ? y : std::min(lo, y);
                 hi = leaves ? y : std::max(hi, y);
                 col = x;
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
             }
             // Their segments and lines, as the loop below makes them one by one. Within the
             // plot, every segment is kept for the hit test and none lies beyond an edge.
-            const size_t segmentBase = m_Segments.size();
-            m_Segments.resize(segmentBase + 2 * static_cast<size_t>(kept));
-            CurveSegment* seg = m_Segments.data() + segmentBase;
-            int segs = 0;
+            m_Segments.Reserve(2 * static_cast<size_t>(kept));
+            CCurveSegments::Writer seg = m_Segments.Write();
             CPoint* pts = opPoints.data() + opCount;
             BYTE* types = opTypes.data() + opCount;
             int ops = 0;
             // A line the writer takes is in the picture at once; the rest go to the batch.
-            auto walk = [&](auto allInside, auto direct)
+            auto walk = [&](auto allInside, auto direct, auto held)
             {
+                // The block's box within the writer's area: each line's ends need no test.
+                auto write = [&](CPoint a, CPoint b)
+                {
+                    if constexpr (held)
+                        return writer->LineHeld(a, b);
+                    else
+                        return writer->Line(a, b);
+                };
+                // Within the plot every end is near: one word each, without a test.
+                auto put = [&](int x1, int y1, int x2, int y2, bool keep)
+                {
+                    if constexpr (allInside)
+                        seg.PutNear(x1, y1, x2, y2, keep);
+                    else
+                        seg.Put(x1, y1, x2, y2, keep);
+                };
                 auto in = [&](CPoint p)
                 {
                     return allInside || ((p.x >= inner.left) & (p.x < inner.right) & (p.y >= inner.top) &
@@ -522,47 +549,58 @@ void CXGraphDataSerie::Draw(CDCEx* dc)
                     const CPoint b{last.x, l.high};
                     const CPoint below{b.x, b.y + 1}; // both ends drawn
                     const bool span = a.y != b.y;
-                    seg[segs] = {a.x, a.y, b.x, b.y};
-                    segs += span & (in(a) | in(b));
+                    put(a.x, a.y, b.x, b.y, span & (in(a) | in(b)));
                     const bool spanDrawn = span & (!skipOutside | !(out(a) & out(b)));
-                    const bool spanOps = spanDrawn && !(direct && writer->Line(a, below));
-                    pts[ops] = a;
-                    types[ops] = PT_MOVETO;
-                    pts[ops + 1] = below;
-                    types[ops + 1] = PT_LINETO;
-                    pts[ops + 2] = last;
-                    types[ops + 2] = PT_MOVETO;
-                    ops += 3 * spanOps;
-                    penAway &= !spanOps;
+                    const bool spanOps = spanDrawn && !(direct && write(a, below));
+                    // With the writer the batch is seldom needed: a branch it foresees.
+                    if (!direct || spanOps)
+                    {
+                        pts[ops] = a;
+                        types[ops] = PT_MOVETO;
+                        pts[ops + 1] = below;
+                        types[ops + 1] = PT_LINETO;
+                        pts[ops + 2] = last;
+                        types[ops + 2] = PT_MOVETO;
+                        ops += 3 * spanOps;
+                        penAway &= !spanOps;
+                    }
 
                     const CPoint q{l.x, l.y};
-                    seg[segs] = {last.x, last.y, q.x, q.y};
-                    segs += in(q) | in(last);
+                    put(last.x, last.y, q.x, q.y, in(q) | in(last));
                     const int qOutside = out(q);
                     const bool drawn = !skipOutside | !(lastOutside & qOutside);
-                    const bool lineOps = drawn && !(direct && writer->Line(last, q));
-                    pts[ops] = last;
-                    types[ops] = PT_MOVETO;
-                    ops += penAway & lineOps;
-                    pts[ops] = q;
-                    types[ops] = PT_LINETO;
-                    ops += lineOps;
+                    const bool lineOps = drawn && !(direct && write(last, q));
+                    if (!direct || lineOps)
+                    {
+                        pts[ops] = last;
+                        types[ops] = PT_MOVETO;
+                        ops += penAway & lineOps;
+                        pts[ops] = q;
+                        types[ops] = PT_LINETO;
+                        ops += lineOps;
+                    }
                     penAway = !lineOps;
                     last = q;
                     lastOutside = qOutside;
                 }
             };
-            const bool allInside =
-                left >= inner.left && right < inner.right && top >= inner.top && bottom < inner.bottom;
-            if (allInside && writer)
-                walk(std::true_type{}, std::true_type{});
+            const int near = static_cast<int>(CCurveSegments::kNear) - 1;
+            const bool allInside = box.left >= inner.left && box.right < inner.right &&
+                                   box.top >= inner.top && box.bottom < inner.bottom && inner.left >= -near &&
+                                   inner.right <= near && inner.top >= -near && inner.bottom <= near;
+            constexpr std::true_type yes;
+            constexpr std::false_type no;
+            if (allInside && writer && writer->Holds(box))
+                walk(yes, yes, yes);
+            else if (allInside && writer)
+                walk(yes, yes, no);
             else if (allInside)
-                walk(std::true_type{}, std::false_type{});
+                walk(yes, no, no);
             else if (writer)
-                walk(std::false_type{}, std::true_type{});
+                walk(no, yes, no);
             else
-                walk(std::false_type{}, std::false_type{});
-            m_Segments.resize(segmentBase + static_cast<size_t>(segs));
+                walk(no, no, no);
+            m_Segments.Done(seg);
             opCount += ops;
             if (opCount >= kBatch)
                 flushOps();

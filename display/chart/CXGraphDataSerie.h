@@ -2,20 +2,12 @@
 // One curve of the chart: its points (usually the owner's array, not copied), the axes it is
 // drawn against, its look, and the pixel segments its last painting left for hit testing.
 
+#include "CCurveSegments.h"
 #include "CPolynomialSolver.h"
 #include "CXGraphObject.h"
 #include "TDataPoint.h"
 
 #include <vector>
-
-struct CurveSegment
-{
-    int x1 = 0;
-    int y1 = 0;
-    int x2 = 0;
-    int y2 = 0;
-    friend bool operator==(const CurveSegment&, const CurveSegment&) = default;
-};
 
 class CXGraphDataSerie : public CXGraphObject
 {
@@ -38,8 +30,10 @@ public:
     // Whether (px, py) lies within the tolerance (half the width, at least 1) of the line
     // through the segment's ends.
     BOOL HitTestSegment(int x1, int y1, int x2, int y2, int px, int py, int width) const;
-    void AddSegment(int x1, int y1, int x2, int y2) { m_Segments.push_back({x1, y1, x2, y2}); }
-    const std::vector<CurveSegment>& GetSegments() const { return m_Segments; }
+    void AddSegment(int x1, int y1, int x2, int y2) { m_Segments.Add({x1, y1, x2, y2}); }
+    std::vector<CurveSegment> GetSegments() const { return m_Segments.ToVector(); }
+    // Calls f with each segment in order until it returns true; true when one did.
+    template <class F> bool FindSegment(F f) const { return m_Segments.Find(f); }
 
     // ---- accessors ----
     void SetLabel(const CString& name) { m_strLabel = name; }
@@ -143,7 +137,7 @@ public:
     CString m_strLabel = " ";
     int m_nLineType = 0;
     short m_nFillCurve = 1;
-    std::vector<CurveSegment> m_Segments;
+    CCurveSegments m_Segments;
     CPolynomialSolver m_PS;
     // Draw maps linear axes inline and leaves out segments beyond one edge of the plot; the
     // pixels are the same either way.

@@ -279,31 +279,29 @@ BOOL CXGraph::HitTest(bool doubleClick, bool testOnly)
             c.m_bSelected = false;
         if (curvesAllowed && CurveAxesValid(i))
         {
-            for (const CurveSegment& s : c.GetSegments())
+            const bool onCurve = c.FindSegment(
+                [&](const CurveSegment& s)
+                {
+                    const CRect box = RectInflated(RectNormalized(CRect(s.x1, s.y1, s.x2, s.y2)), 2, 2);
+                    return RectContains(box, m) && c.HitTestSegment(s.x1, s.y1, s.x2, s.y2, m.x, m.y, 8);
+                });
+            if (onCurve && testOnly)
             {
-                const CRect box = RectInflated(RectNormalized(CRect(s.x1, s.y1, s.x2, s.y2)), 2, 2);
-                if (!RectContains(box, m) || !c.HitTestSegment(s.x1, s.y1, s.x2, s.y2, m.x, m.y, 8))
-                    continue;
-                if (testOnly)
+                Notify(WM_XGRAPH_CURVE_SELECTED, static_cast<WPARAM>(i));
+                return TRUE;
+            }
+            if (onCurve && !hit)
+            {
+                Notify(doubleClick ? WM_XGRAPH_CURVE_DBLCLK : WM_XGRAPH_CURVE_CLICK, static_cast<WPARAM>(i));
+                m_nSelectedSerie = i;
+                if (g_nPickedPoint == -1)
                 {
-                    Notify(WM_XGRAPH_CURVE_SELECTED, static_cast<WPARAM>(i));
-                    return TRUE;
+                    g_nPickedCurve = i;
+                    g_nPickedPoint =
+                        NearestPoint(i, m_XAxis[c.GetXAxis()].PixelToValue(m.x - c.GetMarkerSize() / 2));
                 }
-                if (!hit)
-                {
-                    Notify(doubleClick ? WM_XGRAPH_CURVE_DBLCLK : WM_XGRAPH_CURVE_CLICK,
-                           static_cast<WPARAM>(i));
-                    m_nSelectedSerie = i;
-                    if (g_nPickedPoint == -1)
-                    {
-                        g_nPickedCurve = i;
-                        g_nPickedPoint =
-                            NearestPoint(i, m_XAxis[c.GetXAxis()].PixelToValue(m.x - c.GetMarkerSize() / 2));
-                    }
-                    c.m_bSelected = true;
-                    hit = true;
-                }
-                break;
+                c.m_bSelected = true;
+                hit = true;
             }
         }
         Notify(WM_XGRAPH_CURVE_SELECTED, static_cast<WPARAM>(-1));

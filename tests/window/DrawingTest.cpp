@@ -336,7 +336,8 @@ TEST_F(DrawingTest, ThinLineWriterWritesWhatLineToDrawsAndLeavesTheRestToTheCall
 {
     // Short lines in every direction, some long ones and some crossing the clip, under a
     // shifted origin or not: what the writer takes plus what it refuses, drawn by LineTo, must
-    // set exactly the pixels LineTo sets for all.
+    // set exactly the pixels LineTo sets for all. A line whose box the writer holds goes in
+    // without the test of its ends.
     unsigned seed = 11;
     auto next = [&](int n)
     {
@@ -373,6 +374,7 @@ TEST_F(DrawingTest, ThinLineWriterWritesWhatLineToDrawsAndLeavesTheRestToTheCall
                 m->dc.IntersectClipRect(9, 6, 101, 71);
         }
         int taken = 0;
+        int held = 0;
         {
             std::unique_ptr<CDC::ThinLineWriter> writer = written.dc.WriteThinLines();
             ASSERT_TRUE(writer) << c.name;
@@ -380,7 +382,10 @@ TEST_F(DrawingTest, ThinLineWriterWritesWhatLineToDrawsAndLeavesTheRestToTheCall
             {
                 each.dc.MoveTo(a);
                 each.dc.LineTo(b);
-                if (writer->Line(a, b))
+                const bool inside = writer->Holds(
+                    CRect(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)));
+                held += inside;
+                if (inside ? writer->LineHeld(a, b) : writer->Line(a, b))
                 {
                     ++taken;
                     continue;
@@ -391,6 +396,8 @@ TEST_F(DrawingTest, ThinLineWriterWritesWhatLineToDrawsAndLeavesTheRestToTheCall
         }
         EXPECT_TRUE(each.bmp.Image() == written.bmp.Image()) << c.name;
         EXPECT_GT(taken, 1000) << c.name;
+        EXPECT_GT(held, 1000) << c.name;
+        EXPECT_LT(held, static_cast<int>(lines.size())) << c.name;
         EXPECT_LT(taken, static_cast<int>(lines.size())) << c.name;
     }
 
