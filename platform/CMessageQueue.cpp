@@ -133,6 +133,12 @@ void CMessageQueue::SetWakeup(std::function<void()> wake)
     m_wake = std::move(wake);
 }
 
+void CMessageQueue::SetTimersChanged(std::function<void()> changed)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_timersChanged = std::move(changed);
+}
+
 void CMessageQueue::Wake()
 {
     std::function<void()> wake;
@@ -286,11 +292,17 @@ UINT_PTR CMessageQueue::SetTimer(HWND hWnd, UINT_PTR id, UINT elapseMs)
 {
     if (QueueOf(hWnd) != this)
         return 0;
+    std::function<void()> changed;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_timers[{hWnd, id}] = Timer{m_clock.MonotonicMs() + elapseMs, elapseMs, ++m_timerSeq};
+        if (IsGuiThread())
+            changed = m_timersChanged;
     }
-    Wake();
+    if (changed)
+        changed();
+    else
+        Wake();
     return id;
 }
 
