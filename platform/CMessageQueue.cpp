@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <utility>
 
 namespace
 {
@@ -184,6 +185,7 @@ LRESULT CMessageQueue::Send(HWND hWnd, UINT message, WPARAM wParam, LPARAM lPara
         if (m_shutdown)
             return 0;
         m_sent.push_back(sent);
+        m_bSentSignalled = true;
     }
     m_sentSignal.Set();
     Wake();
@@ -227,7 +229,14 @@ bool CMessageQueue::HasPosted() const
 
 int CMessageQueue::ProcessPending()
 {
-    m_sentSignal.TryConsume();
+    bool signalled;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        signalled = std::exchange(m_bSentSignalled, false);
+    }
+    // Only a send sets the signal; clearing it on every pass would cost a system call each time.
+    if (signalled)
+        m_sentSignal.TryConsume();
     int n = ProcessSent();
     size_t count;
     {

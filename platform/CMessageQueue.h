@@ -151,6 +151,7 @@ private:
     std::function<void()> m_timersChanged;
     bool m_shutdown = false;
     CEvent m_sentSignal{false, false};
+    bool m_bSentSignalled = false;
 };
 
 // Free functions in the framework's shape, for code that holds only a handle. Posting to a

@@ -406,12 +406,25 @@ bool CComm2::ClearBreak()
 unsigned CComm2::DeliverAvailable(std::vector<unsigned char>& buffer, unsigned blockSize, bool* stopped,
                                   std::chrono::steady_clock::time_point* deliveredAt)
 {
-    unsigned n;
     unsigned total = 0;
     *stopped = false;
-    do
+    const int fd = m_hDevice.load();
+    for (;;)
     {
-        n = ReadAvailable(buffer.data(), blockSize);
+        // One plain read per block: asking the queue's size first, or reading on until the
+        // driver says it is empty, would double the system calls of every wake-up.
+        unsigned n = 0;
+        if (fd >= 0 && blockSize > 0)
+        {
+            ssize_t got;
+            while ((got = ::read(fd, buffer.data(), blockSize)) < 0 && errno == EINTR)
+            {
+            }
+            if (got > 0)
+                n = static_cast<unsigned>(got);
+            else if (got < 0 && errno != EAGAIN)
+                m_iLastErrno = errno;
+        }
         CPortDataSink* sink = m_pDataSink.load();
         if (n > 0 && sink)
         {
@@ -420,12 +433,16 @@ unsigned CComm2::DeliverAvailable(std::vector<unsigned char>& buffer, unsigned b
             if (deliveredAt)
                 *deliveredAt = std::chrono::steady_clock::now();
         }
+        // A short read took all there was; the next wait tells when more has come, and it also
+        // watches the stop request.
+        if (n < blockSize)
+            break;
         if (m_stop.Poll())
         {
             *stopped = true;
             break;
         }
-    } while (n > 0);
+    }
     return total;
 }
 

@@ -58,8 +58,9 @@ protected:
     // the device cannot be asked.
     bool ClearCommError(unsigned* inQueue, unsigned* outQueue);
     void RefreshModemStatus();
-    // Reads and hands on blocks until the input queue is empty or a stop request came (*stopped);
-    // answers the bytes handed on. deliveredAt is set to now when any bytes reached the sink.
+    // Reads and hands on blocks until a read comes back short (the input queue is empty) or a
+    // stop request came (*stopped); answers the bytes handed on. deliveredAt is set to now when
+    // any bytes reached the sink.
     unsigned DeliverAvailable(std::vector<unsigned char>& buffer, unsigned blockSize, bool* stopped,
                               std::chrono::steady_clock::time_point* deliveredAt = nullptr);
     // The shortest time between two deliveries of a continuous stream.
