@@ -63,6 +63,10 @@ protected:
     // any bytes reached the sink.
     unsigned DeliverAvailable(std::vector<unsigned char>& buffer, unsigned blockSize, bool* stopped,
                               std::chrono::steady_clock::time_point* deliveredAt = nullptr);
+    // One read takes whole blocks up to this many bytes, several gaps' worth at the fastest
+    // baud rate; ReadRoom is what the loop's buffer holds for a block size.
+    static constexpr unsigned kReadBytes = 4096;
+    static unsigned ReadRoom(unsigned blockSize);
     // The shortest time between two deliveries of a continuous stream.
     static constexpr int kDeliveryGapMs = 10;
     void CloseHandle();
