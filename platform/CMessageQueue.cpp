@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <utility>
 
 namespace
 {
@@ -133,6 +134,12 @@ void CMessageQueue::SetWakeup(std::function<void()> wake)
     m_wake = std::move(wake);
 }
 
+void CMessageQueue::SetTimersChanged(std::function<void()> changed)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_timersChanged = std::move(changed);
+}
+
 void CMessageQueue::Wake()
 {
     std::function<void()> wake;
@@ -178,6 +185,7 @@ LRESULT CMessageQueue::Send(HWND hWnd, UINT message, WPARAM wParam, LPARAM lPara
         if (m_shutdown)
             return 0;
         m_sent.push_back(sent);
+        m_bSentSignalled = true;
     }
     m_sentSignal.Set();
     Wake();
@@ -221,7 +229,14 @@ bool CMessageQueue::HasPosted() const
 
 int CMessageQueue::ProcessPending()
 {
-    m_sentSignal.TryConsume();
+    bool signalled;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        signalled = std::exchange(m_bSentSignalled, false);
+    }
+    // Only a send sets the signal; clearing it on every pass would cost a system call each time.
+    if (signalled)
+        m_sentSignal.TryConsume();
     int n = ProcessSent();
     size_t count;
     {
@@ -286,11 +301,17 @@ UINT_PTR CMessageQueue::SetTimer(HWND hWnd, UINT_PTR id, UINT elapseMs)
 {
     if (QueueOf(hWnd) != this)
         return 0;
+    std::function<void()> changed;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_timers[{hWnd, id}] = Timer{m_clock.MonotonicMs() + elapseMs, elapseMs, ++m_timerSeq};
+        if (IsGuiThread())
+            changed = m_timersChanged;
     }
-    Wake();
+    if (changed)
+        changed();
+    else
+        Wake();
     return id;
 }
 

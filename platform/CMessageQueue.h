@@ -105,6 +105,9 @@ public:
 
     // Called (from any thread) when there is new work; the GUI loop installs it to wake up.
     void SetWakeup(std::function<void()> wake);
+    // Called instead of the wake-up when the GUI thread itself sets a timer: the GUI loop only
+    // needs to look at its next due time again, which costs no turn of the loop.
+    void SetTimersChanged(std::function<void()> changed);
     // The descriptor that becomes readable when another thread sends a message.
     int SentFd() const { return m_sentSignal.Fd(); }
 
@@ -145,8 +148,10 @@ private:
     std::map<std::pair<HWND, UINT_PTR>, Timer> m_timers;
     uint64_t m_timerSeq = 0;
     std::function<void()> m_wake;
+    std::function<void()> m_timersChanged;
     bool m_shutdown = false;
     CEvent m_sentSignal{false, false};
+    bool m_bSentSignalled = false;
 };
 
 // Free functions in the framework's shape, for code that holds only a handle. Posting to a

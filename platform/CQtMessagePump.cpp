@@ -21,12 +21,14 @@ CQtMessagePump::CQtMessagePump(CMessageQueue& queue, QObject* parent) : QObject(
             if (!m_wakePending.exchange(true))
                 QCoreApplication::postEvent(this, new QEvent(kWakeEvent));
         });
+    m_queue.SetTimersChanged([this] { ScheduleTimer(); });
     ScheduleTimer();
 }
 
 CQtMessagePump::~CQtMessagePump()
 {
     m_queue.SetWakeup({});
+    m_queue.SetTimersChanged({});
 }
 
 bool CQtMessagePump::event(QEvent* e)
@@ -54,6 +56,10 @@ void CQtMessagePump::ScheduleTimer()
         m_timer.stop();
         return;
     }
+    // Handlers re-arm their timers many times a second; most of them do not move the next due.
+    if (m_timer.isActive() && due == m_uScheduledDue)
+        return;
+    m_uScheduledDue = due;
     const uint64_t now = m_queue.Clock().MonotonicMs();
     m_timer.start(due > now ? static_cast<int>(std::min<uint64_t>(due - now, 1u << 30)) : 0);
 }

@@ -1,6 +1,6 @@
 #pragma once
-// Runs a CMessageQueue inside Qt's event loop: wakes when another thread posts or sends, and
-// when the next timer falls due.
+// Runs a CMessageQueue inside Qt's event loop: wakes when a message is posted or sent, and when
+// the next timer falls due. A timer set on the GUI thread only moves the loop's own timer.
 
 #include "CMessageQueue.h"
 
@@ -24,4 +24,5 @@ private:
     CMessageQueue& m_queue;
     QTimer m_timer;
     std::atomic<bool> m_wakePending{false};
+    uint64_t m_uScheduledDue = 0;
 };

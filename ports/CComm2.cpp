@@ -406,27 +406,50 @@ bool CComm2::ClearBreak()
 unsigned CComm2::DeliverAvailable(std::vector<unsigned char>& buffer, unsigned blockSize, bool* stopped,
                                   std::chrono::steady_clock::time_point* deliveredAt)
 {
-    unsigned n;
     unsigned total = 0;
     *stopped = false;
-    do
+    const int fd = m_hDevice.load();
+    if (fd < 0 || blockSize == 0)
+        return 0;
+    // One plain read takes up to several blocks: asking the queue's size first, or reading on
+    // until the driver says it is empty, would double the system calls of every wake-up, and the
+    // blocks of one read reach the owner together, under one wake-up of its thread.
+    const unsigned room = static_cast<unsigned>(buffer.size()) - 4;
+    const unsigned readSize = std::max(blockSize, room / blockSize * blockSize);
+    for (;;)
     {
-        n = ReadAvailable(buffer.data(), blockSize);
+        ssize_t got;
+        while ((got = ::read(fd, buffer.data(), readSize)) < 0 && errno == EINTR)
+        {
+        }
+        if (got < 0 && errno != EAGAIN)
+            m_iLastErrno = errno;
+        const unsigned n = got > 0 ? static_cast<unsigned>(got) : 0;
         CPortDataSink* sink = m_pDataSink.load();
         if (n > 0 && sink)
         {
-            (*sink)(buffer.data(), n);
+            for (unsigned at = 0; at < n; at += blockSize)
+                (*sink)(buffer.data() + at, std::min(blockSize, n - at));
             total += n;
             if (deliveredAt)
                 *deliveredAt = std::chrono::steady_clock::now();
         }
+        // A short read took all there was; the next wait tells when more has come, and it also
+        // watches the stop request.
+        if (n < readSize)
+            break;
         if (m_stop.Poll())
         {
             *stopped = true;
             break;
         }
-    } while (n > 0);
+    }
     return total;
+}
+
+unsigned CComm2::ReadRoom(unsigned blockSize)
+{
+    return blockSize == 0 ? 0 : std::max(blockSize, kReadBytes / blockSize * blockSize);
 }
 
 bool CComm2::GathersAfter(unsigned drained, unsigned long baudRate)
@@ -442,7 +465,7 @@ unsigned CComm2::LoopBody()
     constexpr DWORD kLineEvents = EV_CTS | EV_DSR | EV_RING | EV_RLSD;
     unsigned result = PORT_LOOP_INTERNAL_ERROR;
     unsigned blockSize = m_nBlockSize.load();
-    std::vector<unsigned char> buffer(blockSize + 4);
+    std::vector<unsigned char> buffer(ReadRoom(blockSize) + 4);
     unsigned lastInQueue = 0;
     DWORD lastModem = m_dwModemStatus.load();
     ISleeper& sleeper = m_pOwner ? m_pOwner->Sleeper() : CSystemClock::Instance();
@@ -507,17 +530,18 @@ unsigned CComm2::LoopBody()
         }
         if (r == 1)
         {
+            const unsigned previousBlockSize = blockSize;
             blockSize = m_nBlockSize.load();
-            if (blockSize + 4 > buffer.size())
+            if (ReadRoom(blockSize) + 4 > buffer.size())
             {
                 try
                 {
-                    buffer.resize(blockSize + 4);
+                    buffer.resize(ReadRoom(blockSize) + 4);
                 }
                 catch (const std::bad_alloc&)
                 {
                     // The loop keeps its old buffer and block size.
-                    blockSize = static_cast<unsigned>(buffer.size() - 4);
+                    blockSize = previousBlockSize;
                     if (CPortEventSink* sink = m_pEventSink.load())
                         (*sink)(EV_ERR, ENOMEM);
                 }

@@ -58,10 +58,15 @@ protected:
     // the device cannot be asked.
     bool ClearCommError(unsigned* inQueue, unsigned* outQueue);
     void RefreshModemStatus();
-    // Reads and hands on blocks until the input queue is empty or a stop request came (*stopped);
-    // answers the bytes handed on. deliveredAt is set to now when any bytes reached the sink.
+    // Reads and hands on blocks until a read comes back short (the input queue is empty) or a
+    // stop request came (*stopped); answers the bytes handed on. deliveredAt is set to now when
+    // any bytes reached the sink.
     unsigned DeliverAvailable(std::vector<unsigned char>& buffer, unsigned blockSize, bool* stopped,
                               std::chrono::steady_clock::time_point* deliveredAt = nullptr);
+    // One read takes whole blocks up to this many bytes, several gaps' worth at the fastest
+    // baud rate; ReadRoom is what the loop's buffer holds for a block size.
+    static constexpr unsigned kReadBytes = 4096;
+    static unsigned ReadRoom(unsigned blockSize);
     // The shortest time between two deliveries of a continuous stream.
     static constexpr int kDeliveryGapMs = 10;
     void CloseHandle();

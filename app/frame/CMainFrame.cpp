@@ -10,6 +10,7 @@
 #include "platform/CPrompt.h"
 #include "platform/CSettingsStore.h"
 #include "platform/CStringTable.h"
+#include "platform/CachedCast.h"
 #include "ports/PortDefs.h"
 
 #include <cstring>
@@ -268,19 +269,20 @@ void CMainFrame::CheckStoredRecords()
     }
 }
 
+// Every value of a measurement asks for the records of these pages several times.
 CMeasureAdjustSettings* CMainFrame::MeasureAdjustPage() const
 {
-    return dynamic_cast<CMeasureAdjustSettings*>(m_sPointer.pDlgMeasureAdjust);
+    return CachedCast<CMeasureAdjustSettings>(m_sPointer.pDlgMeasureAdjust);
 }
 
 CMeasureDiagramRecords* CMainFrame::MeasureDiagramPage() const
 {
-    return dynamic_cast<CMeasureDiagramRecords*>(m_sPointer.pDlgMeasureDiagram);
+    return CachedCast<CMeasureDiagramRecords>(m_sPointer.pDlgMeasureDiagram);
 }
 
 CDocumentationSettings* CMainFrame::DocumentationPage() const
 {
-    return dynamic_cast<CDocumentationSettings*>(m_sPointer.pDlgDocumentation);
+    return CachedCast<CDocumentationSettings>(m_sPointer.pDlgDocumentation);
 }
 
 // ---- port messages and deferred message boxes ----
