@@ -621,6 +621,23 @@ bool SeeEndWrite(CMainFrame& frame)
     return seen;
 }
 
+// Connects, starts the long run and pumps until its end write is seen under way.
+bool RunLongMeasurementIntoItsEndWrite(CMainFrame& frame, const std::string& folder)
+{
+    if (!PumpUntil([&] { return Connected(frame); }, 30000))
+    {
+        ADD_FAILURE() << "the sensor did not connect";
+        return false;
+    }
+    SetUpLongRun(frame, folder);
+    if (::testing::Test::HasFatalFailure())
+        return false;
+    PressStart(frame);
+    if (::testing::Test::HasFatalFailure())
+        return false;
+    return SeeEndWrite(frame);
+}
+
 void ExpectEveryRowStored(const std::string& folder)
 {
     const auto values = ValueFiles(folder);
@@ -641,14 +658,7 @@ TEST(EndRoad, TheEndWritesTheRowsWhileTheWindowGoesOn)
     const int code = machine.Start(
         [&](CMainFrame& frame)
         {
-            ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, 30000));
-            SetUpLongRun(frame, folder);
-            if (::testing::Test::HasFatalFailure())
-                return;
-            PressStart(frame);
-            if (::testing::Test::HasFatalFailure())
-                return;
-            seen = SeeEndWrite(frame);
+            seen = RunLongMeasurementIntoItsEndWrite(frame, folder);
             ASSERT_TRUE(seen) << "the end wrote every row within one turn of the loop";
             EXPECT_NE(frame.m_strStatusText.Find("storage progress"), -1)
                 << frame.m_strStatusText.GetString();
@@ -694,14 +704,7 @@ TEST(EndRoad, ACloseWhileTheRowsAreWrittenStoresThemAllFirst)
         const int code = machine.Start(
             [&](CMainFrame& frame)
             {
-                ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, 30000));
-                SetUpLongRun(frame, folder);
-                if (::testing::Test::HasFatalFailure())
-                    return;
-                PressStart(frame);
-                if (::testing::Test::HasFatalFailure())
-                    return;
-                seen = SeeEndWrite(frame);
+                seen = RunLongMeasurementIntoItsEndWrite(frame, folder);
                 if (c.signal)
                     kill(getpid(), SIGTERM);
                 else
@@ -728,14 +731,7 @@ TEST(EndRoad, ALineLostWhileTheRowsAreWrittenShowsOnceTheyAreStored)
     const int code = machine.Start(
         [&](CMainFrame& frame)
         {
-            ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, 30000));
-            SetUpLongRun(frame, folder);
-            if (::testing::Test::HasFatalFailure())
-                return;
-            PressStart(frame);
-            if (::testing::Test::HasFatalFailure())
-                return;
-            seen = SeeEndWrite(frame);
+            seen = RunLongMeasurementIntoItsEndWrite(frame, folder);
             ASSERT_TRUE(seen) << "the end wrote every row within one turn of the loop";
             EXPECT_EQ(machine.sim.Command("disconnect"), "ok disconnect");
             // The loss is noticed while the end still has rows to write.
