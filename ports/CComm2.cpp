@@ -414,8 +414,7 @@ unsigned CComm2::DeliverAvailable(std::vector<unsigned char>& buffer, unsigned b
     // One plain read takes up to several blocks: asking the queue's size first, or reading on
     // until the driver says it is empty, would double the system calls of every wake-up, and the
     // blocks of one read reach the owner together, under one wake-up of its thread.
-    const unsigned room = static_cast<unsigned>(buffer.size()) - 4;
-    const unsigned readSize = std::max(blockSize, room / blockSize * blockSize);
+    const unsigned readSize = ReadRoom(blockSize);
     for (;;)
     {
         ssize_t got;
