@@ -23,6 +23,8 @@
 namespace
 {
 constexpr int kValuesPerMs = 5;
+// Stalls over the growth goal are listed as they happen.
+constexpr double kStallGoalMs = 16.0;
 
 double MsSince(std::chrono::steady_clock::time_point t)
 {
@@ -105,7 +107,7 @@ void BM_LongMeasurement(benchmark::State& state)
             }
             queue.AdvanceTime(clock, 1);
             const double ms = MsSince(t);
-            if (ms > 50.0)
+            if (ms > kStallGoalMs)
                 printf("stall of %.0f ms at %.1f s of the sensor's time, %d points\n", ms, fed / 5000.0,
                        diagram->GetPointCount());
             if (ms > longestMs)

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -405,7 +406,7 @@ bool CStorageControl::CloseStorageFiles()
     {
         const bool userStore = m_bStoredByUser;
         if (!userStore)
-            m_storageHost.SetRecoveryTimer(false);
+            m_storageHost.SetRecoveryTimer(0);
         const bool ok = CloseStorageFile(m_fileMeasuredValues, m_bMeasuredValuesOpen, false);
         stopThread();
         if (userStore)
@@ -418,7 +419,7 @@ bool CStorageControl::CloseStorageFiles()
         {
             // Rows that did not all reach the target stay in the recovery file, if it can take
             // the rest of them; the diagram keeps them all for a save by hand.
-            OnRecoveryTimer();
+            WriteRecoveryRows(INT_MAX);
             m_bWriteFailed = true;
         }
         const CString kept = EndRecovery(ok);
@@ -779,6 +780,7 @@ void CStorageControl::StartRecovery()
         return;
     m_strRecoveryPath = RecoveryPathOf(docu.m_strMWFileNameIndexed);
     m_iRecoveryRows = 0;
+    m_bRecoveryCatchingUp = false;
     m_bRecoveryFailed = m_fileRecovery.Open(m_strRecoveryPath, false, true) != CStorageFile::OPEN_OK ||
                         !m_fileRecovery.Write(m_strOpenHeader);
     if (m_bRecoveryFailed)
@@ -792,19 +794,29 @@ void CStorageControl::StartRecovery()
         m_strRecoveryPath.Empty();
         return;
     }
-    m_storageHost.SetRecoveryTimer(true);
+    m_storageHost.SetRecoveryTimer(RECOVERY_TIMER_MS);
 }
 
 void CStorageControl::OnRecoveryTimer()
 {
-    if (!m_fileRecovery.IsOpen() || m_bRecoveryFailed || !m_storageHost.IsStorageAvailable())
+    const bool waiting = WriteRecoveryRows(RECOVERY_ROWS_PER_TURN);
+    if (m_bRecoveryFailed || waiting == m_bRecoveryCatchingUp)
         return;
+    m_bRecoveryCatchingUp = waiting;
+    m_storageHost.SetRecoveryTimer(waiting ? RECOVERY_CATCH_UP_MS : RECOVERY_TIMER_MS);
+}
+
+bool CStorageControl::WriteRecoveryRows(int most)
+{
+    if (!m_fileRecovery.IsOpen() || m_bRecoveryFailed || !m_storageHost.IsStorageAvailable())
+        return false;
     CMeasureAdjustSettings& settings = m_storageHost.StorageMeasureSettings();
     const bool showUnit = m_storageHost.StorageDocumentation().m_psDocumentation->ShowPhysUnit == 1;
     // Rows as the end writes them, but without padding of the row numbers: the final count is
     // not known yet.
     const CCsvRowComposer composer(m_format, *settings.m_psMeasureAdjust, showUnit, 1);
     CString text;
+    bool waiting = false;
     m_storageHost.WithStorageCurves(
         [&](const ICurveSource& curves)
         {
@@ -812,22 +824,26 @@ void CStorageControl::OnRecoveryTimer()
             const int points = rowCurve < 0 ? 0 : curves.GetPointCount(rowCurve);
             if (points <= m_iRecoveryRows)
                 return;
+            const int rows = std::min(points - m_iRecoveryRows, most);
             int counter = m_iRecoveryRows;
-            composer.AppendRows(text, curves, m_iRecoveryRows, points - m_iRecoveryRows, counter);
-            m_iRecoveryRows = points;
+            composer.AppendRows(text, curves, m_iRecoveryRows, rows, counter);
+            m_iRecoveryRows += rows;
+            waiting = points > m_iRecoveryRows;
         });
     if (!text.IsEmpty() && !m_fileRecovery.Write(text))
     {
         m_bRecoveryFailed = true;
-        m_storageHost.SetRecoveryTimer(false);
+        m_storageHost.SetRecoveryTimer(0);
+        return false;
     }
+    return waiting;
 }
 
 CString CStorageControl::EndRecovery(bool targetComplete)
 {
     if (m_strRecoveryPath.IsEmpty())
         return CString();
-    m_storageHost.SetRecoveryTimer(false);
+    m_storageHost.SetRecoveryTimer(0);
     const CString path = m_strRecoveryPath;
     m_strRecoveryPath.Empty();
     if (targetComplete)

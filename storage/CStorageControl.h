@@ -36,6 +36,11 @@ public:
     // The recovery file's timer, apart from the frame's own ids.
     static constexpr UINT RECOVERY_TIMER_ID = 60;
     static constexpr UINT RECOVERY_TIMER_MS = 1000;
+    // At a fast rate the diagram takes its points in five-second batches; a turn of the recovery
+    // timer writes at most this many rows of one, so as not to hold the window, and comes back
+    // soon while rows are waiting.
+    static constexpr int RECOVERY_ROWS_PER_TURN = 4000;
+    static constexpr UINT RECOVERY_CATCH_UP_MS = 20;
     // The end write composes and writes this much at a time.
     static constexpr size_t SLICE_BYTES = 1u << 20;
 
@@ -95,6 +100,8 @@ public:
 
     // ---- recovery file ----
     void OnRecoveryTimer();
+    // Appends up to most waiting rows to the recovery file; true when rows are still waiting.
+    bool WriteRecoveryRows(int most);
     CString RecoveryPathOf(const CString& indexedName) const { return indexedName + ".csv.partial"; }
 
     // ---- state ----
@@ -171,6 +178,7 @@ private:
     CStorageFile m_fileRecovery;
     CString m_strRecoveryPath;
     int m_iRecoveryRows = 0;
+    bool m_bRecoveryCatchingUp = false;
     bool m_bRecoveryFailed = false;
     // The end write under way, and whether the measurement's end waits for it.
     std::unique_ptr<CRowWrite> m_pRowWrite;

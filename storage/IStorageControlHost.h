@@ -58,8 +58,8 @@ public:
     virtual void PostCloseAfterStorage() = 0;
     // The sample counter and the diagram's counters start again at each open.
     virtual void ResetSampleCounters() = 0;
-    // The recovery file's own timer.
-    virtual void SetRecoveryTimer(bool on) = 0;
+    // The recovery file's own timer, at periodMs; 0 stops it.
+    virtual void SetRecoveryTimer(UINT periodMs) = 0;
     // Has OnStorageSlice called from the message loop's next turn; false when there is no loop
     // to post into, and the write goes on at once.
     virtual bool PostStorageSlice() = 0;

@@ -543,7 +543,7 @@ public:
     bool IsClosePending() override { return m_bClosePendingStream != 0 || m_bClosePendingPolled != 0; }
     void PostCloseAfterStorage() override;
     void ResetSampleCounters() override;
-    void SetRecoveryTimer(bool on) override;
+    void SetRecoveryTimer(UINT periodMs) override;
     bool PostStorageSlice() override;
     void OnMeasurementEndStored() override;
     LRESULT OnStorageSliceMessage(WPARAM, LPARAM);

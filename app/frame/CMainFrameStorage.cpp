@@ -197,10 +197,10 @@ void CMainFrame::ResetSampleCounters()
     m_uDiagramDecimationCounter = 0;
 }
 
-void CMainFrame::SetRecoveryTimer(bool on)
+void CMainFrame::SetRecoveryTimer(UINT periodMs)
 {
-    if (on)
-        SetTimer(RECOVERY_TIMER_ID, RECOVERY_TIMER_MS);
+    if (periodMs > 0)
+        SetTimer(RECOVERY_TIMER_ID, periodMs);
     else
         KillTimer(RECOVERY_TIMER_ID);
 }

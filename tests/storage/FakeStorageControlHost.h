@@ -75,7 +75,7 @@ public:
             m_onClose();
     }
     void ResetSampleCounters() override { Log("counters"); }
-    void SetRecoveryTimer(bool on) override { m_recoveryTimer = on; }
+    void SetRecoveryTimer(UINT periodMs) override { m_recoveryTimer = periodMs; }
     // Posted slices wait for the test to run them, as for the frame's queue; without, the write
     // goes on at once.
     bool PostStorageSlice() override
@@ -110,6 +110,6 @@ public:
     bool m_postSlices = false;
     bool m_portRemoved = false;
     bool m_closePending = false;
-    bool m_recoveryTimer = false;
+    UINT m_recoveryTimer = 0; // its period; 0 while stopped
     bool m_available = true;
 };

@@ -407,17 +407,46 @@ TEST_F(StorageControl, ATargetThatLostItsNameLeavesACompleteRecoveryFile)
     ASSERT_TRUE(m_ctl.OpenMeasuredValueFiles(0));
     m_ctl.CONVERTTOCSV_FirstCall(1.0, 2.0, 3.0, MEASURAND_SPEED);
     fs::remove(target);
-    m_host.m_curves.Fill(1500);
+    m_host.m_curves.Fill(9000); // more than a timer's turn writes
     m_host.m_docu.m_tStop = m_host.m_docu.m_tStart + 12;
     m_ctl.OnMeasurementEnd(false);
     ASSERT_EQ(m_host.m_messages.size(), 1u);
     const std::string& said = m_host.m_messages[0];
     EXPECT_EQ(said.find(LangText(5348, 0).str() + " '" + target + "': " + std::strerror(ENOENT)), 0u) << said;
-    EXPECT_NE(said.find(target + ".partial' (1500 " + LangText(5387, 0).str() + ")"), std::string::npos)
+    EXPECT_NE(said.find(target + ".partial' (9000 " + LangText(5387, 0).str() + ")"), std::string::npos)
         << said;
     EXPECT_NE(said.find(LangText(5386, 0).str()), std::string::npos) << said;
     EXPECT_TRUE(m_ctl.m_bDataAvailable);
-    EXPECT_EQ(ReadFile(target + ".partial"), FileBytesOf(m_host.m_docu.m_strKeptHeader.str() + Rows(1500, 1)));
+    EXPECT_EQ(ReadFile(target + ".partial"),
+              FileBytesOf(m_host.m_docu.m_strKeptHeader.str() + Rows(9000, 1)));
+}
+
+// A fast rate's five-second batch of the diagram reaches the recovery file over short turns of
+// its timer, which then goes back to its period.
+TEST_F(StorageControl, RecoveryTimerWritesABatchOverShortTurns)
+{
+    Modes(2, 0);
+    const std::string partial = D() + "/TAB" + kStamp + ".csv.partial";
+    ASSERT_TRUE(m_ctl.OpenMeasuredValueFiles(0));
+    m_ctl.CONVERTTOCSV_FirstCall(1.0, 2.0, 3.0, MEASURAND_SPEED);
+    EXPECT_EQ(m_host.m_recoveryTimer, CStorageControl::RECOVERY_TIMER_MS);
+    constexpr int kTurn = CStorageControl::RECOVERY_ROWS_PER_TURN;
+    m_host.m_curves.Fill(2 * kTurn + 500);
+    const struct
+    {
+        int rows;
+        UINT timer;
+    } turns[] = {{kTurn, CStorageControl::RECOVERY_CATCH_UP_MS},
+                 {2 * kTurn, CStorageControl::RECOVERY_CATCH_UP_MS},
+                 {2 * kTurn + 500, CStorageControl::RECOVERY_TIMER_MS},
+                 {2 * kTurn + 500, CStorageControl::RECOVERY_TIMER_MS}};
+    for (const auto& turn : turns)
+    {
+        m_ctl.OnRecoveryTimer();
+        EXPECT_EQ(ReadFile(partial), FileBytesOf(m_host.m_docu.m_strKeptHeader.str() + Rows(turn.rows, 1)))
+            << turn.rows;
+        EXPECT_EQ(m_host.m_recoveryTimer, turn.timer) << turn.rows;
+    }
 }
 
 TEST_F(StorageControl, KilledRunLeavesTheRecoveryFile)
