@@ -37,8 +37,9 @@ CSurfaceHost::~CSurfaceHost()
 
 void CSurfaceHost::InvalidateRegion(const QRegion& r, bool erase)
 {
-    Surface();
-    m_invalid |= r & QRect(QPoint(0, 0), m_surface.size());
+    // The surface follows a new size at the next paint, not here: a size taken for a moment and
+    // given back (a picture laid out at its output size) allocates and clears nothing.
+    m_invalid |= r & rect();
     m_erase = m_erase || erase;
     update();
 }
@@ -49,7 +50,7 @@ bool CSurfaceHost::RenderPending()
     CWnd* w = m_pWnd;
     if (m_invalid.isEmpty() || !w || m_inPaint)
         return false;
-    m_paintRegion = m_invalid;
+    m_paintRegion = m_invalid & QRect(QPoint(0, 0), m_surface.size());
     m_paintErase = m_erase;
     m_invalid = QRegion();
     m_erase = false;

@@ -1,11 +1,11 @@
 #include "GuiFixture.h"
 #include "platform/CControlBar.h"
 #include "platform/CDC.h"
-#include "platform/CSysInfo.h"
 #include "platform/CFrameWnd.h"
 #include "platform/CMenuRunner.h"
 #include "platform/CSliderCtrl.h"
 #include "platform/CSurface.h"
+#include "platform/CSysInfo.h"
 #include "platform/CWndClass.h"
 
 #include <QDockWidget>
@@ -111,6 +111,34 @@ TEST_F(SurfaceTest, NotXorBetweenPaintsLeavesThePictureAsItWas)
         dc.DrawFocusRect(CRect(5, 5, 45, 35));
     }
     EXPECT_EQ(host->Surface(), painted);
+}
+
+// A size taken and given back within one turn, as a stored picture is laid out at its output size,
+// keeps the surface; a size that stays gets a new one, painted whole at the next paint.
+TEST_F(SurfaceTest, ASizeGivenBackKeepsTheSurfaceAndANewOneIsPaintedWhole)
+{
+    CPicture w;
+    Make(w);
+    auto* host = dynamic_cast<CSurfaceHost*>(w.Host());
+    ASSERT_TRUE(host && w.RenderSurface());
+    const qint64 surface = host->Surface().cacheKey();
+    const int paints = w.paints;
+    for (const CSize size : {CSize(1600, 1200), CSize(100, 60)})
+    {
+        w.SetWindowPos(nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER);
+        host->InvalidateAll();
+    }
+    EXPECT_EQ(host->Surface().cacheKey(), surface);
+    EXPECT_EQ(w.paints, paints);
+
+    w.SetWindowPos(nullptr, 0, 0, 200, 120, SWP_NOMOVE | SWP_NOZORDER);
+    host->InvalidateRegion(QRegion(0, 0, 20, 20), false);
+    const QImage* grown = w.RenderSurface();
+    ASSERT_NE(grown, nullptr);
+    EXPECT_EQ(grown->size(), QSize(200, 120));
+    EXPECT_EQ(w.paints, paints + 1);
+    EXPECT_EQ(grown->pixel(15, 15), QColor(250, 250, 0).rgb());
+    EXPECT_EQ(grown->pixel(90, 50), QColor(40, 120, 200).rgb());
 }
 
 TEST_F(SurfaceTest, CaptureSendsMouseInClientCoordinates)
