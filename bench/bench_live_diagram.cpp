@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -149,6 +150,51 @@ BENCHMARK(BM_LiveDiagramRefresh)
     ->Arg(kFollow)
     ->Arg(kMeasuredX)
     ->ArgName("case")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// A live measurement growing to 10^6 points, refreshed after each batch of 25000 (five seconds
+// at 5000/s, as the diagram view takes them): the longest refresh, where the curve's buffers and
+// the chart's own lists grow on the way.
+void BM_LiveDiagramGrowth(benchmark::State& state)
+{
+    const Case c = static_cast<Case>(state.range(0));
+    const Signal s(c);
+    constexpr int kBatch = 25000;
+    double longest = 0;
+    int longestAt = 0;
+    for (auto _ : state)
+    {
+        Diagram d;
+        double minX = s.x[0], maxX = s.x[0];
+        for (int i = 0; i < kPoints;)
+        {
+            const auto t = std::chrono::steady_clock::now();
+            for (const int end = i + kBatch; i < end; ++i)
+            {
+                d.wnd.AddPoint(0, s.x[i], s.y[i]);
+                minX = std::min(minX, s.x[i]);
+                maxX = std::max(maxX, s.x[i]);
+            }
+            d.wnd.showCurve(0, 1, 1, 1);
+            d.wnd.SetXRange(minX, maxX);
+            const double ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+            if (ms > longest)
+            {
+                longest = ms;
+                longestAt = i;
+            }
+        }
+    }
+    state.counters["longest_refresh_ms"] = longest;
+    state.counters["longest_at_point"] = longestAt;
+}
+BENCHMARK(BM_LiveDiagramGrowth)
+    ->Arg(kWhole)
+    ->Arg(kMeasuredX)
+    ->ArgName("case")
+    ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -2,6 +2,79 @@
 
 #include <algorithm>
 #include <mutex>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <utility>
+
+namespace
+{
+// A list's words: address space set aside for as many as a list can take, opened as it grows,
+// so that a growth neither copies the list nor lets its pages go. A list moved to new memory at
+// each doubling had every page faulted in again at that painting: 24 ms at a million segments.
+// Heap memory where the space cannot be set aside, or for a list past two gigabytes.
+struct Words
+{
+    uint64_t* words = nullptr;
+    size_t open = 0;
+    size_t reserved = 0; // 0: from the heap
+};
+
+constexpr size_t kReservedWords = size_t(1) << 28;
+
+size_t PageBytes(size_t words)
+{
+    static const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    return (words * sizeof(uint64_t) + page - 1) / page * page;
+}
+
+bool Open(Words& w, size_t words)
+{
+    if (w.reserved < words || mprotect(w.words, PageBytes(words), PROT_READ | PROT_WRITE) != 0)
+        return false;
+    w.open = words;
+    return true;
+}
+
+Words Allocate(size_t words)
+{
+    Words w;
+    if (words <= kReservedWords)
+    {
+        void* p = mmap(nullptr, kReservedWords * sizeof(uint64_t), PROT_NONE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (p != MAP_FAILED)
+        {
+            w.words = static_cast<uint64_t*>(p);
+            w.reserved = kReservedWords;
+            if (Open(w, words))
+                return w;
+            munmap(p, kReservedWords * sizeof(uint64_t));
+        }
+    }
+    // Left uninitialised, so that only the words written are faulted in.
+    return {new uint64_t[words], words, 0};
+}
+
+void Release(const Words& w)
+{
+    if (w.reserved > 0)
+        munmap(w.words, w.reserved * sizeof(uint64_t));
+    else
+        delete[] w.words;
+}
+
+// The memory of the largest list let go, kept for the next one: a new chart's first painting
+// would otherwise fault in every page of its list afresh, some milliseconds a megabyte. Plain
+// data, so that a chart let go at the program's end still finds it.
+struct Spare
+{
+    std::mutex lock;
+    Words words;
+};
+Spare g_spare;
+// Larger lists are let go, not kept unused.
+constexpr size_t kSpareMost = size_t(1) << 22;
+} // namespace
 
 CCurveSegments& CCurveSegments::operator=(const CCurveSegments& other)
 {
@@ -10,61 +83,53 @@ CCurveSegments& CCurveSegments::operator=(const CCurveSegments& other)
     Clear();
     if (other.m_nSize > m_nCapacity)
         Grow(other.m_nSize);
-    std::copy(other.m_pWords.get(), other.m_pWords.get() + other.m_nSize, m_pWords.get());
+    std::copy(other.m_pWords, other.m_pWords + other.m_nSize, m_pWords);
     m_nSize = other.m_nSize;
     return *this;
 }
 
-namespace
-{
-// The memory of the largest list let go, kept for the next one: a new chart's first painting
-// would otherwise fault in every page of its list afresh, some milliseconds a megabyte. Plain
-// data, so that a chart let go at the program's end still finds it.
-struct Spare
-{
-    std::mutex lock;
-    uint64_t* words = nullptr;
-    size_t capacity = 0;
-};
-Spare g_spare;
-// Larger lists are let go, not kept unused.
-constexpr size_t kSpareMost = size_t(1) << 22;
-} // namespace
-
 CCurveSegments::~CCurveSegments()
 {
-    std::lock_guard<std::mutex> hold(g_spare.lock);
-    if (m_nCapacity > g_spare.capacity && m_nCapacity <= kSpareMost)
+    Words mine{m_pWords, m_nCapacity, m_nReserved};
+    if (!mine.words)
+        return;
     {
-        delete[] g_spare.words;
-        g_spare.words = m_pWords.release();
-        g_spare.capacity = m_nCapacity;
+        std::lock_guard<std::mutex> hold(g_spare.lock);
+        if (mine.open > g_spare.words.open && mine.open <= kSpareMost)
+            std::swap(mine, g_spare.words);
     }
+    if (mine.words)
+        Release(mine);
 }
 
 void CCurveSegments::Grow(size_t need)
 {
-    // Doubled, so that a curve growing from painting to painting seldom needs fresh memory;
-    // left uninitialised, so that only the words written are faulted in.
-    size_t capacity = std::max(need, 2 * m_nCapacity);
-    std::unique_ptr<uint64_t[]> words;
+    // Doubled, so that a curve growing from painting to painting seldom needs to open more.
+    const size_t wanted = std::max(need, 2 * m_nCapacity);
+    Words mine{m_pWords, m_nCapacity, m_nReserved};
+    if (mine.words && Open(mine, std::min(wanted, mine.reserved)) && mine.open >= need)
+    {
+        m_nCapacity = mine.open;
+        return;
+    }
+    Words words;
     {
         std::lock_guard<std::mutex> hold(g_spare.lock);
         // Not for a short list: the long one it came from is likely drawn again.
-        if (g_spare.capacity >= need && need >= g_spare.capacity / 4)
-        {
-            words.reset(g_spare.words);
-            capacity = g_spare.capacity;
-            g_spare.words = nullptr;
-            g_spare.capacity = 0;
-        }
+        if (g_spare.words.open >= need && need >= g_spare.words.open / 4)
+            words = std::exchange(g_spare.words, Words{});
     }
-    if (!words)
-        words.reset(new uint64_t[capacity]);
+    if (words.words)
+        Open(words, std::min(std::max(wanted, words.open), std::max(words.reserved, words.open)));
+    else
+        words = Allocate(wanted);
     if (m_nSize > 0)
-        std::copy(m_pWords.get(), m_pWords.get() + m_nSize, words.get());
-    m_pWords = std::move(words);
-    m_nCapacity = capacity;
+        std::copy(m_pWords, m_pWords + m_nSize, words.words);
+    if (mine.words)
+        Release(mine);
+    m_pWords = words.words;
+    m_nCapacity = words.open;
+    m_nReserved = words.reserved;
 }
 
 std::vector<CurveSegment> CCurveSegments::ToVector() const

@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 struct CurveSegment
@@ -83,15 +82,15 @@ public:
     Writer Write()
     {
         Writer w;
-        w.m_pAt = m_pWords.get() + m_nSize;
+        w.m_pAt = m_pWords + m_nSize;
         return w;
     }
-    void Done(const Writer& w) { m_nSize = static_cast<size_t>(w.m_pAt - m_pWords.get()); }
+    void Done(const Writer& w) { m_nSize = static_cast<size_t>(w.m_pAt - m_pWords); }
 
     // Calls f with each segment in order until it returns true; true when one did.
     template <class F> bool Find(F f) const
     {
-        const uint64_t* at = m_pWords.get();
+        const uint64_t* at = m_pWords;
         const uint64_t* end = at + m_nSize;
         while (at < end)
         {
@@ -128,7 +127,10 @@ private:
     static int High(uint64_t w) { return static_cast<int>(static_cast<uint32_t>(w >> 32)); }
     void Grow(size_t need);
 
-    std::unique_ptr<uint64_t[]> m_pWords;
+    // Words in address space set aside for the list (m_nReserved > 0), of which the first
+    // m_nCapacity are open; or, where none could be set aside, m_nCapacity words from the heap.
+    uint64_t* m_pWords = nullptr;
     size_t m_nSize = 0;
     size_t m_nCapacity = 0;
+    size_t m_nReserved = 0;
 };
