@@ -107,7 +107,7 @@ void CCurveSegments::Grow(size_t need)
     // Doubled, so that a curve growing from painting to painting seldom needs to open more.
     const size_t wanted = std::max(need, 2 * m_nCapacity);
     Words mine{m_pWords, m_nCapacity, m_nReserved};
-    if (mine.words && Open(mine, std::min(wanted, mine.reserved)) && mine.open >= need)
+    if (mine.reserved >= need && Open(mine, std::min(wanted, mine.reserved)))
     {
         m_nCapacity = mine.open;
         return;
@@ -119,10 +119,10 @@ void CCurveSegments::Grow(size_t need)
         if (g_spare.words.open >= need && need >= g_spare.words.open / 4)
             words = std::exchange(g_spare.words, Words{});
     }
-    if (words.words)
-        Open(words, std::min(std::max(wanted, words.open), std::max(words.reserved, words.open)));
-    else
+    if (!words.words)
         words = Allocate(wanted);
+    else if (words.reserved > 0)
+        Open(words, std::min(std::max(wanted, words.open), words.reserved));
     if (m_nSize > 0)
         std::copy(m_pWords, m_pWords + m_nSize, words.words);
     if (mine.words)
