@@ -6,6 +6,7 @@
 #include "CEdit.h"
 #include "CListBox.h"
 #include "CListCtrl.h"
+#include "CModalLoop.h"
 #include "CPageHost.h"
 #include "CProgressCtrl.h"
 #include "CRichEditCtrl.h"
@@ -599,7 +600,13 @@ int CDialog::DoModal()
                                    s_modalStartHook(*this);
                            });
         if (!m_bEnded)
-            loop.exec(QEventLoop::DialogExec);
+        {
+            CModalLoop::CScope open([this] { EndDialog(IDCANCEL); });
+            if (CModalLoop::EndRequested())
+                EndDialog(IDCANCEL);
+            if (!m_bEnded)
+                loop.exec(QEventLoop::DialogExec);
+        }
         m_pLoop = nullptr;
     }
     s_modalStack.erase(std::remove(s_modalStack.begin(), s_modalStack.end(), this), s_modalStack.end());

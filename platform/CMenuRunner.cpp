@@ -1,6 +1,7 @@
 #include "CMenuRunner.h"
 
 #include "CDC.h"
+#include "CModalLoop.h"
 #include "CSysInfo.h"
 #include "CWnd.h"
 
@@ -163,7 +164,12 @@ UINT CQtMenuRunner::Run(CMenu& menu, CPoint screen, CWnd* owner)
     QMenu qmenu(owner ? owner->Host() : nullptr);
     // Realised without an owner: the pick is returned, not sent.
     menu.RealizePopup(&qmenu, nullptr);
-    QAction* picked = qmenu.exec(QPoint(screen.x, screen.y));
+    QAction* picked = nullptr;
+    {
+        CModalLoop::CScope open([&qmenu] { qmenu.close(); });
+        if (!CModalLoop::EndRequested())
+            picked = qmenu.exec(QPoint(screen.x, screen.y));
+    }
     return picked ? picked->data().toUInt() : 0;
 }
 

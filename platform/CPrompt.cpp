@@ -1,5 +1,7 @@
 #include "CPrompt.h"
 
+#include "CModalLoop.h"
+
 int DefaultButtonResult(UINT type)
 {
     const bool second = (type & MB_DEFMASK) == MB_DEFBUTTON2;
@@ -17,7 +19,13 @@ int DefaultButtonResult(UINT type)
 int CRecordingPromptService::MessageBox(const CString& text, const CString& caption, UINT type)
 {
     Record r{Record::Message, text, caption, type, 0};
-    int answer = m_responder ? m_responder(r) : 0;
+    int answer = 0;
+    if (m_responder)
+    {
+        // The responder stands for the user in front of an open box: its loop is a modal one.
+        CModalLoop::CScope open;
+        answer = m_responder(r);
+    }
     if (answer == 0 && !m_answers.empty())
     {
         answer = m_answers.front();

@@ -1,8 +1,10 @@
 #include "CQtPromptService.h"
 
 #include "CGdiObject.h"
+#include "CModalLoop.h"
 #include "CPrintDialog.h"
 
+#include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -52,7 +54,24 @@ int CQtPromptService::MessageBox(const CString& text, const CString& caption, UI
         box.setStandardButtons(QMessageBox::Ok);
         break;
     }
-    switch (box.exec())
+    // Ended from outside (the program ends): the answer of a cancel.
+    bool ended = false;
+    int result = 0;
+    {
+        CModalLoop::CScope open(
+            [&box, &ended]
+            {
+                ended = true;
+                box.done(QMessageBox::NoButton);
+            });
+        if (!CModalLoop::EndRequested())
+            result = box.exec();
+        else
+            ended = true;
+    }
+    if (ended)
+        return (type & MB_TYPEMASK) == MB_OK ? IDOK : (type & MB_TYPEMASK) == MB_YESNO ? IDNO : IDCANCEL;
+    switch (result)
     {
     case QMessageBox::Cancel:
         return IDCANCEL;
@@ -112,6 +131,13 @@ QString CQtPromptService::QtFilter(const std::vector<CFileNameFilter>& filters)
 
 namespace
 {
+// A chooser run by Qt's own static call: ended through the modal dialog it shows.
+void RejectActiveModalDialog()
+{
+    if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+        dialog->reject();
+}
+
 QString FilterOf(const CFileChoice& choice)
 {
     return choice.nameFilters.empty() ? CQtPromptService::QtFilter(choice.filter)
@@ -129,6 +155,9 @@ void AddDefaultExt(CFileChoice& choice, const QString& path)
 
 bool CQtPromptService::ChooseOpenFile(CFileChoice& choice)
 {
+    CModalLoop::CScope open(RejectActiveModalDialog);
+    if (CModalLoop::EndRequested())
+        return false;
     QString start = choice.initialDir.ToQString();
     if (!choice.fileName.IsEmpty())
         start = start.isEmpty() ? choice.fileName.ToQString() : start + "/" + choice.fileName.ToQString();
@@ -154,6 +183,9 @@ bool CQtPromptService::ChooseOpenFile(CFileChoice& choice)
 
 bool CQtPromptService::ChooseSaveFile(CFileChoice& choice)
 {
+    CModalLoop::CScope open(RejectActiveModalDialog);
+    if (CModalLoop::EndRequested())
+        return false;
     QString start = choice.initialDir.ToQString();
     if (!choice.fileName.IsEmpty())
         start = start.isEmpty() ? choice.fileName.ToQString() : start + "/" + choice.fileName.ToQString();
@@ -170,6 +202,9 @@ bool CQtPromptService::ChooseSaveFile(CFileChoice& choice)
 
 bool CQtPromptService::ChooseFolder(const CString& title, CString& folder)
 {
+    CModalLoop::CScope open(RejectActiveModalDialog);
+    if (CModalLoop::EndRequested())
+        return false;
     QString path = QFileDialog::getExistingDirectory(m_pParent, title.ToQString(), folder.ToQString());
     if (path.isEmpty())
         return false;
@@ -179,6 +214,9 @@ bool CQtPromptService::ChooseFolder(const CString& title, CString& folder)
 
 bool CQtPromptService::BrowseForFolder(CFolderChoice& choice)
 {
+    CModalLoop::CScope open(RejectActiveModalDialog);
+    if (CModalLoop::EndRequested())
+        return false;
     QFileDialog dlg(m_pParent, choice.title.IsEmpty() ? choice.banner.ToQString() : choice.title.ToQString(),
                     choice.folder.ToQString());
     dlg.setFileMode(QFileDialog::Directory);
@@ -195,6 +233,9 @@ bool CQtPromptService::BrowseForFolder(CFolderChoice& choice)
 
 bool CQtPromptService::ChoosePrinter(CPrintChoice& choice)
 {
+    CModalLoop::CScope open(RejectActiveModalDialog);
+    if (CModalLoop::EndRequested())
+        return false;
     auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
     QPrintDialog dialog(printer.get(), m_pParent);
     QAbstractPrintDialog::PrintDialogOptions options = dialog.options();
@@ -216,6 +257,9 @@ bool CQtPromptService::ChoosePrinter(CPrintChoice& choice)
 
 bool CQtPromptService::ChooseColor(CColorChoice& choice)
 {
+    CModalLoop::CScope open(RejectActiveModalDialog);
+    if (CModalLoop::EndRequested())
+        return false;
     const QColor initial(GetRValue(choice.color), GetGValue(choice.color), GetBValue(choice.color));
     const QColor chosen = QColorDialog::getColor(initial, m_pParent);
     if (!chosen.isValid())
@@ -226,6 +270,9 @@ bool CQtPromptService::ChooseColor(CColorChoice& choice)
 
 bool CQtPromptService::ChooseFont(CFontChoice& choice)
 {
+    CModalLoop::CScope open(RejectActiveModalDialog);
+    if (CModalLoop::EndRequested())
+        return false;
     CFont initial;
     initial.CreateFontIndirect(&choice.font);
     bool ok = false;

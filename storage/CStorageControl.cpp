@@ -9,6 +9,7 @@
 #include "pages/settings/records/FileNamePrefix.h"
 #include "platform/CPrompt.h"
 #include "platform/CStringTable.h"
+#include "platform/CodePage1252.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -204,6 +205,7 @@ bool CStorageControl::OpenMeasuredValueFiles(int mode, bool wantNames, int* ownI
     m_bStorageDone = false;
     m_bThreadRan = false;
     m_bWriteFailed = false;
+    m_bRowsOnlyInMemory = false;
     EndRecovery(false);
     if (!m_storageHost.IsStorageAvailable())
         return true; // nothing to store into yet
@@ -389,6 +391,8 @@ bool CStorageControl::CloseStorageFile(CStorageFile& file, bool& open, bool shor
             unlink(m_strManualTempPath.GetString());
             ReportWriteFailure(m_strMeasuredValuesPath, error, CString());
         }
+        else
+            m_bRowsOnlyInMemory = false;
     }
     return ok;
 }
@@ -423,6 +427,9 @@ bool CStorageControl::CloseStorageFiles()
             m_bWriteFailed = true;
         }
         const CString kept = EndRecovery(ok);
+        // The rows that could not be stored are only in the diagram now, unless the recovery file
+        // took them all.
+        m_bRowsOnlyInMemory = !ok && (kept.IsEmpty() || m_bRecoveryFailed);
         if (!ok)
             ReportWriteFailure(m_fileMeasuredValues.Path(), error, kept);
     }
@@ -747,7 +754,10 @@ void CStorageControl::OnConvertFileCount()
 {
     if (m_pConvertFile)
         m_pConvertFile->m_bBusy = true;
-    if (m_bStoredByUser || !m_bConverting)
+    // The end writes the rows itself; a count still queued from the last run, handled after the
+    // next start opened its files and before its first sample, would store the old points into
+    // them and close them.
+    if (m_bStoredByUser || (!m_bConverting && m_bEndWaitsForRows))
         ConvertSamplesToCsv();
 }
 
@@ -817,6 +827,8 @@ bool CStorageControl::WriteRecoveryRows(int most)
     const CCsvRowComposer composer(m_format, *settings.m_psMeasureAdjust, showUnit, 1);
     CString text;
     bool waiting = false;
+    const int rowsBefore = m_iRecoveryRows;
+    const int64_t sizeBefore = m_fileRecovery.Size();
     m_storageHost.WithStorageCurves(
         [&](const ICurveSource& curves)
         {
@@ -834,9 +846,29 @@ bool CStorageControl::WriteRecoveryRows(int most)
     {
         m_bRecoveryFailed = true;
         m_storageHost.SetRecoveryTimer(0);
+        KeepWholeRecoveryRows(text, rowsBefore, sizeBefore);
         return false;
     }
     return waiting;
+}
+
+void CStorageControl::KeepWholeRecoveryRows(const CString& text, int rowsBefore, int64_t sizeBefore)
+{
+    // The disk took part of the rows: the file keeps the whole ones, and its count says so.
+    const int64_t taken = std::max<int64_t>(0, m_fileRecovery.Size() - sizeBefore);
+    const std::string bytes = FileBytesOf(text.str());
+    const std::string& lineEnd = m_format.m_strEndOfLine.str();
+    int rows = 0;
+    size_t kept = 0;
+    if (!lineEnd.empty())
+        for (size_t at = bytes.find(lineEnd); at != std::string::npos && at + lineEnd.size() <= size_t(taken);
+             at = bytes.find(lineEnd, at + lineEnd.size()))
+        {
+            ++rows;
+            kept = at + lineEnd.size();
+        }
+    m_iRecoveryRows = rowsBefore + rows;
+    m_fileRecovery.Truncate(sizeBefore + static_cast<int64_t>(kept));
 }
 
 CString CStorageControl::EndRecovery(bool targetComplete)
@@ -852,10 +884,12 @@ CString CStorageControl::EndRecovery(bool targetComplete)
         m_fileRecovery.Discard();
         return CString();
     }
-    // A recovery file that missed rows, or lost its name, is not offered: it would pass for the
-    // measurement.
-    const bool complete = m_fileRecovery.Close() && !m_bRecoveryFailed;
-    if (!complete)
+    // The target is not complete: the rows the recovery file holds may be all that is on disk,
+    // so it stays, whole or not; the message says how many rows it has. One that lost its name
+    // with its folder cannot be named, one without a row is of no use.
+    if (!m_fileRecovery.Close() && m_fileRecovery.LastError() == ENOENT)
+        return CString();
+    if (m_iRecoveryRows == 0)
     {
         unlink(path.GetString());
         return CString();

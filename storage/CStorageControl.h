@@ -90,6 +90,9 @@ public:
     void OnStorageSlice();
     // The end write still has rows to write: the measurement has not ended yet.
     bool IsWritingRows() const { return m_pRowWrite != nullptr; }
+    // The end could not store every row in a file: some are only in the diagram, for Save
+    // Measvalue.
+    bool HasRowsOnlyInMemory() const { return m_bRowsOnlyInMemory && m_bDataAvailable; }
     void WriteCsvRowsMeasurandX() { WriteCsvRows(); }
     void WriteCsvRowsTimeX() { WriteCsvRows(); }
     bool WriteIoNioResults(CStorageFile& file);
@@ -102,6 +105,8 @@ public:
     void OnRecoveryTimer();
     // Appends up to most waiting rows to the recovery file; true when rows are still waiting.
     bool WriteRecoveryRows(int most);
+    // After a write the disk took only part of: cuts a half-written row and counts the whole ones.
+    void KeepWholeRecoveryRows(const CString& text, int rowsBefore, int64_t sizeBefore);
     CString RecoveryPathOf(const CString& indexedName) const { return indexedName + ".csv.partial"; }
 
     // ---- state ----
@@ -158,8 +163,8 @@ private:
     // Tells once of the recovery files that runs which did not end left in folder.
     void OfferRecoveryFiles(const CString& folder);
     void StartRecovery();
-    // Stops the recovery file: deleted when the target is complete or the recovery file is not,
-    // else kept; returns its path when kept.
+    // Stops the recovery file: deleted when the target is complete, else kept with the rows it
+    // holds; returns its path when kept.
     CString EndRecovery(bool targetComplete);
 
     IStorageControlHost& m_storageHost;
@@ -180,6 +185,7 @@ private:
     int m_iRecoveryRows = 0;
     bool m_bRecoveryCatchingUp = false;
     bool m_bRecoveryFailed = false;
+    bool m_bRowsOnlyInMemory = false;
     // The end write under way, and whether the measurement's end waits for it.
     std::unique_ptr<CRowWrite> m_pRowWrite;
     bool m_bEndWaitsForRows = false;

@@ -3,6 +3,7 @@
 #include "platform/CodePage1252.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -65,7 +66,27 @@ CStorageFile::OpenResult CStorageFile::Open(const CString& path, bool exclusive,
         return OPEN_FAILED;
     }
     m_fd = fd;
+    const std::string& p = path.str();
+    const size_t slash = p.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".")
+                               : slash == 0               ? "/"
+                                                          : p.substr(0, slash);
+    m_dirFd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     return OPEN_OK;
+}
+
+const char* CStorageFile::BaseName() const
+{
+    const char* path = m_strPath.GetString();
+    const char* slash = strrchr(path, '/');
+    return slash ? slash + 1 : path;
+}
+
+void CStorageFile::CloseFolder()
+{
+    if (m_dirFd >= 0)
+        close(m_dirFd);
+    m_dirFd = -1;
 }
 
 bool CStorageFile::Write(const char* data, size_t length)
@@ -113,18 +134,27 @@ bool CStorageFile::Close()
     struct stat named
     {
     };
+    // It is looked for in its folder, wherever that folder has gone: a renamed folder still holds
+    // it complete.
+    const int lookup =
+        m_dirFd >= 0 ? fstatat(m_dirFd, BaseName(), &named, 0) : stat(m_strPath.GetString(), &named);
     if (m_iError == 0 && fstat(fd, &opened) == 0 &&
-        (opened.st_nlink == 0 || stat(m_strPath.GetString(), &named) != 0 || named.st_ino != opened.st_ino ||
+        (opened.st_nlink == 0 || lookup != 0 || named.st_ino != opened.st_ino ||
          named.st_dev != opened.st_dev))
         m_iError = ENOENT;
     if (close(fd) != 0 && m_iError == 0)
         m_iError = errno;
+    CloseFolder();
     return m_iError == 0;
 }
 
 void CStorageFile::Discard()
 {
-    unlink(m_strPath.GetString());
+    if (m_dirFd >= 0)
+        unlinkat(m_dirFd, BaseName(), 0);
+    else
+        unlink(m_strPath.GetString());
+    CloseFolder();
     if (m_fd < 0)
         return;
     const int fd = m_fd;
@@ -147,6 +177,11 @@ int64_t CStorageFile::Size() const
     if (m_fd < 0 || fstat(m_fd, &st) != 0)
         return -1;
     return static_cast<int64_t>(st.st_size);
+}
+
+bool CStorageFile::Truncate(int64_t size)
+{
+    return m_fd >= 0 && ftruncate(m_fd, static_cast<off_t>(size)) == 0;
 }
 
 bool CStorageFile::Sync()

@@ -33,13 +33,17 @@ public:
     // A text goes to the file in code page 1252, as the programs reading these files expect.
     bool Write(const CString& text);
     // Closes; false when a write or the close itself failed, or the file no longer stands under
-    // its name (ENOENT). Without an open file: true.
+    // its name in its folder (ENOENT): a folder renamed meanwhile still holds it under its name,
+    // one deleted does not. Without an open file: true.
     bool Close();
-    // Removes the file: its name goes at once, its space when a thread of its own has closed it
-    // (the system gives a long file's blocks back slowly).
+    // Removes the file from its folder, also where that folder has moved meanwhile: its name goes
+    // at once, its space when a thread of its own has closed it (the system gives a long file's
+    // blocks back slowly).
     void Discard();
     // Size on disk; -1 without an open file.
     int64_t Size() const;
+    // Cuts the open file to size bytes (a row a failed write left half written).
+    bool Truncate(int64_t size);
     // Flushes to the disk.
     bool Sync();
     const CString& Path() const { return m_strPath; }
@@ -53,7 +57,13 @@ public:
     static CString OfficeLockFileOf(const CString& path);
 
 private:
+    // The open file's name inside its folder, and the folder itself, which keeps it when the
+    // folder is renamed.
+    const char* BaseName() const;
+    void CloseFolder();
+
     int m_fd = -1;
+    int m_dirFd = -1;
     int m_iError = 0;
     CString m_strPath;
 };

@@ -306,12 +306,16 @@ void CMainFrame::ShowMessage(const CString& text, UINT flags)
 
 LRESULT CMainFrame::OnShowMessages(WPARAM, LPARAM)
 {
-    while (!m_messages.empty())
+    while (!m_messages.empty() && !m_bTerminating)
     {
         const auto [text, flags] = m_messages.front();
         m_messages.pop_front();
         m_services.prompt.MessageBox(text, RawText(57344), flags);
     }
+    // The program is ending on a signal, perhaps one that came while a box was open: nobody is
+    // there to answer the rest.
+    if (m_bTerminating)
+        LogMessagesDue();
     return 0;
 }
 

@@ -186,6 +186,9 @@ public:
 
     // ---- closing, keys, window position and size, cursor ----
     void OnClose() override;
+    // SIGTERM, SIGHUP or SIGINT: the open boxes end, and the program closes as a close would,
+    // without asking.
+    void OnTerminationSignal();
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     BOOL PreTranslateMessage(MSG* msg) override;
     // Also the pages' way to the frame's shortcut keys.
@@ -716,6 +719,10 @@ public:
     BYTE m_bCloseWhileWaiting = 0;
     // The close is being carried out: late port blocks, storage events and timers reach no page.
     BYTE m_bClosing = 0;
+    // A close came while a modal loop was open; it comes back once none is.
+    BYTE m_bCloseAfterModal = 0;
+    // A termination signal asked for the close: nobody is there to answer a box.
+    BYTE m_bTerminating = 0;
     // The printer of the printout being made: its quality in dots per inch and its device name.
     int m_iPrintQuality = 0;
     CString m_strPrinterName;
@@ -761,6 +768,13 @@ private:
     const CMessageMap* CloseMessageMap() const;
     // Ends the program's side of the run and destroys the window.
     void CloseNow();
+    // Messages still due are shown first (true: the close comes back after them); at a
+    // termination signal they go to the log instead.
+    bool MessagesBeforeClose();
+    void LogMessagesDue();
+    // The end of a measurement that a close waited for left rows only in memory: close anyway,
+    // or stay for Save Measvalue.
+    void AskCloseOverRowsOnlyInMemory();
     void RunStartUp();
     void CheckStoredRecords();
     CWnd* BarOfDisplay(int index);

@@ -8,9 +8,11 @@
 #include "pages/settings/records/MeasureDgrmStruct.h"
 #include "platform/CClipboard.h"
 #include "platform/CEdit.h"
+#include "platform/CModalLoop.h"
 #include "platform/CPrompt.h"
 #include "platform/CRichEditCtrl.h"
 #include "platform/CStringTable.h"
+#include "platform/CTrace.h"
 #include "ports/CPortManGui.h"
 #include "ports/PortDefs.h"
 #include "protocol/CThreadMsgDamagedPort.h"
@@ -64,6 +66,26 @@ void CMainFrame::OnClose()
 {
     if (m_bClosing)
         return;
+    // A message box or dialog still open returns into code that uses this window: the close
+    // comes back once none is open.
+    if (CModalLoop::Depth() > 0)
+    {
+        if (!m_bCloseAfterModal)
+        {
+            m_bCloseAfterModal = 1;
+            const HWND frame = GetSafeHwnd();
+            CModalLoop::WhenNoneOpen(
+                [this, frame]
+                {
+                    if (CMessageQueue::FromHandle(frame) != this)
+                        return;
+                    m_bCloseAfterModal = 0;
+                    ::PostMessage(frame, WM_CLOSE, 0, 0);
+                });
+        }
+        return;
+    }
+    m_bCloseAfterModal = 0;
     // While the sensor is being initialised or restarted the window stays.
     if (!ZM_IsNotInitialising())
         return;
@@ -82,14 +104,23 @@ void CMainFrame::OnClose()
     }
     if (m_bClosePendingStream || m_bClosePendingPolled)
     {
-        if (m_bCloseReady)
-            CloseNow();
+        if (!m_bCloseReady || MessagesBeforeClose())
+            return;
+        // The end could not store every row: the close the user asked for before that would
+        // lose them.
+        if (!m_bTerminating && HasRowsOnlyInMemory())
+        {
+            AskCloseOverRowsOnlyInMemory();
+            return;
+        }
+        CloseNow();
         return;
     }
     COM_ApplySampleRate();
     if (!IsMeasurementActive())
     {
-        CloseNow();
+        if (!MessagesBeforeClose())
+            CloseNow();
         return;
     }
     if (m_bSOSM)
@@ -101,6 +132,49 @@ void CMainFrame::OnClose()
     if (run && run->bMeasuring)
         if (auto* page = dynamic_cast<IMeasureDiagramPage*>(m_sPointer.pDlgMeasureDiagram))
             page->OnBnClickedButtonMeasureStop();
+}
+
+bool CMainFrame::MessagesBeforeClose()
+{
+    if (m_messages.empty())
+        return false;
+    if (m_bTerminating)
+    {
+        LogMessagesDue();
+        return false;
+    }
+    // Every message due is shown before the window goes; the close follows them.
+    PostMessage(WM_FRAME_SHOW_MESSAGES);
+    PostMessage(WM_CLOSE);
+    return true;
+}
+
+void CMainFrame::LogMessagesDue()
+{
+    // Nobody is there to read them: the log keeps them, with the files they name.
+    for (const auto& [text, flags] : m_messages)
+        Trace(TraceLevel::Error, "%s", text.GetString());
+    m_messages.clear();
+}
+
+void CMainFrame::AskCloseOverRowsOnlyInMemory()
+{
+    m_bClosePendingStream = 0;
+    m_bClosePendingPolled = 0;
+    m_bCloseReady = 0;
+    const int answer = m_services.prompt.MessageBox(LangText(5393, m_iLanguageOffset), RawText(57344),
+                                                    MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
+    // A termination signal meanwhile closes anyway, through its own close.
+    if (answer == IDYES && !m_bTerminating)
+        PostMessage(WM_CLOSE);
+}
+
+void CMainFrame::OnTerminationSignal()
+{
+    m_bTerminating = 1;
+    // The open boxes and dialogs end as if cancelled; the close waits for the last of them.
+    CModalLoop::EndAll();
+    PostMessage(WM_CLOSE);
 }
 
 void CMainFrame::CloseNow()

@@ -36,8 +36,10 @@ const CFrameServices& CTormedaApp::GetServices()
 
 void CTormedaApp::OnTerminationSignal(int)
 {
-    if (CWnd* frame = AfxGetMainWnd())
-        frame->PostMessage(WM_CLOSE);
+    if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd()))
+        frame->OnTerminationSignal();
+    else if (CWnd* wnd = AfxGetMainWnd())
+        wnd->PostMessage(WM_CLOSE);
     else
         QCoreApplication::quit();
 }

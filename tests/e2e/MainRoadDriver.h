@@ -469,4 +469,24 @@ void PressStart(CMainFrame& frame)
     ASSERT_TRUE(PumpUntil([&] { return Measuring(frame); }, 3000));
 }
 
+// The measurement settings' stop after a number of values, typed in as the user does.
+void SetCountStop(CMainFrame& frame, const char* count)
+{
+    frame.ShowPage(IDD_DLG_MEASURE_ADJUST);
+    Wait(100);
+    auto* adjust = dynamic_cast<CDlgMeasureAdjust*>(frame.MeasureAdjustPage());
+    ASSERT_NE(adjust, nullptr);
+    ASSERT_TRUE(Pick(adjust->m_cbStopSource, 6)); // number of measurements
+    adjust->OnCbnSelchangeStopSource();
+    Type(adjust->m_edStopCount, count);
+    EXPECT_DOUBLE_EQ(adjust->m_psMeasureAdjust->dStopCount, std::strtod(count, nullptr));
+}
+
+CDlgDocumentation* DocumentationPage(CMainFrame& frame)
+{
+    frame.ShowPage(IDD_DLG_DOCUMENTATION);
+    Wait(100);
+    return dynamic_cast<CDlgDocumentation*>(frame.m_sPointer.pDlgDocumentation);
+}
+
 } // namespace e2e

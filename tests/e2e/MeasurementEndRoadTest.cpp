@@ -20,19 +20,6 @@ std::vector<std::string> ValueFiles(const std::string& folder)
     return values;
 }
 
-// The measurement settings' stop after a number of values, typed in as the user does.
-void SetCountStop(CMainFrame& frame, const char* count)
-{
-    frame.ShowPage(IDD_DLG_MEASURE_ADJUST);
-    Wait(100);
-    auto* adjust = dynamic_cast<CDlgMeasureAdjust*>(frame.MeasureAdjustPage());
-    ASSERT_NE(adjust, nullptr);
-    ASSERT_TRUE(Pick(adjust->m_cbStopSource, 6)); // number of measurements
-    adjust->OnCbnSelchangeStopSource();
-    Type(adjust->m_edStopCount, count);
-    EXPECT_DOUBLE_EQ(adjust->m_psMeasureAdjust->dStopCount, std::strtod(count, nullptr));
-}
-
 std::string Bytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -61,12 +48,6 @@ int OtherWindowsOnScreen(CMainFrame& frame)
     return n;
 }
 
-CDlgDocumentation* DocumentationPage(CMainFrame& frame)
-{
-    frame.ShowPage(IDD_DLG_DOCUMENTATION);
-    Wait(100);
-    return dynamic_cast<CDlgDocumentation*>(frame.m_sPointer.pDlgDocumentation);
-}
 } // namespace
 
 // A measurement that the end timer had to stop (the sensor fell silent) leaves out its last row,

@@ -2,7 +2,9 @@
 // goes during a measurement, a disk that is full, names that would leave the folder.
 #include "MainRoadDriver.h"
 
+#include "platform/CModalLoop.h"
 #include "platform/CStringTable.h"
+#include "platform/CTrace.h"
 
 #include <QClipboard>
 #include <cerrno>
@@ -151,8 +153,8 @@ TEST(StorageRoad, TheFolderDeletedInAMeasurementIsToldAndSaveMeasvalueStoresEver
 }
 
 // The disk full during the measurement: the recovery file fills up first and is cut. The message
-// names a recovery file only when it holds every row, and points to Save Measvalue, which does.
-TEST(StorageRoad, ADiskFullInAMeasurementNamesOnlyACompleteRecoveryFile)
+// names it with the whole rows it kept, and points to Save Measvalue, which stores them all.
+TEST(StorageRoad, ADiskFullInAMeasurementNamesTheRecoveryFileWithTheRowsItHolds)
 {
     CUserMachine machine({"--baud", "921600", "--calib", "2", "--mode", "angle"});
     ASSERT_FALSE(machine.tty.empty());
@@ -201,7 +203,8 @@ TEST(StorageRoad, ADiskFullInAMeasurementNamesOnlyACompleteRecoveryFile)
     ASSERT_NE(told, messages.end()) << "the failed write was not told";
     EXPECT_NE(told->find(Text(5386)), std::string::npos) << "Save Measvalue was not pointed to";
     for (const auto& [file, rows] : recoveryRows)
-        EXPECT_EQ(rows, points) << file << " is named but holds " << rows << " of " << points << " rows";
+        EXPECT_NE(told->find(file + "' (" + std::to_string(rows) + " " + Text(5387) + ")"), std::string::npos)
+            << file << " holds " << rows << " rows, not as many as the message says";
     EXPECT_EQ(points, 15001);
     EXPECT_EQ(savedRows, points);
 }
@@ -494,4 +497,242 @@ TEST(StorageRoad, ARecoveryFileLeftByAKilledRunIsOffered)
     for (const auto& m : atSecond)
         ADD_FAILURE() << "at the second measurement: " << m;
     EXPECT_TRUE(std::filesystem::exists(left + ".partial")) << "the recovery file is the user's";
+}
+
+namespace
+{
+// The messages of the end, shown one after the other; each box stays open a while, as a user
+// takes time to read it, and its loop runs whatever comes meanwhile.
+void ReadEachMessageFor(CRecordingPromptService& prompt, int ms)
+{
+    prompt.m_responder = [ms](const CRecordingPromptService::Record&)
+    {
+        Wait(ms);
+        return 0;
+    };
+}
+
+// The value rows of a file: its first row and the end of its rows (an empty line, or the file's end).
+std::pair<size_t, size_t> RowRange(const std::vector<std::string>& lines)
+{
+    size_t first = 0;
+    while (first < lines.size() && lines[first].rfind("#;", 0) != 0)
+        ++first;
+    ++first;
+    size_t end = first;
+    while (end < lines.size() && !lines[end].empty())
+        ++end;
+    return {std::min(first, lines.size()), std::min(end, lines.size())};
+}
+} // namespace
+
+// The storage folder pulled away while the measurement runs, and the window closed before its
+// end: the end's two failures are due. The close waits until both messages have been shown, each
+// in a box that stays open a while; then it asks, as the rows are only in memory, and the user
+// who closes anyway ends the program.
+TEST(StorageRoad, ACloseMeetingTheEndsFailureMessagesWaitsForThemAll)
+{
+    CUserMachine machine({"--baud", "921600", "--calib", "2", "--mode", "angle"});
+    ASSERT_FALSE(machine.tty.empty());
+    const std::string folder = machine.dir.File("measurements");
+    ReadEachMessageFor(machine.prompt, 1500);
+    machine.prompt.QueueAnswer(IDOK);
+    machine.prompt.QueueAnswer(IDOK);
+    machine.prompt.QueueAnswer(IDYES);
+    const int code = machine.Start(
+        [&](CMainFrame& frame)
+        {
+            ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, 30000));
+            SetUpMeasurement(frame, folder, 30, false);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            SetCountStop(frame, "50000");
+            if (::testing::Test::HasFatalFailure())
+                return;
+            PressStart(frame);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            Wait(1000);
+            std::filesystem::remove_all(folder);
+            Wait(1000);
+            frame.PostMessage(WM_CLOSE);
+        });
+    EXPECT_EQ(code, 0);
+    const auto messages = Messages(machine.prompt);
+    for (const auto& m : messages)
+        printf("  message: %s\n", m.c_str());
+    // The value file's and the IO/NIO file's, then the question.
+    ASSERT_EQ(messages.size(), 3u);
+    for (size_t i = 0; i < 2; ++i)
+        EXPECT_EQ(messages[i].find(Text(5348) + " '" + folder + "/"), 0u) << messages[i];
+    EXPECT_NE(messages[0], messages[1]);
+    EXPECT_EQ(messages[2], Text(5393));
+}
+
+// The disk fills while the end writes the rows of a run the user closed (or the system ended).
+// The recovery file keeps the whole rows the disk took and the message names it with their
+// number. A close cannot leave rows that exist only in memory behind without asking: the user who
+// stays stores every row with Save Measvalue. A termination signal cannot ask: the program ends
+// and its log names the files. Every row on disk is a run of the records the sensor sent.
+TEST(StorageRoad, AnEndThatFillsTheDiskUnderAWaitingCloseLosesNoRowUnasked)
+{
+    const struct
+    {
+        const char* name;
+        bool signal;
+    } cases[] = {{"window close", false}, {"SIGTERM", true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CTempDir logDir;
+        const std::string recordLog = logDir.File("records.txt");
+        CUserMachine machine(
+            {"--baud", "921600", "--calib", "2", "--mode", "angle", "--record-log", recordLog});
+        ASSERT_FALSE(machine.tty.empty());
+        const std::string folder = machine.dir.File("measurements");
+        const std::string other = machine.dir.File("elsewhere");
+        std::filesystem::create_directories(other);
+        const std::string saved = other + "/saved.csv";
+        std::vector<std::string> traced;
+        SetTraceSink(
+            [&](TraceLevel level, const CString& line)
+            {
+                if (level == TraceLevel::Error)
+                    traced.push_back(line.str());
+            });
+        int points = 0;
+        long long savedRows = -1;
+        bool stayed = false;
+        std::string target, recovery, targetBytes;
+        std::vector<std::string> targetLines, recoveryLines;
+        {
+            CSmallDisk disk(folder, 1200 * 1024);
+            const int code = machine.Start(
+                [&](CMainFrame& frame)
+                {
+                    ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, 30000));
+                    SetUpMeasurement(frame, folder, 30, false, true);
+                    if (::testing::Test::HasFatalFailure())
+                        return;
+                    CDlgDocumentation* docu = DocumentationPage(frame);
+                    ASSERT_NE(docu, nullptr);
+                    ASSERT_TRUE(Pick(docu->m_cmbIONIOStorage, 0));
+                    SetCountStop(frame, "50000");
+                    if (::testing::Test::HasFatalFailure())
+                        return;
+                    disk.Fill();
+                    PressStart(frame);
+                    if (::testing::Test::HasFatalFailure())
+                        return;
+                    // Closed before the end, which then fills the disk.
+                    Wait(7000);
+                    ASSERT_TRUE(Measuring(frame));
+                    if (c.signal)
+                    {
+                        kill(getpid(), SIGTERM);
+                        return;
+                    }
+                    frame.PostMessage(WM_CLOSE);
+                    // The user answers No and stays.
+                    stayed = PumpUntil([&] { return machine.prompt.CountMessages() >= 2; }, 30000);
+                    Wait(500);
+                    points = frame.DiagramView()->GetPointCount();
+                    if (!stayed || !frame.m_bDataAvailable)
+                        return;
+                    disk.Release();
+                    savedRows = SaveMeasvalueRows(frame, machine, saved, points);
+                });
+            EXPECT_EQ(code, 0);
+            SimRecords(machine.sim); // its record log complete
+            // What the disk holds, read before it goes.
+            const auto values = FilesIn(folder, ".csv");
+            ASSERT_EQ(values.size(), 1u);
+            target = values[0];
+            recovery = target + ".partial";
+            targetLines = Lines(target);
+            recoveryLines = Lines(recovery);
+            std::ifstream in(target, std::ios::binary);
+            targetBytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        SetTraceSink({});
+        const auto messages = Messages(machine.prompt);
+        for (const auto& m : messages)
+            printf("  message: %s\n", m.c_str());
+        for (const auto& t : traced)
+            printf("  log: %s\n", t.c_str());
+        // The one message of the failure, shown or logged.
+        const std::vector<std::string>& told = c.signal ? traced : messages;
+        const auto failed = std::find_if(told.begin(), told.end(),
+                                         [](const std::string& m) { return m.find(Text(5348)) == 0; });
+        ASSERT_NE(failed, told.end()) << "the failure was neither shown nor logged";
+        const std::string& failure = *failed;
+        const std::string named = Text(5348) + " '" + target + "': " + std::strerror(ENOSPC) + "\n" +
+                                  Text(5349) + " '" + recovery + "' (";
+        ASSERT_EQ(failure.find(named), 0u) << failure;
+        const long long recoveryRows = std::atoll(failure.c_str() + named.size());
+        EXPECT_EQ(failure.substr(named.size()),
+                  std::to_string(recoveryRows) + " " + Text(5387) + ")\n" + Text(5386));
+        // What is on disk: the recovery file's whole rows, and the target's rows, each a run of
+        // the records the sensor sent, from the same first record.
+        const auto [rFirst, rEnd] = RowRange(recoveryLines);
+        EXPECT_EQ(static_cast<long long>(rEnd - rFirst), recoveryRows);
+        EXPECT_GT(recoveryRows, 0);
+        const long long fromRecovery = RowsInTheSensorsRecords(recoveryLines, rFirst, rEnd, recordLog);
+        auto [tFirst, tEnd] = RowRange(targetLines);
+        // The disk may have cut the target's last row.
+        if (tEnd > tFirst && !targetBytes.ends_with("\r\n"))
+            --tEnd;
+        if (tEnd > tFirst)
+            EXPECT_EQ(RowsInTheSensorsRecords(targetLines, tFirst, tEnd, recordLog), fromRecovery);
+        if (c.signal)
+        {
+            EXPECT_TRUE(messages.empty()) << "a box was shown where nobody could answer it";
+            continue;
+        }
+        // Shown first the failure, then the question, answered No.
+        ASSERT_EQ(messages.size(), 2u);
+        EXPECT_EQ(messages[1], Text(5393));
+        EXPECT_TRUE(stayed);
+        EXPECT_GT(points, recoveryRows);
+        EXPECT_EQ(savedRows, points);
+        const auto savedLines = Lines(saved);
+        const auto [sFirst, sEnd] = RowRange(savedLines);
+        EXPECT_EQ(RowsInTheSensorsRecords(savedLines, sFirst, sEnd, recordLog), fromRecovery);
+    }
+}
+
+// A termination signal while a message is open and another is due: the open box ends as if
+// answered, the one due goes to the log, and the program ends.
+TEST(StorageRoad, ASignalDuringAMessageEndsItAndLogsTheRest)
+{
+    CUserMachine machine({"--baud", "921600", "--calib", "2", "--mode", "angle"});
+    ASSERT_FALSE(machine.tty.empty());
+    std::vector<std::string> traced;
+    SetTraceSink(
+        [&](TraceLevel level, const CString& line)
+        {
+            if (level == TraceLevel::Error)
+                traced.push_back(line.str());
+        });
+    bool ended = false;
+    machine.prompt.m_responder = [&](const CRecordingPromptService::Record&)
+    {
+        // The user does not answer; the system shuts down.
+        kill(getpid(), SIGTERM);
+        ended = PumpUntil([] { return CModalLoop::EndRequested(); }, 10000);
+        return 0;
+    };
+    const int code = machine.Start(
+        [&](CMainFrame& frame)
+        {
+            ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, 30000));
+            frame.ShowMessage("first", MB_OK);
+            frame.ShowMessage("second", MB_OK);
+        });
+    SetTraceSink({});
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(ended) << "the open box was not ended";
+    const auto messages = Messages(machine.prompt);
+    EXPECT_EQ(messages, std::vector<std::string>{"first"});
+    EXPECT_NE(std::find(traced.begin(), traced.end(), "second"), traced.end()) << "the message due was lost";
 }

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -363,8 +364,9 @@ TEST_F(StorageControl, ManualSaveThatCannotWriteKeepsTheOldFile)
     EXPECT_EQ(m_host.m_busy, 0);
 }
 
-// The same limit cuts the recovery file: it is not offered, Save Measvalue is.
-TEST_F(StorageControl, FailingRowWriteKeepsTheDataForASaveButNoCutRecoveryFile)
+// The same limit cuts the recovery file: it keeps its whole rows and is named with their number;
+// Save Measvalue still stores them all, and then no row is only in memory any more.
+TEST_F(StorageControl, FailingRowWriteKeepsTheDataForASaveAndTheWholeRowsOfTheRecoveryFile)
 {
     Modes(2, 0);
     const std::string target = D() + "/TAB" + kStamp + ".csv";
@@ -381,20 +383,26 @@ TEST_F(StorageControl, FailingRowWriteKeepsTheDataForASaveButNoCutRecoveryFile)
         setrlimit(RLIMIT_FSIZE, &limit);
         Measure(1500, true); // a trigger waits: the data would go without the failure
         setrlimit(RLIMIT_FSIZE, &old);
-        ok = ok && m_host.m_messages.size() == 1 && m_host.m_messages[0].find(target) != std::string::npos &&
-             m_host.m_messages[0].find(".partial") == std::string::npos &&
-             m_host.m_messages[0].find(LangText(5386, 0).str()) != std::string::npos &&
-             m_ctl.m_bDataAvailable;
+        const std::string said = m_host.m_messages.empty() ? std::string() : m_host.m_messages[0];
+        const std::string named = target + ".partial' (";
+        const size_t at = said.find(named);
+        const int rows = at == std::string::npos ? -1 : std::atoi(said.c_str() + at + named.size());
+        ok =
+            ok && m_host.m_messages.size() == 1 && said.find(target + "'") != std::string::npos && rows > 0 &&
+            rows < 1500 && said.find(LangText(5386, 0).str()) != std::string::npos &&
+            m_ctl.m_bDataAvailable && m_ctl.HasRowsOnlyInMemory() &&
+            ReadFile(target + ".partial") == FileBytesOf(m_host.m_docu.m_strKeptHeader.str() + Rows(rows, 1));
         m_host.m_prompt.QueuePath(saved.c_str());
         m_ctl.OnFileSaveMeasuredValues();
         ok = ok && ReadFile(saved) == FileBytesOf(m_host.m_docu.m_strKeptHeader.str() + Rows(1500, 1500) +
                                                   m_host.m_docu.BuildCsvEndLines().str());
+        ok = ok && !m_ctl.HasRowsOnlyInMemory();
         _exit(ok ? 0 : 1);
     }
     int status = 0;
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_FALSE(fs::exists(target + ".partial"));
+    EXPECT_TRUE(fs::exists(target + ".partial"));
     EXPECT_LE(fs::file_size(target), 20000u);
 }
 
@@ -554,6 +562,28 @@ TEST_F(StorageControl, PostedEndWriteEndsTheMeasurementAfterItsLastSlice)
         EXPECT_EQ(m_host.Count(step), 1) << step;
     EXPECT_EQ(m_host.m_calls.back(), "end stored");
     EXPECT_TRUE(m_host.m_messages.empty());
+}
+
+// A count the pacing thread posted in the last run, handled after the next start opened its files
+// but before its first sample, writes nothing into them and leaves them open.
+TEST_F(StorageControl, AStaleCountLeavesTheNextRunsFilesOpen)
+{
+    Modes(1, 0);
+    const std::string target = D() + "/TAB.csv";
+    ASSERT_TRUE(m_ctl.OpenMeasuredValueFiles(0));
+    Measure(300);
+    const auto first = fs::file_size(target);
+    ASSERT_TRUE(m_ctl.OpenMeasuredValueFiles(0));
+    const auto opened = fs::file_size(target);
+    m_ctl.OnConvertFileCount();
+    EXPECT_TRUE(m_ctl.m_bMeasuredValuesOpen);
+    EXPECT_FALSE(m_ctl.m_bStorageDone);
+    EXPECT_EQ(fs::file_size(target), opened) << "the last run's rows went into the new one";
+    Measure(200);
+    const std::string header = m_host.m_docu.m_strKeptHeader.str();
+    const std::string all = ReadFile(target);
+    EXPECT_EQ(all.substr(first),
+              FileBytesOf(header + Rows(200, 200) + m_host.m_docu.BuildCsvEndLines().str()));
 }
 
 TEST_F(StorageControl, ClosePendingPostsCloseOnceTheFilesAreComplete)
@@ -737,6 +767,41 @@ TEST_F(StorageControl, SaveByHandProposesTheConfiguredFolderAndAName)
         ASSERT_EQ(m_host.m_prompt.m_fileRequests.size(), 1u);
         EXPECT_EQ(m_host.m_prompt.m_fileRequests[0].initialDir.str(), c.folder);
         EXPECT_EQ(m_host.m_prompt.m_fileRequests[0].fileName.str(), c.name);
+    }
+}
+
+// A file whose folder is renamed while it is open still stands under its name there: it closes
+// complete, and a discard removes it there. One whose folder is deleted is lost.
+TEST(StorageFile, AFolderRenamedMeanwhileStillHoldsTheFile)
+{
+    CTempDir dir;
+    const struct
+    {
+        const char* name;
+        bool deleted;
+    } cases[] = {{"renamed", false}, {"deleted", true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string folder = dir.File(std::string("run-") + c.name);
+        const std::string moved = folder + "-moved";
+        fs::create_directories(folder);
+        CStorageFile file, partial;
+        ASSERT_EQ(file.Open((folder + "/TAB.csv").c_str(), true), CStorageFile::OPEN_OK);
+        ASSERT_EQ(partial.Open((folder + "/TAB.csv.partial").c_str(), false, true), CStorageFile::OPEN_OK);
+        if (c.deleted)
+            fs::remove_all(folder);
+        else
+            fs::rename(folder, moved);
+        EXPECT_TRUE(file.Write(CString("rows\r\n")));
+        EXPECT_EQ(file.Close(), !c.deleted);
+        EXPECT_EQ(file.LastError(), c.deleted ? ENOENT : 0);
+        partial.Discard();
+        if (!c.deleted)
+        {
+            EXPECT_EQ(ReadFile(moved + "/TAB.csv"), "rows\r\n");
+            EXPECT_FALSE(fs::exists(moved + "/TAB.csv.partial")) << "the recovery file stayed";
+        }
     }
 }
 
