@@ -634,10 +634,15 @@ TEST(StorageRoad, AnEndThatFillsTheDiskUnderAWaitingCloseLosesNoRowUnasked)
                     }
                     frame.PostMessage(WM_CLOSE);
                     // The user answers No and stays.
-                    stayed = PumpUntil([&] { return machine.prompt.CountMessages() >= 2; }, 30000);
+                    stayed =
+                        PumpUntil([&] { return machine.prompt.CountMessages() >= 2 || !AfxGetMainWnd(); },
+                                  30000) &&
+                        AfxGetMainWnd();
                     Wait(500);
+                    if (!stayed || !AfxGetMainWnd())
+                        return;
                     points = frame.DiagramView()->GetPointCount();
-                    if (!stayed || !frame.m_bDataAvailable)
+                    if (!frame.m_bDataAvailable)
                         return;
                     disk.Release();
                     savedRows = SaveMeasvalueRows(frame, machine, saved, points);
