@@ -14,6 +14,7 @@
 #include "ports/PortDefs.h"
 
 #include <cstring>
+#include <span>
 
 namespace
 {
@@ -57,6 +58,30 @@ void TreeCtrlStruct::FromBytes(const uint8_t* in)
     uCheckSize = GetWord(in + 92);
     uCheckSum1 = GetWord(in + 96);
     uCheckSum2 = GetWord(in + 100);
+}
+
+bool TreeCtrlStruct::MatchKindOfMeasurement(bool angle)
+{
+    const auto chosen = [](int state) { return state == 0 || state == 1; };
+    int* state = CheckState;
+    int* prev = PrevCheckStateWasOn;
+    if (angle ? chosen(state[1]) && state[2] == 2 && state[3] == 2
+              : state[1] == 2 && chosen(state[2]) && chosen(state[3]))
+        return false;
+    static constexpr int kAngle[] = {1};
+    static constexpr int kSpeedPower[] = {2, 3};
+    // As a switch of the kind does: the displays of the other kind keep the user's choice for a
+    // later switch back, those of this kind get theirs back (shown when there is none).
+    for (int index : angle ? std::span<const int>(kSpeedPower) : std::span<const int>(kAngle))
+    {
+        if (chosen(state[index]))
+            prev[index] = state[index];
+        state[index] = 2;
+    }
+    for (int index : angle ? std::span<const int>(kAngle) : std::span<const int>(kSpeedPower))
+        if (!chosen(state[index]))
+            state[index] = chosen(prev[index]) ? prev[index] : 1;
+    return true;
 }
 
 // ---- CLiveWindowSlot ----
@@ -226,6 +251,10 @@ void CMainFrame::RunStartUp()
     }
     LoadPortSettings();
     RelabelMenu(1);
+    // The view states go with the layout, which a reset of the views deletes, while the kind of
+    // measurement stays: the displays and the tree follow the stored kind from the first page on.
+    if (const MeasureAdjustStruct* s = GetMeasureAdjust())
+        m_pTreeCtrlStruct->MatchKindOfMeasurement(s->bAngleOn != 0);
     ShowPage(0);
     LayoutPages();
     m_bStartUpPending = 0;

@@ -69,6 +69,10 @@ struct TreeCtrlStruct
 
     void ToBytes(uint8_t* out) const;
     void FromBytes(const uint8_t* in);
+    // Brings the display states in line with the kind of measurement (torque and angle, or
+    // torque, speed and power) where they contradict it; states that fit it stay as they are.
+    // True when a state changed.
+    bool MatchKindOfMeasurement(bool angle);
 };
 
 // A window that may go while the frame lives (the calibration message dialogs): the newest

@@ -6,6 +6,7 @@
 #include "pages/settings/records/MeasureAdjustStruct.h"
 #include "pages/settings/records/MeasureDgrmStruct.h"
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <vector>
@@ -614,6 +615,51 @@ TEST_F(FrameValuesTest, ViewsFollowTheKindAndEndTheirWaitCursor)
     EXPECT_EQ(state[2], 1) << "the states remembered before come back";
     EXPECT_EQ(state[3], 0);
     EXPECT_EQ(frame->m_bBusyCursor, 0);
+}
+
+// At a start the stored view states meet the stored kind of measurement: states that contradict
+// it (those a reset of the views leaves) are set as a switch of the kind would set them, states
+// that fit it (a display hidden on purpose) stay.
+TEST(TreeStatesOfTheKind, ContradictingStatesAreSetFittingOnesStay)
+{
+    struct Case
+    {
+        const char* name;
+        bool angle;
+        int state[4]; // torque, angle, speed, power
+        int prev[4];
+        int wantState[4];
+        int wantPrev[4];
+        bool changed;
+    } cases[] = {
+        {"reset views, angle kind", true, {1, 2, 1, 1}, {1, 1, 1, 1}, {1, 1, 2, 2}, {1, 1, 1, 1}, true},
+        {"reset views, speed kind", false, {1, 2, 1, 1}, {1, 1, 1, 1}, {1, 2, 1, 1}, {1, 1, 1, 1}, false},
+        {"angle hidden on purpose", true, {1, 0, 2, 2}, {1, 1, 0, 1}, {1, 0, 2, 2}, {1, 1, 0, 1}, false},
+        {"speed hidden on purpose", false, {0, 2, 0, 1}, {1, 0, 1, 1}, {0, 2, 0, 1}, {1, 0, 1, 1}, false},
+        {"a hidden speed is remembered", true, {1, 2, 0, 1}, {1, 0, 1, 1}, {1, 0, 2, 2}, {1, 0, 0, 1}, true},
+        {"angle states, speed kind", false, {1, 0, 2, 2}, {1, 1, 0, 1}, {1, 2, 0, 1}, {1, 0, 0, 1}, true},
+        {"power still available", true, {1, 1, 2, 1}, {1, 1, 0, 1}, {1, 1, 2, 2}, {1, 1, 0, 1}, true},
+        {"all unavailable", false, {1, 2, 2, 2}, {1, 1, 1, 0}, {1, 2, 1, 0}, {1, 1, 1, 0}, true},
+        {"states out of range", true, {1, 7, -1, 2}, {1, 9, 1, 1}, {1, 1, 2, 2}, {1, 9, 1, 1}, true},
+    };
+    for (const Case& c : cases)
+    {
+        TreeCtrlStruct t;
+        t.CheckState[4] = 0; // the lamp, the diagram and the bars are no display of a kind
+        t.PrevCheckStateWasOn[6] = 0;
+        std::copy(std::begin(c.state), std::end(c.state), t.CheckState);
+        std::copy(std::begin(c.prev), std::end(c.prev), t.PrevCheckStateWasOn);
+        const TreeCtrlStruct before = t;
+        EXPECT_EQ(t.MatchKindOfMeasurement(c.angle), c.changed) << c.name;
+        for (int i = 0; i < 8; ++i)
+        {
+            EXPECT_EQ(t.CheckState[i], i < 4 ? c.wantState[i] : before.CheckState[i])
+                << c.name << ", state " << i;
+            EXPECT_EQ(t.PrevCheckStateWasOn[i], i < 4 ? c.wantPrev[i] : before.PrevCheckStateWasOn[i])
+                << c.name << ", previous state " << i;
+        }
+        EXPECT_FALSE(t.MatchKindOfMeasurement(c.angle)) << c.name << ": a second call changes nothing";
+    }
 }
 
 // A count stop beyond what an int holds (the edit takes 11 digits) waits for its count: it
