@@ -204,6 +204,22 @@ double ThreadCpuMs()
     return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
+// Work of the calling thread's own for ms of its processor time, as a slow handler would do.
+void HoldThread(int ms)
+{
+    const double until = ThreadCpuMs() + ms;
+    while (ThreadCpuMs() < until)
+    {
+    }
+}
+
+// A turn of the GUI thread that is a stall: held by its own work, or waiting far beyond the
+// limit; a turn stretched only by a busy machine's other processes is neither.
+bool IsStall(long long tookMs, double cpuMs)
+{
+    return tookMs > StallLimitMs() && (cpuMs > StallLimitMs() || tookMs > StallLimitMs() * 5);
+}
+
 class CSequencePlayer
 {
 public:
@@ -226,6 +242,8 @@ public:
     {
         if (m_machine.tty.empty())
             return Fail("start", "the simulated sensor did not start");
+        CFirstPaintWatch firstPaint(*this);
+        qApp->installEventFilter(&firstPaint);
         std::thread watchdog([this] { Watch(); });
         while (m_failure.empty() && (m_next < m_steps.size() || m_starts == 0))
             PlayOneStart();
@@ -237,6 +255,38 @@ public:
     }
 
 private:
+    // Tells the frame's first paint of a start: the first showing of the window and its pages,
+    // which the stall invariant leaves to start-up. TORMEDA_SEQUENCE_HOLD_FIRST_PAINT_MS makes it
+    // that much longer, as a loaded machine does.
+    class CFirstPaintWatch : public QObject
+    {
+    public:
+        explicit CFirstPaintWatch(CSequencePlayer& player) : m_player(player) {}
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            if (e->type() != QEvent::Paint || m_player.m_framePainted || !m_player.m_frame)
+                return false;
+            QWidget* frame = static_cast<CFrameWnd*>(m_player.m_frame)->Host();
+            auto* w = qobject_cast<QWidget*>(o);
+            if (!frame || !w || w->window() != frame->window())
+                return false;
+            m_player.m_framePainted = true;
+            if (const char* hold = getenv("TORMEDA_SEQUENCE_HOLD_FIRST_PAINT_MS"))
+                HoldThread(std::atoi(hold));
+            return false;
+        }
+
+    private:
+        CSequencePlayer& m_player;
+    };
+
+    // Ready for the user: connected, the start-up dialog closed, the frame shown and painted.
+    bool ReadyForUser(CMainFrame& frame)
+    {
+        CDlgStartUp* startUp = frame.StartUpDialog();
+        return m_framePainted && Connected(frame) && !(startUp && startUp->IsWindowVisible());
+    }
+
     std::string Fail(const std::string& invariant, const std::string& what)
     {
         if (m_failure.empty())
@@ -282,6 +332,10 @@ private:
         {
             if (Clock::now() > end)
                 return false;
+            // Judged from the user's first step on, as it stood when the turn began; the turn of
+            // the frame's first paint is start-up work wherever it falls (a sensor found late).
+            const bool judged = m_judgeStalls;
+            const bool paintedBefore = m_framePainted;
             const auto before = Clock::now();
             const double cpuBefore = ThreadCpuMs();
             QApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -289,10 +343,7 @@ private:
                 std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - before).count();
             const double cpu = ThreadCpuMs() - cpuBefore;
             ++m_progress;
-            // Held by its own work, or waiting far beyond the limit: a turn stretched only by a busy
-            // machine's other processes is neither.
-            if (took > StallLimitMs() && (cpu > StallLimitMs() || took > StallLimitMs() * 5) &&
-                Clock::now() > m_stallChecksFrom)
+            if (judged && paintedBefore == m_framePainted && IsStall(took, cpu))
                 Fail("stall", "the GUI thread was held " + std::to_string(took) + " ms (" +
                                   std::to_string(static_cast<long long>(cpu)) + " ms of its own work)");
             Observe();
@@ -369,19 +420,22 @@ private:
             [&](CMainFrame& frame)
             {
                 m_frame = &frame;
-                m_stallChecksFrom = Clock::now() + std::chrono::seconds(3);
+                m_framePainted = false;
+                // Start-up is not judged: the user acts once the program is ready (or given up on).
+                m_judgeStalls = false;
                 // Corrupt or lost frames may keep the sensor from being found at all.
                 const bool sensorAnswers = !m_lineGone && !m_silent && !m_wireFault;
-                if (!Pump(sensorAnswers ? 60000 : 5000, [&] { return Connected(frame); }) && sensorAnswers)
+                if (!Pump(sensorAnswers ? 60000 : 5000, [&] { return ReadyForUser(frame); }) && sensorAnswers)
                 {
-                    Fail("connection", "the program did not find the sensor");
+                    Fail("connection", Connected(frame) ? "the program found the sensor but its window "
+                                                          "was not shown or the start-up dialog not closed"
+                                                        : "the program did not find the sensor");
                     return;
                 }
                 if (first)
                 {
-                    // The driver's own set-up is no step of the user's: the first showing of the
-                    // pages it visits may take a busy machine's time.
-                    m_stallChecksFrom = Clock::time_point::max();
+                    // The driver's own set-up is no step of the user's and is not judged either:
+                    // the first showing of the pages it visits may take a busy machine's time.
                     // Units of the user's own, which a connection leaves as they are.
                     if (CDlgMeasureAdjust* adjust = AdjustPage(frame);
                         adjust && adjust->m_chkAutoUnit.GetCheck() == BST_CHECKED)
@@ -393,10 +447,11 @@ private:
                         return;
                     }
                     m_expectedLanguage = frame.m_iLanguageOffset;
-                    m_stallChecksFrom = Clock::now();
                 }
                 else
                     CheckKept(frame);
+                // The user acts from here, on a program that never got ready (no sensor) too.
+                m_judgeStalls = true;
                 while (m_failure.empty() && m_next < m_steps.size())
                 {
                     const CStep step = CStep::Parse(m_steps[m_next]);
@@ -617,6 +672,12 @@ private:
             SaveDiagram(frame);
         else if (w == "reset")
             ; // refused: played where it may end the program
+        else if (w == "hold")
+        {
+            // Never drawn: the GUI thread held by arg ms of its own work, a stall for the tests.
+            QTimer::singleShot(0, [ms = step.arg] { HoldThread(ms); });
+            Pump(100);
+        }
         else if (w == "tree")
         {
             const int item =
@@ -1007,7 +1068,8 @@ private:
     CMainFrame* m_frame = nullptr;
     std::unique_ptr<QTimer> m_closeGuard;
     int m_starts = 0;
-    Clock::time_point m_stallChecksFrom{};
+    bool m_framePainted = false; // this start's frame has had its first paint
+    bool m_judgeStalls = false;  // this start's turns are judged for stalls
     bool m_silent = false;
     bool m_lineGone = false;
     Clock::time_point m_lineGoneAt{};

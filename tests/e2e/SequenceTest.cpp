@@ -29,6 +29,42 @@ TEST(SequenceChild, PlaysTheStepsItIsGiven)
     EXPECT_EQ(failure, "");
 }
 
+// The stall invariant judges the GUI thread from the moment the program is ready for the user:
+// the first showing of the frame, however long a loaded machine makes it, is start-up; a step
+// that holds the thread fails, and so does one on a program that never got ready (no sensor).
+TEST(SequenceStall, JudgesTheGuiThreadFromReadinessOn)
+{
+    const std::string hold = std::to_string(StallLimitMs() * 3);
+    struct Case
+    {
+        const char* name;
+        bool holdFirstPaint;
+        std::string steps;
+        bool fails;
+        size_t step;
+    };
+    const Case cases[] = {
+        {"the frame's first paint held", true, "wait=400", false, 0},
+        {"a step held after readiness", false, "wait=200 hold=" + hold, true, 1},
+        {"a step held without a sensor after a restart", false, "silent=1 close hold=" + hold, true, 2},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        if (c.holdFirstPaint)
+            setenv("TORMEDA_SEQUENCE_HOLD_FIRST_PAINT_MS", hold.c_str(), 1);
+        const std::vector<std::string> steps = SplitSteps(c.steps);
+        const CSequenceOutcome outcome = PlayInChild(steps, SequenceTimeoutMs(steps.size()));
+        unsetenv("TORMEDA_SEQUENCE_HOLD_FIRST_PAINT_MS");
+        EXPECT_EQ(outcome.failed, c.fails) << outcome.message;
+        if (c.fails)
+        {
+            EXPECT_EQ(outcome.invariant, "stall") << outcome.message;
+            EXPECT_EQ(outcome.step, c.step) << outcome.message;
+        }
+    }
+}
+
 class KeptSequence : public ::testing::TestWithParam<CKeptSequence>
 {
 };
