@@ -13,6 +13,25 @@
 
 namespace
 {
+// The value rows of a measured-value or recovery file, each without its row number: those after
+// the column line ("#" and the separator).
+std::vector<std::string> RowsAfterTheNumber(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::string> rows;
+    char separator = 0;
+    for (std::string line; std::getline(in, line);)
+    {
+        if (separator != 0 && (line.empty() || line == "\r"))
+            break;
+        if (separator != 0)
+            rows.push_back(line.substr(line.find(separator) + 1));
+        else if (line.size() > 1 && line[0] == '#')
+            separator = line[1];
+    }
+    return rows;
+}
+
 class FrameStorageTest : public GuiFixture
 {
 protected:
@@ -204,6 +223,7 @@ TEST_F(FrameStorageTest, AtAFastRateTheRecoveryFileLagsAtMostASecond)
         EXPECT_EQ(worstRows, 0) << "at " << worstAtMs << " ms the recovery file missed " << worstRows
                                 << " rows fed over 1.1 s before";
 
+        const std::vector<std::string> recovered = RowsAfterTheNumber(recovery);
         frame->OnMeasurementEnd(false);
         for (int i = 0; i < 1000 && !frame->m_bStorageDone; ++i)
         {
@@ -212,6 +232,12 @@ TEST_F(FrameStorageTest, AtAFastRateTheRecoveryFileLagsAtMostASecond)
         }
         EXPECT_TRUE(frame->m_bStorageDone);
         EXPECT_FALSE(std::filesystem::exists(recovery)) << "the complete file's recovery file stayed";
+        // Its rows are the measured-value file's, but for the numbers' padding.
+        const std::vector<std::string> stored =
+            RowsAfterTheNumber(docu->m_strMWFileNameIndexed.str() + ".csv");
+        ASSERT_GE(stored.size(), recovered.size());
+        ASSERT_GT(recovered.size(), 0u);
+        EXPECT_TRUE(std::equal(recovered.begin(), recovered.end(), stored.begin()));
         h.Stop();
         Flush();
     }
