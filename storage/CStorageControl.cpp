@@ -817,7 +817,9 @@ bool CStorageControl::WriteRecoveryRows(int most)
     const CCsvRowComposer composer(m_format, *settings.m_psMeasureAdjust, showUnit, 1);
     CString text;
     bool waiting = false;
-    m_storageHost.WithStorageCurves(
+    // From the point store, not the chart: the chart takes a fast rate's points only at its
+    // refresh, which would hold them back from the file for seconds.
+    m_storageHost.WithStoredPoints(
         [&](const ICurveSource& curves)
         {
             const int rowCurve = GetRowCurve(m_format);

@@ -224,7 +224,7 @@ TEST_F(FrameStorageTest, AtAFastRateTheRecoveryFileLagsAtMostASecond)
                                 << " rows fed over 1.1 s before";
 
         const std::vector<std::string> recovered = RowsAfterTheNumber(recovery);
-        frame->OnMeasurementEnd(false);
+        frame->FinishMeasurementDisplay();
         for (int i = 0; i < 1000 && !frame->m_bStorageDone; ++i)
         {
             Advance(10);
