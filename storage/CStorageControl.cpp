@@ -829,7 +829,9 @@ bool CStorageControl::WriteRecoveryRows(int most)
     bool waiting = false;
     const int rowsBefore = m_iRecoveryRows;
     const int64_t sizeBefore = m_fileRecovery.Size();
-    m_storageHost.WithStorageCurves(
+    // From the point store, not the chart: the chart takes a fast rate's points only at its
+    // refresh, which would hold them back from the file for seconds.
+    m_storageHost.WithStoredPoints(
         [&](const ICurveSource& curves)
         {
             const int rowCurve = GetRowCurve(m_format);

@@ -36,9 +36,8 @@ public:
     // The recovery file's timer, apart from the frame's own ids.
     static constexpr UINT RECOVERY_TIMER_ID = 60;
     static constexpr UINT RECOVERY_TIMER_MS = 1000;
-    // At a fast rate the diagram takes its points in five-second batches; a turn of the recovery
-    // timer writes at most this many rows of one, so as not to hold the window, and comes back
-    // soon while rows are waiting.
+    // A turn of the recovery timer writes at most this many rows, so as not to hold the window,
+    // and comes back soon while rows are waiting.
     static constexpr int RECOVERY_ROWS_PER_TURN = 4000;
     static constexpr UINT RECOVERY_CATCH_UP_MS = 20;
     // The end write composes and writes this much at a time.

@@ -27,6 +27,9 @@ public:
     virtual CMeasureAdjustSettings& StorageMeasureSettings() = 0;
     // Runs fn with the diagram's curves under its point-buffer lock.
     virtual void WithStorageCurves(const std::function<void(const ICurveSource&)>& fn) = 0;
+    // Runs fn with every point the diagram's store holds, also those its chart takes only at the
+    // next refresh, seconds apart at a fast rate: the recovery file follows the measurement.
+    virtual void WithStoredPoints(const std::function<void(const ICurveSource&)>& fn) = 0;
     virtual int StorageLanguageOffset() = 0;
 
     // Queues a message box; it is shown after the current message.

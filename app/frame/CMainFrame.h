@@ -535,6 +535,7 @@ public:
     CDocumentationStorage& StorageDocumentation() override;
     CMeasureAdjustSettings& StorageMeasureSettings() override;
     void WithStorageCurves(const std::function<void(const ICurveSource&)>& fn) override;
+    void WithStoredPoints(const std::function<void(const ICurveSource&)>& fn) override;
     int StorageLanguageOffset() override { return m_iLanguageOffset; }
     void QueueStorageMessage(const CString& text) override { ShowMessage(text, MB_OK); }
     IPromptService& StoragePrompt() override { return m_services.prompt; }

@@ -45,6 +45,34 @@ private:
     CGraphicDisplayWnd& m_wnd;
 };
 
+// Every point of the diagram's store, those its chart has not been handed yet included. Points are
+// added on the GUI thread only, where this is read.
+class CStoredPoints : public ICurveSource
+{
+public:
+    explicit CStoredPoints(const CDataManager& store) : m_store(store) {}
+    int GetPointCount(int curve) const override { return std::max(0, m_store.getCount(curve)); }
+    double GetX(int curve, int i) const override
+    {
+        const TDataPoint* point = Point(curve, i);
+        return point ? point->fXVal : 0.0;
+    }
+    double GetY(int curve, int i) const override
+    {
+        const TDataPoint* point = Point(curve, i);
+        return point ? point->fYVal : 0.0;
+    }
+
+private:
+    const TDataPoint* Point(int curve, int i) const
+    {
+        const TDataPoint* buffer = m_store.getBuffer(curve);
+        return buffer && i >= 0 && i < m_store.getCount(curve) ? buffer + i : nullptr;
+    }
+
+    const CDataManager& m_store;
+};
+
 // The diagram view's timer that writes the BMP to the chosen path.
 constexpr UINT TIMER_DIAGRAM_SAVE_AS = 11;
 // The status text that shows the end write's progress.
@@ -133,6 +161,14 @@ void CMainFrame::WithStorageCurves(const std::function<void(const ICurveSource&)
 {
     if (const CAFormDiagram* diagram = DiagramView(); diagram && diagram->m_pGraphicDisplay)
         fn(CDiagramCurves(*diagram->m_pGraphicDisplay));
+    else
+        fn(CNoCurves());
+}
+
+void CMainFrame::WithStoredPoints(const std::function<void(const ICurveSource&)>& fn)
+{
+    if (const CAFormDiagram* diagram = DiagramView(); diagram && diagram->m_pGraphicDisplay)
+        fn(CStoredPoints(diagram->m_pGraphicDisplay->GetDataManager()));
     else
         fn(CNoCurves());
 }

@@ -2,12 +2,36 @@
 // thread's message reach it through the frame's message map.
 #include "FrameTestSupport.h"
 
+#include "display/CAFormDiagram.h"
 #include "pages/settings/CDlgDocumentation.h"
+#include "pages/settings/records/CMeasureAdjustSettings.h"
+#include "pages/settings/records/MeasureAdjustStruct.h"
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace
 {
+// The value rows of a measured-value or recovery file, each without its row number: those after
+// the column line ("#" and the separator).
+std::vector<std::string> RowsAfterTheNumber(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::string> rows;
+    char separator = 0;
+    for (std::string line; std::getline(in, line);)
+    {
+        if (separator != 0 && (line.empty() || line == "\r"))
+            break;
+        if (separator != 0)
+            rows.push_back(line.substr(line.find(separator) + 1));
+        else if (line.size() > 1 && line[0] == '#')
+            separator = line[1];
+    }
+    return rows;
+}
+
 class FrameStorageTest : public GuiFixture
 {
 protected:
@@ -117,4 +141,104 @@ TEST_F(FrameStorageTest, StorageSettingsPageServesTheStorageAndTheBrowseRoute)
     EXPECT_EQ(page->IONIOTargetDirectory, "/data/io nio");
     EXPECT_EQ(page->m_psDocumentation->sAutoStorageIONIO.iSelected, 1u);
     EXPECT_EQ(page->ActiveValueStorages, 2);
+}
+
+// At 5000 values a second the diagram's chart takes its points only at its refresh, seconds apart;
+// the recovery file follows the measurement itself: a kill loses at most about a second of rows.
+// Whether the diagram is shown or hidden makes no difference to it.
+TEST_F(FrameStorageTest, AtAFastRateTheRecoveryFileLagsAtMostASecond)
+{
+    for (const bool shown : {true, false})
+    {
+        SCOPED_TRACE(shown ? "diagram shown" : "diagram hidden");
+        CMainFrame* frame = h.Start();
+        ASSERT_NE(frame, nullptr);
+        Flush();
+        Advance(60);
+        Flush();
+        CAFormDiagram* view = frame->DiagramView();
+        ASSERT_NE(view, nullptr);
+        ASSERT_NE(frame->m_pTreeCtrlStruct, nullptr);
+        frame->m_pTreeCtrlStruct->CheckState[5] = shown ? 1 : 0;
+        ASSERT_EQ(frame->IsDiagramShown(), shown);
+        auto* docu = dynamic_cast<CDlgDocumentation*>(frame->m_sPointer.pDlgDocumentation);
+        ASSERT_NE(docu, nullptr);
+        const std::string folder = dir.Path() + (shown ? "/shown" : "/hidden");
+        docu->m_psDocumentation->sAutoStorageMW.iSelected = 2;
+        docu->MWTargetDirectory = CString(folder.c_str());
+        docu->MWPrefix = "Run";
+        MeasureAdjustStruct& adjust = *frame->GetMeasureAdjust();
+        adjust.dSamplePeriod = 0.0002;
+        adjust.iRateReduction = 1;
+        const DWORD sources[4] = {1, 2, 4, 5}; // time; torque, speed, power
+        for (int a = AXIS_X; a <= AXIS_Y3; ++a)
+            adjust.sAxes[a] = {sources[a], 1, {}, 0};
+        ASSERT_TRUE(frame->OpenMeasuredValueFiles(0));
+        view->PrepareForMeasurement(1);
+
+        // The recovery file's rows, counted as they come.
+        std::string recovery;
+        std::streamoff read = 0;
+        long long lines = 0, headerLines = -1;
+        const auto recoveryRows = [&]
+        {
+            std::ifstream in(recovery, std::ios::binary);
+            in.seekg(read);
+            const std::string more{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+            read += static_cast<std::streamoff>(more.size());
+            lines += std::count(more.begin(), more.end(), '\n');
+            return lines - headerLines;
+        };
+        // Points fed by the end of each 10 ms.
+        std::vector<int> fed;
+        long long worstRows = 0;
+        int worstAtMs = 0, sample = 0;
+        for (int step = 0; step < 1200; ++step)
+        {
+            for (int i = 0; i < 50; ++i, ++sample)
+                frame->ProcessMeasuredSample(0.001 * (sample % 1000), 1000.0 + sample % 7, 0.5,
+                                             MEASURAND_SPEED);
+            if (step == 0)
+            {
+                recovery = docu->m_strMWFileNameIndexed.str() + ".csv.partial";
+                ASSERT_TRUE(std::filesystem::exists(recovery)) << recovery;
+                recoveryRows();
+                headerLines = lines;
+            }
+            fed.push_back(view->GetPointCount());
+            Advance(10);
+            Flush();
+            // The rows fed more than 1.1 s ago that are not in the file yet.
+            if (step >= 110 && step % 10 == 9)
+            {
+                const long long missing = fed[step - 110] - recoveryRows();
+                if (missing > worstRows)
+                {
+                    worstRows = missing;
+                    worstAtMs = (step + 1) * 10;
+                }
+            }
+        }
+        EXPECT_EQ(fed.back(), sample) << "every sample is a point";
+        EXPECT_EQ(worstRows, 0) << "at " << worstAtMs << " ms the recovery file missed " << worstRows
+                                << " rows fed over 1.1 s before";
+
+        const std::vector<std::string> recovered = RowsAfterTheNumber(recovery);
+        frame->FinishMeasurementDisplay();
+        for (int i = 0; i < 1000 && !frame->m_bStorageDone; ++i)
+        {
+            Advance(10);
+            Flush();
+        }
+        EXPECT_TRUE(frame->m_bStorageDone);
+        EXPECT_FALSE(std::filesystem::exists(recovery)) << "the complete file's recovery file stayed";
+        // Its rows are the measured-value file's, but for the numbers' padding.
+        const std::vector<std::string> stored =
+            RowsAfterTheNumber(docu->m_strMWFileNameIndexed.str() + ".csv");
+        ASSERT_GE(stored.size(), recovered.size());
+        ASSERT_GT(recovered.size(), 0u);
+        EXPECT_TRUE(std::equal(recovered.begin(), recovered.end(), stored.begin()));
+        h.Stop();
+        Flush();
+    }
 }

@@ -50,6 +50,7 @@ public:
         ++m_curveLocks;
         fn(m_curves);
     }
+    void WithStoredPoints(const std::function<void(const ICurveSource&)>& fn) override { fn(m_curves); }
     int StorageLanguageOffset() override { return m_docHost.m_language; }
     void QueueStorageMessage(const CString& text) override { m_messages.push_back(text.str()); }
     IPromptService& StoragePrompt() override { return m_prompt; }

@@ -429,8 +429,8 @@ TEST_F(StorageControl, ATargetThatLostItsNameLeavesACompleteRecoveryFile)
               FileBytesOf(m_host.m_docu.m_strKeptHeader.str() + Rows(9000, 1)));
 }
 
-// A fast rate's five-second batch of the diagram reaches the recovery file over short turns of
-// its timer, which then goes back to its period.
+// Rows that piled up (more than a turn's at the fastest rate, or after a stall of the window)
+// reach the recovery file over short turns of its timer, which then goes back to its period.
 TEST_F(StorageControl, RecoveryTimerWritesABatchOverShortTurns)
 {
     Modes(2, 0);
