@@ -606,7 +606,7 @@ TEST(StorageRoad, AnEndThatFillsTheDiskUnderAWaitingCloseLosesNoRowUnasked)
         std::string target, recovery, targetBytes;
         std::vector<std::string> targetLines, recoveryLines;
         {
-            CSmallDisk disk(folder, 1200 * 1024);
+            CSmallDisk disk(folder, 600 * 1024);
             const int code = machine.Start(
                 [&](CMainFrame& frame)
                 {
