@@ -287,6 +287,8 @@ public:
     // ---- navigation tree ----
     int BuildTree();
     int RebuildTree();
+    // The navigation bar's width at the first start: every entry whole in each language.
+    int NavigationBarWidth() const;
     int FillTree();
     int InsertTreeItems();
     int SetTreeColors();
