@@ -133,8 +133,17 @@ public:
     static bool ComputeDefaultPlacement(const CRect& area, int& x, int& y, int& cx, int& cy);
     static bool FitRectIntoArea(CRect& rect, const CRect& area);
 
-    // Where the frame goes at start-up; needs the facts of CollectSystemInfo.
-    CRect RestoreWindowPlacement(const CSettingsStore& store);
+    // Where the frame goes at start-up; needs the facts of CollectSystemInfo. byDefault, when
+    // given, tells whether the rectangle is the default placement rather than the stored one.
+    CRect RestoreWindowPlacement(const CSettingsStore& store, bool* byDefault = nullptr);
+    // The work area of the monitor that holds the largest part of rect; the primary one's when
+    // rect lies on none.
+    CRect GetWorkAreaOfRect(const CRect& rect) const;
+    // A window rectangle whose whole frame, title bar and borders included, lies inside area,
+    // given the window rectangle meant for the whole frame and the frame's extents on each side
+    // (margins.left, .top, .right, .bottom): moved into area, cut to its size, and answered as
+    // MoveWindow takes it for a top-level window (the frame's corner, the client area's size).
+    static CRect PlaceFrameInArea(const CRect& window, const CRect& area, const CRect& margins);
     bool SaveWindowPlacement(CSettingsStore& store, const CRect& frameRect, bool maximized);
     bool SaveSystemInfo(CSettingsStore& store, const CRect& frameRect);
 

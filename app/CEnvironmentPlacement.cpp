@@ -175,8 +175,42 @@ bool CEnvironment::FitRectIntoArea(CRect& rect, const CRect& area)
     return true;
 }
 
-CRect CEnvironment::RestoreWindowPlacement(const CSettingsStore& store)
+CRect CEnvironment::GetWorkAreaOfRect(const CRect& rect) const
 {
+    CRect best = GetWorkArea();
+    int64_t bestShare = 0;
+    for (const CMonitorInfo& m : m_screens.Monitors())
+    {
+        const int64_t share = Area(CRect::Intersect(rect, m.rect));
+        if (share > bestShare)
+        {
+            bestShare = share;
+            best = m.workArea;
+        }
+    }
+    return best;
+}
+
+CRect CEnvironment::PlaceFrameInArea(const CRect& window, const CRect& area, const CRect& margins)
+{
+    int x = window.left, y = window.top;
+    int width = std::max(0, window.Width()), height = std::max(0, window.Height());
+    if (!area.IsRectEmpty())
+    {
+        width = std::min(width, area.Width());
+        height = std::min(height, area.Height());
+        x = std::clamp(x, area.left, area.right - width);
+        y = std::clamp(y, area.top, area.bottom - height);
+    }
+    const int cx = std::max(0, width - margins.left - margins.right);
+    const int cy = std::max(0, height - margins.top - margins.bottom);
+    return CRect(x, y, x + cx, y + cy);
+}
+
+CRect CEnvironment::RestoreWindowPlacement(const CSettingsStore& store, bool* byDefault)
+{
+    if (byDefault)
+        *byDefault = true;
     const CRect workArea = m_sEnvReg.rectWorkArea;
     int x = store.GetInt(kWindowPos, "X", workArea.left);
     int y = store.GetInt(kWindowPos, "Y", workArea.top);
@@ -214,6 +248,8 @@ CRect CEnvironment::RestoreWindowPlacement(const CSettingsStore& store)
         }
         if (!xVisible || !yVisible || !sizeUsable)
             ComputeDefaultPlacement(workArea, x, y, cx, cy);
+        else if (byDefault)
+            *byDefault = false;
         return CRect(x, y, x + cx, y + cy);
     }
 

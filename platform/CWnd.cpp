@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QResizeEvent>
 #include <QWheelEvent>
+#include <QWindow>
 #include <algorithm>
 #include <cassert>
 #include <map>
@@ -24,6 +25,10 @@ namespace
 {
 CMessageQueue* s_queue = nullptr;
 const char* const kCreationSeq = "tormedaCreationSeq";
+// A frame no smaller than those the usual window managers draw (a title bar of up to about
+// 40 pixels, borders of up to 8), for the least size of a window not yet framed.
+constexpr int kAssumedFrameWidth = 16;
+constexpr int kAssumedFrameHeight = 48;
 
 CPoint ClientPoint(const QMouseEvent* me)
 {
@@ -978,11 +983,15 @@ void CWnd::ApplyMinMaxInfo()
     // client area, so the frame's extent is taken off (a 768-px screen must hold the whole window).
     const int big = QWIDGETSIZE_MAX;
     const QSize frame = (h->frameGeometry().size() - h->geometry().size()).expandedTo(QSize(0, 0));
+    // Until the window manager has framed the window, the least size leaves room for a title bar
+    // and borders as large as the usual ones, so that it never asks for more than the screen holds.
+    const bool frameUnknown = frame.isNull() && !h->windowFlags().testFlag(Qt::FramelessWindowHint);
+    const QSize minFrame = frameUnknown ? QSize(kAssumedFrameWidth, kAssumedFrameHeight) : frame;
     auto outer = [big](int inner, int extent) { return inner >= big ? big : inner + extent; };
     MINMAXINFO info;
     info.ptMaxSize = {big, big};
-    info.ptMinTrackSize = {outer(h->minimumWidth(), frame.width()),
-                           outer(h->minimumHeight(), frame.height())};
+    info.ptMinTrackSize = {outer(h->minimumWidth(), minFrame.width()),
+                           outer(h->minimumHeight(), minFrame.height())};
     info.ptMaxTrackSize = {outer(h->maximumWidth(), frame.width()),
                            outer(h->maximumHeight(), frame.height())};
     SendMessage(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
@@ -990,14 +999,28 @@ void CWnd::ApplyMinMaxInfo()
         return;
     auto inner = [big](int outerSize, int extent)
     { return outerSize >= big ? big : std::clamp(outerSize - extent, 0, big); };
-    const QSize minSize(inner(info.ptMinTrackSize.x, frame.width()),
-                        inner(info.ptMinTrackSize.y, frame.height()));
+    const QSize minSize(inner(info.ptMinTrackSize.x, minFrame.width()),
+                        inner(info.ptMinTrackSize.y, minFrame.height()));
     const QSize maxSize(std::max(inner(info.ptMaxTrackSize.x, frame.width()), minSize.width()),
                         std::max(inner(info.ptMaxTrackSize.y, frame.height()), minSize.height()));
     if (h->minimumSize() != minSize)
         h->setMinimumSize(minSize);
     if (h->maximumSize() != maxSize)
         h->setMaximumSize(maxSize);
+}
+
+CRect CWnd::GetFrameMargins() const
+{
+    const QWidget* h = m_host.data();
+    const QWindow* w = h && h->isWindow() ? h->windowHandle() : nullptr;
+    if (!w || !w->handle())
+        return CRect();
+    // Asked of the window system each time: the widget's own copy is renewed only when the window
+    // moves or is sized. A frame still being built can give negative sides: not known yet.
+    const QMargins m = w->frameMargins();
+    if (m.left() < 0 || m.top() < 0 || m.right() < 0 || m.bottom() < 0)
+        return CRect();
+    return CRect(m.left(), m.top(), m.right(), m.bottom());
 }
 
 void CWnd::GetWindowRect(CRect* r) const

@@ -212,6 +212,12 @@ public:
     static const CWnd* const wndTopMost;
     static const CWnd* const wndNoTopMost;
     void GetWindowRect(CRect* r) const;
+    // A top-level window's frame around its client area, in pixels on each side (title bar and
+    // borders); all 0 until the window manager has framed the window, which on X11 is some time
+    // after it is first shown.
+    CRect GetFrameMargins() const;
+    // Top-level windows: applies OnGetMinMaxInfo's limits to the host.
+    void ApplyMinMaxInfo();
     void GetClientRect(CRect* r) const;
     void ScreenToClient(CRect* r) const;
     void Invalidate(BOOL erase = TRUE);
@@ -247,8 +253,6 @@ protected:
     // link is the host's link when it stays alive for a while yet.
     void HostGone(CHostLink* link);
     friend class CHostLink;
-    // Top-level windows: applies OnGetMinMaxInfo's limits to the host.
-    void ApplyMinMaxInfo();
     // Top-level windows: the window system moved or sized the host.
     void WindowPosFromSystem();
     // Shows a top-level host without taking the activation or the focus.

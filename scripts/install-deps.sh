@@ -16,9 +16,10 @@ packages=(
 if [ "${1:-}" = "--bench" ]; then
   packages+=(libqcustomplot-dev libqcustomplot2.1-qt6)
 fi
-# scripts/screenshot.sh runs the program on a virtual X display.
+# scripts/screenshot.sh runs the program on a virtual X display; scripts/frame-fit.sh also runs a
+# window manager there, which frames the window, and reads its state with xprop.
 if [ "${1:-}" = "--screenshots" ]; then
-  packages+=(xvfb xauth)
+  packages+=(xvfb xauth openbox x11-utils)
 fi
 
 sudo_cmd=()

@@ -173,6 +173,9 @@ public:
     int LoadViewSettings();
     CRect LoadPortSettings();
     void RestoreWindowAndBars() override;
+    // A default placement is fitted again once the window manager's frame is known: the whole
+    // frame, title bar included, goes inside the work area.
+    void FitFrameIntoWorkArea();
     void SaveSettings();
     int ResetRegistrySection(const CString& section, int flag);
     int VerifyBarState(const CString& section);
@@ -291,6 +294,8 @@ public:
     // ---- navigation tree ----
     int BuildTree();
     int RebuildTree();
+    // The navigation bar's width at the first start: every entry whole in each language.
+    int NavigationBarWidth() const;
     int FillTree();
     int InsertTreeItems();
     int SetTreeColors();
@@ -701,6 +706,12 @@ public:
     // Set once RestoreWindowAndBars has applied the stored layout in this run: only then is the
     // layout this run shows the user's, and worth saving.
     BYTE m_bLayoutRestored = 0;
+    // The default placement (the whole frame's rectangle) to fit once the window manager's frame
+    // is known, how many more looks at the frame are left before it is given up, and how many
+    // more times the window may be put there.
+    CRect m_rectFrameToFit;
+    int m_iFrameFitLooks = 0;
+    int m_iFrameFitPlacements = 0;
     // The process is ending without saving (after the repair of a damaged layout).
     BYTE m_bExitWithoutSave = 0;
     int m_iUserDataRepresentationBits = 0;

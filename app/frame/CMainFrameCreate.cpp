@@ -93,6 +93,10 @@ int CMainFrame::OnCreate()
     m_wndTree.ModifyStyle(0, TVS_TRACKSELECT);
     m_wndViewBarNavi.SetChild(&m_wndTree);
     BuildTree();
+    // Wide enough for the entries of every language; a width the user gives it is stored with
+    // the layout.
+    const CSize navi = m_wndViewBarNavi.Sizes().vert;
+    m_wndViewBarNavi.SetSizesOfKind(std::max(static_cast<int>(navi.cx), NavigationBarWidth()), navi.cy, 6);
 
     for (CViewBar& bar : m_wndViewBar)
         bar.SetBarStyle(bar.GetBarStyle() | CBRS_FLYBY | CBRS_SIZE_DYNAMIC);

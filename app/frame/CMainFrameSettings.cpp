@@ -23,6 +23,11 @@ constexpr const char* kBarState = "AllViewState\\BarState\\ViewBar";
 constexpr const char* kLanguage = "Language";
 constexpr const char* kSettings = "Settings";
 constexpr const char* kFirstRunMarker = "666666176937360451STR_FIRST_TIME_OF_APP_1";
+// How often and how long a shown window's frame is looked for: X11 window managers frame a
+// window within some milliseconds; without one the frame never comes.
+constexpr UINT kFrameFitInterval = 50;
+constexpr int kFrameFitLooks = 100;
+constexpr int kFrameFitPlacements = 3;
 
 CString Numbered(const char* name, int n)
 {
@@ -57,10 +62,56 @@ int CMainFrame::LoadViewSettings()
 CRect CMainFrame::LoadPortSettings()
 {
     m_strLastUsedComPort = Store().GetString(kDespiteReset, "LastUsedComPort", CString());
-    const CRect r = RestoreWindowPlacement(Store());
-    if (!r.IsRectEmpty())
-        MoveWindow(r, FALSE);
+    bool byDefault = false;
+    CRect r = RestoreWindowPlacement(Store(), &byDefault);
+    if (r.IsRectEmpty())
+        return r;
+    m_iFrameFitLooks = 0;
+    if (byDefault)
+    {
+        // The placement is the whole frame's; the window takes the client area's size. On X11
+        // the frame is known only once the window is shown: then it is fitted again.
+        m_rectFrameToFit = r;
+        m_iFrameFitLooks = kFrameFitLooks;
+        m_iFrameFitPlacements = kFrameFitPlacements;
+        r = PlaceFrameInArea(r, GetWorkAreaOfRect(r), GetFrameMargins());
+    }
+    MoveWindow(r, FALSE);
     return r;
+}
+
+void CMainFrame::FitFrameIntoWorkArea()
+{
+    QWidget* window = CFrameWnd::Host();
+    if (m_iFrameFitLooks <= 0 || !window || !window->isVisible())
+        return;
+    if (window->isMaximized() || window->isMinimized())
+    {
+        m_iFrameFitLooks = 0;
+        return;
+    }
+    --m_iFrameFitLooks;
+    const CRect margins = GetFrameMargins();
+    if (margins != CRect())
+    {
+        const CRect want = PlaceFrameInArea(m_rectFrameToFit, GetWorkAreaOfRect(m_rectFrameToFit), margins);
+        const QRect client(want.left + margins.left, want.top + margins.top, want.Width(), want.Height());
+        if (window->geometry() != client && m_iFrameFitPlacements-- > 0)
+        {
+            ApplyMinMaxInfo();
+            MoveWindow(want, TRUE);
+        }
+        // Done once the window is where it was put; else looked at again, as the widget's copy
+        // of the frame, by which Qt places the window, may have lagged behind.
+        if (window->geometry() == client || m_iFrameFitPlacements <= 0)
+        {
+            m_iFrameFitLooks = 0;
+            return;
+        }
+    }
+    // Not framed yet (or never, without a window manager): look again shortly.
+    if (m_iFrameFitLooks > 0)
+        SetTimer(TIMER_FRAME_FIT, kFrameFitInterval);
 }
 
 void CMainFrame::RestoreWindowAndBars()
@@ -75,6 +126,7 @@ void CMainFrame::RestoreWindowAndBars()
         if (auto* sizing = dynamic_cast<CSizingControlBar*>(bar); sizing && sizing->IsWindowVisible())
             sizing->ApplySizeToDock();
     m_bLayoutRestored = 1;
+    FitFrameIntoWorkArea();
     // The diagram view came up before the settings' records were there: the empty diagram is
     // labelled now with the axes and units the next measurement will have.
     if (CAFormDiagram* diagram = DiagramView())

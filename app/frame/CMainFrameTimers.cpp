@@ -117,6 +117,10 @@ void CMainFrame::OnTimer(UINT_PTR id)
         KillTimer(id);
         WaitPortBaudrate();
         break;
+    case TIMER_FRAME_FIT:
+        KillTimer(id);
+        FitFrameIntoWorkArea();
+        break;
     default:
         break;
     }

@@ -5,6 +5,10 @@
 
 #include "platform/CStringTable.h"
 
+#include <QStyle>
+#include <QTreeView>
+#include <algorithm>
+
 namespace
 {
 constexpr int IMAGE_FOLDER = -1;
@@ -64,6 +68,34 @@ int RowOf(int data)
     return -1;
 }
 } // namespace
+
+int CMainFrame::NavigationBarWidth() const
+{
+    const auto* tree = qobject_cast<const QTreeView*>(m_wndTree.Host());
+    if (!tree)
+        return 0;
+    // An entry is indented by its depth (and the root's buttons), then shows its icon and its text,
+    // as CTreeCtrl::GetItemRect measures them; the widest entry of the three languages counts, so
+    // that a change of the language cuts none either.
+    const QFontMetrics metrics(tree->font());
+    const int roots = tree->rootIsDecorated() ? 1 : 0;
+    int widest = 0;
+    for (const TreeRow& row : kTreeRows)
+    {
+        int depth = 0;
+        for (int parent = row.parent; parent != 0; parent = kTreeRows[RowOf(parent)].parent)
+            ++depth;
+        for (int offset : {0, 1000, 2000})
+        {
+            const QString text = LangText(static_cast<UINT>(row.data), offset).ToQString();
+            widest = std::max(widest, tree->indentation() * (depth + roots) + tree->iconSize().width() + 4 +
+                                          metrics.horizontalAdvance(text) + 4);
+        }
+    }
+    // The tree's frame, and room for its vertical scroll bar on a small screen.
+    return widest + 2 * tree->frameWidth() +
+           tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, tree);
+}
 
 HTREEITEM CMainFrame::TreeItemOf(int itemData) const
 {

@@ -85,6 +85,34 @@ TEST(CEnvironmentPlacement, FitIntoAreaCountsFromTheAreasCorner)
     }
 }
 
+// A placement meant for the whole frame, fitted into a work area with the frame's extents (here
+// openbox's: 1 left and right, a 20-pixel title bar, 5 below): the title bar and the borders stay
+// inside the area, the client area takes the rest.
+TEST(CEnvironmentPlacement, AWholeFramePlacedInAnAreaKeepsItsTitleBarAndBordersInside)
+{
+    const CRect openbox(1, 20, 1, 5);
+    struct Row
+    {
+        CRect window, area, margins, want;
+    };
+    const Row rows[] = {
+        {CRect(0, 0, 1366, 768), CRect(0, 0, 1366, 768), openbox, CRect(0, 0, 1364, 743)},
+        // 16:10 on a large screen, whose bottom edge would pass the work area's: moved up
+        {CRect(25, 25, 1600, 1045), CRect(0, 0, 1920, 1040), openbox, CRect(25, 20, 1598, 1015)},
+        // a panel at the top: the title bar goes below it, the frame is cut to the rest
+        {CRect(0, 0, 1024, 768), CRect(0, 30, 1024, 768), openbox, CRect(0, 30, 1022, 743)},
+        // a monitor left of the primary one
+        {CRect(-1300, 100, -100, 900), CRect(-1280, 0, 0, 1024), openbox, CRect(-1280, 100, -82, 875)},
+        // a frame not known yet: only moved into the area
+        {CRect(0, 0, 1366, 768), CRect(0, 0, 1366, 768), CRect(), CRect(0, 0, 1366, 768)},
+        // no work area to go by: only the frame is taken off
+        {CRect(10, 10, 810, 610), CRect(), openbox, CRect(10, 10, 808, 585)},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(CEnvironment::PlaceFrameInArea(r.window, r.area, r.margins), r.want)
+            << r.window.left << "," << r.window.top << " in " << r.area.Width() << "x" << r.area.Height();
+}
+
 TEST(CEnvironmentPlacement, CombinedRectangles)
 {
     const CRect a(0, 0, 1920, 1080);
@@ -130,7 +158,9 @@ TEST_F(PlacementFixture, MonitorOfRectByLargestShare)
 TEST_F(PlacementFixture, FirstStartPlacesTheFrameByDefault)
 {
     Collect({Monitor(CRect(0, 0, 1920, 1080), CRect(0, 0, 1920, 1040), true)});
-    EXPECT_EQ(env.RestoreWindowPlacement(store), CRect(25, 25, 25 + 1575, 25 + 1020));
+    bool byDefault = false;
+    EXPECT_EQ(env.RestoreWindowPlacement(store, &byDefault), CRect(25, 25, 25 + 1575, 25 + 1020));
+    EXPECT_TRUE(byDefault);
 }
 
 TEST_F(PlacementFixture, NormalRestartKeepsAVisiblePositionAndReplacesALostOne)
@@ -142,17 +172,20 @@ TEST_F(PlacementFixture, NormalRestartKeepsAVisiblePositionAndReplacesALostOne)
     {
         int x, y;
         CRect want;
+        bool byDefault;
     };
     const Row rows[] = {
-        {100, 100, CRect(100, 100, 1732, 1120)},
-        {3700, 500, CRect(3700, 500, 5332, 1520)}, // on the second monitor, within the margin
-        {-2000, 100, CRect(25, 25, 1657, 1045)},
-        {100, 1075, CRect(25, 25, 1657, 1045)}, // below the bottom margin
+        {100, 100, CRect(100, 100, 1732, 1120), false},
+        {3700, 500, CRect(3700, 500, 5332, 1520), false}, // on the second monitor, within the margin
+        {-2000, 100, CRect(25, 25, 1657, 1045), true},
+        {100, 1075, CRect(25, 25, 1657, 1045), true}, // below the bottom margin
     };
     for (const auto& r : rows)
     {
         env.SaveWindowPlacement(store, CRect(r.x, r.y, r.x + 1632, r.y + 1020), false);
-        EXPECT_EQ(env.RestoreWindowPlacement(store), r.want) << r.x << "," << r.y;
+        bool byDefault = !r.byDefault;
+        EXPECT_EQ(env.RestoreWindowPlacement(store, &byDefault), r.want) << r.x << "," << r.y;
+        EXPECT_EQ(byDefault, r.byDefault) << r.x << "," << r.y;
     }
 }
 

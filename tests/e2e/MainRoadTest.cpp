@@ -3,10 +3,12 @@
 // sensor's program on a pseudo-terminal, with fresh settings, data and home folders.
 #include "MainRoadDriver.h"
 
+#include "app/CRestartHandshake.h"
 #include "platform/CStringTable.h"
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWindow>
 #include <cmath>
 
 using namespace e2e;
@@ -750,4 +752,65 @@ TEST(MainRoadShot, EveryPageAndDialog)
     EXPECT_FALSE(written.empty());
     for (const std::string& path : written)
         printf("wrote %s\n", path.c_str());
+}
+
+// The whole window, title bar and borders included, inside the screen's work area at a first
+// start and at the start after Reset Views. Needs a window manager that draws frames:
+// scripts/frame-fit.sh runs it under openbox with TORMEDA_FRAME_FIT_DIR naming the folder for
+// the pictures of the screen.
+TEST(MainRoadFrame, TheWholeWindowFitsTheWorkAreaAtAFirstStartAndAfterResetViews)
+{
+    const char* shots = getenv("TORMEDA_FRAME_FIT_DIR");
+    if (!shots)
+    {
+        GTEST_SKIP() << "only under a window manager, for scripts/frame-fit.sh";
+    }
+    CUserMachine machine({"--baud", "921600", "--calib", "2"});
+    ASSERT_FALSE(machine.tty.empty());
+    const QRect screenRect = QGuiApplication::primaryScreen()->geometry();
+    const std::string size = std::to_string(screenRect.width()) + "x" + std::to_string(screenRect.height());
+    CRestartHandshake restart(CString(machine.dir.File("restart.lock").c_str()), CString("/bin/true"));
+    for (const char* start : {"first-start", "after-reset-views"})
+    {
+        SCOPED_TRACE(start);
+        bool reset = false;
+        const int code = machine.Start(
+            [&](CMainFrame& frame)
+            {
+                ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, 30000));
+                QWidget* window = frame.MainWindow()->window();
+                // The window manager's frame comes after the window is shown; give a late re-fit
+                // its time. The frame is asked of the window system, not of the widget's copy.
+                ASSERT_TRUE(PumpUntil([&] { return frame.GetFrameMargins() != CRect(); }, 5000))
+                    << "no window manager frames the window";
+                Wait(1500);
+                const QRect area = window->screen()->availableGeometry();
+                const QRect outer = window->windowHandle()->frameGeometry();
+                printf("%s %s: work area %d,%d %dx%d, frame %d,%d %dx%d, client %d,%d %dx%d, least %dx%d\n",
+                       size.c_str(), start, area.x(), area.y(), area.width(), area.height(), outer.x(),
+                       outer.y(), outer.width(), outer.height(), window->geometry().x(),
+                       window->geometry().y(), window->width(), window->height(), window->minimumWidth(),
+                       window->minimumHeight());
+                EXPECT_TRUE(area.contains(outer));
+                const std::string panel = area.height() < screenRect.height() ? "-panel" : "";
+                const std::string path =
+                    std::string(shots) + "/frame-fit-" + size + panel + "-" + start + ".png";
+                EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(path),
+                                                                                 "PNG"));
+                printf("wrote %s\n", path.c_str());
+                if (std::string(start) == "first-start")
+                {
+                    const_cast<CFrameServices&>(frame.Services()).pRestart = &restart;
+                    machine.prompt.QueueAnswer(IDOK);
+                    frame.SendMessage(WM_COMMAND, MAKEWPARAM(ID_VIEW_RESET, 0));
+                    reset = restart.IsHoldingLock();
+                }
+            });
+        EXPECT_EQ(code, 0);
+        if (std::string(start) == "first-start")
+        {
+            ASSERT_TRUE(reset) << "Reset Views did not end the program for a new instance";
+            restart.ReleaseRestartMutex();
+        }
+    }
 }

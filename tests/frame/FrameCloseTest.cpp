@@ -453,6 +453,60 @@ TEST_F(FrameCloseTest, TheSmallestWholeWindowFitsTheScreen)
     }
 }
 
+// At a first start and at the start after Reset Views the whole window, title bar and borders
+// included, lies inside the work area; a later start keeps the place and size the user left.
+TEST_F(FrameCloseTest, TheDefaultPlacementPutsTheWholeWindowInsideTheWorkArea)
+{
+    const CMonitorInfo screens[] = {
+        {CRect(0, 0, 1366, 768), CRect(0, 0, 1366, 768), true},
+        {CRect(0, 0, 1366, 768), CRect(0, 0, 1366, 728), true},  // a panel at the bottom
+        {CRect(0, 0, 1024, 768), CRect(0, 30, 1024, 768), true}, // a panel at the top
+        {CRect(0, 0, 1920, 1080), CRect(0, 0, 1920, 1040), true},
+    };
+    auto text = [](const QRect& r)
+    {
+        return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+               std::to_string(r.height());
+    };
+    for (const CMonitorInfo& screen : screens)
+    {
+        const QRect area(screen.workArea.left, screen.workArea.top, screen.workArea.Width(),
+                         screen.workArea.Height());
+        SCOPED_TRACE("work area " + text(area));
+        h.screens.Set({screen});
+        CEnvironment::DeleteRegistryTree(h.store, "AllViewState");
+        CEnvironment::DeleteRegistryTree(h.store, "DespiteReset");
+        for (const char* start : {"first start", "after Reset Views"})
+        {
+            SCOPED_TRACE(start);
+            CMainFrame* frame = StartAndRegister();
+            ASSERT_NE(frame, nullptr);
+            frame->RestoreWindowAndBars();
+            Flush();
+            QWidget* window = frame->CFrameWnd::Host();
+            ASSERT_GT(frame->GetFrameMargins().top, 0) << "the test needs a window frame";
+            EXPECT_TRUE(area.contains(window->frameGeometry())) << text(window->frameGeometry());
+            frame->ResetRegistrySection("AllViewState", 1);
+            h.Stop();
+            Flush();
+        }
+    }
+    h.store.WriteInt("DespiteReset", "IsRegResetedFromView", 0);
+    h.store.WriteInt("AllViewState\\Configs\\WindowPos", "X", 100);
+    h.store.WriteInt("AllViewState\\Configs\\WindowPos", "Y", 50);
+    h.store.WriteInt("AllViewState\\Configs\\WindowPos", "CX", 1200);
+    h.store.WriteInt("AllViewState\\Configs\\WindowPos", "CY", 900);
+    CMainFrame* frame = StartAndRegister();
+    ASSERT_NE(frame, nullptr);
+    frame->RestoreWindowAndBars();
+    Flush();
+    Advance(1000);
+    Flush();
+    CRect placed;
+    frame->GetWindowRect(&placed);
+    EXPECT_EQ(placed, CRect(100, 50, 1300, 950));
+}
+
 TEST_F(FrameCloseTest, UntilTheStartUpCompletesAMoveStaysOnTheMonitors)
 {
     h.screens.Set({{CRect(0, 0, 1920, 1080), CRect(0, 0, 1920, 1040), true},

@@ -8,6 +8,7 @@
 #include "platform/CStringTable.h"
 
 #include <QMenu>
+#include <QScrollBar>
 #include <QTest>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
@@ -499,6 +500,45 @@ TEST_F(FrameMenuTreeTest, ViewMenuAndTreeRenderInGermanAndFrench)
         ASSERT_NE(tree, nullptr);
         tree->resize(260, 560);
         EXPECT_FALSE(SaveWindowPng(tree, "frame-tree-" + lang).isEmpty());
+    }
+}
+
+// At the navigation bar's first-start width every entry fits in German, English and French, also
+// on a 1024 x 768 screen, where the tree scrolls up and down: no entry is cut and the tree does not
+// scroll sideways.
+TEST_F(FrameMenuTreeTest, EveryTreeEntryFitsTheBarAtItsFirstStartWidthInEachLanguage)
+{
+    for (const CRect& screen : {CRect(0, 0, 1920, 1080), CRect(0, 0, 1024, 768)})
+    {
+        SCOPED_TRACE(std::to_string(screen.Width()) + "x" + std::to_string(screen.Height()));
+        h.screens.Set({{screen, screen, true}});
+        CMainFrame* frame = Start();
+        ASSERT_NE(frame, nullptr);
+        frame->RestoreWindowAndBars();
+        Flush();
+        auto* tree = qobject_cast<QTreeWidget*>(frame->m_wndTree.Host());
+        ASSERT_NE(tree, nullptr);
+        for (int offset : {0, 1000, 2000})
+        {
+            SCOPED_TRACE(offset);
+            frame->SwitchLanguage(offset);
+            Flush();
+            ASSERT_EQ(frame->GetLanguageOffset(), offset);
+            const QRect port = tree->viewport()->geometry();
+            std::vector<HTREEITEM> items;
+            CollectItems(frame->m_wndTree, frame->m_wndTree.GetRootItem(), items);
+            ASSERT_EQ(items.size(), 32u);
+            for (HTREEITEM item : items)
+            {
+                CRect text;
+                ASSERT_TRUE(frame->m_wndTree.GetItemRect(item, &text, TRUE));
+                EXPECT_LE(text.right, port.x() + port.width())
+                    << frame->m_wndTree.GetItemText(item).GetString();
+            }
+            EXPECT_EQ(tree->horizontalScrollBar()->maximum(), 0);
+        }
+        h.Stop();
+        Flush();
     }
 }
 

@@ -240,6 +240,25 @@ TEST_F(PageMessageTest, EnableColoursSizeLimitsMovesAndEnterEscAsCharacters)
     EXPECT_EQ(child.chars, (std::vector<UINT>{'a', 13, 27}));
 }
 
+// Until the window manager has framed a window (on X11 some time after it is first shown), its
+// least size leaves room for a title bar and borders: a least size as large as the screen's work
+// area still lets the whole window fit. Once framed, the frame's own extent counts.
+TEST_F(PageMessageTest, BeforeItIsFramedAWindowsLeastSizeLeavesRoomForAFrame)
+{
+    CEar top;
+    ASSERT_TRUE(top.Create("", "", WS_OVERLAPPEDWINDOW, CRect(20, 20, 320, 260), nullptr, 0));
+    ASSERT_EQ(top.GetFrameMargins(), CRect());
+    top.ApplyMinMaxInfo();
+    EXPECT_LE(top.Host()->minimumWidth() + 16, 200);
+    EXPECT_LE(top.Host()->minimumHeight() + 40, 150);
+    top.ShowWindow(SW_SHOW);
+    Flush();
+    const CRect frame = top.GetFrameMargins();
+    ASSERT_GT(frame.top, 0) << "the test needs a window frame";
+    EXPECT_EQ(top.Host()->minimumSize(),
+              QSize(200 - frame.left - frame.right, 150 - frame.top - frame.bottom));
+}
+
 TEST_F(PageMessageTest, PopupsLeaveTheFocusAndInPlaceCombosKeepTheirKeys)
 {
     page.ShowWindow(SW_SHOW);
