@@ -66,9 +66,11 @@ void Wait(int ms)
     PumpUntil([] { return false; }, ms);
 }
 
-// One start of the program; drive runs inside its message loop with the frame, which is closed
-// as the user closes it afterwards, whatever the road found. Answers the exit code.
-int RunProgram(IPromptService& prompt, const std::function<void(CMainFrame&)>& drive)
+// One start of the program (with args, "--Restart" for the instance Reset Views starts); drive
+// runs inside its message loop with the frame, which is closed as the user closes it afterwards,
+// whatever the road found. Answers the exit code.
+int RunProgram(IPromptService& prompt, const std::function<void(CMainFrame&)>& drive,
+               const std::vector<CString>& args = {"tormeda"})
 {
     CProgramRun run;
     run.pPrompt = &prompt;
@@ -84,7 +86,7 @@ int RunProgram(IPromptService& prompt, const std::function<void(CMainFrame&)>& d
                                    AfxGetMainWnd()->PostMessage(WM_CLOSE);
                            });
     };
-    return RunTormeda({"tormeda"}, run);
+    return RunTormeda(args, run);
 }
 
 // A user's machine: the simulated sensor on its terminal as the one extra port, and folders of

@@ -305,25 +305,14 @@ TEST(EndRoadChild, StartedByResetViews)
     CRecordingPromptService prompt;
     double seen = -1.0;
     int language = -1;
-    CProgramRun run;
-    run.pPrompt = &prompt;
-    run.started = [&](CProgramServices&, CTormedaApp& app)
-    {
-        auto* frame = dynamic_cast<CMainFrame*>(app.m_pMainWnd);
-        QTimer::singleShot(0,
-                           [frame, &seen, &language]
-                           {
-                               if (frame)
-                               {
-                                   PumpUntil([&] { return Connected(*frame); }, 30000);
-                                   seen = StopDuration(*frame);
-                                   language = frame->m_iLanguageOffset;
-                               }
-                               if (AfxGetMainWnd())
-                                   AfxGetMainWnd()->PostMessage(WM_CLOSE);
-                           });
-    };
-    const int code = RunTormeda({"tormeda", "--Restart"}, run);
+    const int code = RunProgram(prompt,
+                                [&](CMainFrame& frame)
+                                {
+                                    PumpUntil([&] { return Connected(frame); }, 30000);
+                                    seen = StopDuration(frame);
+                                    language = frame.m_iLanguageOffset;
+                                },
+                                {"tormeda", "--Restart"});
     std::ofstream(std::string(mark) + ".tmp") << seen << " " << language << " " << code << "\n";
     std::filesystem::rename(std::string(mark) + ".tmp", mark);
 }

@@ -127,21 +127,9 @@ TEST(ViewResetRoadChild, StartedByResetViews)
     InstallPreTranslateFilter();
     CRecordingPromptService prompt;
     CDisplaysSeen seen;
-    CProgramRun run;
-    run.pPrompt = &prompt;
-    run.started = [&](CProgramServices&, CTormedaApp& app)
-    {
-        auto* frame = dynamic_cast<CMainFrame*>(app.m_pMainWnd);
-        QTimer::singleShot(0,
-                           [frame, &seen]
-                           {
-                               if (frame)
-                                   seen = LookAndMeasure(*frame, "main-window-after-reset-views.png");
-                               if (AfxGetMainWnd())
-                                   AfxGetMainWnd()->PostMessage(WM_CLOSE);
-                           });
-    };
-    seen.code = RunTormeda({"tormeda", "--Restart"}, run);
+    seen.code = RunProgram(
+        prompt, [&](CMainFrame& frame) { seen = LookAndMeasure(frame, "main-window-after-reset-views.png"); },
+        {"tormeda", "--Restart"});
     std::ofstream(std::string(mark) + ".tmp") << seen << "\n";
     std::filesystem::rename(std::string(mark) + ".tmp", mark);
 }
