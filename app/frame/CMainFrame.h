@@ -30,6 +30,7 @@
 #include "pages/settings/records/IMeasureSettingsHost.h"
 #include "platform/CFrameWnd.h"
 #include "platform/CImageList.h"
+#include "platform/CToolkitLanguage.h"
 #include "protocol/CComPort.h"
 #include "protocol/CMovingAverageRing.h"
 #include "storage/CSensorLog.h"
@@ -681,6 +682,8 @@ public:
     CMenu* m_pDigitalViewsMenu = nullptr;
     CViewBarNavi m_wndViewBarNavi;
     int m_iLanguageOffset = 1000;
+    // Qt's own texts (box buttons, file choosers) follow the language.
+    CToolkitLanguage m_toolkitLanguage;
     CRect m_rectPrint;
     CString m_strTempDiagramBmp = "TEMP_DIAGRAM.bmp";
     CString m_strTempLogoBmp = "TEMP_VARNHOLT.bmp";

@@ -17,6 +17,7 @@ int CMainFrame::SetLanguageOffset(int offset)
     if (offset == m_iLanguageOffset)
         return 0;
     m_iLanguageOffset = (offset == 0 || offset == 1000 || offset == 2000) ? offset : 1000;
+    m_toolkitLanguage.Use(m_iLanguageOffset == 0 ? "de" : m_iLanguageOffset == 2000 ? "fr" : "en");
     return 1;
 }
 

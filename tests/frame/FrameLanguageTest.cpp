@@ -5,8 +5,16 @@
 #include "app/CDateTimeText.h"
 #include "platform/CComboBox.h"
 #include "platform/CListCtrl.h"
+#include "platform/CQtPromptService.h"
 #include "platform/CStringTable.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <algorithm>
 #include <map>
 #include <set>
 #include <sstream>
@@ -190,6 +198,56 @@ protected:
     CFrameHarness h;
 };
 
+// Qt's own texts as the program shows them: a question box's buttons and the Save chooser, each
+// opened through the prompt service and read while it is shown.
+struct ToolkitTexts
+{
+    std::string yes, no, title, fileName, lookIn;
+};
+
+template <typename Dialog, typename Read> void WhileShown(Read read)
+{
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout,
+                     [poll, read]
+                     {
+                         if (auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget()))
+                         {
+                             poll->deleteLater();
+                             poll->stop();
+                             read(*dialog);
+                         }
+                     });
+    poll->start(5);
+}
+
+ToolkitTexts ShownToolkitTexts(const CString& question = "?")
+{
+    ToolkitTexts t;
+    CQtPromptService prompt;
+    WhileShown<QMessageBox>(
+        [&t](QMessageBox& box)
+        {
+            t.yes = box.button(QMessageBox::Yes)->text().toStdString();
+            t.no = box.button(QMessageBox::No)->text().toStdString();
+            box.button(QMessageBox::No)->click();
+        });
+    EXPECT_EQ(prompt.MessageBox(question, "Tormeda", MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2), IDNO);
+    WhileShown<QFileDialog>(
+        [&t](QFileDialog& chooser)
+        {
+            t.title = chooser.windowTitle().toStdString();
+            t.fileName = chooser.labelText(QFileDialog::FileName).toStdString();
+            t.lookIn = chooser.labelText(QFileDialog::LookIn).toStdString();
+            chooser.reject();
+        });
+    CFileChoice choice;
+    choice.initialDir = CString(QDir::tempPath().toUtf8().constData());
+    choice.filter = "(*.csv)|*.csv|";
+    EXPECT_FALSE(prompt.ChooseSaveFile(choice));
+    return t;
+}
+
 constexpr int kPages[] = {IDD_DLG_SENSOR_CONNECTION, IDD_DLG_SENSOR_INFORMATION, IDD_DLG_MEASURE_ADJUST,
                           IDD_DLG_DOCUMENTATION,     IDD_DLG_SENSOR_CALIBRATION, IDD_DLG_MEASURE_DIAGRAM,
                           IDD_DLG_DIAGNOSTIC};
@@ -281,5 +339,56 @@ TEST_F(FrameLanguageTest, AfterASwitchEveryPageReadsAsAStartInThatLanguageShowsI
                 h.Stop();
                 Flush();
             }
+}
+
+// The buttons of the program's boxes and the file chooser speak the program's language from the
+// start and after every switch, and the close-anyway question names the button its box shows.
+TEST_F(FrameLanguageTest, QtsOwnTextsFollowTheLanguageFromTheStartAndAtEverySwitch)
+{
+    const struct
+    {
+        int lang;
+        ToolkitTexts texts;
+        const char* open; // how the language quotes a button's name
+        const char* close;
+    } rows[] = {
+        {LANG_GERMAN, {"&Ja", "&Nein", "Speichern unter", "Datei&name:", "Suchen in:"}, "'", "'"},
+        {LANG_ENGLISH, {"&Yes", "&No", "Save As", "File &name:", "Look in:"}, "'", "'"},
+        {LANG_FRENCH, {"&Oui", "&Non", "Enregistrer sous", "&Nom de fichier :", "Voir dans :"}, "« ", " »"},
+    };
+    const auto expect = [](const ToolkitTexts& shown, const ToolkitTexts& want)
+    {
+        EXPECT_EQ(shown.yes, want.yes);
+        EXPECT_EQ(shown.no, want.no);
+        EXPECT_EQ(shown.title, want.title);
+        EXPECT_EQ(shown.fileName, want.fileName);
+        EXPECT_EQ(shown.lookIn, want.lookIn);
+    };
+    for (const auto& start : rows)
+    {
+        SCOPED_TRACE(std::string("start in ") + LanguageName(start.lang));
+        CMainFrame* frame = Start(start.lang);
+        ASSERT_NE(frame, nullptr);
+        expect(ShownToolkitTexts(), start.texts);
+        for (const auto& to : rows)
+        {
+            if (to.lang == start.lang)
+                continue;
+            SCOPED_TRACE(std::string("switched to ") + LanguageName(to.lang));
+            ASSERT_EQ(frame->SwitchLanguage(to.lang), 1);
+            Pass();
+            const ToolkitTexts shown = ShownToolkitTexts(LangText(5393, to.lang));
+            expect(shown, to.texts);
+            std::string no = shown.no;
+            no.erase(std::remove(no.begin(), no.end(), '&'), no.end());
+            const std::string named = to.open + no + to.close;
+            EXPECT_NE(std::string(LangText(5393, to.lang)).find(named), std::string::npos)
+                << LangText(5393, to.lang).GetString();
+        }
+        h.Stop();
+        Flush();
+        // The frame took its translation with it.
+        EXPECT_EQ(ShownToolkitTexts().yes, "&Yes");
+    }
 }
 } // namespace
