@@ -97,9 +97,10 @@ QString FilterEntry(QString label, const QStringList& patterns)
             mapped << (p.trimmed() == "*.*" ? QString("*") : p.trimmed());
     label = label.trimmed();
     const int open = label.lastIndexOf('(');
-    if (open > 0 && label.endsWith(')'))
+    if (open >= 0 && label.endsWith(')'))
         label = label.left(open).trimmed();
-    return label + " (" + mapped.join(' ') + ")";
+    // A label that is only its patterns ("(*.csv)") shows them once.
+    return (label.isEmpty() ? QString() : label + " ") + "(" + mapped.join(' ') + ")";
 }
 } // namespace
 

@@ -4,8 +4,11 @@
 #include "MainRoadDriver.h"
 
 #include "app/CRestartHandshake.h"
+#include "platform/CQtPromptService.h"
 #include "platform/CStringTable.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
@@ -745,6 +748,47 @@ TEST(MainRoadShot, EveryPageAndDialog)
                 Wait(300);
             }
             CDialog::SetModalStartHook(nullptr);
+            // Qt's own boxes, whose buttons and labels follow the language: the close-anyway
+            // question and the Save chooser as the program's prompt service shows them, each
+            // pictured with the window manager's frame where there is one, then cancelled.
+            CQtPromptService qtPrompt(frame.MainWindow()->window());
+            auto shootModal = [&](const std::string& name)
+            {
+                auto* poll = new QTimer;
+                QObject::connect(poll, &QTimer::timeout,
+                                 [&, poll, name]
+                                 {
+                                     auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                                     if (!dialog)
+                                         return;
+                                     poll->stop();
+                                     poll->deleteLater();
+                                     QTimer::singleShot(
+                                         800, dialog,
+                                         [&, dialog, name]
+                                         {
+                                             const QRect r = dialog->windowHandle()->frameGeometry();
+                                             const std::string path =
+                                                 std::string(shots) + "/" + name + "-" + lang + ".png";
+                                             if (QGuiApplication::primaryScreen()
+                                                     ->grabWindow(0, r.x(), r.y(), r.width(), r.height())
+                                                     .save(QString::fromStdString(path), "PNG"))
+                                                 written.push_back(path);
+                                             dialog->reject();
+                                         });
+                                 });
+                poll->start(20);
+            };
+            const int offset = lang == "de" ? 0 : lang == "fr" ? 2000 : 1000;
+            shootModal("question-close-anyway");
+            qtPrompt.MessageBox(LangText(5393, offset), RawText(57344),
+                                MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
+            shootModal("chooser-save");
+            CFileChoice choice;
+            choice.initialDir = CString(machine.dir.Path().c_str());
+            choice.fileName = "Measvalue.csv";
+            choice.filter = "(*.csv)|*.csv|";
+            qtPrompt.ChooseSaveFile(choice);
             frame.SendMessage(WM_COMMAND, MAKEWPARAM(10011, 0), 0);
             Wait(500);
         });

@@ -129,6 +129,7 @@ TEST(CQtPromptService, TranslatesFilterStrings)
         {"Text (*.txt)|*.txt|All|*.*;*.csv||", "Text (*.txt);;All (* *.csv)"},
         {"All files (*.*)|*.*||", "All files (*)"},
         {"Executables (*.bat,*.exe)|*.bat;*.exe||", "Executables (*.bat *.exe)"},
+        {"(*.csv)|*.csv|", "(*.csv)"},
         {"", ""},
     };
     for (const Row& row : rows)
