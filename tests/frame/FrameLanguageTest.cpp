@@ -10,7 +10,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -345,6 +347,8 @@ TEST_F(FrameLanguageTest, AfterASwitchEveryPageReadsAsAStartInThatLanguageShowsI
 // start and after every switch, and the close-anyway question names the button its box shows.
 TEST_F(FrameLanguageTest, QtsOwnTextsFollowTheLanguageFromTheStartAndAtEverySwitch)
 {
+    ASSERT_TRUE(QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_de.qm"))
+        << "qt6-translations-l10n is not installed";
     const struct
     {
         int lang;
