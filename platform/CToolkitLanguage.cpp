@@ -15,7 +15,7 @@ CToolkitLanguage::~CToolkitLanguage()
 
 bool CToolkitLanguage::Use(const CString& code)
 {
-    // Removing sends the widgets a language change; a box or chooser open meanwhile relabels.
+    // The former language goes first: a translation that cannot be loaded leaves Qt's English.
     if (m_pTranslator)
     {
         QCoreApplication::removeTranslator(m_pTranslator.get());
