@@ -686,7 +686,9 @@ TEST(StorageRoad, AnEndThatFillsTheDiskUnderAWaitingCloseLosesNoRowUnasked)
         const auto [tFirst, tEnd] = RowRange(targetLines);
         EXPECT_TRUE(targetBytes.ends_with("\r\n")) << "the target ends in a cut row";
         if (tEnd > tFirst)
+        {
             EXPECT_EQ(RowsInTheSensorsRecords(targetLines, tFirst, tEnd, recordLog), fromRecovery);
+        }
         if (c.signal)
         {
             EXPECT_TRUE(messages.empty()) << "a box was shown where nobody could answer it";
@@ -751,8 +753,8 @@ std::string Bytes(const std::string& path)
 
 // The disk fills while the end writes the rows, on disks of several sizes, so that it stops at
 // other places in a row each time. The measured-value file holds whole rows only, the first of
-// those Save Measvalue stores, and the IO/NIO file holds its row whole or not at all; the message
-// counts the rows of the recovery file it names exactly.
+// those Save Measvalue stores; the IO/NIO file holds its row whole, or none and says so; the
+// message counts the rows of the recovery file it names exactly.
 TEST(StorageRoad, AnEndThatFillsTheDiskLeavesOnlyWholeRows)
 {
     CUserMachine machine({"--baud", "921600", "--calib", "2", "--mode", "angle"});
@@ -845,6 +847,13 @@ TEST(StorageRoad, AnEndThatFillsTheDiskLeavesOnlyWholeRows)
         const std::string ioRow = c.ioBytes.substr(headerEnd + 2);
         EXPECT_TRUE(ioRow.empty() || (ioRow.ends_with("IO;\n") && ioRow.find('\n') == ioRow.size() - 1))
             << "the IO/NIO file ends in a cut row: " << ioRow;
+        if (ioRow.empty())
+        {
+            EXPECT_TRUE(std::any_of(c.messages.begin(), c.messages.end(),
+                                    [&](const std::string& m)
+                                    { return m.find(Text(5348) + " '" + c.io + "': ") == 0; }))
+                << "the IO/NIO row is missing untold";
+        }
         // The value file's failure, with the recovery file's rows as they are on disk.
         const auto told = std::find_if(c.messages.begin(), c.messages.end(),
                                        [&](const std::string& m)
