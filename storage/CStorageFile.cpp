@@ -151,8 +151,7 @@ bool CStorageFile::Close()
     {
     };
     // It is looked for in its folder, wherever that folder has gone: a renamed folder still holds
-    // it complete.
-    // A failed write does not spare the look: a message must not name a file that is gone.
+    // it complete. Also after a failed write, so that no message names a file that is gone.
     const int lookup =
         m_dirFd >= 0 ? fstatat(m_dirFd, BaseName(), &named, 0) : stat(m_strPath.GetString(), &named);
     m_bLost = fstat(fd, &opened) == 0 && (opened.st_nlink == 0 || lookup != 0 ||
