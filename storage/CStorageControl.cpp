@@ -186,9 +186,14 @@ bool CStorageControl::OpenMeasuredValueFiles(int mode, bool wantNames, int* ownI
         // the old file as it was.
         m_strManualTempPath = path + CString::Formatted(".%d.tmp", static_cast<int>(getpid()));
         unlink(m_strManualTempPath.GetString());
-        if (m_fileMeasuredValues.Open(m_strManualTempPath, true, true) != CStorageFile::OPEN_OK)
+        const CStorageFile::OpenResult opened = m_fileMeasuredValues.Open(m_strManualTempPath, true, true);
+        if (opened != CStorageFile::OPEN_OK)
         {
-            m_storageHost.QueueStorageMessage(FormatFileInUseMessage(path));
+            // A folder that cannot take the file is no file in use: the system says why.
+            m_storageHost.QueueStorageMessage(
+                opened == CStorageFile::OPEN_IN_USE
+                    ? FormatFileInUseMessage(path)
+                    : CannotWriteMessage(path, m_fileMeasuredValues.LastError()));
             return false;
         }
         m_iRowCounter = 0;
@@ -300,27 +305,33 @@ bool CStorageControl::OpenStorageFile(CStorageFile& file, bool& open, const CStr
         return false;
     }
     const CString path = name + extension;
+    file.SetLineEnd(docu.GetEndOfLine());
     const CStorageFile::OpenResult result = file.Open(path, true);
     if (result != CStorageFile::OPEN_OK)
     {
         open = false;
-        m_storageHost.QueueStorageMessage(result == CStorageFile::OPEN_IN_USE ? FormatFileInUseMessage(path)
-                                                                              : CannotWriteMessage(file));
+        m_storageHost.QueueStorageMessage(result == CStorageFile::OPEN_IN_USE
+                                              ? FormatFileInUseMessage(path)
+                                              : CannotWriteMessage(path, file.LastError()));
         return false;
     }
     // A one-file IO/NIO file that is still empty needs its header, whatever the repeat mode says.
-    const bool empty = file.Size() == 0;
+    const int64_t sizeBefore = file.Size();
+    const bool empty = sizeBefore == 0;
     const CString header = docu.BuildCsvHeader(kind, empty);
     if (kind == STORAGE_FILE_MEASURED_VALUES)
         m_strOpenHeader = header;
     if (!file.Write(header))
     {
-        // A full disk is told now, not after the measurement, and leaves no empty file.
+        // A full disk is told now, not after the measurement, and leaves no empty file, nor part
+        // of a header in a file that was there.
+        if (!empty)
+            file.Truncate(sizeBefore);
         file.Close();
         if (empty)
             unlink(path.GetString());
         open = false;
-        m_storageHost.QueueStorageMessage(CannotWriteMessage(file));
+        m_storageHost.QueueStorageMessage(CannotWriteMessage(path, file.LastError()));
         return false;
     }
     open = true;
@@ -329,10 +340,10 @@ bool CStorageControl::OpenStorageFile(CStorageFile& file, bool& open, const CStr
     return true;
 }
 
-CString CStorageControl::CannotWriteMessage(const CStorageFile& file) const
+CString CStorageControl::CannotWriteMessage(const CString& path, int error) const
 {
-    return LangText(5390, m_storageHost.StorageLanguageOffset()) + " '" + file.Path() +
-           "': " + CString(std::strerror(file.LastError() ? file.LastError() : EIO));
+    return LangText(5390, m_storageHost.StorageLanguageOffset()) + " '" + path +
+           "': " + CString(std::strerror(error ? error : EIO));
 }
 
 void CStorageControl::CloseRefusedMeasuredValueFile()
@@ -791,6 +802,7 @@ void CStorageControl::StartRecovery()
     m_strRecoveryPath = RecoveryPathOf(docu.m_strMWFileNameIndexed);
     m_iRecoveryRows = 0;
     m_bRecoveryCatchingUp = false;
+    m_fileRecovery.SetLineEnd(m_format.m_strEndOfLine);
     m_bRecoveryFailed = m_fileRecovery.Open(m_strRecoveryPath, false, true) != CStorageFile::OPEN_OK ||
                         !m_fileRecovery.Write(m_strOpenHeader);
     if (m_bRecoveryFailed)
@@ -856,21 +868,16 @@ bool CStorageControl::WriteRecoveryRows(int most)
 
 void CStorageControl::KeepWholeRecoveryRows(const CString& text, int rowsBefore, int64_t sizeBefore)
 {
-    // The disk took part of the rows: the file keeps the whole ones, and its count says so.
+    // The disk took part of the rows: the file kept the whole ones, and its count says so.
     const int64_t taken = std::max<int64_t>(0, m_fileRecovery.Size() - sizeBefore);
     const std::string bytes = FileBytesOf(text.str());
     const std::string& lineEnd = m_format.m_strEndOfLine.str();
     int rows = 0;
-    size_t kept = 0;
     if (!lineEnd.empty())
         for (size_t at = bytes.find(lineEnd); at != std::string::npos && at + lineEnd.size() <= size_t(taken);
              at = bytes.find(lineEnd, at + lineEnd.size()))
-        {
             ++rows;
-            kept = at + lineEnd.size();
-        }
     m_iRecoveryRows = rowsBefore + rows;
-    m_fileRecovery.Truncate(sizeBefore + static_cast<int64_t>(kept));
 }
 
 CString CStorageControl::EndRecovery(bool targetComplete)
@@ -889,7 +896,8 @@ CString CStorageControl::EndRecovery(bool targetComplete)
     // The target is not complete: the rows the recovery file holds may be all that is on disk,
     // so it stays, whole or not; the message says how many rows it has. One that lost its name
     // with its folder cannot be named, one without a row is of no use.
-    if (!m_fileRecovery.Close() && m_fileRecovery.LastError() == ENOENT)
+    m_fileRecovery.Close();
+    if (m_fileRecovery.Lost())
         return CString();
     if (m_iRecoveryRows == 0)
     {

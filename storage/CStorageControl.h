@@ -72,7 +72,7 @@ public:
                          int kind);
     CString FormatFileInUseMessage(const CString& fileName) const;
     // A storage file could not be created or written: its name and the system's reason.
-    CString CannotWriteMessage(const CStorageFile& file) const;
+    CString CannotWriteMessage(const CString& path, int error) const;
     // False when a write or the close failed (a save by hand has then reported it).
     bool CloseStorageFile(CStorageFile& file, bool& open, bool shortEnd);
 
@@ -104,7 +104,8 @@ public:
     void OnRecoveryTimer();
     // Appends up to most waiting rows to the recovery file; true when rows are still waiting.
     bool WriteRecoveryRows(int most);
-    // After a write the disk took only part of: cuts a half-written row and counts the whole ones.
+    // After a write the disk took only part of (the file has cut a half-written row): counts the
+    // whole rows it kept.
     void KeepWholeRecoveryRows(const CString& text, int rowsBefore, int64_t sizeBefore);
     CString RecoveryPathOf(const CString& indexedName) const { return indexedName + ".csv.partial"; }
 

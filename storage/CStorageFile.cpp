@@ -2,9 +2,11 @@
 
 #include "platform/CodePage1252.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -42,6 +44,7 @@ CStorageFile::OpenResult CStorageFile::Open(const CString& path, bool exclusive,
 {
     Close();
     m_iError = 0;
+    m_bLost = false;
     m_strPath = path;
     if (exclusive && access(OfficeLockFileOf(path).GetString(), F_OK) == 0)
         return OPEN_IN_USE;
@@ -59,13 +62,15 @@ CStorageFile::OpenResult CStorageFile::Open(const CString& path, bool exclusive,
         close(fd);
         return busy ? OPEN_IN_USE : OPEN_FAILED;
     }
-    if (lseek(fd, 0, SEEK_END) < 0)
+    const off_t end = lseek(fd, 0, SEEK_END);
+    if (end < 0)
     {
         m_iError = errno;
         close(fd);
         return OPEN_FAILED;
     }
     m_fd = fd;
+    m_iSize = m_iWholeSize = static_cast<int64_t>(end);
     const std::string& p = path.str();
     const size_t slash = p.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string(".")
@@ -89,28 +94,39 @@ void CStorageFile::CloseFolder()
     m_dirFd = -1;
 }
 
+void CStorageFile::Taken(const char* data, size_t taken)
+{
+    if (!m_strLineEnd.empty())
+    {
+        const size_t at = std::string_view(data, taken).rfind(m_strLineEnd);
+        if (at != std::string_view::npos)
+            m_iWholeSize = m_iSize + static_cast<int64_t>(at + m_strLineEnd.size());
+    }
+    m_iSize += static_cast<int64_t>(taken);
+}
+
 bool CStorageFile::Write(const char* data, size_t length)
 {
     if (m_fd < 0 || m_iError != 0)
         return false;
-    while (length > 0)
+    size_t taken = 0;
+    while (taken < length)
     {
-        const ssize_t n = write(m_fd, data, length);
-        if (n < 0)
+        const ssize_t n = write(m_fd, data + taken, length - taken);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
         {
-            if (errno == EINTR)
-                continue;
-            m_iError = errno;
+            m_iError = n < 0 ? errno : EIO;
+            Taken(data, taken);
+            // A full disk takes part of a row: the file keeps its whole lines only.
+            if (!m_strLineEnd.empty() && m_iWholeSize < m_iSize)
+                Truncate(m_iWholeSize);
             return false;
         }
-        if (n == 0)
-        {
-            m_iError = EIO;
-            return false;
-        }
-        data += n;
-        length -= static_cast<size_t>(n);
+        taken += static_cast<size_t>(n);
     }
+    Taken(data, length);
     return true;
 }
 
@@ -135,12 +151,12 @@ bool CStorageFile::Close()
     {
     };
     // It is looked for in its folder, wherever that folder has gone: a renamed folder still holds
-    // it complete.
+    // it complete. Also after a failed write, so that no message names a file that is gone.
     const int lookup =
         m_dirFd >= 0 ? fstatat(m_dirFd, BaseName(), &named, 0) : stat(m_strPath.GetString(), &named);
-    if (m_iError == 0 && fstat(fd, &opened) == 0 &&
-        (opened.st_nlink == 0 || lookup != 0 || named.st_ino != opened.st_ino ||
-         named.st_dev != opened.st_dev))
+    m_bLost = fstat(fd, &opened) == 0 && (opened.st_nlink == 0 || lookup != 0 ||
+                                          named.st_ino != opened.st_ino || named.st_dev != opened.st_dev);
+    if (m_bLost && m_iError == 0)
         m_iError = ENOENT;
     if (close(fd) != 0 && m_iError == 0)
         m_iError = errno;
@@ -181,7 +197,11 @@ int64_t CStorageFile::Size() const
 
 bool CStorageFile::Truncate(int64_t size)
 {
-    return m_fd >= 0 && ftruncate(m_fd, static_cast<off_t>(size)) == 0;
+    if (m_fd < 0 || ftruncate(m_fd, static_cast<off_t>(size)) != 0 || lseek(m_fd, size, SEEK_SET) < 0)
+        return false;
+    m_iSize = size;
+    m_iWholeSize = std::min(m_iWholeSize, size);
+    return true;
 }
 
 bool CStorageFile::Sync()

@@ -3,11 +3,14 @@
 // advisory lock: a lock held by another process, or the lock file a spreadsheet leaves beside a
 // document it has open (".~lock.<name>#"), counts as "in use". Writes are looped over short
 // writes; the first failure is kept, so that the close can tell whether the file is complete.
+// With a line end set, what a failed write left half written is cut back to the last whole line,
+// so that a program reading the file meets no cut row.
 
 #include "platform/CString.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 class CStorageFile
 {
@@ -28,7 +31,11 @@ public:
     // createNew: fail when the file exists already.
     OpenResult Open(const CString& path, bool exclusive, bool createNew = false);
     bool IsOpen() const { return m_fd >= 0; }
-    // False once any write failed; nothing is written after a failure.
+    // The line end of the file's rows (kept over opens). A line end split over two writes is not
+    // seen: each write should end its lines.
+    void SetLineEnd(const CString& lineEnd) { m_strLineEnd = lineEnd.str(); }
+    // False once any write failed; nothing is written after a failure. With a line end set, the
+    // file then ends with the last line end written since the open (or where the open found it).
     bool Write(const char* data, size_t length);
     // A text goes to the file in code page 1252, as the programs reading these files expect.
     bool Write(const CString& text);
@@ -36,13 +43,15 @@ public:
     // its name in its folder (ENOENT): a folder renamed meanwhile still holds it under its name,
     // one deleted does not. Without an open file: true.
     bool Close();
+    // The last close found the file gone from its folder, whatever else failed before.
+    bool Lost() const { return m_bLost; }
     // Removes the file from its folder, also where that folder has moved meanwhile: its name goes
     // at once, its space when a thread of its own has closed it (the system gives a long file's
     // blocks back slowly).
     void Discard();
     // Size on disk; -1 without an open file.
     int64_t Size() const;
-    // Cuts the open file to size bytes (a row a failed write left half written).
+    // Cuts the open file to size bytes; a write goes on from there.
     bool Truncate(int64_t size);
     // Flushes to the disk.
     bool Sync();
@@ -61,11 +70,19 @@ private:
     // folder is renamed.
     const char* BaseName() const;
     void CloseFolder();
+    // Counts taken bytes of data as written; the last line end among them marks the file whole
+    // up to there.
+    void Taken(const char* data, size_t taken);
 
     int m_fd = -1;
     int m_dirFd = -1;
     int m_iError = 0;
+    bool m_bLost = false;
     CString m_strPath;
+    std::string m_strLineEnd;
+    // The file's size as our writes left it, and the size up to which it holds whole lines.
+    int64_t m_iSize = 0;
+    int64_t m_iWholeSize = 0;
 };
 
 // Creates one folder level: 0 when created, else the system error the storage reports: 183 when it

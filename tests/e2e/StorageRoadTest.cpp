@@ -683,12 +683,12 @@ TEST(StorageRoad, AnEndThatFillsTheDiskUnderAWaitingCloseLosesNoRowUnasked)
         EXPECT_EQ(static_cast<long long>(rEnd - rFirst), recoveryRows);
         EXPECT_GT(recoveryRows, 0);
         const long long fromRecovery = RowsInTheSensorsRecords(recoveryLines, rFirst, rEnd, recordLog);
-        auto [tFirst, tEnd] = RowRange(targetLines);
-        // The disk may have cut the target's last row.
-        if (tEnd > tFirst && !targetBytes.ends_with("\r\n"))
-            --tEnd;
+        const auto [tFirst, tEnd] = RowRange(targetLines);
+        EXPECT_TRUE(targetBytes.ends_with("\r\n")) << "the target ends in a cut row";
         if (tEnd > tFirst)
+        {
             EXPECT_EQ(RowsInTheSensorsRecords(targetLines, tFirst, tEnd, recordLog), fromRecovery);
+        }
         if (c.signal)
         {
             EXPECT_TRUE(messages.empty()) << "a box was shown where nobody could answer it";
@@ -740,4 +740,132 @@ TEST(StorageRoad, ASignalDuringAMessageEndsItAndLogsTheRest)
     const auto messages = Messages(machine.prompt);
     EXPECT_EQ(messages, std::vector<std::string>{"first"});
     EXPECT_NE(std::find(traced.begin(), traced.end(), "second"), traced.end()) << "the message due was lost";
+}
+
+namespace
+{
+std::string Bytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+} // namespace
+
+// The disk fills while the end writes the rows, on disks of several sizes, so that it stops at
+// other places in a row each time. The measured-value file holds whole rows only, the first of
+// those Save Measvalue stores; the IO/NIO file holds its row whole, or none and says so; the
+// message counts the rows of the recovery file it names exactly.
+TEST(StorageRoad, AnEndThatFillsTheDiskLeavesOnlyWholeRows)
+{
+    CUserMachine machine({"--baud", "921600", "--calib", "2", "--mode", "angle"});
+    ASSERT_FALSE(machine.tty.empty());
+    const std::string other = machine.dir.File("elsewhere");
+    std::filesystem::create_directories(other);
+    struct Case
+    {
+        explicit Case(size_t k) : kib(k) {}
+        size_t kib;
+        bool mounted = false;
+        int points = 0;
+        std::string target, io, targetBytes, ioBytes;
+        std::vector<std::string> targetLines, savedLines, messages;
+        std::map<std::string, long long> recoveryRows; // of the files the messages name; -1: gone
+    };
+    std::vector<Case> cases;
+    for (size_t kib : {200, 264, 328, 392, 456})
+        cases.emplace_back(kib);
+    const int code = machine.Start(
+        [&](CMainFrame& frame)
+        {
+            ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, 30000));
+            SetUpMeasurement(frame, machine.dir.File("measurements"), 2, false, true);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            CDlgDocumentation* docu = DocumentationPage(frame);
+            ASSERT_NE(docu, nullptr);
+            for (Case& c : cases)
+            {
+                const std::string folder = machine.dir.File("disk-" + std::to_string(c.kib));
+                CSmallDisk disk(folder, c.kib * 1024);
+                c.mounted = disk.Mounted();
+                StoreInto(frame, folder);
+                if (::testing::Test::HasFatalFailure())
+                    return;
+                machine.prompt.Clear();
+                disk.Fill();
+                PressStart(frame);
+                if (::testing::Test::HasFatalFailure())
+                    return;
+                ASSERT_TRUE(PumpUntil([&] { return !Measuring(frame); }, 10000));
+                PumpUntil([&] { return frame.m_bStorageDone && !machine.prompt.Records().empty(); }, 5000);
+                Wait(1000);
+                disk.Release();
+                c.points = frame.DiagramView()->GetPointCount();
+                c.target = (docu->m_strMWFileNameIndexed + ".csv").str();
+                c.io = (docu->m_strIONIOFileNameBase + ".csv").str();
+                c.targetBytes = Bytes(c.target);
+                c.ioBytes = Bytes(c.io);
+                c.targetLines = Lines(c.target);
+                c.messages = Messages(machine.prompt);
+                for (const auto& m : c.messages)
+                    for (const auto& f : NamedRecoveryFiles(m))
+                    {
+                        const auto lines = Lines(f);
+                        const auto [first, end] = RowRange(lines);
+                        c.recoveryRows[f] =
+                            std::filesystem::exists(f) ? static_cast<long long>(end - first) : -1;
+                    }
+                const std::string saved = other + "/saved-" + std::to_string(c.kib) + ".csv";
+                SaveMeasvalueRows(frame, machine, saved, c.points);
+                c.savedLines = Lines(saved);
+            }
+        });
+    EXPECT_EQ(code, 0);
+    size_t cutInTheRows = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.kib) + " KiB");
+        printf("%zu KiB (%s): %d points, value file %zu bytes, IO/NIO file %zu bytes\n", c.kib,
+               c.mounted ? "a tmpfs" : "a file-size limit", c.points, c.targetBytes.size(), c.ioBytes.size());
+        for (const auto& m : c.messages)
+            printf("  message: %s\n", m.c_str());
+        const auto [tFirst, tEnd] = RowRange(c.targetLines);
+        const auto [sFirst, sEnd] = RowRange(c.savedLines);
+        ASSERT_EQ(static_cast<long long>(sEnd - sFirst), c.points)
+            << "Save Measvalue did not store every row";
+        ASSERT_LT(static_cast<long long>(tEnd - tFirst), c.points) << "the disk held every row";
+        cutInTheRows += tEnd > tFirst ? 1 : 0;
+        EXPECT_TRUE(c.targetBytes.ends_with("\r\n"))
+            << "the value file ends in a cut row: "
+            << c.targetBytes.substr(c.targetBytes.size() - std::min<size_t>(40, c.targetBytes.size()));
+        EXPECT_TRUE(std::equal(c.targetLines.begin() + tFirst, c.targetLines.begin() + tEnd,
+                               c.savedLines.begin() + sFirst))
+            << "the value file's rows are not the first of the measurement's";
+        // After the IO/NIO header's last line: nothing, or the row and its end.
+        const size_t headerEnd = c.ioBytes.rfind("\r\n");
+        ASSERT_NE(headerEnd, std::string::npos);
+        const std::string ioRow = c.ioBytes.substr(headerEnd + 2);
+        EXPECT_TRUE(ioRow.empty() || (ioRow.ends_with("IO;\n") && ioRow.find('\n') == ioRow.size() - 1))
+            << "the IO/NIO file ends in a cut row: " << ioRow;
+        if (ioRow.empty())
+        {
+            EXPECT_TRUE(std::any_of(c.messages.begin(), c.messages.end(),
+                                    [&](const std::string& m)
+                                    { return m.find(Text(5348) + " '" + c.io + "': ") == 0; }))
+                << "the IO/NIO row is missing untold";
+        }
+        // The value file's failure, with the recovery file's rows as they are on disk.
+        const auto told = std::find_if(c.messages.begin(), c.messages.end(),
+                                       [&](const std::string& m)
+                                       { return m.find(Text(5348) + " '" + c.target + "': ") == 0; });
+        ASSERT_NE(told, c.messages.end()) << "the value file's failure was not told";
+        for (const auto& [file, rows] : c.recoveryRows)
+        {
+            EXPECT_GE(rows, 0) << file << " is named but gone";
+            EXPECT_NE(told->find(file + "' (" + std::to_string(rows) + " " + Text(5387) + ")"),
+                      std::string::npos)
+                << file << " holds " << rows << " rows, not as many as the message says";
+        }
+    }
+    EXPECT_GT(cutInTheRows, 0u) << "no disk stopped inside the rows";
 }

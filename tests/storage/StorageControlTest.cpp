@@ -20,6 +20,7 @@
 #include <mutex>
 #include <sstream>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
@@ -353,15 +354,50 @@ TEST_F(StorageControl, ManualSaveThatCannotWriteKeepsTheOldFile)
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "one message naming the file, no temporary";
     EXPECT_EQ(ReadFile(target), old);
+}
 
-    // A file that cannot be created: the in-use message, nothing written.
-    const std::string nowhere = D() + "/missing/saved.csv";
-    m_host.m_prompt.QueuePath(nowhere.c_str());
-    m_ctl.OnFileSaveMeasuredValues();
-    EXPECT_EQ(m_host.m_messages,
-              (std::vector<std::string>{m_ctl.FormatFileInUseMessage(nowhere.c_str()).str()}));
-    EXPECT_FALSE(m_ctl.m_bMeasuredValuesOpen);
-    EXPECT_EQ(m_host.m_busy, 0);
+// A folder that cannot take the file is told with the system's reason, not as a file in use
+// (which only a lock is); nothing is written and nothing stays open. The read-only and the full
+// folder are small file systems of their own where this machine lets the test mount them.
+TEST_F(StorageControl, ManualSaveThatCannotCreateItsFileSaysWhy)
+{
+    Modes(0, 0);
+    ASSERT_TRUE(m_ctl.OpenMeasuredValueFiles(0));
+    Measure(20);
+    struct Case
+    {
+        std::string folder;
+        int error;
+        std::string mountOptions; // empty: a plain folder
+    };
+    const std::vector<Case> cases = {{D() + "/missing", ENOENT, ""},
+                                     {D() + "/read-only", EROFS, "size=64k,ro"},
+                                     {D() + "/no-room", ENOSPC, "size=64k,nr_inodes=1"}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.folder);
+        if (!c.mountOptions.empty())
+        {
+            fs::create_directories(c.folder);
+            if (mount("tmpfs", c.folder.c_str(), "tmpfs", 0, c.mountOptions.c_str()) != 0)
+            {
+                printf("%s: no file system of its own here (%s)\n", c.folder.c_str(), std::strerror(errno));
+                continue;
+            }
+        }
+        const std::string path = c.folder + "/saved.csv";
+        m_host.m_messages.clear();
+        m_host.m_prompt.QueuePath(path.c_str());
+        m_ctl.OnFileSaveMeasuredValues();
+        if (!c.mountOptions.empty())
+            umount2(c.folder.c_str(), MNT_DETACH);
+        EXPECT_EQ(m_host.m_messages,
+                  (std::vector<std::string>{
+                      (LangText(5390, 0) + " '" + path.c_str() + "': " + std::strerror(c.error)).str()}));
+        EXPECT_FALSE(m_ctl.m_bMeasuredValuesOpen);
+        EXPECT_EQ(m_host.m_busy, 0);
+        EXPECT_TRUE(m_ctl.m_bDataAvailable) << "the values are still there for another try";
+    }
 }
 
 // The same limit cuts the recovery file: it keeps its whole rows and is named with their number;
@@ -392,18 +428,110 @@ TEST_F(StorageControl, FailingRowWriteKeepsTheDataForASaveAndTheWholeRowsOfTheRe
             rows < 1500 && said.find(LangText(5386, 0).str()) != std::string::npos &&
             m_ctl.m_bDataAvailable && m_ctl.HasRowsOnlyInMemory() &&
             ReadFile(target + ".partial") == FileBytesOf(m_host.m_docu.m_strKeptHeader.str() + Rows(rows, 1));
+        // The target keeps the whole rows the limit let in, and no part of the next.
+        const std::string complete = FileBytesOf(m_host.m_docu.m_strKeptHeader.str() + Rows(1500, 1500));
+        const std::string whole = complete.substr(0, complete.rfind("\r\n", 20000 - 2) + 2);
+        const bool targetWhole = ReadFile(target) == whole;
         m_host.m_prompt.QueuePath(saved.c_str());
         m_ctl.OnFileSaveMeasuredValues();
         ok = ok && ReadFile(saved) == FileBytesOf(m_host.m_docu.m_strKeptHeader.str() + Rows(1500, 1500) +
                                                   m_host.m_docu.BuildCsvEndLines().str());
         ok = ok && !m_ctl.HasRowsOnlyInMemory();
+        _exit(!ok ? 1 : !targetWhole ? 2 : 0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 1);
+    EXPECT_NE(WEXITSTATUS(status), 2) << "the target ends in a cut row";
+    EXPECT_TRUE(fs::exists(target + ".partial"));
+    EXPECT_LE(fs::file_size(target), 20000u);
+}
+
+// The one IO/NIO file of all measurements takes a row and its end per measurement: a disk that
+// takes only part of them (none, part of the row, the row without its end) leaves the file as the
+// last measurement left it, so that the next row does not join a cut one, and says so.
+TEST_F(StorageControl, AnIoNioRowTheDiskTakesInPartLeavesTheFileAsItWas)
+{
+    Modes(0, 1);
+    m_host.m_docHost.m_autoRepeat = 0;
+    const std::string io = D() + "/ERG.csv";
+    ASSERT_TRUE(m_ctl.OpenMeasuredValueFiles(0));
+    Measure(10);
+    const std::string before = ReadFile(io);
+    const size_t row = FileBytesOf(BuildIoNioResultRow(m_host.m_docu, m_ctl.m_format).str()).size();
+    ASSERT_TRUE(before.ends_with("\n"));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit old{};
+        getrlimit(RLIMIT_FSIZE, &old);
+        int failed = 0;
+        for (const size_t room : {size_t(0), row / 2, row})
+        {
+            m_host.m_messages.clear();
+            const bool opened = m_ctl.OpenMeasuredValueFiles(0);
+            rlimit limit{before.size() + room, old.rlim_max};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            Measure(10);
+            setrlimit(RLIMIT_FSIZE, &old);
+            const bool told = m_host.m_messages.size() == 1 &&
+                              m_host.m_messages[0].find(LangText(5348, 0).str() + " '" + io + "'") == 0;
+            if (!opened || !told || ReadFile(io) != before)
+            {
+                fprintf(stderr, "room for %zu bytes of the row: %s\n%s\n", room, told ? "told" : "not told",
+                        ReadFile(io).substr(before.size() - 40).c_str());
+                ++failed;
+            }
+        }
+        _exit(failed);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// The disk full cut the recovery file, and then its folder was deleted: the end's message names
+// no recovery file, which is gone, and the close would ask, as the rows are only in memory.
+TEST_F(StorageControl, ARecoveryFileGoneAfterTheDiskCutItIsNotNamed)
+{
+    Modes(2, 0);
+    const std::string folder = D() + "/run";
+    fs::create_directories(folder);
+    m_host.m_docu.MWTargetDirectory = folder.c_str();
+    const std::string target = folder + "/TAB" + kStamp + ".csv";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit old{};
+        getrlimit(RLIMIT_FSIZE, &old);
+        bool ok = m_ctl.OpenMeasuredValueFiles(0);
+        m_ctl.CONVERTTOCSV_FirstCall(1.0, 2.0, 3.0, MEASURAND_SPEED);
+        m_host.m_curves.Fill(1500);
+        rlimit limit{20000, old.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        m_ctl.OnRecoveryTimer(); // the disk takes only part of the rows
+        ok = ok && ReadFile(target + ".partial").size() < 20000 && m_host.m_messages.empty();
+        fs::remove_all(folder);
+        m_host.m_docu.m_tStop = m_host.m_docu.m_tStart + 12;
+        m_ctl.OnMeasurementEnd(false);
+        setrlimit(RLIMIT_FSIZE, &old);
+        const std::string said = m_host.m_messages.empty() ? std::string() : m_host.m_messages[0];
+        ok = ok && m_host.m_messages.size() == 1 &&
+             said == LangText(5348, 0).str() + " '" + target + "': " + std::strerror(EFBIG) + "\n" +
+                         LangText(5386, 0).str() &&
+             m_ctl.HasRowsOnlyInMemory();
+        if (!ok)
+            fprintf(stderr, "told: %s\n", said.c_str());
         _exit(ok ? 0 : 1);
     }
     int status = 0;
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_TRUE(fs::exists(target + ".partial"));
-    EXPECT_LE(fs::file_size(target), 20000u);
 }
 
 // The target file deleted during the measurement takes the end write without a word; the close
@@ -803,6 +931,60 @@ TEST(StorageFile, AFolderRenamedMeanwhileStillHoldsTheFile)
             EXPECT_FALSE(fs::exists(moved + "/TAB.csv.partial")) << "the recovery file stayed";
         }
     }
+}
+
+// A disk that takes a write only in part, wherever it stops: the file keeps what stood in it
+// before and the lines written whole; a row and the end that follows it in a write of its own go
+// together.
+TEST(StorageFile, AWriteTheDiskTakesInPartLeavesWholeLines)
+{
+    CTempDir dir;
+    const std::string path = dir.File("ERG.csv");
+    const std::string before = "old\r\nrow without its end";
+    const std::vector<std::string> writes = {"head\r\n#;T;\r\n", "0;0.5 N m;\r\n1;0.6 N m;\r\n", "IO;", "\n"};
+    std::string all;
+    for (const std::string& w : writes)
+        all += w;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit old{};
+        getrlimit(RLIMIT_FSIZE, &old);
+        int failed = 0;
+        for (size_t room = 0; room <= all.size(); ++room)
+        {
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << before;
+            CStorageFile file;
+            file.SetLineEnd("\r\n");
+            rlimit limit{before.size() + room, old.rlim_max};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            bool written = file.Open(path.c_str(), true) == CStorageFile::OPEN_OK;
+            for (const std::string& w : writes)
+                written = file.Write(w.data(), w.size()) && written;
+            const bool closed = file.Close();
+            setrlimit(RLIMIT_FSIZE, &old);
+            // Up to the last line end that fitted, or all of it.
+            const bool fits = room == all.size();
+            std::string kept = all;
+            if (!fits)
+            {
+                const size_t lineEnd = room < 2 ? std::string::npos : all.rfind("\r\n", room - 2);
+                kept = lineEnd == std::string::npos ? "" : all.substr(0, lineEnd + 2);
+            }
+            if (ReadFile(path) != before + kept || written != fits || closed != fits ||
+                file.LastError() != (fits ? 0 : EFBIG))
+            {
+                fprintf(stderr, "room for %zu bytes: \"%s\"\n", room, ReadFile(path).c_str());
+                ++failed;
+            }
+        }
+        _exit(failed);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 // A discarded file loses its name at once, open or not, and the name is free for a new file.
