@@ -86,9 +86,14 @@ void CMainFrame::OnClose()
         return;
     }
     m_bCloseAfterModal = 0;
-    // While the sensor is being initialised or restarted the window stays.
+    // While the sensor is being initialised or restarted the window stays. A termination signal
+    // cannot be refused, only put off: its close comes back once that is over.
     if (!ZM_IsNotInitialising())
+    {
+        if (m_bTerminating)
+            SetTimer(TIMER_CLOSE_AFTER_INITIALISATION, 100);
         return;
+    }
     if (const MeasureDgrmRunState* run = GetMeasureRunState();
         run && run->bEnableStart == 1 && run->bEnableStop == 0 && run->bEnableSingle == 0 &&
         run->bEnableTrigger == 1)
