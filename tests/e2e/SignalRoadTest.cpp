@@ -5,6 +5,7 @@
 
 #include "platform/CModalLoop.h"
 #include "platform/CQtPromptService.h"
+#include "platform/CStringTable.h"
 #include "platform/CTrace.h"
 
 #include <QFileDialog>
@@ -50,14 +51,17 @@ public:
 
 // A termination signal the moment the sensor's initialisation begins, at the first start or in
 // the restart that switching the angle on brings. The window stays while that runs, as it does for
-// a close of the user's, and the program ends once it is over, with no box shown.
+// a close of the user's, and the program ends once it is over or given up, with no box shown.
 TEST(SignalRoad, ASignalDuringTheInitialisationEndsTheProgramOnceItIsOver)
 {
     const struct
     {
         const char* name;
         bool angle;
-    } cases[] = {{"first start", false}, {"restart after the angle is switched on", true}};
+        bool silent;
+    } cases[] = {{"first start", false, false},
+                 {"restart after the angle is switched on", true, false},
+                 {"first start, the sensor silent from then on", false, true}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -80,6 +84,8 @@ TEST(SignalRoad, ASignalDuringTheInitialisationEndsTheProgramOnceItIsOver)
                     Click(adjust->m_chkAngle);
                 }
                 ASSERT_TRUE(PumpUntil([&] { return !frame.ZM_IsNotInitialising(); }, 30000));
+                if (c.silent)
+                    machine.sim.Command("silent on");
                 kill(getpid(), SIGTERM);
                 const auto sent = Clock::now();
                 // The signal's close comes while the sensor is still being initialised.
@@ -99,10 +105,18 @@ TEST(SignalRoad, ASignalDuringTheInitialisationEndsTheProgramOnceItIsOver)
         EXPECT_EQ(code, 0);
         EXPECT_TRUE(signalledDuring) << "the initialisation was over before the signal arrived";
         EXPECT_TRUE(ended) << "the program was still open " << endedAfterMs << " ms after the signal";
-        EXPECT_TRUE(initialisationEnded) << "the program ended in the middle of the initialisation";
         printf("  ended %lld ms after the signal\n", endedAfterMs);
         for (const auto& r : machine.prompt.Records())
             ADD_FAILURE() << "a box was shown: " << r.text.GetString();
+        if (c.silent)
+        {
+            // Given up on the lost connection, whose message nobody could answer: the log has it,
+            // and it came before the end.
+            ASSERT_EQ(log.lines.size(), 1u);
+            EXPECT_TRUE(log.lines[0].ends_with(LangText(5292, 1000).str())) << log.lines[0];
+            continue;
+        }
+        EXPECT_TRUE(initialisationEnded) << "the program ended in the middle of the initialisation";
         for (const auto& l : log.lines)
             ADD_FAILURE() << "logged: " << l;
     }
