@@ -70,6 +70,9 @@ void CMainFrame::OnClose()
     // comes back once none is open.
     if (CModalLoop::Depth() > 0)
     {
+        // A box opened after the signal, while its close waited, ends as those open then did.
+        if (m_bTerminating)
+            CModalLoop::EndAll();
         if (!m_bCloseAfterModal)
         {
             m_bCloseAfterModal = 1;

@@ -59,16 +59,18 @@ TEST(SignalRoad, ASignalDuringTheInitialisationEndsTheProgramOnceItIsOver)
         const char* name;
         bool angle;
         bool silent;
-    } cases[] = {{"first start", false, false},
-                 {"restart after the angle is switched on", true, false},
-                 {"first start, the sensor silent from then on", false, true}};
+        bool boxMeanwhile;
+    } cases[] = {{"first start", false, false, false},
+                 {"restart after the angle is switched on", true, false, false},
+                 {"first start, the sensor silent from then on", false, true, false},
+                 {"restart, a box opened while the close waits", true, false, true}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
         CUserMachine machine({"--baud", "921600", "--calib", "2"});
         ASSERT_FALSE(machine.tty.empty());
         CErrorLog log;
-        bool signalledDuring = false, initialisationEnded = false, ended = false;
+        bool signalledDuring = false, initialisationEnded = false, ended = false, boxEnded = false;
         long long endedAfterMs = -1;
         const int code = machine.Start(
             [&](CMainFrame& frame)
@@ -91,6 +93,17 @@ TEST(SignalRoad, ASignalDuringTheInitialisationEndsTheProgramOnceItIsOver)
                 // The signal's close comes while the sensor is still being initialised.
                 PumpUntil([] { return false; }, 20);
                 signalledDuring = AfxGetMainWnd() && !frame.ZM_IsNotInitialising();
+                if (c.boxMeanwhile)
+                {
+                    // The user switches the log on; the box waits for an answer that does not come.
+                    machine.prompt.m_responder = [&](const CRecordingPromptService::Record&)
+                    {
+                        boxEnded = PumpUntil([] { return CModalLoop::EndRequested(); }, 15000);
+                        return 0;
+                    };
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_L,
+                                    Qt::ControlModifier | Qt::ShiftModifier);
+                }
                 ended = PumpUntil(
                     [&]
                     {
@@ -106,8 +119,14 @@ TEST(SignalRoad, ASignalDuringTheInitialisationEndsTheProgramOnceItIsOver)
         EXPECT_TRUE(signalledDuring) << "the initialisation was over before the signal arrived";
         EXPECT_TRUE(ended) << "the program was still open " << endedAfterMs << " ms after the signal";
         printf("  ended %lld ms after the signal\n", endedAfterMs);
-        for (const auto& r : machine.prompt.Records())
-            ADD_FAILURE() << "a box was shown: " << r.text.GetString();
+        if (c.boxMeanwhile)
+        {
+            ASSERT_EQ(machine.prompt.Records().size(), 1u);
+            EXPECT_TRUE(boxEnded) << "the box stayed open after the initialisation";
+        }
+        else
+            for (const auto& r : machine.prompt.Records())
+                ADD_FAILURE() << "a box was shown: " << r.text.GetString();
         if (c.silent)
         {
             // Given up on the lost connection, whose message nobody could answer: the log has it,
