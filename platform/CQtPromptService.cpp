@@ -10,10 +10,12 @@
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QStringList>
+#include <functional>
 
 int CQtPromptService::MessageBox(const CString& text, const CString& caption, UINT type)
 {
@@ -132,11 +134,46 @@ QString CQtPromptService::QtFilter(const std::vector<CFileNameFilter>& filters)
 
 namespace
 {
-// A chooser run by Qt's own static call: ended through the modal dialog it shows.
-void RejectActiveModalDialog()
+// Closes what is open above base, the modal window that was active when a chooser opened: the
+// chooser and whatever the toolkit opened inside it (an overwrite question, a print dialog's box,
+// a context menu), innermost first, each as its Close or Cancel would.
+void CloseModalWindowsAbove(const QPointer<QWidget>& base)
 {
-    if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-        dialog->reject();
+    while (QWidget* popup = QApplication::activePopupWidget())
+    {
+        popup->close();
+        if (QApplication::activePopupWidget() == popup)
+            popup->hide();
+        if (QApplication::activePopupWidget() == popup)
+            break;
+    }
+    while (QWidget* top = QApplication::activeModalWidget())
+    {
+        if (top == base)
+            break;
+        // A message box without an escape button ignores a close.
+        top->close();
+        if (QApplication::activeModalWidget() == top)
+            if (auto* dialog = qobject_cast<QDialog*>(top))
+                dialog->reject();
+        if (QApplication::activeModalWidget() == top)
+            top->hide();
+        if (QApplication::activeModalWidget() == top)
+            break;
+    }
+}
+
+// The end of a chooser run by Qt's own static call, which gives no hold on the dialog it shows:
+// everything modal opened above the window that was active before it. ended tells the chooser
+// to answer a cancel, whatever the dialog made of its end.
+std::function<void()> EndChooser(bool& ended)
+{
+    const QPointer<QWidget> base = QApplication::activeModalWidget();
+    return [base, &ended]
+    {
+        ended = true;
+        CloseModalWindowsAbove(base);
+    };
 }
 
 QString FilterOf(const CFileChoice& choice)
@@ -156,7 +193,8 @@ void AddDefaultExt(CFileChoice& choice, const QString& path)
 
 bool CQtPromptService::ChooseOpenFile(CFileChoice& choice)
 {
-    CModalLoop::CScope open(RejectActiveModalDialog);
+    bool ended = false;
+    CModalLoop::CScope open(EndChooser(ended));
     if (CModalLoop::EndRequested())
         return false;
     QString start = choice.initialDir.ToQString();
@@ -166,7 +204,7 @@ bool CQtPromptService::ChooseOpenFile(CFileChoice& choice)
     {
         const QStringList paths =
             QFileDialog::getOpenFileNames(m_pParent, choice.title.ToQString(), start, FilterOf(choice));
-        if (paths.isEmpty())
+        if (ended || paths.isEmpty())
             return false;
         choice.fileNames.clear();
         for (const QString& p : paths)
@@ -175,7 +213,7 @@ bool CQtPromptService::ChooseOpenFile(CFileChoice& choice)
         return true;
     }
     QString path = QFileDialog::getOpenFileName(m_pParent, choice.title.ToQString(), start, FilterOf(choice));
-    if (path.isEmpty())
+    if (ended || path.isEmpty())
         return false;
     choice.fileName = CString::FromQString(path);
     choice.fileNames = {choice.fileName};
@@ -184,7 +222,8 @@ bool CQtPromptService::ChooseOpenFile(CFileChoice& choice)
 
 bool CQtPromptService::ChooseSaveFile(CFileChoice& choice)
 {
-    CModalLoop::CScope open(RejectActiveModalDialog);
+    bool ended = false;
+    CModalLoop::CScope open(EndChooser(ended));
     if (CModalLoop::EndRequested())
         return false;
     QString start = choice.initialDir.ToQString();
@@ -195,7 +234,7 @@ bool CQtPromptService::ChooseSaveFile(CFileChoice& choice)
         options |= QFileDialog::DontConfirmOverwrite;
     QString path = QFileDialog::getSaveFileName(m_pParent, choice.title.ToQString(), start, FilterOf(choice),
                                                 nullptr, options);
-    if (path.isEmpty())
+    if (ended || path.isEmpty())
         return false;
     AddDefaultExt(choice, path);
     return true;
@@ -203,11 +242,12 @@ bool CQtPromptService::ChooseSaveFile(CFileChoice& choice)
 
 bool CQtPromptService::ChooseFolder(const CString& title, CString& folder)
 {
-    CModalLoop::CScope open(RejectActiveModalDialog);
+    bool ended = false;
+    CModalLoop::CScope open(EndChooser(ended));
     if (CModalLoop::EndRequested())
         return false;
     QString path = QFileDialog::getExistingDirectory(m_pParent, title.ToQString(), folder.ToQString());
-    if (path.isEmpty())
+    if (ended || path.isEmpty())
         return false;
     folder = CString::FromQString(path);
     return true;
@@ -215,7 +255,8 @@ bool CQtPromptService::ChooseFolder(const CString& title, CString& folder)
 
 bool CQtPromptService::BrowseForFolder(CFolderChoice& choice)
 {
-    CModalLoop::CScope open(RejectActiveModalDialog);
+    bool ended = false;
+    CModalLoop::CScope open(EndChooser(ended));
     if (CModalLoop::EndRequested())
         return false;
     QFileDialog dlg(m_pParent, choice.title.IsEmpty() ? choice.banner.ToQString() : choice.title.ToQString(),
@@ -226,7 +267,7 @@ bool CQtPromptService::BrowseForFolder(CFolderChoice& choice)
         dlg.setLabelText(QFileDialog::LookIn, choice.banner.ToQString());
     if (!choice.folder.IsEmpty())
         dlg.selectFile(choice.folder.ToQString());
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+    if (dlg.exec() != QDialog::Accepted || ended || dlg.selectedFiles().isEmpty())
         return false;
     choice.folder = CString::FromQString(dlg.selectedFiles().front());
     return true;
@@ -234,7 +275,8 @@ bool CQtPromptService::BrowseForFolder(CFolderChoice& choice)
 
 bool CQtPromptService::ChoosePrinter(CPrintChoice& choice)
 {
-    CModalLoop::CScope open(RejectActiveModalDialog);
+    bool ended = false;
+    CModalLoop::CScope open(EndChooser(ended));
     if (CModalLoop::EndRequested())
         return false;
     auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
@@ -249,7 +291,7 @@ bool CQtPromptService::ChoosePrinter(CPrintChoice& choice)
     const bool hideFile = (choice.flags & PD_HIDEPRINTTOFILE) && !QPrinterInfo::availablePrinters().isEmpty();
     options.setFlag(QAbstractPrintDialog::PrintToFile, !hideFile);
     dialog.setOptions(options);
-    if (dialog.exec() != QDialog::Accepted)
+    if (dialog.exec() != QDialog::Accepted || ended)
         return false;
     choice.deviceName = CString::FromQString(printer->printerName());
     choice.printer = std::move(printer);
@@ -258,12 +300,13 @@ bool CQtPromptService::ChoosePrinter(CPrintChoice& choice)
 
 bool CQtPromptService::ChooseColor(CColorChoice& choice)
 {
-    CModalLoop::CScope open(RejectActiveModalDialog);
+    bool ended = false;
+    CModalLoop::CScope open(EndChooser(ended));
     if (CModalLoop::EndRequested())
         return false;
     const QColor initial(GetRValue(choice.color), GetGValue(choice.color), GetBValue(choice.color));
     const QColor chosen = QColorDialog::getColor(initial, m_pParent);
-    if (!chosen.isValid())
+    if (ended || !chosen.isValid())
         return false;
     choice.color = RGB(chosen.red(), chosen.green(), chosen.blue());
     return true;
@@ -271,14 +314,15 @@ bool CQtPromptService::ChooseColor(CColorChoice& choice)
 
 bool CQtPromptService::ChooseFont(CFontChoice& choice)
 {
-    CModalLoop::CScope open(RejectActiveModalDialog);
+    bool ended = false;
+    CModalLoop::CScope open(EndChooser(ended));
     if (CModalLoop::EndRequested())
         return false;
     CFont initial;
     initial.CreateFontIndirect(&choice.font);
     bool ok = false;
     const QFont chosen = QFontDialog::getFont(&ok, initial.QtFont(), m_pParent);
-    if (!ok)
+    if (ended || !ok)
         return false;
     CFont font;
     font.FromQFont(chosen);

@@ -70,6 +70,9 @@ void CMainFrame::OnClose()
     // comes back once none is open.
     if (CModalLoop::Depth() > 0)
     {
+        // A box opened after the signal, while its close waited, ends as those open then did.
+        if (m_bTerminating)
+            CModalLoop::EndAll();
         if (!m_bCloseAfterModal)
         {
             m_bCloseAfterModal = 1;
@@ -86,9 +89,14 @@ void CMainFrame::OnClose()
         return;
     }
     m_bCloseAfterModal = 0;
-    // While the sensor is being initialised or restarted the window stays.
+    // While the sensor is being initialised or restarted the window stays. A termination signal
+    // cannot be refused, only put off: its close comes back once that is over.
     if (!ZM_IsNotInitialising())
+    {
+        if (m_bTerminating)
+            SetTimer(TIMER_CLOSE_AFTER_INITIALISATION, 100);
         return;
+    }
     if (const MeasureDgrmRunState* run = GetMeasureRunState();
         run && run->bEnableStart == 1 && run->bEnableStop == 0 && run->bEnableSingle == 0 &&
         run->bEnableTrigger == 1)

@@ -121,6 +121,14 @@ void CMainFrame::OnTimer(UINT_PTR id)
         KillTimer(id);
         FitFrameIntoWorkArea();
         break;
+    case TIMER_CLOSE_AFTER_INITIALISATION:
+        // However the initialisation or restart ended, finished or given up, the close it put off
+        // is carried out now.
+        if (!ZM_IsNotInitialising())
+            break;
+        KillTimer(id);
+        PostMessage(WM_CLOSE);
+        break;
     default:
         break;
     }

@@ -81,6 +81,8 @@ constexpr UINT TIMER_RECONNECT_PORT = 52;
 constexpr UINT TIMER_NEW_BAUDRATE_RESTART_DEVICE = 53;
 constexpr UINT TIMER_WAIT_PORT_BAUDRATE_WAIT_POST_MSG = 54;
 constexpr UINT TIMER_FRAME_FIT = 55;
+// A signal's close put off by the sensor's initialisation or restart looks again.
+constexpr UINT TIMER_CLOSE_AFTER_INITIALISATION = 56;
 
 // The measurement page's timer that asks for the port tables again.
 constexpr UINT TIMER_MEASURE_PAGE_PORT_RECHECK = 1;
