@@ -423,6 +423,10 @@ private:
             // The last records come with the end.
             if (m_frame->DiagramView())
                 m_run.points = m_frame->DiagramView()->GetPointCount();
+            // Ended by the end timer (no values for a while, as a loaded machine may hold them
+            // up): its last row is left out.
+            if (m_frame->m_bDropLastRow)
+                m_run.disturbed = true;
             m_measuring = false;
             m_endedAt = Clock::now();
             m_readyDue = m_endedAt + std::chrono::milliseconds(ReadyLimitMs());
@@ -820,6 +824,14 @@ private:
             // Never drawn: the GUI thread held by arg ms of its own work, a stall for the tests.
             QTimer::singleShot(0, [ms = step.arg] { HoldThread(ms); });
             Pump(100);
+        }
+        else if (w == "pause")
+        {
+            // Never drawn: the simulated sensor held still for arg ms behind the player's back,
+            // as a loaded machine holds it up.
+            kill(m_machine.sim.Pid(), SIGSTOP);
+            Pump(step.arg);
+            kill(m_machine.sim.Pid(), SIGCONT);
         }
         else if (w == "grey")
         {
