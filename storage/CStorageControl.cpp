@@ -588,13 +588,13 @@ void CStorageControl::FinishMeasurementEndSteps()
         m_bStorageDone = true;
         FinishStorageTail();
     }
-    // With the diagram stored, the ready step has its view store it (it waited for this end of
-    // the conversion); the view runs the end handling once the bitmap is written.
+    // Nothing stored: the ready step waited for this end of the conversion and comes now, or
+    // the page keeps its buttons of the stop. With the diagram stored it has the view store it,
+    // and the view runs the end handling once the bitmap is written.
     if (kinds == 0)
     {
-        if (DiagramStorageFollows(docu))
-            m_storageHost.SetReadyAfterMeasurement();
-        else
+        m_storageHost.SetReadyAfterMeasurement();
+        if (!DiagramStorageFollows(docu))
             m_storageHost.OnMeasureStopped();
     }
 }

@@ -381,6 +381,8 @@ void CSensorSim::HandleFrame(const std::vector<BYTE>& f)
         reply[6] = static_cast<BYTE>(second >> 8);
         reply[7] = static_cast<BYTE>(second & 0xFF);
         reply[8] = m_bControlOn ? 1 : 0;
+        if (m_recordSink && m_iDropReplies == 0)
+            m_recordSink(0, torque, second);
         return Reply(VARN_CMD_RAW, reply, 9);
     }
     case VARN_CMD_STATUS_LONG:

@@ -136,7 +136,8 @@ public:
     // Stream records back to back, as fast as the line carries them, whatever rate was asked
     // for: a load no real sensor puts on the program.
     void SetWireLimitStream(bool on) { m_bWireLimit = on; }
-    // Told of every stream record put on the wire: its counter, torque counts and second value.
+    // Told of every stream record put on the wire: its counter, torque counts and second value;
+    // and of every raw-value answer (the values of a polled rate), with counter 0.
     using RecordSink = std::function<void(BYTE counter, int torque, uint16_t second)>;
     void SetRecordSink(RecordSink sink) { m_recordSink = std::move(sink); }
 

@@ -6,11 +6,11 @@
 //   silent on|off, checksum on|off, drop N, nack CODE (0 = off), overflow on|off,
 //   restart-answer ack-at|together|at, split CMD:OFFSET:DELAY, drop-stream-ack, disconnect,
 //   reconnect, stats (answers "ok stats records N dropped M": stream records sent and dropped), quit
-// With --record-log PATH every stream record put on the wire is written there as a line
-// "counter torque second" (raw counts); "stats" flushes it. With --wire-limit a stream runs as
-// fast as the line carries its records, whatever rate the program asked for.
-// The sensor hears and answers only while the program's end runs at the sensor's baud rate, and
-// its bytes come out paced by the line time, as from a UART behind a USB adapter.
+// With --record-log PATH every stream record put on the wire, and every raw-value answer (counter
+// 0), is written there as a line "counter torque second" (raw counts); "stats" flushes it. With --wire-limit
+// a stream runs as fast as the line carries its records, whatever rate the program asked for. The sensor
+// hears and answers only while the program's end runs at the sensor's baud rate, and its bytes come out paced
+// by the line time, as from a UART behind a USB adapter.
 
 #include "CClock.h"
 #include "CSensorSim.h"

@@ -354,9 +354,10 @@ bool TorqueAngleRows(const std::vector<std::string>& lines, size_t firstRow, siz
 // The indexes of sent from which rows are a run of consecutive records, none left out or
 // doubled: the torque is the counts x 10 N·m / 20000 counts (less a tare the same for every row
 // when tared, to the four decimals stored), the angle the 16-bit count x 0.25° carried on past
-// each wrap, from an origin of the program's own.
+// each wrap, from an origin of the program's own. With torqueOnly the second value (a speed) is
+// not compared.
 std::vector<size_t> RunsInRecords(const std::vector<CValueRow>& rows, const std::vector<CSentRecord>& sent,
-                                  bool tared = false)
+                                  bool tared = false, bool torqueOnly = false)
 {
     const auto angleOffset = [](const CValueRow& row, const CSentRecord& rec)
     { return (std::llround(row.angle / 0.25) - rec.second) & 0xFFFF; };
@@ -366,7 +367,7 @@ std::vector<size_t> RunsInRecords(const std::vector<CValueRow>& rows, const std:
         const double tare = tared ? sent[k].torque * 0.0005 - rows[0].torque : 0.0;
         for (size_t j = 0; j < rows.size(); ++j)
             if (std::fabs(rows[j].torque + tare - sent[k + j].torque * 0.0005) > (tared ? 1.5e-4 : 1e-6) ||
-                angleOffset(rows[j], sent[k + j]) != offset)
+                (!torqueOnly && angleOffset(rows[j], sent[k + j]) != offset))
                 return false;
         return true;
     };
@@ -380,7 +381,7 @@ std::vector<size_t> RunsInRecords(const std::vector<CValueRow>& rows, const std:
 // The rows must be one run of the records the sensor sent (see RunsInRecords), found once.
 // Answers the log's index of the first row's record, -1 when the rows are no such run.
 long long RowsInTheSensorsRecords(const std::vector<std::string>& lines, size_t firstRow, size_t endRow,
-                                  const std::string& recordLog)
+                                  const std::string& recordLog, bool torqueOnly = false)
 {
     const std::vector<CSentRecord> sentRecords = SentRecords(recordLog);
     std::vector<CValueRow> rows;
@@ -394,7 +395,7 @@ long long RowsInTheSensorsRecords(const std::vector<std::string>& lines, size_t 
         ADD_FAILURE() << rows.size() << " rows, " << sentRecords.size() << " records sent";
         return -1;
     }
-    const std::vector<size_t> found = RunsInRecords(rows, sentRecords);
+    const std::vector<size_t> found = RunsInRecords(rows, sentRecords, false, torqueOnly);
     printf("records: the sensor's log holds %zu records; the rows match it from record", sentRecords.size());
     for (size_t k : found)
         printf(" %zu", k);

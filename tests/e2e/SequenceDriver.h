@@ -58,8 +58,10 @@ constexpr UINT kSequencePages[] = {
 // commands.
 constexpr int kSequenceTreeItems[] = {5026, 5023, 5024, 5021, 5022, 5027};
 constexpr UINT kSequenceMenuCommands[] = {10011, 10008, 10009, 10006, 10007, 10012};
-// Rates from the highest on; the slower ones are polled.
-constexpr DWORD kSequenceRates[] = {0, 1, 2, 3, 6};
+// Rates from the highest on, then slow ones: 200/s (the fresh settings' rate), 185/s, and 10/s,
+// which the program polls.
+constexpr DWORD kSequenceRates[] = {0, 1, 2, 3, 6, 7, 13};
+constexpr int kSequenceSlowRates[] = {4, 5, 6}; // their places in kSequenceRates
 // Torque levels in N·m for a stop by level.
 constexpr const char* kSequenceLevels[] = {"1", "3", "-2.5"};
 
@@ -78,13 +80,14 @@ std::vector<std::string> DrawSequence(uint32_t seed, int count)
         const char* word;
         int weight;
     };
-    static const Kind kinds[] = {{"start", 18},      {"stop", 9},    {"wait", 16},     {"count", 7},
-                                 {"duration", 3},    {"manual", 3},  {"zero-stop", 4}, {"silent", 6},
-                                 {"line", 3},        {"lang", 3},    {"close", 4},     {"term", 2},
-                                 {"trigger", 4},     {"single", 3},  {"tare", 2},      {"minmax", 2},
-                                 {"save-values", 3}, {"fault", 4},   {"answer", 2},    {"tree", 4},
-                                 {"menu", 3},        {"reset", 2},   {"paramset", 3},  {"save-diagram", 3},
-                                 {"folder", 3},      {"decimal", 3}, {"rate", 2},      {"level", 2}};
+    static const Kind kinds[] = {
+        {"start", 14},   {"plain-start", 8},  {"stop", 10},     {"wait", 16},   {"count", 7},
+        {"duration", 3}, {"manual", 3},       {"zero-stop", 4}, {"silent", 6},  {"line", 3},
+        {"lang", 3},     {"close", 4},        {"term", 2},      {"trigger", 4}, {"single", 3},
+        {"control", 3},  {"angle-zero", 2},   {"tare", 2},      {"minmax", 2},  {"save-values", 3},
+        {"fault", 4},    {"answer", 2},       {"tree", 4},      {"menu", 3},    {"reset", 2},
+        {"paramset", 3}, {"save-diagram", 3}, {"folder", 3},    {"decimal", 3}, {"rate", 3},
+        {"level", 2},    {"storage", 2}};
     int total = 0;
     for (const Kind& k : kinds)
         total += k.weight;
@@ -98,6 +101,13 @@ std::vector<std::string> DrawSequence(uint32_t seed, int count)
         steps.push_back("zero-stop=1");
     if (below(2) == 0)
         steps.push_back("fault=" + std::to_string(fault = 6));
+    // Half of the users keep a slow rate, and half store nothing, as fresh settings have it.
+    if (below(2) == 0)
+        steps.push_back(
+            "rate=" +
+            std::to_string(kSequenceSlowRates[below(static_cast<int>(std::size(kSequenceSlowRates)))]));
+    if (below(2) == 0)
+        steps.push_back("storage=0");
     while (static_cast<int>(steps.size()) < count)
     {
         int pick = below(total);
@@ -129,7 +139,7 @@ std::vector<std::string> DrawSequence(uint32_t seed, int count)
             step += "=" + std::to_string(below(static_cast<int>(std::size(kSequenceRates))));
         else if (w == "level")
             step += "=" + std::to_string(below(static_cast<int>(std::size(kSequenceLevels))));
-        else if (w == "paramset" || w == "folder" || w == "decimal")
+        else if (w == "paramset" || w == "folder" || w == "decimal" || w == "storage")
             step += "=" + std::to_string(below(2));
         else if (w == "lang")
             step += "=" + std::to_string(below(3));
@@ -163,6 +173,13 @@ std::vector<std::string> DrawSequence(uint32_t seed, int count)
                 steps.push_back("line=1");
             }
         }
+        else if ((w == "start" || w == "plain-start") && below(3) == 0)
+        {
+            // Stopped by hand at some moment, and the page used again.
+            steps.push_back("wait=" + std::to_string(200 * (1 + below(25))));
+            steps.push_back("stop");
+            steps.push_back("wait=" + std::to_string(500 * (1 + below(6))));
+        }
         else if (w == "start" && below(4) == 0)
         {
             // A short measurement, stopped and the program closed.
@@ -184,6 +201,19 @@ std::vector<std::string> DrawSequence(uint32_t seed, int count)
 }
 
 // ---- one sequence, played in this process ----
+
+// How long after a measurement's end the page may take to be ready again; the sanitizers'
+// builds run slower.
+int ReadyLimitMs()
+{
+    if (const char* v = getenv("TORMEDA_SEQUENCE_READY_MS"))
+        return std::atoi(v);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return 10000;
+#else
+    return 5000;
+#endif
+}
 
 // The GUI thread's longest turn that the invariants allow; the sanitizers' builds run slower.
 int StallLimitMs()
@@ -363,8 +393,13 @@ private:
             if (!m_measuring)
             {
                 m_measuring = true;
+                m_readyDue.reset();
                 m_run = {};
-                m_run.stopSource = m_frame->MeasureAdjustPage()->m_psMeasureAdjust->iStopSource;
+                // Start without the trigger measures until it is stopped: no stop condition.
+                const CDlgMeasureDiagram* page = MeasurePage(*m_frame);
+                m_run.stopSource = page && !page->IsTriggerArmed()
+                                       ? 0
+                                       : m_frame->MeasureAdjustPage()->m_psMeasureAdjust->iStopSource;
                 m_run.stopCount = m_frame->MeasureAdjustPage()->m_psMeasureAdjust->dStopCount;
                 m_run.recordsAtStart = m_recordsAtClick;
             }
@@ -388,11 +423,97 @@ private:
             // The last records come with the end.
             if (m_frame->DiagramView())
                 m_run.points = m_frame->DiagramView()->GetPointCount();
+            // Ended by the end timer (no values for a while, as a loaded machine may hold them
+            // up): its last row is left out.
+            if (m_frame->m_bDropLastRow)
+                m_run.disturbed = true;
             m_measuring = false;
             m_endedAt = Clock::now();
+            m_readyDue = m_endedAt + std::chrono::milliseconds(ReadyLimitMs());
             m_ended.push_back(m_run);
             m_lastRun = m_run;
         }
+        CheckReady(*m_frame);
+    }
+
+    // The page after a measurement's end: empty when it is ready for the next one (the buttons
+    // of the ready page, the status bar's ready text) or says that there is no sensor (its text,
+    // nothing to start); else what is wrong.
+    std::string PageNotReady(CMainFrame& frame)
+    {
+        CDlgMeasureDiagram* page = MeasurePage(frame);
+        if (!page)
+            return "";
+        const int status = frame.m_iLastStatusId;
+        const bool noSensor = status == 5271;
+        struct Button
+        {
+            CButton& button;
+            const char* name;
+            bool ready;
+        };
+        const Button buttons[] = {
+            {page->m_btnStart, "Start", true},     {page->m_btnStop, "Stop", false},
+            {page->m_btnSingle, "Single", true},   {page->m_btnTrigger, "Trigger", true},
+            {page->m_btnControl, "Control", true}, {page->m_btnParameterSets, "Parameter sets", true}};
+        std::string wrong;
+        for (const Button& b : buttons)
+        {
+            if (b.button.IsWindowEnabled() != (b.ready && !noSensor))
+                wrong += std::string(wrong.empty() ? "" : ", ") + b.name +
+                         (b.button.IsWindowEnabled() ? " enabled" : " disabled");
+        }
+        if (status != 5270 && !noSensor)
+            wrong += std::string(wrong.empty() ? "" : ", ") + "the status text " + std::to_string(status);
+        if (page->IsMeasurementEndPending())
+            wrong += std::string(wrong.empty() ? "" : ", ") + "its end pending";
+        return wrong;
+    }
+
+    // Within the limit after a measurement's end the page is ready again, or says why not; the
+    // rows of a long measurement may take their time to be stored first.
+    void CheckReady(CMainFrame& frame)
+    {
+        if (!m_readyDue || Measuring(frame))
+            return;
+        const std::string wrong = PageNotReady(frame);
+        if (wrong.empty())
+        {
+            m_readyDue.reset();
+            return;
+        }
+        const auto now = Clock::now();
+        if (now < *m_readyDue ||
+            (!frame.m_bStorageDone && now < m_endedAt + std::chrono::milliseconds(2 * ReadyLimitMs())))
+            return;
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - m_endedAt).count();
+        Fail("ready", std::to_string(ms) + " ms after the measurement's end the page is not ready: " + wrong);
+        m_readyDue.reset();
+    }
+
+    // Before a step uses the page: the end of the last measurement waited out (failing the
+    // invariant when it does not come). Answers whether the page says it is ready.
+    bool AwaitReady(CMainFrame& frame)
+    {
+        if (m_readyDue)
+            Pump(60000, [&] { return !m_readyDue || Measuring(frame); });
+        return m_failure.empty() && !Measuring(frame) && frame.m_iLastStatusId == 5270;
+    }
+
+    // A button the page's state offers is pressed; one greyed where the state offers it is a
+    // failure, not a step to skip. offered: the state offers it.
+    bool Press(CButton& button, const char* name, bool offered)
+    {
+        if (!m_failure.empty())
+            return false;
+        if (button.IsWindowEnabled())
+        {
+            Click(button);
+            return true;
+        }
+        if (offered)
+            Fail("disabled", std::string(name) + " is disabled where the page's state offers it");
+        return false;
     }
 
     long long SimRecords()
@@ -420,6 +541,7 @@ private:
             [&](CMainFrame& frame)
             {
                 m_frame = &frame;
+                m_readyDue.reset();
                 m_framePainted = false;
                 // Start-up is not judged: the user acts once the program is ready (or given up on).
                 m_judgeStalls = false;
@@ -551,28 +673,49 @@ private:
         if (w == "wait")
             Pump(step.arg);
         else if (w == "start")
-            PressStartIfOffered(frame);
+            PressStartIfOffered(frame, true);
+        else if (w == "plain-start")
+            PressStartIfOffered(frame, false);
         else if (w == "stop")
         {
+            frame.ShowPage(IDD_DLG_MEASURE_DIAGRAM);
+            Pump(100);
             CDlgMeasureDiagram* page = MeasurePage(frame);
-            if (page && page->m_btnStop.IsWindowEnabled() && page->m_btnStop.IsWindowVisible())
-            {
-                if (Measuring(frame))
-                    m_run.disturbed = true;
-                Click(page->m_btnStop);
-            }
+            if (!page || !Measuring(frame))
+                return;
+            // Offered while the values come: after Start, or once the trigger's start event came.
+            const bool offered = page->m_psMsureDgrm->bMeasuring == 1 && !page->m_bAwaitingEnd &&
+                                 (frame.m_iLastStatusId == 5272 || frame.m_iLastStatusId == 5274);
+            if (offered)
+                m_run.disturbed = true;
+            Press(page->m_btnStop, "Stop", offered);
         }
         else if (w == "trigger")
         {
             frame.ShowPage(IDD_DLG_MEASURE_DIAGRAM);
             Pump(100);
             CDlgMeasureDiagram* page = MeasurePage(frame);
-            if (page && page->m_btnTrigger.IsWindowEnabled())
-            {
-                if (Measuring(frame))
-                    m_run.disturbed = true;
-                Click(page->m_btnTrigger);
-            }
+            if (!page)
+                return;
+            const bool measuring = Measuring(frame);
+            const bool offered =
+                measuring ? page->IsTriggerArmed() && !page->m_bAwaitingEnd : AwaitReady(frame);
+            if (page->m_btnTrigger.IsWindowEnabled() && Measuring(frame))
+                m_run.disturbed = true;
+            Press(page->m_btnTrigger, "Trigger", offered);
+        }
+        else if (w == "control" || w == "angle-zero")
+        {
+            frame.ShowPage(IDD_DLG_MEASURE_DIAGRAM);
+            Pump(100);
+            CDlgMeasureDiagram* page = MeasurePage(frame);
+            if (!page || Measuring(frame))
+                return;
+            CButton& button = w == "control" ? page->m_btnControl : page->m_btnAngleZero;
+            // Angle = 0 is there with the angle only.
+            const bool offered = AwaitReady(frame) && button.IsWindowVisible();
+            Press(button, w == "control" ? "Control" : "Angle = 0", offered);
+            Pump(400);
         }
         else if (w == "count" || w == "duration" || w == "manual")
         {
@@ -643,8 +786,12 @@ private:
             frame.ShowPage(IDD_DLG_MEASURE_DIAGRAM);
             Pump(100);
             CDlgMeasureDiagram* page = MeasurePage(frame);
-            if (page && page->m_btnSingle.IsWindowEnabled() && page->m_btnSingle.IsWindowVisible())
-                Click(page->m_btnSingle);
+            if (!page || Measuring(frame))
+                return;
+            const bool offered = AwaitReady(frame);
+            if (page->m_btnSingle.IsWindowVisible())
+                Press(page->m_btnSingle, "Single", offered);
+            Pump(300);
         }
         else if (w == "tare" || w == "minmax")
         {
@@ -678,6 +825,25 @@ private:
             QTimer::singleShot(0, [ms = step.arg] { HoldThread(ms); });
             Pump(100);
         }
+        else if (w == "pause")
+        {
+            // Never drawn: the simulated sensor held still for arg ms behind the player's back,
+            // as a loaded machine holds it up.
+            kill(m_machine.sim.Pid(), SIGSTOP);
+            Pump(step.arg);
+            kill(m_machine.sim.Pid(), SIGCONT);
+        }
+        else if (w == "grey")
+        {
+            // Never drawn: the page's buttons greyed while the status bar says ready, a dead
+            // page for the tests.
+            if (CDlgMeasureDiagram* page = MeasurePage(frame))
+            {
+                MeasureDgrmRunState& r = *page->m_psMsureDgrm;
+                r.bEnableStart = r.bEnableSingle = r.bEnableTrigger = r.bEnableControl = 0;
+                page->UpdateButtonStates();
+            }
+        }
         else if (w == "tree")
         {
             const int item =
@@ -697,6 +863,20 @@ private:
         }
         else if (w == "paramset")
             ParameterSet(frame, step.arg == 0);
+        else if (w == "storage")
+        {
+            // The measured values and the IO/NIO rows stored or not, as fresh settings have them.
+            frame.ShowPage(IDD_DLG_DOCUMENTATION);
+            Pump(100);
+            auto* docu = dynamic_cast<CDlgDocumentation*>(frame.m_sPointer.pDlgDocumentation);
+            if (!docu || !docu->m_cmbMWStorage.IsWindowEnabled() || !docu->m_cmbMWStorage.IsWindowVisible())
+                return;
+            const bool on = step.arg != 0;
+            if (!Pick(docu->m_cmbMWStorage, on ? 2 : 0) || !Pick(docu->m_cmbIONIOStorage, on ? 1 : 0) ||
+                docu->m_psDocumentation->sAutoStorageMW.iSelected != (on ? 2u : 0u))
+                Fail("settings", "the storage chosen was not taken");
+            Pump(100);
+        }
         else if (w == "folder" || w == "decimal")
         {
             frame.ShowPage(IDD_DLG_DOCUMENTATION);
@@ -887,27 +1067,31 @@ private:
         return false;
     }
 
-    // Trigger arms the conditions, Start is the start event: as a user does on the measurement
-    // page, when the page offers them.
-    void PressStartIfOffered(CMainFrame& frame)
+    // With the trigger, Trigger arms the conditions and Start is the start event; without it,
+    // Start alone: as a user does on the measurement page, when the page offers them. A page
+    // that says it is ready and offers neither fails.
+    void PressStartIfOffered(CMainFrame& frame, bool withTrigger)
     {
         frame.ShowPage(IDD_DLG_MEASURE_DIAGRAM);
         Pump(200);
         CDlgMeasureDiagram* page = MeasurePage(frame);
-        if (!page || Measuring(frame))
+        if (!page)
             return;
-        if (!page->IsTriggerArmed())
+        // Armed by an earlier Trigger step: Start is the start event.
+        const bool armed = Measuring(frame) && page->IsTriggerArmed() && frame.m_iLastStatusId == 5273;
+        if (Measuring(frame) && !armed)
+            return;
+        if (!armed && withTrigger)
         {
-            if (!page->m_btnTrigger.IsWindowEnabled())
+            if (!Press(page->m_btnTrigger, "Trigger", AwaitReady(frame)))
                 return;
-            Click(page->m_btnTrigger);
             Pump(3000, [&] { return page->IsTriggerArmed(); });
             Pump(300);
         }
-        if (!page->m_btnStart.IsWindowEnabled())
-            return;
+        const bool offered = page->IsTriggerArmed() ? frame.m_iLastStatusId == 5273 : AwaitReady(frame);
         m_recordsAtClick = -1;
-        Click(page->m_btnStart);
+        if (!Press(page->m_btnStart, "Start", offered))
+            return;
         m_recordsAtClick = SimRecords();
         Pump(3000, [&] { return Measuring(frame); });
         if (m_lineGone && Clock::now() - m_lineGoneAt > std::chrono::seconds(3))
@@ -1081,6 +1265,7 @@ private:
     bool m_anyWireFault = false;
     bool m_tared = false;
     Clock::time_point m_endedAt{};
+    std::optional<Clock::time_point> m_readyDue; // the page must be ready by then
     long long m_recordsAtClick = -1;
     std::set<std::string> m_seenFiles;
     std::set<std::string> m_resultFiles;

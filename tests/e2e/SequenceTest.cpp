@@ -65,6 +65,35 @@ TEST(SequenceStall, JudgesTheGuiThreadFromReadinessOn)
     }
 }
 
+// A step that finds its button greyed on a page that says it is ready fails, rather than being
+// skipped; a greyed page that no step needs passes.
+TEST(SequenceReady, AGreyedButtonFailsTheStepThatNeedsIt)
+{
+    struct Case
+    {
+        const char* steps;
+        bool fails;
+    };
+    const Case cases[] = {
+        {"grey plain-start", true},
+        {"grey start", true},
+        {"grey single", true},
+        {"grey wait=200", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.steps);
+        const std::vector<std::string> steps = SplitSteps(c.steps);
+        const CSequenceOutcome outcome = PlayInChild(steps, SequenceTimeoutMs(steps.size()));
+        EXPECT_EQ(outcome.failed, c.fails) << outcome.message;
+        if (c.fails)
+        {
+            EXPECT_EQ(outcome.invariant, "disabled") << outcome.message;
+            EXPECT_EQ(outcome.step, 1u) << outcome.message;
+        }
+    }
+}
+
 class KeptSequence : public ::testing::TestWithParam<CKeptSequence>
 {
 };

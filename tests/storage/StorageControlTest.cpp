@@ -772,13 +772,21 @@ TEST_F(StorageControl, EndHandlingRunsOnceWhateverOpened)
         EXPECT_EQ(m_host.Count("stopped"), 1);
         EXPECT_EQ(m_host.Count("ready"), 1);
     }
-    // No automatic storage: the end handling at the end itself, no thread.
-    m_host.m_calls.clear();
-    Modes(0, 0);
-    ASSERT_TRUE(m_ctl.OpenMeasuredValueFiles(0));
-    Measure(10);
-    EXPECT_TRUE(Dispatch().empty());
-    EXPECT_EQ(m_host.Count("stopped"), 1);
+    // No file stored: the ready step (the page's buttons, the status bar) and the end handling
+    // at the end itself, no thread; with the diagram stored its view runs the end handling
+    // after the bitmap.
+    for (const DWORD diagram : {DWORD{0}, DWORD{DOCU_AUTO_STORAGE_DM_AUTO_INDEXED}})
+    {
+        SCOPED_TRACE(diagram);
+        m_host.m_calls.clear();
+        Modes(0, 0);
+        Docu().sAutoStorageDM.iSelected = diagram;
+        ASSERT_TRUE(m_ctl.OpenMeasuredValueFiles(0));
+        Measure(10);
+        EXPECT_TRUE(Dispatch().empty());
+        EXPECT_EQ(m_host.Count("ready"), 1);
+        EXPECT_EQ(m_host.Count("stopped"), diagram == 0 ? 1 : 0);
+    }
 }
 
 TEST_F(StorageControl, PacingThreadEvents)

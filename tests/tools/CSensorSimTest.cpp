@@ -1,6 +1,7 @@
 #include "CSensorSim.h"
 #include "CVarnholt_Send.h"
 #include "HexBytes.h"
+#include <array>
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -378,6 +379,24 @@ TEST_F(SensorSimTest, WireLimitStreamsBackToBackAndTheSinkSeesEachRecordSent)
         ASSERT_EQ(told[i].torque, CVarnholt_Send::VarnSend_DecodeS16(r[1], r[2])) << i;
         ASSERT_EQ(told[i].second, (r[3] << 8) | r[4]) << i;
     }
+}
+
+// The values of a polled rate come as raw-value answers: the record sink is told of each one that
+// goes on the wire (counter 0), as the program reads it, and not of one that is lost.
+TEST_F(SensorSimTest, TheSinkSeesEachRawValueAnswerSent)
+{
+    std::vector<std::array<int, 3>> told;
+    sim.SetRecordSink([&](BYTE c, int t, uint16_t s) { told.push_back({c, t, s}); });
+    const CString a = Simple(&CVarnholt_Send::VarnSend_BuildReadRaw, 16, 50);
+    ASSERT_EQ(CVarnholt_Send::VarnSend_CheckReply(a), 0);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0][0], 0);
+    EXPECT_EQ(told[0][1], CVarnholt_Send::VarnSend_DecodeS16(a[9], a[10]));
+    EXPECT_EQ(told[0][2], (static_cast<BYTE>(a[11]) << 8) | static_cast<BYTE>(a[12]));
+    sim.DropNextReplies(1);
+    EXPECT_TRUE(Simple(&CVarnholt_Send::VarnSend_BuildReadRaw, 16, 50).IsEmpty());
+    EXPECT_EQ(told.size(), 1u);
+    EXPECT_EQ(sim.StreamedRecords(), 0u) << "a raw answer is no stream record";
 }
 
 TEST_F(SensorSimTest, TooHighARateForTheBaudRateLosesRecords)

@@ -1,0 +1,198 @@
+// Stop by hand on the measurement page, the most common end of a measurement, on the whole program
+// against the simulated sensor: the page is ready again soon after, and the stored rows are the
+// values the sensor sent.
+#include "MainRoadDriver.h"
+
+using namespace e2e;
+
+namespace
+{
+enum class Kind
+{
+    Angle, // torque and angle
+    Speed, // torque, speed and power
+};
+
+struct StopCase
+{
+    const char* name;
+    int rate; // index into the rate list: 1 = 2500/s, 6 = 200/s, 14 = 1/s (polled)
+    const char* baud;
+    bool trigger;
+    Kind kind;
+    bool storage;
+};
+
+// Every value of every column appears in some row; the sensor's default line (115200) only
+// carries the slow rates.
+const StopCase kStopCases[] = {
+    {"R200_115200_Start_Angle_Stored", 6, "115200", false, Kind::Angle, true},
+    {"R200_921600_Trigger_Speed_NotStored", 6, "921600", true, Kind::Speed, false},
+    {"R1_115200_Trigger_Angle_NotStored", 14, "115200", true, Kind::Angle, false},
+    {"R1_921600_Start_Speed_Stored", 14, "921600", false, Kind::Speed, true},
+    {"R2500_921600_Trigger_Angle_Stored", 1, "921600", true, Kind::Angle, true},
+    {"R2500_921600_Start_Speed_NotStored", 1, "921600", false, Kind::Speed, false},
+};
+
+// The page's buttons as the user sees them: enabled or not.
+struct CButtons
+{
+    bool start, stop, single, trigger, control, parameterSets, angleZeroAtStart, angleZeroAtStop;
+    bool operator==(const CButtons&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const CButtons& b)
+{
+    return os << "start " << b.start << ", stop " << b.stop << ", single " << b.single << ", trigger "
+              << b.trigger << ", control " << b.control << ", parameter sets " << b.parameterSets
+              << ", angle zero at start " << b.angleZeroAtStart << ", at stop " << b.angleZeroAtStop;
+}
+
+CButtons Buttons(CDlgMeasureDiagram& page)
+{
+    return {page.m_btnStart.IsWindowEnabled() != 0,
+            page.m_btnStop.IsWindowEnabled() != 0,
+            page.m_btnSingle.IsWindowEnabled() != 0,
+            page.m_btnTrigger.IsWindowEnabled() != 0,
+            page.m_btnControl.IsWindowEnabled() != 0,
+            page.m_btnParameterSets.IsWindowEnabled() != 0,
+            page.m_chkAngleZeroAtStart.IsWindowEnabled() != 0,
+            page.m_chkAngleZeroAtStop.IsWindowEnabled() != 0};
+}
+
+// The kind, the rate, no stop condition, the torque stored as sent (four decimals, one value per
+// row), and the measured values and the diagram stored or nothing stored.
+void SetUpStopByHand(CMainFrame& frame, const StopCase& c, const std::string& folder)
+{
+    frame.ShowPage(IDD_DLG_MEASURE_ADJUST);
+    Wait(100);
+    auto* adjust = dynamic_cast<CDlgMeasureAdjust*>(frame.MeasureAdjustPage());
+    ASSERT_NE(adjust, nullptr);
+    MeasureAdjustStruct& r = *adjust->m_psMeasureAdjust;
+    const bool speed = c.kind == Kind::Speed;
+    CButton& box = speed ? adjust->m_chkSpeed : adjust->m_chkAngle;
+    if ((speed ? r.bSpeedOn : r.bAngleOn) != 1)
+    {
+        Click(box);
+        Wait(1500); // the sensor switches over
+    }
+    ASSERT_EQ(speed ? r.bSpeedOn : r.bAngleOn, 1);
+    ASSERT_TRUE(Pick(adjust->m_cbRate, static_cast<DWORD>(c.rate)));
+    adjust->OnCbnSelchangeRate();
+    ASSERT_EQ(r.iMeasureRate, static_cast<DWORD>(c.rate));
+    ASSERT_TRUE(Pick(adjust->m_cbStopSource, 0)); // no stop condition: the user stops
+    adjust->OnCbnSelchangeStopSource();
+    ASSERT_TRUE(Pick(adjust->m_cbDecimals[0], 4));
+    adjust->OnCbnSelchangeDecimals0();
+    ASSERT_TRUE(Pick(adjust->m_cbAveraging[0], 0));
+    adjust->OnCbnSelchangeAveraging0();
+
+    CDlgDocumentation* docu = DocumentationPage(frame);
+    ASSERT_NE(docu, nullptr);
+    docu->m_psDocumentation->sAutoStorageMW.bShowHint = 0; // asked not to be told again
+    std::filesystem::create_directories(folder);
+    docu->m_brwMWDir.SetPathName(CString(folder.c_str()));
+    docu->m_brwDMDir.SetPathName(CString(folder.c_str()));
+    ASSERT_TRUE(Pick(docu->m_cmbColumnSeparator, 1));  // ';'
+    ASSERT_TRUE(Pick(docu->m_cmbDecimalSeparator, 1)); // '.'
+    ASSERT_TRUE(Pick(docu->m_cmbMWStorage, c.storage ? 2 : 0));
+    ASSERT_TRUE(Pick(docu->m_cmbIONIOStorage, 0));
+    ASSERT_TRUE(Pick(docu->m_cmbDMStorage, c.storage ? DOCU_AUTO_STORAGE_DM_AUTO_INDEXED : 0));
+}
+
+class StopByHandRoad : public ::testing::TestWithParam<StopCase>
+{
+};
+} // namespace
+
+// After about 5 s of measuring the user presses Stop (with the trigger: Trigger, Start, then
+// Stop): within 3 s the page offers what it offered before the measurement and the status bar says
+// the program is ready; a stored file holds a run of the records the sensor sent.
+TEST_P(StopByHandRoad, ThePageIsReadyAgainSoonAfter)
+{
+    const StopCase& c = GetParam();
+    CTempDir logDir;
+    const std::string recordLog = logDir.File("records.txt");
+    CUserMachine machine({"--baud", c.baud, "--calib", "2", "--mode",
+                          c.kind == Kind::Speed ? "speed" : "angle", "--record-log", recordLog});
+    ASSERT_FALSE(machine.tty.empty());
+    const std::string folder = machine.dir.File("measurements");
+    CButtons before{}, after{};
+    int statusAfter = -1;
+    bool ready = false;
+    bool storedDone = false;
+    const int code = machine.Start(
+        [&](CMainFrame& frame)
+        {
+            ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, 30000));
+            SetUpStopByHand(frame, c, folder);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            frame.ShowPage(IDD_DLG_MEASURE_DIAGRAM);
+            Wait(300);
+            CDlgMeasureDiagram* page = MeasurePage(frame);
+            ASSERT_NE(page, nullptr);
+            before = Buttons(*page);
+            EXPECT_EQ(frame.m_iLastStatusId, 5270);
+            if (c.trigger)
+            {
+                Click(page->m_btnTrigger);
+                ASSERT_TRUE(PumpUntil([&] { return page->m_psMsureDgrm->bTrggrArmed == 1; }, 3000));
+                Wait(300);
+            }
+            ASSERT_TRUE(page->m_btnStart.IsWindowEnabled());
+            Click(page->m_btnStart);
+            ASSERT_TRUE(PumpUntil([&] { return Measuring(frame); }, 3000));
+            Wait(5000);
+            ASSERT_TRUE(Measuring(frame)) << "the measurement ended by itself";
+            ASSERT_TRUE(page->m_btnStop.IsWindowEnabled());
+            Click(page->m_btnStop);
+            ready = PumpUntil(
+                [&]
+                {
+                    return !Measuring(frame) && frame.m_iLastStatusId == 5270 && Buttons(*page) == before &&
+                           (!c.storage || frame.m_bStorageDone);
+                },
+                3000);
+            after = Buttons(*page);
+            statusAfter = frame.m_iLastStatusId;
+            storedDone = frame.m_bStorageDone;
+            if (!ready)
+                printf("after 3 s: measuring %d, flow %d, status %d, storage done %d\n", Measuring(frame),
+                       frame.ZM_GetFlow(), statusAfter, storedDone);
+            SimRecords(machine.sim); // flushes the record log
+        });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(ready) << "the page was not ready 3 s after Stop";
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(statusAfter, 5270) << "the status bar does not say ready";
+    EXPECT_TRUE(storedDone || !c.storage) << "the files were not finished";
+    const std::vector<std::string> values = FilesIn(folder, ".csv");
+    if (!c.storage)
+    {
+        EXPECT_TRUE(values.empty());
+        EXPECT_TRUE(FilesIn(folder, ".bmp").empty());
+    }
+    else
+    {
+        ASSERT_EQ(values.size(), 1u);
+        EXPECT_EQ(FilesIn(folder, ".bmp").size(), 1u);
+        const std::vector<std::string> lines = Lines(values[0]);
+        const long long rows = ValueRows(lines);
+        printf("%s: %lld rows\n", values[0].c_str(), rows);
+        const size_t first =
+            static_cast<size_t>(std::find_if(lines.begin(), lines.end(),
+                                             [](const std::string& x) { return x.rfind("#;", 0) == 0; }) -
+                                lines.begin() + 1);
+        const long long from = RowsInTheSensorsRecords(lines, first, first + static_cast<size_t>(rows),
+                                                       recordLog, c.kind == Kind::Speed);
+        // Every value the sensor sent until the stop reached it is a row: the last row is its last.
+        EXPECT_EQ(from + rows, static_cast<long long>(SentRecords(recordLog).size()))
+            << "rows left out at the end";
+    }
+    for (const auto& r : machine.prompt.Records())
+        ADD_FAILURE() << "unexpected message: " << r.text.GetString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StopByHandRoad, ::testing::ValuesIn(kStopCases),
+                         [](const ::testing::TestParamInfo<StopCase>& info) { return info.param.name; });
