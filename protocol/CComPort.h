@@ -324,6 +324,10 @@ private:
     void UpdateModeCopies(BYTE mode);
     bool SendModeSwitch(int flow, BYTE code, UINT textId, const char* caller);
     void FinishCalibStage();
+    // Whether the sensor reports the mode of the kind of measurement not chosen (speed while
+    // angle is chosen, or angle while speed is): its second value is then no value of the
+    // chosen kind.
+    bool IsSensorInOtherMode();
     // False, and back to idle, when the measurement was stopped meanwhile.
     bool IsMeasurementRunning();
     // The stream before and after the sensor acknowledged its start.

@@ -20,6 +20,9 @@ constexpr int kSamplesPerStage = 1250;
 constexpr double kWrapThreshold = 20000.0;
 constexpr double kCounterRange = 65536.0;
 constexpr UINT kRawCalibMinPeriodMs = 8;
+// The sensor information's text ids of its angle and its speed mode.
+constexpr UINT kAngleSpeedTextAngle = 5031;
+constexpr UINT kAngleSpeedTextSpeed = 5032;
 // Half away from zero, then toward zero: 2.5 gives 3, -2.5 gives -3.
 DWORD RoundReading(double mean)
 {
@@ -48,19 +51,34 @@ double CComPort::COM_UnwrapAngleCounter(int raw)
     return result;
 }
 
+bool CComPort::IsSensorInOtherMode()
+{
+    const MeasureAdjustStruct* adjust = m_pHost ? m_pHost->GetMeasureAdjust() : nullptr;
+    if (!adjust)
+        return false;
+    const UINT mode = m_sSensorInfo.uAngleSpeedTextId;
+    return mode == (adjust->bSpeedOn != 0 ? kAngleSpeedTextAngle : kAngleSpeedTextSpeed);
+}
+
 void CComPort::ZMCOMConfg_AnalyseRawValues()
 {
     if (m_strReceiveCOM.GetLength() < VARN_LEN_RAW)
         return;
     const BYTE* p = m_strReceiveCOM.bytes();
-    ++m_iRawReplyCount;
     m_uRawChannel1 = VarnSend_DecodeU16(p[5], p[6]);
     m_uRawChannel2 = VarnSend_DecodeU16(p[7], p[8]);
-    m_dRawValue[0] = VarnSend_DecodeS16(p[9], p[10]);
-    m_dRawValue[1] = VarnSend_DecodeS16(p[11], p[12]);
-    const MeasureAdjustStruct* adjust = m_pHost ? m_pHost->GetMeasureAdjust() : nullptr;
-    if (adjust && adjust->bSpeedOn == 0)
-        m_dRawValue[1] = COM_UnwrapAngleCounter(static_cast<int>(m_dRawValue[1]));
+    // A reading of the sensor's other mode is kept nowhere: the displays, which refresh from the
+    // last raw values, would show its angle counter as a speed or its speed as an angle.
+    const bool kept = !IsSensorInOtherMode();
+    if (kept)
+    {
+        ++m_iRawReplyCount;
+        m_dRawValue[0] = VarnSend_DecodeS16(p[9], p[10]);
+        m_dRawValue[1] = VarnSend_DecodeS16(p[11], p[12]);
+        const MeasureAdjustStruct* adjust = m_pHost ? m_pHost->GetMeasureAdjust() : nullptr;
+        if (adjust && adjust->bSpeedOn == 0)
+            m_dRawValue[1] = COM_UnwrapAngleCounter(static_cast<int>(m_dRawValue[1]));
+    }
     m_bCtrlSignalOn = p[13] != 0 ? 1 : 0;
     RemoveHead(VARN_LEN_RAW);
 
@@ -71,7 +89,8 @@ void CComPort::ZMCOMConfg_AnalyseRawValues()
         {
             // The value entry takes a value of flow 3 as a measured one.
             m_iZMCOMConfgFlow = ZM_START_MEASURE_SOSM;
-            m_pHost->UpdateMeasuredValues(1);
+            if (kept)
+                m_pHost->UpdateMeasuredValues(1);
             m_iZMCOMConfgFlow = ZM_STOP_MEASURE;
         }
         m_pfnAnalyse = nullptr;
@@ -104,7 +123,10 @@ void CComPort::ZMCOMConfg_AnalyseRawCalib()
         if (m_pHost)
         {
             m_iZMCOMConfgFlow = ZM_START_MEASURE_SOSM;
-            m_pHost->UpdateMeasuredValues(1);
+            // A sensor still in the other mode is switched by the end of the initialisation;
+            // the displays show nothing of its reading before the switch.
+            if (!IsSensorInOtherMode())
+                m_pHost->UpdateMeasuredValues(1);
             m_iZMCOMConfgFlow = ZM_START_INIT;
         }
         ZMCOMConfg_InitDone();
@@ -117,7 +139,8 @@ void CComPort::ZMCOMConfg_AnalyseRawCalib()
         if (m_pHost)
         {
             m_iZMCOMConfgFlow = ZM_START_MEASURE_SOSM;
-            m_pHost->UpdateMeasuredValues(2);
+            if (!IsSensorInOtherMode())
+                m_pHost->UpdateMeasuredValues(2);
             m_iZMCOMConfgFlow = ZM_STOP_MEASURE;
         }
         break;

@@ -113,27 +113,34 @@ void CXGraph::DoZoom()
     if (z.Width() < 15 || z.Height() < 15)
         return;
     const CRect& p = m_clInnerRect;
-    for (auto& a : m_YAxis)
+    // An axis spreads its range over its own line, which stops short of the plot's edge by the
+    // room of its arrow and title; the rectangle is clamped to that line, not to the plot, or
+    // a zoom reaching into that room would widen the axis. A rectangle wholly beside an axis's
+    // line leaves that axis as it is. Every axis records each zoom, so Undo steps them together.
+    const auto zoomAxis = [](CXGraphAxis& a, int lowPixel, int highPixel, bool onLine)
     {
-        const double low = a.PixelToValue(std::min(z.bottom, p.bottom));
-        const double high = a.PixelToValue(std::max(z.top, p.top));
+        a.m_ZoomHistory.emplace_back(a.m_dMin, a.m_dMax);
+        if (!onLine)
+            return;
+        const double low = a.PixelToValue(lowPixel);
+        const double high = a.PixelToValue(highPixel);
         if (high - low != 0.0)
         {
-            a.m_ZoomHistory.emplace_back(a.m_dMin, a.m_dMax);
             a.SetCurrentRange(low, high);
             a.CalcStep();
         }
+    };
+    for (auto& a : m_YAxis)
+    {
+        const int bottom = std::min(z.bottom, p.bottom);
+        const int top = std::max(z.top, p.bottom - a.m_nLength);
+        zoomAxis(a, bottom, top, top < bottom);
     }
     for (auto& a : m_XAxis)
     {
-        const double low = a.PixelToValue(std::max(z.left, p.left));
-        const double high = a.PixelToValue(std::min(z.right, p.right));
-        if (high - low != 0.0)
-        {
-            a.m_ZoomHistory.emplace_back(a.m_dMin, a.m_dMax);
-            a.SetCurrentRange(low, high);
-            a.CalcStep();
-        }
+        const int left = std::max(z.left, p.left);
+        const int right = std::min(z.right, p.left + a.m_nLength);
+        zoomAxis(a, left, right, left < right);
     }
     Notify(WM_XGRAPH_ZOOM_CHANGED, 0);
     m_clZoomRect = CRect();

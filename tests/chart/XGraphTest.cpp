@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFontMetrics>
 #include <QImage>
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <fstream>
@@ -454,18 +455,108 @@ TEST_F(XGraphTest, ZoomByRectangle)
     EXPECT_LT(mx - mn, 1.0);
     EXPECT_EQ(chart.GetXAxis(0)->m_ZoomHistory.size(), 1u);
 
-    // A drag past the plot zooms to its edge.
+    // A drag past the plot zooms to the axes' ends.
     chart.ResetZoom();
     Paint();
-    const double right = chart.GetXAxis(0)->PixelToValue(plot.right);
     const double bottom = chart.GetYAxis(0)->PixelToValue(plot.bottom);
     Press(start);
     Drag({plot.right + 80, plot.bottom + 80});
     Release({plot.right + 80, plot.bottom + 80});
     chart.GetXAxis(0)->GetRange(&mn, &mx, &step);
-    EXPECT_DOUBLE_EQ(mx, right);
+    EXPECT_DOUBLE_EQ(mx, 10);
     chart.GetYAxis(0)->GetRange(&mn, &mx, &step);
     EXPECT_DOUBLE_EQ(mn, bottom);
+}
+
+// Each axis spreads its range over its own line, which stops short of the plot's far edge by the
+// room of its arrow, title and curve markers. A zoom takes of each axis the part of its line the
+// rectangle covers, so it never reaches past the range shown: two y axes with titles, as the
+// live diagram's torque and angle.
+TEST_F(XGraphTest, ZoomNarrowsEachAxisToTheRectangleOnItsLine)
+{
+    ThreeCurves();
+    ASSERT_NE(chart.SetData(points[2].data(), 11, 2, 0, 1, false, false), nullptr);
+    CXGraphAxis* axes[3] = {chart.GetXAxis(0), chart.GetYAxis(0), chart.GetYAxis(1)};
+    const std::pair<double, double> ranges[3] = {{0, 10}, {-5, 5}, {0, 200}};
+    chart.GetYAxis(0)->SetLabel("N·m");
+    chart.GetYAxis(1)->SetLabel("°");
+    const auto setRanges = [&]
+    {
+        for (int i = 0; i < 3; ++i)
+        {
+            axes[i]->SetRange(ranges[i].first, ranges[i].second);
+            axes[i]->SetAutoScale(false);
+        }
+        Paint();
+    };
+    setRanges();
+    const CRect p = chart.GetInnerRect();
+    // The room above both y axis lines.
+    const int room = p.Height() - std::max(axes[1]->m_nLength, axes[2]->m_nLength);
+    ASSERT_GE(room, 16) << "the y axes reach the plot's top";
+    ASSERT_LT(axes[0]->m_nLength, p.Width()) << "the x axis reaches the plot's right";
+
+    struct Case
+    {
+        const char* what;
+        CRect rect;
+        bool yChanges;
+    } cases[] = {
+        {"the whole plot", p, false},
+        {"past the plot on every side", CRect(p.left - 30, p.top - 30, p.right + 30, p.bottom + 30), false},
+        {"the middle half of the height over part of the time",
+         CRect(p.left + p.Width() / 8, p.top + p.Height() / 4, p.left + p.Width() / 2,
+               p.bottom - p.Height() / 4),
+         true},
+        {"only the room above the y axes' lines", CRect(p.left + 20, p.top, p.right - 20, p.top + room - 1),
+         false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        setRanges();
+        // Where the rectangle's edges lie on each axis's line, 0 at its start, 1 at its end.
+        const auto along = [&](int i, int pixel)
+        {
+            const double fromStart = i == 0 ? pixel - p.left : p.bottom - pixel;
+            return std::clamp(fromStart / axes[i]->m_nLength, 0.0, 1.0);
+        };
+        double expected[3][2];
+        for (int i = 0; i < 3; ++i)
+        {
+            const double span = ranges[i].second - ranges[i].first;
+            const double lo = i == 0 ? along(0, c.rect.left) : along(i, c.rect.bottom);
+            const double hi = i == 0 ? along(0, c.rect.right) : along(i, c.rect.top);
+            expected[i][0] = ranges[i].first + lo * span;
+            expected[i][1] = ranges[i].first + hi * span;
+            if (i > 0 && !c.yChanges)
+                EXPECT_TRUE(hi - lo == 1.0 || hi == lo) << "y axis " << i - 1 << " case set up wrong";
+            if (hi == lo)
+                expected[i][0] = ranges[i].first, expected[i][1] = ranges[i].second;
+        }
+        chart.m_clZoomRect = c.rect;
+        chart.DoZoom();
+        for (int i = 0; i < 3; ++i)
+        {
+            const double pixel = (ranges[i].second - ranges[i].first) / axes[i]->m_nLength;
+            double mn, mx, step;
+            axes[i]->GetRange(&mn, &mx, &step);
+            EXPECT_NEAR(mn, expected[i][0], pixel) << "axis " << i;
+            EXPECT_NEAR(mx, expected[i][1], pixel) << "axis " << i;
+            EXPECT_GE(mn, ranges[i].first - 1e-9) << "axis " << i << " widened";
+            EXPECT_LE(mx, ranges[i].second + 1e-9) << "axis " << i << " widened";
+            if (i > 0 && c.yChanges)
+                EXPECT_LT(mx - mn, 0.6 * (ranges[i].second - ranges[i].first)) << "axis " << i;
+        }
+        // Undo brings every axis back in one step.
+        chart.UndoZoom();
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_DOUBLE_EQ(axes[i]->m_dMin, ranges[i].first) << "axis " << i << " after undo";
+            EXPECT_DOUBLE_EQ(axes[i]->m_dMax, ranges[i].second) << "axis " << i << " after undo";
+        }
+        EXPECT_EQ(chart.GetZoomDepth(), 0);
+    }
 }
 
 TEST_F(XGraphTest, WheelAndKeysMoveTheRanges)

@@ -432,6 +432,39 @@ TEST(CComPortFlow, SingleShotShowsTheValueAsMeasuredAndEndsIdle)
     EXPECT_TRUE(b.port.m_strReceiveCOM.IsEmpty());
 }
 
+// A reading taken while the sensor reports the mode of the kind not chosen is neither shown nor
+// kept: the displays refresh from the kept raw values, and would show an angle counter as a speed.
+TEST(CComPortFlow, SingleShotOfTheOtherModeIsNeitherShownNorKept)
+{
+    struct Row
+    {
+        const char* what;
+        BYTE speedOn;
+        UINT modeText;
+        bool taken;
+    } rows[] = {
+        {"speed chosen, sensor in angle mode", 1, 5031, false},
+        {"angle chosen, sensor in speed mode", 0, 5032, false},
+        {"speed chosen, sensor in speed mode", 1, 5032, true},
+        {"angle chosen, sensor in angle mode", 0, 5031, true},
+        {"speed chosen, the sensor's mode unknown", 1, 5129, true},
+    };
+    for (const Row& r : rows)
+    {
+        CComPortBench b({}, false);
+        b.host.adjust.bSpeedOn = r.speedOn;
+        b.port.m_sSensorInfo.uAngleSpeedTextId = r.modeText;
+        b.port.m_dRawValue[0] = 7;
+        b.port.m_dRawValue[1] = 9;
+        b.port.COM_ZMCOMConfgReadRaw();
+        b.Deliver(RawReply(1, 2, -5, 120));
+        EXPECT_EQ(b.host.Calls("UpdateMeasuredValues"), r.taken ? 1 : 0) << r.what;
+        EXPECT_EQ(b.port.m_dRawValue[0], r.taken ? -5 : 7) << r.what;
+        EXPECT_EQ(b.port.m_dRawValue[1], r.taken ? 120 : 9) << r.what;
+        EXPECT_EQ(b.port.ZM_GetFlow(), ZM_STOP_MEASURE) << r.what;
+    }
+}
+
 TEST(CComPortFlow, AdjustmentCaptureRoundsTheStageMeansAndSwitchesTheControlOn)
 {
     CComPortBench b({}, false);
