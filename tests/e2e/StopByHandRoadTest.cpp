@@ -74,7 +74,8 @@ void SetUpStopByHand(CMainFrame& frame, const StopCase& c, const std::string& fo
     if ((speed ? r.bSpeedOn : r.bAngleOn) != 1)
     {
         Click(box);
-        Wait(1500); // the sensor switches over
+        Wait(1500); // the sensor switches over: a write and its restart
+        ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, 15000)) << "the sensor did not switch";
     }
     ASSERT_EQ(speed ? r.bSpeedOn : r.bAngleOn, 1);
     ASSERT_TRUE(Pick(adjust->m_cbRate, static_cast<DWORD>(c.rate)));
@@ -363,4 +364,42 @@ TEST(MeasurePageRoads, ExitFromTheMenuWhileMeasuringStoresTheRowsAndEnds)
         << "rows left out at the end";
     for (const auto& r : machine.prompt.Records())
         printf("  message: %s\n", r.text.GetString());
+}
+
+// The angle set to zero at the start and at the end, Stop by hand: the end waits for the sensor's
+// answer to the angle reset, and also when that answer is lost the page is ready again soon.
+TEST(MeasurePageRoads, StopByHandWithTheAngleZeroedAtStartAndStop)
+{
+    for (const bool answerLost : {false, true})
+    {
+        SCOPED_TRACE(answerLost ? "the answer to the reset lost" : "the reset answered");
+        CUserMachine machine({"--baud", "921600", "--calib", "2", "--mode", "angle"});
+        ASSERT_FALSE(machine.tty.empty());
+        bool sawReset = false;
+        const int code = machine.Start(
+            [&](CMainFrame& frame)
+            {
+                CButtons ready{};
+                CDlgMeasureDiagram* page = ReadyPage(frame, machine.dir.File("measurements"), ready);
+                ASSERT_NE(page, nullptr);
+                for (CButton* box : {&page->m_chkAngleZeroAtStart, &page->m_chkAngleZeroAtStop})
+                    if (box->GetCheck() != BST_CHECKED)
+                        Click(*box);
+                ASSERT_EQ(page->m_psMeasureDgrmStruct->bSetAngleZeroAtStart, 1);
+                ASSERT_EQ(page->m_psMeasureDgrmStruct->bSetAngleZeroAtStop, 1);
+                Click(page->m_btnStart);
+                ASSERT_TRUE(PumpUntil([&] { return Measuring(frame); }, 3000));
+                Wait(2000);
+                if (answerLost)
+                    EXPECT_EQ(machine.sim.Command("drop 1"), "ok drop 1");
+                Click(page->m_btnStop);
+                sawReset =
+                    PumpUntil([&] { return frame.ZM_GetFlow() == ZM_SET_ANGLE_TO_ZERO_MSR_STOP; }, 3000);
+                ReadyAgain(frame, *page, ready);
+            });
+        EXPECT_EQ(code, 0);
+        EXPECT_TRUE(sawReset) << "the end sent no angle reset";
+        for (const auto& r : machine.prompt.Records())
+            ADD_FAILURE() << "unexpected message: " << r.text.GetString();
+    }
 }
