@@ -552,6 +552,8 @@ void CStorageControl::OnMeasurementEnd(bool triggerWaiting)
         m_bDataAvailable = true;
     else
         FreeSampleList(m_bDataAvailable);
+    // The page's ready step came just before and waited while samples were being converted.
+    m_bReadyStepWaited = m_bConverting;
     m_bConverting = false;
     m_bEndWaitsForRows = true;
     ConvertSamplesToCsv();
@@ -588,12 +590,13 @@ void CStorageControl::FinishMeasurementEndSteps()
         m_bStorageDone = true;
         FinishStorageTail();
     }
-    // Nothing stored: the ready step waited for this end of the conversion and comes now, or
-    // the page keeps its buttons of the stop. With the diagram stored it has the view store it,
-    // and the view runs the end handling once the bitmap is written.
+    // With the diagram stored, the ready step has its view store it (it waited for this end of
+    // the conversion); the view runs the end handling once the bitmap is written. With nothing
+    // stored, a ready step that waited comes now, or the page keeps the buttons of the stop.
     if (kinds == 0)
     {
-        m_storageHost.SetReadyAfterMeasurement();
+        if (DiagramStorageFollows(docu) || m_bReadyStepWaited)
+            m_storageHost.SetReadyAfterMeasurement();
         if (!DiagramStorageFollows(docu))
             m_storageHost.OnMeasureStopped();
     }

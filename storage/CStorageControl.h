@@ -189,4 +189,5 @@ private:
     // The end write under way, and whether the measurement's end waits for it.
     std::unique_ptr<CRowWrite> m_pRowWrite;
     bool m_bEndWaitsForRows = false;
+    bool m_bReadyStepWaited = false; // the page's ready step at this end found samples converting
 };

@@ -26,12 +26,12 @@ struct StopCase
 // Every value of every column appears in some row; the sensor's default line (115200) only
 // carries the slow rates.
 const StopCase kStopCases[] = {
-    {"R200_115200_Start_Angle_Stored", 6, "115200", false, Kind::Angle, true},
-    {"R200_921600_Trigger_Speed_NotStored", 6, "921600", true, Kind::Speed, false},
-    {"R1_115200_Trigger_Angle_NotStored", 14, "115200", true, Kind::Angle, false},
-    {"R1_921600_Start_Speed_Stored", 14, "921600", false, Kind::Speed, true},
-    {"R2500_921600_Trigger_Angle_Stored", 1, "921600", true, Kind::Angle, true},
-    {"R2500_921600_Start_Speed_NotStored", 1, "921600", false, Kind::Speed, false},
+    {"R200_115200_Start_Angle_NotStored", 6, "115200", false, Kind::Angle, false}, // make run's road
+    {"R200_921600_Trigger_Speed_Stored", 6, "921600", true, Kind::Speed, true},
+    {"R1_115200_Trigger_Angle_Stored", 14, "115200", true, Kind::Angle, true},
+    {"R1_921600_Start_Speed_NotStored", 14, "921600", false, Kind::Speed, false},
+    {"R2500_921600_Trigger_Speed_NotStored", 1, "921600", true, Kind::Speed, false},
+    {"R2500_921600_Start_Angle_Stored", 1, "921600", false, Kind::Angle, true},
 };
 
 // The page's buttons as the user sees them: enabled or not.
@@ -74,7 +74,8 @@ void SetUpStopByHand(CMainFrame& frame, const StopCase& c, const std::string& fo
     if ((speed ? r.bSpeedOn : r.bAngleOn) != 1)
     {
         Click(box);
-        Wait(1500); // the sensor switches over
+        Wait(1500); // the sensor switches over: a write and its restart
+        ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, 15000)) << "the sensor did not switch";
     }
     ASSERT_EQ(speed ? r.bSpeedOn : r.bAngleOn, 1);
     ASSERT_TRUE(Pick(adjust->m_cbRate, static_cast<DWORD>(c.rate)));
@@ -196,3 +197,209 @@ TEST_P(StopByHandRoad, ThePageIsReadyAgainSoonAfter)
 
 INSTANTIATE_TEST_SUITE_P(Cases, StopByHandRoad, ::testing::ValuesIn(kStopCases),
                          [](const ::testing::TestParamInfo<StopCase>& info) { return info.param.name; });
+
+namespace
+{
+// Connected at 921600 with torque and angle at 200/s, nothing stored, no stop condition; the page
+// shown and its buttons noted as the ready state.
+CDlgMeasureDiagram* ReadyPage(CMainFrame& frame, const std::string& folder, CButtons& ready)
+{
+    if (!PumpUntil([&] { return Connected(frame); }, 30000))
+    {
+        ADD_FAILURE() << "the sensor did not connect";
+        return nullptr;
+    }
+    SetUpStopByHand(frame, {"", 6, "921600", false, Kind::Angle, false}, folder);
+    if (::testing::Test::HasFatalFailure())
+        return nullptr;
+    frame.ShowPage(IDD_DLG_MEASURE_DIAGRAM);
+    Wait(300);
+    CDlgMeasureDiagram* page = MeasurePage(frame);
+    if (page)
+        ready = Buttons(*page);
+    return page;
+}
+
+// Within 3 s: nothing measures, the trigger is disarmed, the buttons are those of the ready page
+// and the status bar says ready.
+bool ReadyAgain(CMainFrame& frame, CDlgMeasureDiagram& page, const CButtons& ready)
+{
+    const bool ok = PumpUntil(
+        [&]
+        {
+            return !Measuring(frame) && page.m_psMsureDgrm->bTrggrArmed != 1 &&
+                   frame.m_iLastStatusId == 5270 && Buttons(page) == ready;
+        },
+        3000);
+    EXPECT_TRUE(ok) << "not ready: measuring " << Measuring(frame) << ", armed "
+                    << int(page.m_psMsureDgrm->bTrggrArmed) << ", status " << frame.m_iLastStatusId << ", "
+                    << Buttons(page);
+    return ok;
+}
+
+size_t SentValues(SimProcess& sim, const std::string& recordLog)
+{
+    SimRecords(sim); // flushes the log
+    return SentRecords(recordLog).size();
+}
+} // namespace
+
+// The other ways to begin and end on the measurement page, one after the other on one run of the
+// program: Single asks the sensor for one value; Control switches the control signal on and off;
+// Trigger pressed again ends a measurement it armed; a trigger fired by a torque level starts the
+// measurement without Start. After each the page is ready again.
+TEST(MeasurePageRoads, SingleControlTriggerAndALevelStartEachLeaveThePageReady)
+{
+    CTempDir logDir;
+    const std::string recordLog = logDir.File("records.txt");
+    CUserMachine machine({"--baud", "921600", "--calib", "2", "--mode", "angle", "--record-log", recordLog});
+    ASSERT_FALSE(machine.tty.empty());
+    const int code = machine.Start(
+        [&](CMainFrame& frame)
+        {
+            CButtons ready{};
+            CDlgMeasureDiagram* page = ReadyPage(frame, machine.dir.File("measurements"), ready);
+            ASSERT_NE(page, nullptr);
+            ASSERT_TRUE(ready.start && ready.single && ready.trigger && ready.control && !ready.stop)
+                << ready;
+
+            {
+                SCOPED_TRACE("Single");
+                const size_t before = SentValues(machine.sim, recordLog);
+                Click(page->m_btnSingle);
+                EXPECT_TRUE(PumpUntil([&] { return SentValues(machine.sim, recordLog) == before + 1; }, 3000))
+                    << "the sensor was not asked for one value";
+                ReadyAgain(frame, *page, ready);
+            }
+            for (const BYTE mode : {BYTE{1}, BYTE{0}})
+            {
+                SCOPED_TRACE(mode ? "Control on" : "Control off");
+                Click(page->m_btnControl);
+                EXPECT_TRUE(PumpUntil([&] { return page->m_psMsureDgrm->iCtrlMode == mode; }, 3000));
+                Wait(500); // the value read after the switch
+                ReadyAgain(frame, *page, ready);
+            }
+            {
+                SCOPED_TRACE("Trigger, Start, Trigger");
+                Click(page->m_btnTrigger);
+                ASSERT_TRUE(PumpUntil([&] { return page->m_psMsureDgrm->bTrggrArmed == 1; }, 3000));
+                Wait(300);
+                Click(page->m_btnStart);
+                ASSERT_TRUE(PumpUntil([&] { return frame.m_bTriggerStarted == 1; }, 3000));
+                Wait(2000);
+                ASSERT_TRUE(page->m_btnTrigger.IsWindowEnabled());
+                Click(page->m_btnTrigger);
+                ReadyAgain(frame, *page, ready);
+            }
+            {
+                SCOPED_TRACE("a torque level starts, Stop ends");
+                frame.ShowPage(IDD_DLG_MEASURE_ADJUST);
+                Wait(100);
+                auto* adjust = dynamic_cast<CDlgMeasureAdjust*>(frame.MeasureAdjustPage());
+                ASSERT_NE(adjust, nullptr);
+                ASSERT_TRUE(Pick(adjust->m_cbStartSource, 1)); // torque level
+                adjust->OnCbnSelchangeStartSource();
+                Type(adjust->m_edStartLevel, "0");
+                frame.ShowPage(IDD_DLG_MEASURE_DIAGRAM);
+                Wait(300);
+                Click(page->m_btnTrigger);
+                ASSERT_TRUE(PumpUntil([&] { return page->m_psMsureDgrm->bTrggrArmed == 1; }, 3000));
+                // The simulated torque swings through zero within a few seconds.
+                ASSERT_TRUE(PumpUntil([&] { return frame.m_bTriggerStarted == 1; }, 15000))
+                    << "the level did not start the measurement";
+                Wait(1000);
+                ASSERT_TRUE(page->m_btnStop.IsWindowEnabled());
+                Click(page->m_btnStop);
+                ReadyAgain(frame, *page, ready);
+            }
+        });
+    EXPECT_EQ(code, 0);
+    for (const auto& r : machine.prompt.Records())
+        ADD_FAILURE() << "unexpected message: " << r.text.GetString();
+}
+
+// Exit from the menu (Ctrl+E) while a measurement runs: the measurement ends, every row the
+// sensor sent is stored, and the program ends.
+TEST(MeasurePageRoads, ExitFromTheMenuWhileMeasuringStoresTheRowsAndEnds)
+{
+    CTempDir logDir;
+    const std::string recordLog = logDir.File("records.txt");
+    CUserMachine machine({"--baud", "921600", "--calib", "2", "--mode", "angle", "--record-log", recordLog});
+    ASSERT_FALSE(machine.tty.empty());
+    const std::string folder = machine.dir.File("measurements");
+    bool measured = false, ended = false;
+    const int code = machine.Start(
+        [&](CMainFrame& frame)
+        {
+            ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, 30000));
+            SetUpStopByHand(frame, {"", 6, "921600", false, Kind::Angle, true}, folder);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            frame.ShowPage(IDD_DLG_MEASURE_DIAGRAM);
+            Wait(300);
+            CDlgMeasureDiagram* page = MeasurePage(frame);
+            ASSERT_NE(page, nullptr);
+            Click(page->m_btnStart);
+            measured = PumpUntil([&] { return Measuring(frame); }, 3000);
+            Wait(2000);
+            QTest::keyClick(page->m_btnStop.Host(), Qt::Key_E, Qt::ControlModifier);
+            // Should the program not end, the close after the road ends it.
+            ended = PumpUntil([] { return AfxGetMainWnd() == nullptr; }, 10000);
+        });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(measured);
+    EXPECT_TRUE(ended) << "Exit did not end the program";
+    SimRecords(machine.sim);
+    const std::vector<std::string> values = FilesIn(folder, ".csv");
+    ASSERT_EQ(values.size(), 1u);
+    const std::vector<std::string> lines = Lines(values[0]);
+    const long long rows = ValueRows(lines);
+    const size_t first = static_cast<size_t>(
+        std::find_if(lines.begin(), lines.end(), [](const std::string& x) { return x.rfind("#;", 0) == 0; }) -
+        lines.begin() + 1);
+    EXPECT_GT(rows, 300);
+    const long long from =
+        RowsInTheSensorsRecords(lines, first, first + static_cast<size_t>(rows), recordLog);
+    EXPECT_EQ(from + rows, static_cast<long long>(SentRecords(recordLog).size()))
+        << "rows left out at the end";
+    for (const auto& r : machine.prompt.Records())
+        printf("  message: %s\n", r.text.GetString());
+}
+
+// The angle set to zero at the start and at the end, Stop by hand: the end waits for the sensor's
+// answer to the angle reset, and also when that answer is lost the page is ready again soon.
+TEST(MeasurePageRoads, StopByHandWithTheAngleZeroedAtStartAndStop)
+{
+    for (const bool answerLost : {false, true})
+    {
+        SCOPED_TRACE(answerLost ? "the answer to the reset lost" : "the reset answered");
+        CUserMachine machine({"--baud", "921600", "--calib", "2", "--mode", "angle"});
+        ASSERT_FALSE(machine.tty.empty());
+        bool sawReset = false;
+        const int code = machine.Start(
+            [&](CMainFrame& frame)
+            {
+                CButtons ready{};
+                CDlgMeasureDiagram* page = ReadyPage(frame, machine.dir.File("measurements"), ready);
+                ASSERT_NE(page, nullptr);
+                for (CButton* box : {&page->m_chkAngleZeroAtStart, &page->m_chkAngleZeroAtStop})
+                    if (box->GetCheck() != BST_CHECKED)
+                        Click(*box);
+                ASSERT_EQ(page->m_psMeasureDgrmStruct->bSetAngleZeroAtStart, 1);
+                ASSERT_EQ(page->m_psMeasureDgrmStruct->bSetAngleZeroAtStop, 1);
+                Click(page->m_btnStart);
+                ASSERT_TRUE(PumpUntil([&] { return Measuring(frame); }, 3000));
+                Wait(2000);
+                if (answerLost)
+                    EXPECT_EQ(machine.sim.Command("drop 1"), "ok drop 1");
+                Click(page->m_btnStop);
+                sawReset =
+                    PumpUntil([&] { return frame.ZM_GetFlow() == ZM_SET_ANGLE_TO_ZERO_MSR_STOP; }, 3000);
+                ReadyAgain(frame, *page, ready);
+            });
+        EXPECT_EQ(code, 0);
+        EXPECT_TRUE(sawReset) << "the end sent no angle reset";
+        for (const auto& r : machine.prompt.Records())
+            ADD_FAILURE() << "unexpected message: " << r.text.GetString();
+    }
+}
