@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Whether the main window, title bar and borders included, fits small screens at a first start and
-# at the start after Reset Views. Xvfb alone draws no frame around a window, so openbox runs on
+# Whether the main window, title bar and borders included, fits small screens at a first start, at
+# the start after Reset Views, and at every start after a close on the measurement page with every
+# display and the diagram shown. Xvfb alone draws no frame around a window, so openbox runs on
 # each virtual screen; the end-to-end test binary starts the program with fresh settings against
 # the simulated sensor, checks the whole frame against the work area and pictures the screen into
 # OUT (default BUILD/screenshots). Fails when a frame does not fit.
