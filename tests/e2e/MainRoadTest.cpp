@@ -8,6 +8,8 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QScrollBar>
+#include <QTreeView>
 #include <QWindow>
 #include <cmath>
 
@@ -775,9 +777,15 @@ void ExpectTheFrameInsideTheWorkArea(CMainFrame& frame, const std::string& name)
            outer.height(), window->geometry().x(), window->geometry().y(), window->width(), window->height(),
            window->minimumWidth(), window->minimumHeight());
     EXPECT_TRUE(area.contains(outer)) << name;
+    // Every entry of the navigation tree is whole beside its vertical scroll bar.
+    const auto* tree = qobject_cast<QTreeView*>(frame.m_wndTree.Host());
+    ASSERT_NE(tree, nullptr);
+    EXPECT_FALSE(tree->horizontalScrollBar()->isVisible())
+        << "the tree scrolls sideways, " << tree->viewport()->width() << " px wide";
     const std::string panel = area.height() < screenRect.height() ? "-panel" : "";
-    const std::string path =
-        std::string(getenv("TORMEDA_FRAME_FIT_DIR")) + "/frame-fit-" + size + panel + "-" + name + ".png";
+    const char* lang = getenv("LANG");
+    const std::string path = std::string(getenv("TORMEDA_FRAME_FIT_DIR")) + "/frame-fit-" + size + panel +
+                             "-" + std::string(lang ? lang : "C").substr(0, 2) + "-" + name + ".png";
     EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(path), "PNG"));
     printf("wrote %s\n", path.c_str());
 }
@@ -795,6 +803,9 @@ TEST(MainRoadFrame, TheWholeWindowFitsTheWorkAreaAtAFirstStartAndAfterResetViews
     }
     CUserMachine machine({"--baud", "921600", "--calib", "2"});
     ASSERT_FALSE(machine.tty.empty());
+    // The system's language, which a first start takes.
+    if (const char* lang = getenv("TORMEDA_FRAME_FIT_LANG"))
+        setenv("LANG", lang, 1);
     CRestartHandshake restart(CString(machine.dir.File("restart.lock").c_str()), CString("/bin/true"));
     for (const char* start : {"first-start", "after-reset-views"})
     {
@@ -833,6 +844,9 @@ TEST(MainRoadFrame, TheWholeWindowFitsTheWorkAreaAtEveryStartAfterTheMeasurement
     }
     CUserMachine machine({"--baud", "921600", "--calib", "2"});
     ASSERT_FALSE(machine.tty.empty());
+    // The system's language, which a first start takes.
+    if (const char* lang = getenv("TORMEDA_FRAME_FIT_LANG"))
+        setenv("LANG", lang, 1);
     for (const char* start : {"first-start-measure-page", "second-start", "third-start"})
     {
         SCOPED_TRACE(start);
