@@ -650,6 +650,14 @@ TEST(MainRoadShot, MainWindowDuringAndAfterAMeasurement)
             {
                 return;
             }
+            // The picture shows a rate the user can pick: the fastest of the list.
+            frame.ShowPage(IDD_DLG_MEASURE_ADJUST);
+            Wait(100);
+            auto* adjust = dynamic_cast<CDlgMeasureAdjust*>(frame.MeasureAdjustPage());
+            ASSERT_NE(adjust, nullptr);
+            ASSERT_TRUE(Pick(adjust->m_cbRate, 1));
+            adjust->OnCbnSelchangeRate();
+            ASSERT_EQ(adjust->m_psMeasureAdjust->iMeasureRate, 1u);
             PressStart(frame);
             Wait(3000);
             shoot(frame, "during");
