@@ -262,6 +262,9 @@ CRect CEnvironment::RestoreWindowPlacement(const CSettingsStore& store, bool* by
         area = m_sEnvReg.rectSystemScreen[0];
     else if (closed == 1 && w != 1)
         area = m_sEnvReg.rectSystemScreen[1];
+    // That monitor may have gone since: then the work area's, as at a first start.
+    if (area.IsRectEmpty())
+        area = workArea;
     ComputeDefaultPlacement(area, x, y, cx, cy);
     CRect r(x, y, x + cx, y + cy);
     const int m = GetMonitorOfRect(r);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Whether the main window, title bar and borders included, fits small screens at a first start and
-# at the start after Reset Views. Xvfb alone draws no frame around a window, so openbox runs on
+# Whether the main window, title bar and borders included, fits small screens at a first start, at
+# the start after Reset Views, and at every start after a close on the measurement page with every
+# display and the diagram shown. Xvfb alone draws no frame around a window, so openbox runs on
 # each virtual screen; the end-to-end test binary starts the program with fresh settings against
 # the simulated sensor, checks the whole frame against the work area and pictures the screen into
 # OUT (default BUILD/screenshots). Fails when a frame does not fit.
@@ -11,7 +12,7 @@ set -euo pipefail
 # A panel is stood in for by a margin of the manager's at the bottom of the screen, which it takes
 # off the work area as it does for a panel.
 if [ "${1:-}" = "--on-display" ]; then
-  build=$2 out=$3 panel=$4
+  build=$2 out=$3 panel=$4 lang=$5
   wm_home=$(mktemp -d)
   cat >"$wm_home/rc.xml" <<RC
 <?xml version="1.0" encoding="UTF-8"?>
@@ -26,7 +27,7 @@ RC
     sleep 0.1
   done
   rc=0
-  env TORMEDA_FRAME_FIT_DIR="$out" QT_QPA_PLATFORM=xcb \
+  env TORMEDA_FRAME_FIT_DIR="$out" TORMEDA_FRAME_FIT_LANG="$lang" QT_QPA_PLATFORM=xcb \
     "$build/tests/e2e/main_road_tests" --gtest_filter='MainRoadFrame.*' || rc=$?
   kill "$wm" 2>/dev/null || true
   wait "$wm" 2>/dev/null || true
@@ -44,10 +45,12 @@ build=$(cd "$build" && pwd)
 cmake --build "$build" --target main_road_tests tormeda-sensor-sim -j4 >/dev/null
 
 status=0
-for run in 1366x768:0 1366x768:40 1024x768:0; do
-  screen=${run%%:*} panel=${run##*:}
+# Screen, panel and the system's language: each language once, French (the longest tree entries)
+# with the panel.
+for run in 1366x768:0:de_DE.UTF-8 1366x768:40:fr_FR.UTF-8 1024x768:0:en_US.UTF-8; do
+  IFS=: read -r screen panel lang <<<"$run"
   xvfb-run -a -s "-screen 0 ${screen}x24" \
-    bash "$here/scripts/frame-fit.sh" --on-display "$build" "$out" "$panel" || status=1
+    bash "$here/scripts/frame-fit.sh" --on-display "$build" "$out" "$panel" "$lang" || status=1
 done
 ls -l "$out"/frame-fit-*.png
 exit "$status"

@@ -174,9 +174,10 @@ public:
     int LoadViewSettings();
     CRect LoadPortSettings();
     void RestoreWindowAndBars() override;
-    // A default placement is fitted again once the window manager's frame is known: the whole
-    // frame, title bar included, goes inside the work area.
+    // The placement is fitted again once the window manager's frame is known: the whole frame,
+    // title bar included, goes inside the work area.
     void FitFrameIntoWorkArea();
+    CRect FramePlacementInWorkArea(const CRect& margins) const;
     void SaveSettings();
     int ResetRegistrySection(const CString& section, int flag);
     int VerifyBarState(const CString& section);
@@ -709,10 +710,11 @@ public:
     // Set once RestoreWindowAndBars has applied the stored layout in this run: only then is the
     // layout this run shows the user's, and worth saving.
     BYTE m_bLayoutRestored = 0;
-    // The default placement (the whole frame's rectangle) to fit once the window manager's frame
-    // is known, how many more looks at the frame are left before it is given up, and how many
-    // more times the window may be put there.
+    // The placement to fit once the window manager's frame is known (the whole frame's
+    // rectangle, or the frame's position with the client's size), how many more looks at the
+    // frame are left before it is given up, and how many more times the window may be put there.
     CRect m_rectFrameToFit;
+    BYTE m_bFrameToFitIsClient = 0;
     int m_iFrameFitLooks = 0;
     int m_iFrameFitPlacements = 0;
     // The process is ending without saving (after the repair of a damaged layout).

@@ -13,6 +13,8 @@
 
 #include <QMainWindow>
 
+#include <algorithm>
+
 namespace
 {
 constexpr const char* kDespiteReset = "DespiteReset";
@@ -66,18 +68,38 @@ CRect CMainFrame::LoadPortSettings()
     CRect r = RestoreWindowPlacement(Store(), &byDefault);
     if (r.IsRectEmpty())
         return r;
-    m_iFrameFitLooks = 0;
-    if (byDefault)
-    {
-        // The placement is the whole frame's; the window takes the client area's size. On X11
-        // the frame is known only once the window is shown: then it is fitted again.
-        m_rectFrameToFit = r;
-        m_iFrameFitLooks = kFrameFitLooks;
-        m_iFrameFitPlacements = kFrameFitPlacements;
-        r = PlaceFrameInArea(r, GetWorkAreaOfRect(r), GetFrameMargins());
-    }
+    // Whatever was stored or chosen, the whole frame goes inside the work area. A default
+    // placement is the whole frame's, a stored one the frame's position with the client's size.
+    // On X11 the frame is known only once the window is shown: then it is fitted again.
+    m_rectFrameToFit = r;
+    m_bFrameToFitIsClient = byDefault ? 0 : 1;
+    m_iFrameFitLooks = kFrameFitLooks;
+    m_iFrameFitPlacements = kFrameFitPlacements;
+    // The least size is set before the window is shown: else the shown bars' least sizes
+    // become the window's and grow it past a small screen.
+    ApplyMinMaxInfo();
+    r = FramePlacementInWorkArea(GetFrameMargins());
     MoveWindow(r, FALSE);
     return r;
+}
+
+CRect CMainFrame::FramePlacementInWorkArea(const CRect& margins) const
+{
+    CRect outer = m_rectFrameToFit;
+    if (m_bFrameToFitIsClient)
+    {
+        outer.right += margins.left + margins.right;
+        outer.bottom += margins.top + margins.bottom;
+    }
+    // A window smaller than its least size is shown at that size: the larger one must fit.
+    if (const QWidget* window = CFrameWnd::Host())
+    {
+        outer.right =
+            std::max<int>(outer.right, outer.left + window->minimumWidth() + margins.left + margins.right);
+        outer.bottom =
+            std::max<int>(outer.bottom, outer.top + window->minimumHeight() + margins.top + margins.bottom);
+    }
+    return PlaceFrameInArea(outer, GetWorkAreaOfRect(outer), margins);
 }
 
 void CMainFrame::FitFrameIntoWorkArea()
@@ -94,7 +116,7 @@ void CMainFrame::FitFrameIntoWorkArea()
     const CRect margins = GetFrameMargins();
     if (margins != CRect())
     {
-        const CRect want = PlaceFrameInArea(m_rectFrameToFit, GetWorkAreaOfRect(m_rectFrameToFit), margins);
+        const CRect want = FramePlacementInWorkArea(margins);
         const QRect client(want.left + margins.left, want.top + margins.top, want.Width(), want.Height());
         if (window->geometry() != client && m_iFrameFitPlacements-- > 0)
         {

@@ -6,6 +6,7 @@
 #include "platform/CStringTable.h"
 
 #include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTreeView>
 #include <algorithm>
 
@@ -74,10 +75,17 @@ int CMainFrame::NavigationBarWidth() const
     const auto* tree = qobject_cast<const QTreeView*>(m_wndTree.Host());
     if (!tree)
         return 0;
-    // An entry is indented by its depth (and the root's buttons), then shows its icon and its text,
-    // as CTreeCtrl::GetItemRect measures them; the widest entry of the three languages counts, so
-    // that a change of the language cuts none either.
-    const QFontMetrics metrics(tree->font());
+    // An entry is indented by its depth (and the root's buttons), then shows its icon and its text
+    // with the margins the style draws around both, as the tree's own item sizes count them; the
+    // widest entry of the three languages counts, so that a change of the language cuts none either.
+    QStyleOptionViewItem item;
+    item.initFrom(tree);
+    item.features = QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration;
+    item.decorationSize = tree->iconSize();
+    item.decorationPosition = QStyleOptionViewItem::Left;
+    item.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    item.font = tree->font();
+    item.fontMetrics = QFontMetrics(item.font);
     const int roots = tree->rootIsDecorated() ? 1 : 0;
     int widest = 0;
     for (const TreeRow& row : kTreeRows)
@@ -87,9 +95,9 @@ int CMainFrame::NavigationBarWidth() const
             ++depth;
         for (int offset : {0, 1000, 2000})
         {
-            const QString text = LangText(static_cast<UINT>(row.data), offset).ToQString();
-            widest = std::max(widest, tree->indentation() * (depth + roots) + tree->iconSize().width() + 4 +
-                                          metrics.horizontalAdvance(text) + 4);
+            item.text = LangText(static_cast<UINT>(row.data), offset).ToQString();
+            const QSize size = tree->style()->sizeFromContents(QStyle::CT_ItemViewItem, &item, QSize(), tree);
+            widest = std::max(widest, tree->indentation() * (depth + roots) + size.width());
         }
     }
     // The tree's frame, and room for its vertical scroll bar on a small screen.

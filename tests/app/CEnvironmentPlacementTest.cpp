@@ -234,6 +234,33 @@ TEST_F(PlacementFixture, AfterResetViewsTheFrameGoesToTheMonitorItClosedOn)
     EXPECT_EQ(env.RestoreWindowPlacement(store), CRect(1945, 25, 1945 + 1600, 25 + 1020));
 }
 
+// Closed last on a monitor that has gone since: the default placement of the work area there is,
+// as at a first start, not an empty one.
+TEST_F(PlacementFixture, AfterResetViewsAMonitorThatIsGoneGivesTheWorkAreasDefaultPlacement)
+{
+    Collect({Monitor(CRect(0, 0, 1920, 1080), CRect(0, 0, 1920, 1040), true),
+             Monitor(CRect(1920, 0, 3840, 1080), CRect(1920, 0, 3840, 1080))});
+    env.m_sEnvReg.iRegResetedFromView = 1;
+    env.SaveSystemInfo(store, CRect(2000, 100, 3000, 900));
+    ASSERT_EQ(store.GetInt("DespiteReset", "ClosedScreen", -1), 1);
+    struct Row
+    {
+        CMonitorInfo left;
+        CRect want;
+    } rows[] = {
+        {Monitor(CRect(0, 0, 1366, 768), CRect(0, 0, 1366, 728), true), CRect(0, 0, 1366, 728)},
+        {Monitor(CRect(0, 0, 1920, 1080), CRect(0, 0, 1920, 1040), true),
+         CRect(25, 25, 25 + 1575, 25 + 1020)},
+    };
+    for (const Row& r : rows)
+    {
+        Collect({r.left});
+        bool byDefault = false;
+        EXPECT_EQ(env.RestoreWindowPlacement(store, &byDefault), r.want) << r.left.workArea.Width();
+        EXPECT_TRUE(byDefault);
+    }
+}
+
 TEST_F(PlacementFixture, SavingWritesPlacementAndSystemInfo)
 {
     Collect({Monitor(CRect(0, 0, 1920, 1080), CRect(0, 0, 1920, 1040), true)});

@@ -11,6 +11,8 @@
 #include <QDialog>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QScrollBar>
+#include <QTreeView>
 #include <QWindow>
 #include <cmath>
 
@@ -651,6 +653,14 @@ TEST(MainRoadShot, MainWindowDuringAndAfterAMeasurement)
             {
                 return;
             }
+            // The picture shows a rate the user can pick: the fastest of the list.
+            frame.ShowPage(IDD_DLG_MEASURE_ADJUST);
+            Wait(100);
+            auto* adjust = dynamic_cast<CDlgMeasureAdjust*>(frame.MeasureAdjustPage());
+            ASSERT_NE(adjust, nullptr);
+            ASSERT_TRUE(Pick(adjust->m_cbRate, 1));
+            adjust->OnCbnSelchangeRate();
+            ASSERT_EQ(adjust->m_psMeasureAdjust->iMeasureRate, 1u);
             PressStart(frame);
             Wait(3000);
             shoot(frame, "during");
@@ -798,21 +808,56 @@ TEST(MainRoadShot, EveryPageAndDialog)
         printf("wrote %s\n", path.c_str());
 }
 
+namespace
+{
+// Whether the whole window, title bar and borders included, lies inside the screen's work area;
+// the screen is pictured into TORMEDA_FRAME_FIT_DIR as frame-fit-<size>[-panel]-<name>.png.
+void ExpectTheFrameInsideTheWorkArea(CMainFrame& frame, const std::string& name)
+{
+    QWidget* window = frame.MainWindow()->window();
+    // The window manager's frame comes after the window is shown; give a late re-fit its time.
+    // The frame is asked of the window system, not of the widget's copy.
+    ASSERT_TRUE(PumpUntil([&] { return frame.GetFrameMargins() != CRect(); }, 5000))
+        << "no window manager frames the window";
+    Wait(1500);
+    const QRect screenRect = QGuiApplication::primaryScreen()->geometry();
+    const std::string size = std::to_string(screenRect.width()) + "x" + std::to_string(screenRect.height());
+    const QRect area = window->screen()->availableGeometry();
+    const QRect outer = window->windowHandle()->frameGeometry();
+    printf("%s %s: work area %d,%d %dx%d, frame %d,%d %dx%d, client %d,%d %dx%d, least %dx%d\n", size.c_str(),
+           name.c_str(), area.x(), area.y(), area.width(), area.height(), outer.x(), outer.y(), outer.width(),
+           outer.height(), window->geometry().x(), window->geometry().y(), window->width(), window->height(),
+           window->minimumWidth(), window->minimumHeight());
+    EXPECT_TRUE(area.contains(outer)) << name;
+    // Every entry of the navigation tree is whole beside its vertical scroll bar.
+    const auto* tree = qobject_cast<QTreeView*>(frame.m_wndTree.Host());
+    ASSERT_NE(tree, nullptr);
+    EXPECT_FALSE(tree->horizontalScrollBar()->isVisible())
+        << "the tree scrolls sideways, " << tree->viewport()->width() << " px wide";
+    const std::string panel = area.height() < screenRect.height() ? "-panel" : "";
+    const char* lang = getenv("LANG");
+    const std::string path = std::string(getenv("TORMEDA_FRAME_FIT_DIR")) + "/frame-fit-" + size + panel +
+                             "-" + std::string(lang ? lang : "C").substr(0, 2) + "-" + name + ".png";
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(path), "PNG"));
+    printf("wrote %s\n", path.c_str());
+}
+} // namespace
+
 // The whole window, title bar and borders included, inside the screen's work area at a first
 // start and at the start after Reset Views. Needs a window manager that draws frames:
 // scripts/frame-fit.sh runs it under openbox with TORMEDA_FRAME_FIT_DIR naming the folder for
 // the pictures of the screen.
 TEST(MainRoadFrame, TheWholeWindowFitsTheWorkAreaAtAFirstStartAndAfterResetViews)
 {
-    const char* shots = getenv("TORMEDA_FRAME_FIT_DIR");
-    if (!shots)
+    if (!getenv("TORMEDA_FRAME_FIT_DIR"))
     {
         GTEST_SKIP() << "only under a window manager, for scripts/frame-fit.sh";
     }
     CUserMachine machine({"--baud", "921600", "--calib", "2"});
     ASSERT_FALSE(machine.tty.empty());
-    const QRect screenRect = QGuiApplication::primaryScreen()->geometry();
-    const std::string size = std::to_string(screenRect.width()) + "x" + std::to_string(screenRect.height());
+    // The system's language, which a first start takes.
+    if (const char* lang = getenv("TORMEDA_FRAME_FIT_LANG"))
+        setenv("LANG", lang, 1);
     CRestartHandshake restart(CString(machine.dir.File("restart.lock").c_str()), CString("/bin/true"));
     for (const char* start : {"first-start", "after-reset-views"})
     {
@@ -822,26 +867,7 @@ TEST(MainRoadFrame, TheWholeWindowFitsTheWorkAreaAtAFirstStartAndAfterResetViews
             [&](CMainFrame& frame)
             {
                 ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, 30000));
-                QWidget* window = frame.MainWindow()->window();
-                // The window manager's frame comes after the window is shown; give a late re-fit
-                // its time. The frame is asked of the window system, not of the widget's copy.
-                ASSERT_TRUE(PumpUntil([&] { return frame.GetFrameMargins() != CRect(); }, 5000))
-                    << "no window manager frames the window";
-                Wait(1500);
-                const QRect area = window->screen()->availableGeometry();
-                const QRect outer = window->windowHandle()->frameGeometry();
-                printf("%s %s: work area %d,%d %dx%d, frame %d,%d %dx%d, client %d,%d %dx%d, least %dx%d\n",
-                       size.c_str(), start, area.x(), area.y(), area.width(), area.height(), outer.x(),
-                       outer.y(), outer.width(), outer.height(), window->geometry().x(),
-                       window->geometry().y(), window->width(), window->height(), window->minimumWidth(),
-                       window->minimumHeight());
-                EXPECT_TRUE(area.contains(outer));
-                const std::string panel = area.height() < screenRect.height() ? "-panel" : "";
-                const std::string path =
-                    std::string(shots) + "/frame-fit-" + size + panel + "-" + start + ".png";
-                EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(path),
-                                                                                 "PNG"));
-                printf("wrote %s\n", path.c_str());
+                ExpectTheFrameInsideTheWorkArea(frame, start);
                 if (std::string(start) == "first-start")
                 {
                     const_cast<CFrameServices&>(frame.Services()).pRestart = &restart;
@@ -856,5 +882,51 @@ TEST(MainRoadFrame, TheWholeWindowFitsTheWorkAreaAtAFirstStartAndAfterResetViews
             ASSERT_TRUE(reset) << "Reset Views did not end the program for a new instance";
             restart.ReleaseRestartMutex();
         }
+    }
+}
+
+// The measurement page shows every display and the diagram, whose bars together ask for more
+// height than a small screen has; the window was closed there. Each following start restores
+// the stored window and its bars, and the whole window still lies inside the work area.
+TEST(MainRoadFrame, TheWholeWindowFitsTheWorkAreaAtEveryStartAfterTheMeasurementPage)
+{
+    if (!getenv("TORMEDA_FRAME_FIT_DIR"))
+    {
+        GTEST_SKIP() << "only under a window manager, for scripts/frame-fit.sh";
+    }
+    CUserMachine machine({"--baud", "921600", "--calib", "2"});
+    ASSERT_FALSE(machine.tty.empty());
+    // The system's language, which a first start takes.
+    if (const char* lang = getenv("TORMEDA_FRAME_FIT_LANG"))
+        setenv("LANG", lang, 1);
+    for (const char* start : {"first-start-measure-page", "second-start", "third-start"})
+    {
+        SCOPED_TRACE(start);
+        const int code = machine.Start(
+            [&](CMainFrame& frame)
+            {
+                ASSERT_TRUE(PumpUntil([&] { return Connected(frame) && frame.m_bLayoutRestored; }, 30000));
+                if (std::string(start) == "first-start-measure-page")
+                {
+                    frame.ShowPage(IDD_DLG_MEASURE_DIAGRAM);
+                    Wait(300);
+                    const int* state = frame.m_pTreeCtrlStruct->CheckState;
+                    for (int i = 0; i < 4; ++i)
+                        if (state[i] == 0)
+                            frame.SendMessage(WM_COMMAND, MAKEWPARAM(ID_VIEW_TORQUE + i, 0));
+                    if (state[5] == 0)
+                        frame.SendMessage(WM_COMMAND, MAKEWPARAM(ID_VIEW_DIAGRAM, 0));
+                    for (int i : {0, 1, 2, 3, 5})
+                        EXPECT_NE(state[i], 0) << "bar " << i;
+                }
+                EXPECT_EQ(frame.GetCurrentPageId(), static_cast<int>(IDD_DLG_MEASURE_DIAGRAM));
+                ExpectTheFrameInsideTheWorkArea(frame, start);
+            });
+        EXPECT_EQ(code, 0);
+        printf("%s stored: X=%d Y=%d CX=%d CY=%d\n", start,
+               machine.IntSetting("AllViewState\\Configs\\WindowPos", "X"),
+               machine.IntSetting("AllViewState\\Configs\\WindowPos", "Y"),
+               machine.IntSetting("AllViewState\\Configs\\WindowPos", "CX"),
+               machine.IntSetting("AllViewState\\Configs\\WindowPos", "CY"));
     }
 }

@@ -507,6 +507,79 @@ TEST_F(FrameCloseTest, TheDefaultPlacementPutsTheWholeWindowInsideTheWorkArea)
     EXPECT_EQ(placed, CRect(100, 50, 1300, 950));
 }
 
+// A stored placement (the frame's position with the client's size) comes back as it was where
+// the whole window fits the work area, and is fitted into it where it does not: a screen that
+// shrank, a panel added, a place half off the screen.
+TEST_F(FrameCloseTest, AStoredPlacementIsKeptWhereTheWholeWindowFitsAndFittedWhereNot)
+{
+    const CMonitorInfo wide{CRect(0, 0, 1920, 1080), CRect(0, 0, 1920, 1040), true};
+    const CMonitorInfo panel{CRect(0, 0, 1366, 768), CRect(0, 0, 1366, 728), true};
+    const CMonitorInfo small{CRect(0, 0, 1024, 768), CRect(0, 0, 1024, 768), true};
+    const struct Case
+    {
+        CMonitorInfo screen;
+        CRect stored;
+        bool kept;
+    } cases[] = {
+        {wide, CRect(100, 50, 1300, 950), true},
+        {panel, CRect(0, 0, 1364, 743), false},     // the frame's height of a screen without the panel
+        {small, CRect(0, 0, 1022, 760), false},     // the client fits, not with the title bar
+        {small, CRect(200, 100, 1100, 700), false}, // partly right of the screen
+        {small, CRect(0, 0, 1022, 785), false},     // grown past the screen by the bars
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.stored.left) + "," + std::to_string(c.stored.top) + " " +
+                     std::to_string(c.stored.Width()) + "x" + std::to_string(c.stored.Height()) + " on " +
+                     std::to_string(c.screen.workArea.Width()) + "x" +
+                     std::to_string(c.screen.workArea.Height()));
+        h.screens.Set({c.screen});
+        h.store.WriteInt("DespiteReset", "IsRegResetedFromView", 0);
+        h.store.WriteInt("AllViewState\\Configs\\WindowPos", "X", c.stored.left);
+        h.store.WriteInt("AllViewState\\Configs\\WindowPos", "Y", c.stored.top);
+        h.store.WriteInt("AllViewState\\Configs\\WindowPos", "CX", c.stored.Width());
+        h.store.WriteInt("AllViewState\\Configs\\WindowPos", "CY", c.stored.Height());
+        CMainFrame* frame = StartAndRegister();
+        ASSERT_NE(frame, nullptr);
+        frame->RestoreWindowAndBars();
+        Flush();
+        Advance(1000);
+        Flush();
+        QWidget* window = frame->CFrameWnd::Host();
+        ASSERT_GT(frame->GetFrameMargins().top, 0) << "the test needs a window frame";
+        const CRect& a = c.screen.workArea;
+        const QRect outer = window->frameGeometry();
+        EXPECT_TRUE(QRect(a.left, a.top, a.Width(), a.Height()).contains(outer))
+            << outer.x() << "," << outer.y() << " " << outer.width() << "x" << outer.height();
+        if (c.kept)
+        {
+            CRect placed;
+            frame->GetWindowRect(&placed);
+            EXPECT_EQ(placed, c.stored);
+        }
+        h.Stop();
+        Flush();
+    }
+}
+
+// Reset Views after the program was closed on a second monitor that is gone now: the window
+// comes up as at a first start, filling the one screen's work area, not at its least size.
+TEST_F(FrameCloseTest, ResetViewsAfterAClosingOnAMonitorThatIsGoneFitsAsAFirstStart)
+{
+    const CMonitorInfo screen{CRect(0, 0, 1366, 768), CRect(0, 0, 1366, 728), true};
+    h.screens.Set({screen});
+    h.store.WriteInt("DespiteReset", "IsRegResetedFromView", 1);
+    h.store.WriteInt("DespiteReset", "ClosedScreen", 1);
+    CMainFrame* frame = StartAndRegister();
+    ASSERT_NE(frame, nullptr);
+    frame->RestoreWindowAndBars();
+    Flush();
+    Advance(1000);
+    Flush();
+    ASSERT_GT(frame->GetFrameMargins().top, 0) << "the test needs a window frame";
+    EXPECT_EQ(frame->CFrameWnd::Host()->frameGeometry(), QRect(0, 0, 1366, 728));
+}
+
 TEST_F(FrameCloseTest, UntilTheStartUpCompletesAMoveStaysOnTheMonitors)
 {
     h.screens.Set({{CRect(0, 0, 1920, 1080), CRect(0, 0, 1920, 1040), true},

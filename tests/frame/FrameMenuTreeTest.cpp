@@ -536,6 +536,12 @@ TEST_F(FrameMenuTreeTest, EveryTreeEntryFitsTheBarAtItsFirstStartWidthInEachLang
                     << frame->m_wndTree.GetItemText(item).GetString();
             }
             EXPECT_EQ(tree->horizontalScrollBar()->maximum(), 0);
+            // Whether the tree scrolls up and down depends on the height the screen leaves it:
+            // with its vertical scroll bar shown, the widest entry still fits beside it.
+            tree->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+            Flush();
+            EXPECT_EQ(tree->horizontalScrollBar()->maximum(), 0) << "beside the vertical scroll bar";
+            tree->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         }
         h.Stop();
         Flush();
