@@ -6,6 +6,7 @@
 # one job slot, but a loaded machine would stretch them, so each also takes one "realtime" unit of
 # the resource file (TORMEDA_REALTIME_TESTS of them run at once). Their cost puts them first, so
 # that the other tests fill the slots beside them; last, they would run a few at a time at the end.
+# `ctest -L realtime` runs them alone.
 function(tormeda_add_test name)
   cmake_parse_arguments(T "SERIAL" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -14,7 +15,7 @@ function(tormeda_add_test name)
   target_compile_definitions(${name} PRIVATE TORMEDA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   set(realtime)
   if(T_SERIAL)
-    set(realtime RESOURCE_GROUPS realtime:1 COST 100000)
+    set(realtime RESOURCE_GROUPS realtime:1 COST 100000 LABELS realtime)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen
                        ${realtime})
