@@ -2,20 +2,23 @@
 
 # tormeda_add_test(NAME [SERIAL] SOURCES a.cpp b.cpp LIBS lib1 lib2)
 # A GoogleTest executable whose cases ctest lists one by one. SERIAL cases measure real time on a
-# pseudo-terminal, which a loaded machine would stretch: each holds half of ctest's job slots, so
-# at most two of them run at once and never beside a full load of other tests.
+# pseudo-terminal, each with its own simulated sensor and folders: they mostly wait, so each holds
+# one job slot, but a loaded machine would stretch them, so each also takes one "realtime" unit of
+# the resource file (TORMEDA_REALTIME_TESTS of them run at once). Their cost puts them first, so
+# that the other tests fill the slots beside them; last, they would run a few at a time at the end.
+# `ctest -L realtime` runs them alone.
 function(tormeda_add_test name)
   cmake_parse_arguments(T "SERIAL" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE TORMEDA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  set(slots 1)
+  set(realtime)
   if(T_SERIAL)
-    set(slots ${TORMEDA_REALTIME_TEST_SLOTS})
+    set(realtime RESOURCE_GROUPS realtime:1 COST 100000 LABELS realtime)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen
-                       PROCESSORS ${slots})
+                       ${realtime})
 endfunction()
 
 # tormeda_embed_files(OUT_CPP SYMBOL file...)
