@@ -318,7 +318,11 @@ void CComPort::OnBaudRestartAckDue()
 
 void CComPort::COM_ConnectionLost()
 {
-    const CString name = m_iSearchIdx >= 0 && m_iSearchIdx < COM_PORT_TABLE_SIZE
+    // The line that went quiet is the open one; the search's record names it only while the
+    // search itself probes (after the search it points at whichever record it looked at last).
+    const bool lineOpen = !m_strCurrentDspName.IsEmpty() && m_strCurrentDspName != m_strOfflineStatus;
+    const CString name = lineOpen ? m_strCurrentDspName
+                         : m_iSearchIdx >= 0 && m_iSearchIdx < COM_PORT_TABLE_SIZE
                              ? m_sComPortAkt[m_iSearchIdx].strDspName
                              : CString();
     KillWatchdog();

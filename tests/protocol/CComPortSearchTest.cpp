@@ -354,6 +354,29 @@ TEST(CComPortSearch, PortTextsAndListMarking)
 
 // A port the account may not open keeps the reason in its record, and the text the sensor pages
 // show for it names the device, its group and the fix, never the "already in use" text.
+// A sensor that falls silent after the search is named by its own port, whichever record the
+// search looked at last.
+TEST(CComPortSearch, ALostSensorIsNamedByTheLineItWasFoundOn)
+{
+    for (const bool sensorFirst : {true, false})
+    {
+        std::vector<PortSpec> ports = {{"COM1", "Serial port", Behind::Nothing},
+                                       {"COM7", "Simulated sensor", Behind::Sensor}};
+        if (sensorFirst)
+            std::swap(ports[0], ports[1]);
+        SearchBench b(ports);
+        ASSERT_TRUE(b.Search()) << sensorFirst;
+        ASSERT_EQ(b.host.Calls("SetSensorInitialised"), 1) << sensorFirst;
+        b.host.messages.clear();
+        b.sim.SetSilent(true);
+        b.port.COM_ZMCOMConfgStartInit();
+        ASSERT_TRUE(b.Run([&] { return !b.host.messages.empty(); }, 10000)) << sensorFirst;
+        EXPECT_EQ(b.host.messages[0].rfind("COM7   Simulated sensor:\n", 0), 0u)
+            << sensorFirst << ": " << b.host.messages[0];
+        EXPECT_NE(b.host.messages[0].find(LangText(5292, 0).str()), std::string::npos);
+    }
+}
+
 TEST(CComPortSearch, APortThatMayNotBeOpenedKeepsTheReason)
 {
     SearchBench b({{"COM3", "Serial port", Behind::Denied}, {"COM7", "Simulated sensor", Behind::Sensor}});
