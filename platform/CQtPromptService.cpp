@@ -15,7 +15,6 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QStringList>
-#include <functional>
 
 int CQtPromptService::MessageBox(const CString& text, const CString& caption, UINT type)
 {
@@ -163,18 +162,18 @@ void CloseModalWindowsAbove(const QPointer<QWidget>& base)
     }
 }
 
-// The end of a chooser run by Qt's own static call, which gives no hold on the dialog it shows:
-// everything modal opened above the window that was active before it. ended tells the chooser
-// to answer a cancel, whatever the dialog made of its end.
-std::function<void()> EndChooser(bool& ended)
+// A chooser's modal loop. Its end closes everything modal opened above the window that was
+// active before it (Qt's static calls give no hold on the dialog they show); ended then tells
+// the chooser to answer a cancel, whatever the dialog made of its end.
+struct CChooserLoop
 {
-    const QPointer<QWidget> base = QApplication::activeModalWidget();
-    return [base, &ended]
-    {
-        ended = true;
-        CloseModalWindowsAbove(base);
-    };
-}
+    bool ended = false;
+    CModalLoop::CScope scope{[this, base = QPointer<QWidget>(QApplication::activeModalWidget())]
+                             {
+                                 ended = true;
+                                 CloseModalWindowsAbove(base);
+                             }};
+};
 
 QString FilterOf(const CFileChoice& choice)
 {
@@ -193,8 +192,7 @@ void AddDefaultExt(CFileChoice& choice, const QString& path)
 
 bool CQtPromptService::ChooseOpenFile(CFileChoice& choice)
 {
-    bool ended = false;
-    CModalLoop::CScope open(EndChooser(ended));
+    CChooserLoop open;
     if (CModalLoop::EndRequested())
         return false;
     QString start = choice.initialDir.ToQString();
@@ -204,7 +202,7 @@ bool CQtPromptService::ChooseOpenFile(CFileChoice& choice)
     {
         const QStringList paths =
             QFileDialog::getOpenFileNames(m_pParent, choice.title.ToQString(), start, FilterOf(choice));
-        if (ended || paths.isEmpty())
+        if (open.ended || paths.isEmpty())
             return false;
         choice.fileNames.clear();
         for (const QString& p : paths)
@@ -213,7 +211,7 @@ bool CQtPromptService::ChooseOpenFile(CFileChoice& choice)
         return true;
     }
     QString path = QFileDialog::getOpenFileName(m_pParent, choice.title.ToQString(), start, FilterOf(choice));
-    if (ended || path.isEmpty())
+    if (open.ended || path.isEmpty())
         return false;
     choice.fileName = CString::FromQString(path);
     choice.fileNames = {choice.fileName};
@@ -222,8 +220,7 @@ bool CQtPromptService::ChooseOpenFile(CFileChoice& choice)
 
 bool CQtPromptService::ChooseSaveFile(CFileChoice& choice)
 {
-    bool ended = false;
-    CModalLoop::CScope open(EndChooser(ended));
+    CChooserLoop open;
     if (CModalLoop::EndRequested())
         return false;
     QString start = choice.initialDir.ToQString();
@@ -234,7 +231,7 @@ bool CQtPromptService::ChooseSaveFile(CFileChoice& choice)
         options |= QFileDialog::DontConfirmOverwrite;
     QString path = QFileDialog::getSaveFileName(m_pParent, choice.title.ToQString(), start, FilterOf(choice),
                                                 nullptr, options);
-    if (ended || path.isEmpty())
+    if (open.ended || path.isEmpty())
         return false;
     AddDefaultExt(choice, path);
     return true;
@@ -242,12 +239,11 @@ bool CQtPromptService::ChooseSaveFile(CFileChoice& choice)
 
 bool CQtPromptService::ChooseFolder(const CString& title, CString& folder)
 {
-    bool ended = false;
-    CModalLoop::CScope open(EndChooser(ended));
+    CChooserLoop open;
     if (CModalLoop::EndRequested())
         return false;
     QString path = QFileDialog::getExistingDirectory(m_pParent, title.ToQString(), folder.ToQString());
-    if (ended || path.isEmpty())
+    if (open.ended || path.isEmpty())
         return false;
     folder = CString::FromQString(path);
     return true;
@@ -255,8 +251,7 @@ bool CQtPromptService::ChooseFolder(const CString& title, CString& folder)
 
 bool CQtPromptService::BrowseForFolder(CFolderChoice& choice)
 {
-    bool ended = false;
-    CModalLoop::CScope open(EndChooser(ended));
+    CChooserLoop open;
     if (CModalLoop::EndRequested())
         return false;
     QFileDialog dlg(m_pParent, choice.title.IsEmpty() ? choice.banner.ToQString() : choice.title.ToQString(),
@@ -267,7 +262,7 @@ bool CQtPromptService::BrowseForFolder(CFolderChoice& choice)
         dlg.setLabelText(QFileDialog::LookIn, choice.banner.ToQString());
     if (!choice.folder.IsEmpty())
         dlg.selectFile(choice.folder.ToQString());
-    if (dlg.exec() != QDialog::Accepted || ended || dlg.selectedFiles().isEmpty())
+    if (dlg.exec() != QDialog::Accepted || open.ended || dlg.selectedFiles().isEmpty())
         return false;
     choice.folder = CString::FromQString(dlg.selectedFiles().front());
     return true;
@@ -275,8 +270,7 @@ bool CQtPromptService::BrowseForFolder(CFolderChoice& choice)
 
 bool CQtPromptService::ChoosePrinter(CPrintChoice& choice)
 {
-    bool ended = false;
-    CModalLoop::CScope open(EndChooser(ended));
+    CChooserLoop open;
     if (CModalLoop::EndRequested())
         return false;
     auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
@@ -291,7 +285,7 @@ bool CQtPromptService::ChoosePrinter(CPrintChoice& choice)
     const bool hideFile = (choice.flags & PD_HIDEPRINTTOFILE) && !QPrinterInfo::availablePrinters().isEmpty();
     options.setFlag(QAbstractPrintDialog::PrintToFile, !hideFile);
     dialog.setOptions(options);
-    if (dialog.exec() != QDialog::Accepted || ended)
+    if (dialog.exec() != QDialog::Accepted || open.ended)
         return false;
     choice.deviceName = CString::FromQString(printer->printerName());
     choice.printer = std::move(printer);
@@ -300,13 +294,12 @@ bool CQtPromptService::ChoosePrinter(CPrintChoice& choice)
 
 bool CQtPromptService::ChooseColor(CColorChoice& choice)
 {
-    bool ended = false;
-    CModalLoop::CScope open(EndChooser(ended));
+    CChooserLoop open;
     if (CModalLoop::EndRequested())
         return false;
     const QColor initial(GetRValue(choice.color), GetGValue(choice.color), GetBValue(choice.color));
     const QColor chosen = QColorDialog::getColor(initial, m_pParent);
-    if (ended || !chosen.isValid())
+    if (open.ended || !chosen.isValid())
         return false;
     choice.color = RGB(chosen.red(), chosen.green(), chosen.blue());
     return true;
@@ -314,15 +307,14 @@ bool CQtPromptService::ChooseColor(CColorChoice& choice)
 
 bool CQtPromptService::ChooseFont(CFontChoice& choice)
 {
-    bool ended = false;
-    CModalLoop::CScope open(EndChooser(ended));
+    CChooserLoop open;
     if (CModalLoop::EndRequested())
         return false;
     CFont initial;
     initial.CreateFontIndirect(&choice.font);
     bool ok = false;
     const QFont chosen = QFontDialog::getFont(&ok, initial.QtFont(), m_pParent);
-    if (ended || !ok)
+    if (open.ended || !ok)
         return false;
     CFont font;
     font.FromQFont(chosen);
