@@ -571,7 +571,6 @@ TEST_F(UserDataPageTest, WhatIsTypedWhileAReadRunsIsNotShownAsIfItWereKept)
     EXPECT_EQ(Line(1).GetWindowText(), UserDataRowText(page->m_byData[1]));
 
     // And Save writes it.
-    page->m_bModified = 1;
     Click(1362u);
     Step(1000 + 7 * 200 + 400);
     ASSERT_TRUE(bridge->messages.empty());
