@@ -190,6 +190,26 @@ bool Command(const std::string& line, CSensorSim& sim, Pty& pty, const std::stri
         std::fflush(stdout);
         return true;
     }
+    if (w == "block" && ParseUnsigned(a.c_str(), value) && value < 256)
+    {
+        // The bytes the sensor holds in a block, as hex: what a write left there.
+        const CString bytes = sim.Block(static_cast<BYTE>(value));
+        if (bytes.IsEmpty())
+        {
+            Answer("error %s\n", line);
+            return true;
+        }
+        std::string hex;
+        for (int i = 0; i < bytes.GetLength(); ++i)
+        {
+            char digits[4];
+            std::snprintf(digits, sizeof digits, " %02x", static_cast<BYTE>(bytes.GetAt(i)));
+            hex += digits;
+        }
+        std::printf("ok block %s%s\n", a.c_str(), hex.c_str());
+        std::fflush(stdout);
+        return true;
+    }
     if (w == "silent" && (a == "on" || a == "off"))
         sim.SetSilent(a == "on");
     else if (w == "checksum" && (a == "on" || a == "off"))

@@ -484,15 +484,6 @@ void CDlgUserData::OnTimer(UINT_PTR id)
     case TIMER_WRITE_DONE:
         FinishSave();
         break;
-    case TIMER_CELL_REWRITE:
-        m_bCellRewrite = 0;
-        if (m_iRewriteRow >= 0 && m_iRewriteCol >= 0)
-        {
-            CEdit& cell = m_editHex[m_iRewriteRow][m_iRewriteCol];
-            cell.EnableWindow(TRUE);
-            cell.SetFocus();
-        }
-        break;
     case TIMER_BLOCK_REPLY:
         if (m_bReading && m_iReadRow >= 0)
             RetryBlock();
@@ -521,7 +512,7 @@ void CDlgUserData::RewriteEdit(CEdit& edit, const CString& text, int caretByte)
 
 void CDlgUserData::OnEnChangeHexCell(UINT id)
 {
-    if (m_bToggling || m_bReading || m_bCellRewrite || m_bSelfWrite || !m_bEditorCreated)
+    if (m_bToggling || m_bSelfWrite || !m_bEditorCreated)
         return;
     const int index = static_cast<int>(id - ID_HEX_FIRST);
     const int r = index / USERDATA_ROW_BYTES;
@@ -532,7 +523,9 @@ void CDlgUserData::OnEnChangeHexCell(UINT id)
     int selEnd = 0;
     cell.GetSel(selStart, selEnd);
     const int p = Utf8CharIndex(typed, selEnd);
-    const HexCellEdit edit = JudgeHexCell(typed, p);
+    // A running read puts the sensor's bytes into the rows: what is typed meanwhile is not kept,
+    // so the cell does not show it either.
+    const HexCellEdit edit = m_bReading ? HexCellEdit{} : JudgeHexCell(typed, p);
     if (!edit.accepted)
     {
         RewriteEdit(cell, m_strHex[r][c], p);
@@ -541,29 +534,24 @@ void CDlgUserData::OnEnChangeHexCell(UINT id)
     m_bModified = 1;
     m_byData[r][c] = edit.value;
     m_strHex[r][c] = edit.text;
+    // The cell keeps the focus and takes the next key at once: each key's text is judged and
+    // rewritten before the next key is handled. A cell disabled for a rest would hand the keys
+    // typed meanwhile to the next cell, which would show them without keeping them.
     if (!edit.text.IsEmpty())
-    {
-        // The cell shows the accepted text and rests until timer 4, so that a key still queued
-        // for it does not land on the text being rewritten.
-        m_bCellRewrite = 1;
         RewriteEdit(cell, edit.text, std::min(p, edit.text.GetLength()));
-        cell.EnableWindow(FALSE);
-        m_iRewriteRow = r;
-        m_iRewriteCol = c;
-        SetTimer(TIMER_CELL_REWRITE, CELL_REWRITE_MS);
-    }
     m_strAscii[r] = UserDataRowText(m_byData[r]);
 }
 
 void CDlgUserData::OnEnChangeAsciiRow(UINT id)
 {
-    if (m_bToggling || m_bReading || m_bSelfWrite || !m_bEditorCreated)
+    if (m_bToggling || m_bSelfWrite || !m_bEditorCreated)
         return;
     const int r = RowOfId(id, ID_ASCII_FIRST);
     CEdit& edit = m_editAscii[r];
     CString t = edit.GetWindowText();
     std::string bytes;
-    if (!Cp1252OfUtf8(t, bytes))
+    // As in a cell: nothing typed during a read is kept or shown.
+    if (m_bReading || !Cp1252OfUtf8(t, bytes))
     {
         RewriteEdit(edit, m_strAscii[r], -1);
         return;

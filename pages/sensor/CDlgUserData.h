@@ -23,13 +23,11 @@ public:
     static constexpr UINT TIMER_READ_DONE = 1;
     static constexpr UINT TIMER_WRITE_STEP = 2;
     static constexpr UINT TIMER_WRITE_DONE = 3;
-    static constexpr UINT TIMER_CELL_REWRITE = 4;
     static constexpr UINT TIMER_BLOCK_REPLY = 5;
     static constexpr UINT READ_DONE_MS = 1000;
     static constexpr UINT UNLOCK_WAIT_MS = 1000;
     static constexpr UINT BLOCK_WRITE_GAP_MS = 200;
     static constexpr UINT WRITE_DONE_MS = 400;
-    static constexpr UINT CELL_REWRITE_MS = 32;
     // How long a block's reply may take, and how often a block is asked for again.
     static constexpr UINT BLOCK_REPLY_MS = 500;
     static constexpr int BLOCK_RETRIES = 3;
@@ -84,11 +82,8 @@ public:
     int m_bRowAscii[USERDATA_ROWS] = {};
     BYTE m_bToggling = 0;
     BYTE m_bReading = 0;
-    BYTE m_bCellRewrite = 0;
     BYTE m_bModified = 0;
     int m_iReadRow = -1;
-    int m_iRewriteRow = -1;
-    int m_iRewriteCol = -1;
     BYTE m_byRepresentationBits = 0;
     BYTE m_bEditorCreated = 0;
     // A save runs (from the unlock frame to the end of its last pause).

@@ -490,14 +490,12 @@ TEST_F(UserDataPageTest, HexCellsAsTheUserTypes)
         EXPECT_EQ(cell.GetWindowText(), CString(c.shown)) << c.name;
         EXPECT_EQ(page->m_byData[0][5], c.value) << c.name;
         EXPECT_EQ(page->m_bModified != 0, c.value != 0xA5) << c.name;
-        Step(CDlgUserData::CELL_REWRITE_MS);
         EXPECT_TRUE(cell.IsWindowEnabled()) << c.name;
     }
     // The character text of the row follows the cells: 0x00 shows as a blank.
     setPrevious("41");
     host->selectAll();
     QTest::keyClick(host, Qt::Key_Backspace);
-    Step(CDlgUserData::CELL_REWRITE_MS);
     std::string bytes;
     ASSERT_TRUE(Cp1252OfUtf8(page->m_strAscii[0], bytes));
     EXPECT_EQ(bytes[5], ' ');
@@ -547,7 +545,6 @@ TEST_F(UserDataPageTest, UpperCaseDigitsThatCameWithoutAKeyReachTheSensorAsShown
         c.put(LineHost(cell));
         EXPECT_EQ(cell.GetWindowText(), CString(c.shown)) << c.name;
         EXPECT_EQ(page->m_byData[0][static_cast<size_t>(c.col)], c.value) << c.name;
-        Step(CDlgUserData::CELL_REWRITE_MS);
     }
     Click(1362u);
     Step(1000 + 7 * 200 + 400);
@@ -555,6 +552,34 @@ TEST_F(UserDataPageTest, UpperCaseDigitsThatCameWithoutAKeyReachTheSensorAsShown
     const CString stored = bench->sim.Block(0x40);
     for (const Case& c : cases)
         EXPECT_EQ(static_cast<BYTE>(stored.GetAt(c.col)), c.value) << c.name;
+}
+
+TEST_F(UserDataPageTest, WhatIsTypedWhileAReadRunsIsNotShownAsIfItWereKept)
+{
+    Start(0x01); // row 0 shows its cells, row 1 its character line
+    ASSERT_TRUE(ReadAll());
+    Activate(view);
+    // A new read: the blocks are in, the read ends a second later.
+    page->ReadNextBlock();
+    ASSERT_TRUE(Run([&] { return page->m_iReadRow == -1; }, 2000));
+    ASSERT_TRUE(page->m_bReading);
+    Type(Cell(0, 3), "7");
+    RetypeLine(1, "Hi");
+    ASSERT_TRUE(Run([&] { return !page->m_bReading; }, 2000));
+    // What the page shows is what it holds.
+    EXPECT_EQ(Cell(0, 3).GetWindowText(), HexCellText(page->m_byData[0][3]));
+    EXPECT_EQ(Line(1).GetWindowText(), UserDataRowText(page->m_byData[1]));
+
+    // And Save writes it.
+    Click(1362u);
+    Step(1000 + 7 * 200 + 400);
+    ASSERT_TRUE(bridge->messages.empty());
+    std::string stored;
+    ASSERT_TRUE(Cp1252OfUtf8(Line(1).GetWindowText(), stored));
+    EXPECT_EQ(ToHex(bench->sim.Block(0x41)).substr(0, 5), ToHex(CString(stored.substr(0, 2).c_str())))
+        << "the line shows \"" << Line(1).GetWindowText().str() << "\"";
+    EXPECT_EQ(CString::Formatted("%02x", static_cast<BYTE>(bench->sim.Block(0x40).GetAt(3))),
+              Cell(0, 3).GetWindowText());
 }
 
 TEST_F(UserDataPageTest, CharacterLinesOneBytePerCharacter)

@@ -78,4 +78,10 @@ TEST(SensorSimProgram, AnswersOnItsPseudoTerminalOnlyAtItsBaudRate)
     // Its stdin takes commands; no stream ran, so no record went out.
     EXPECT_EQ(sim.Command("stats"), "ok stats records 0 dropped 0");
     EXPECT_EQ(sim.Command("bogus"), "error bogus");
+    // What a block holds, for a test to compare with what a write should have left there.
+    std::string zeros;
+    for (int i = 0; i < 32; ++i)
+        zeros += " 00";
+    EXPECT_EQ(sim.Command("block 0x47"), "ok block 0x47" + zeros);
+    EXPECT_EQ(sim.Command("block 7"), "error block 7");
 }
