@@ -817,6 +817,9 @@ TEST(CComPortFlow, PolledStartTakesNoAnswerReceivedBeforeItsFirstRequest)
     CComPortBench b({}, false);
     b.port.m_bSOSM = 0;
     b.port.m_iPollIntervalMs = 100;
+    ASSERT_EQ(b.port.COM_ZMCOMConfgStartMeasure(-1, true), 1);
+    b.port.COM_ZMCOMConfgStopMeasure();
+    b.clock.Advance(1000); // the answer does not come in time: the end runs
     b.port.ZM_SetFlow(ZM_STOP_MEASURE);
     b.Deliver(RawReply(1, 2, 77, 700)); // late, after the end
     ASSERT_EQ(b.port.COM_ZMCOMConfgStartMeasure(-1, true), 1);
