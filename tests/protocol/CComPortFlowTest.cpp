@@ -780,7 +780,7 @@ TEST(CComPortFlow, PolledEndAsksForTheTicksDueBeforeTheStopAndWaitsForTheLastAns
          {
              b.clock.Advance(150);
              b.port.COM_ZMCOMConfgStopMeasure();
-             b.clock.Advance(500); // the first answer does not come
+             b.clock.Advance(500);                         // the first answer does not come
              EXPECT_TRUE(b.port.COM_IsPolledEndPending()); // asks for the second tick
              b.Deliver(RawReply(1, 2, 11, 101));
          },
