@@ -139,6 +139,15 @@ public:
     // A tick of the polled measurement's timer: asks for the values of the ticks due that are not
     // yet asked for, one request at a time.
     bool COM_ZMCOMConfgPollRaw();
+    // The awaited answer to a poll request is not coming: the one place that decides it, for the
+    // running poll and for its end.
+    bool COM_IsPollAnswerOverdue();
+    // The stop of a polled measurement that comes next belongs to the answer being analysed (a
+    // level or a count reached on it): the end asks for no tick after it.
+    void COM_EndPollAtThisAnswer();
+    // A stopped polled measurement still asks for the ticks that were due before its stop, or
+    // waits for the answer to the last of them.
+    bool COM_IsPolledEndPending();
     bool COM_ZMCOMConfgReadRawInit();
     int COM_ZMCOMConfgReadRawCalib(int stage);
     bool COM_ZMCOMConfgCtrlON();
@@ -326,6 +335,10 @@ private:
     bool IsPolling();
     // How long the answer to a raw-value request may take before it counts as lost.
     uint64_t PollReplyMs() const;
+    // An answer whose bytes are arriving is waited for no longer than this.
+    static constexpr uint64_t kPollAnswerBoundMs = 2000;
+    // The ticks of the poll timer since the measurement's start, its first request included.
+    uint64_t PollsDueByNow() const;
     void RequestNextBlock(BYTE blockNr, const char* caller);
     // Check, keep a copy of and note the reply at the head of the chain; returns the copy.
     CString TakeBlockReply(BYTE blockNr, int& check, CString& copy);
@@ -427,6 +440,10 @@ private:
     uint64_t m_uPollsSent = 0; // the start's request included
     bool m_bPollAnswerAwaited = false;
     uint64_t m_uPollSentMs = 0;
+    // After the stop: the ticks up to m_uPollsDue are still asked for, their answers are rows.
+    bool m_bPollEnding = false;
+    uint64_t m_uPollsDue = 0;
+    bool m_bPollEndsAtAnswer = false;
     bool m_bRangesResetOnce = false;
     ComPortRxStats m_sRxStats;
     uint64_t m_uLastDropTraceMs = 0;

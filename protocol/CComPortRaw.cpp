@@ -103,9 +103,9 @@ void CComPort::ZMCOMConfg_AnalyseRawValues()
             m_iZMCOMConfgFlow = ZM_STOP_MEASURE;
         }
         m_pfnAnalyse = nullptr;
-        // While the poll runs every answer is a row, also one that follows this one; and a tick
-        // the window held up is asked for now.
-        if (IsPolling())
+        // While the poll runs or ends every answer is a row, also one that follows this one; and
+        // a tick the window held up is asked for now.
+        if (IsPolling() || m_bPollEnding)
         {
             m_iZMCOMConfgFlow = ZM_SINGLE_SHOT;
             m_pfnAnalyse = m_pfnRawValues;

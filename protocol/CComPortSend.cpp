@@ -75,8 +75,15 @@ int CComPort::COM_ZMCOMConfgStartMeasure(int flow, bool prepare)
         }
         else
             m_iZMCOMConfgFlow = flow;
+        // Nothing received before the first request is a row of this measurement: an answer that
+        // came after the last end still waits at the chain's head.
+        if (m_pPortMan)
+            m_pPortMan->DeliverQueuedData();
+        m_strReceiveCOM.Empty();
         // The ticks are counted from here, before the timer starts: none comes earlier than due.
         m_bPolling = true;
+        m_bPollEnding = false;
+        m_bPollEndsAtAnswer = false;
         m_uPollStartMs = m_services.queue.Clock().MonotonicMs();
         m_uPollsSent = 0;
         m_bPollAnswerAwaited = false;
@@ -125,7 +132,17 @@ int CComPort::COM_ZMCOMConfgStopMeasure()
             m_pHost->SetMeasurePageTimer(5, static_cast<UINT>(m_iRetryIntervalMs));
         }
         m_bPolledRunning = 0;
+        if (m_bPolling)
+        {
+            // The ticks due before the stop are values of the measurement, also those a busy
+            // window or a stopped process held up; a stop taken on an answer asks for none after it.
+            m_uPollsDue = m_bPollEndsAtAnswer ? m_uPollsSent : std::max(m_uPollsSent, PollsDueByNow());
+            m_bPollEnding = true;
+        }
+        m_bPollEndsAtAnswer = false;
         m_bPolling = false;
+        if (m_bPollEnding)
+            COM_ZMCOMConfgPollRaw();
     }
     else
     {
@@ -190,7 +207,7 @@ bool CComPort::COM_ZMCOMConfgReadRaw()
     m_iZMCOMConfgFlow = ZM_SINGLE_SHOT;
     CString frame;
     VarnSend_BuildReadRaw(frame);
-    const bool polling = IsPolling();
+    const bool polling = IsPolling() || m_bPollEnding;
     // The poll's request leaves the chain as it is: an answer before it may still be on its way,
     // half received, and is a row as well.
     const bool sent =
@@ -205,17 +222,63 @@ bool CComPort::COM_ZMCOMConfgReadRaw()
 
 bool CComPort::COM_ZMCOMConfgPollRaw()
 {
-    if (!IsPolling())
+    const bool ending = m_bPollEnding;
+    if (!IsPolling() && !ending)
         return COM_ZMCOMConfgReadRaw();
-    const uint64_t now = m_services.queue.Clock().MonotonicMs();
     // One request at a time: a second one would cross the answer on its way. The tick is asked
     // for when that answer is in.
-    if (m_bPollAnswerAwaited && now - m_uPollSentMs < PollReplyMs())
+    if (m_bPollAnswerAwaited && !COM_IsPollAnswerOverdue())
         return true;
-    const uint64_t due = (now - m_uPollStartMs) / static_cast<uint64_t>(std::max(m_iPollIntervalMs, 1)) + 1;
-    if (m_uPollsSent >= due)
+    if (m_uPollsSent >= (ending ? m_uPollsDue : PollsDueByNow()))
         return true;
-    return COM_ZMCOMConfgReadRaw();
+    const bool sent = COM_ZMCOMConfgReadRaw();
+    // A line that takes no request answers none: the end asks for nothing more.
+    if (!sent && ending)
+        m_uPollsDue = m_uPollsSent;
+    return sent;
+}
+
+uint64_t CComPort::PollsDueByNow() const
+{
+    const uint64_t now = m_services.queue.Clock().MonotonicMs();
+    return (now - m_uPollStartMs) / static_cast<uint64_t>(std::max(m_iPollIntervalMs, 1)) + 1;
+}
+
+bool CComPort::COM_IsPollAnswerOverdue()
+{
+    if (!m_bPollAnswerAwaited)
+        return false;
+    const uint64_t waited = m_services.queue.Clock().MonotonicMs() - m_uPollSentMs;
+    // The end has no next tick to keep in time: it waits for an answer as long as the end of a
+    // measurement waits for the last value.
+    const uint64_t replyMs =
+        m_bPollEnding ? std::max(PollReplyMs(), static_cast<uint64_t>(std::max(m_iRetryIntervalMs, 0)))
+                      : PollReplyMs();
+    if (waited < replyMs)
+        return false;
+    // Part of the answer in the chain or bytes not read yet: it is on its way, though no longer
+    // than a bound, so that a stuck receive side cannot hold the poll for good.
+    const bool onItsWay = !m_strReceiveCOM.IsEmpty() || (m_pPortMan && m_pPortMan->HasUnreadInput());
+    return !onItsWay || waited >= kPollAnswerBoundMs;
+}
+
+void CComPort::COM_EndPollAtThisAnswer()
+{
+    m_bPollEndsAtAnswer = m_bPolling;
+}
+
+bool CComPort::COM_IsPolledEndPending()
+{
+    if (!m_bPollEnding)
+        return false;
+    // An answer that does not come costs its own row, not those after it: the next due tick is
+    // asked for.
+    COM_ZMCOMConfgPollRaw();
+    if (m_bPollAnswerAwaited && !COM_IsPollAnswerOverdue())
+        return true;
+    m_bPollEnding = false;
+    m_bPollAnswerAwaited = false;
+    return false;
 }
 
 bool CComPort::IsPolling()

@@ -34,6 +34,8 @@ public:
     }
     void HoldNext(int ms) { m_holdMs = ms; }
     int Holds() const { return m_holds.load(); }
+    // The thread is inside a hold now.
+    bool Holding() const { return m_holding.load(); }
     bool operator()(unsigned char* bytes, unsigned count) override
     {
         if (const int ms = m_holdMs.exchange(0); ms > 0)
@@ -41,7 +43,9 @@ public:
             const unsigned first = count > kFirstBytes ? kFirstBytes : 0;
             if (first > 0)
                 m_manager.SendDataToOwner(bytes, first);
+            m_holding = true;
             std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            m_holding = false;
             ++m_holds;
             return m_manager.SendDataToOwner(bytes + first, count - first);
         }
@@ -55,4 +59,5 @@ private:
     bool m_bInstalled = false;
     std::atomic<int> m_holdMs{0};
     std::atomic<int> m_holds{0};
+    std::atomic<bool> m_holding{false};
 };

@@ -345,7 +345,10 @@ void CMainFrame::ProcessMeasuredSample(double value1, double value2, double valu
     // A count stop at the diagram's point limit ends at once: no further point would come.
     if (triggerMode && m_bTriggerStarted && (m_iStopSourceCopy == 5 || m_iStopSourceCopy == 6) &&
         m_pValueViews->IsPointLimitReached())
+    {
+        COM_EndPollAtThisAnswer();
         FireStop();
+    }
     if (!m_format.m_bFirstSampleTaken)
         CONVERTTOCSV_FirstCall(value1, value2, value3, kindId);
 }
@@ -476,6 +479,8 @@ void CMainFrame::FireStart(bool zeroAngle, bool levelStart)
 void CMainFrame::FireStopOnHeldSample()
 {
     m_bStopSampleHeld = 1;
+    // The sample that reached the stop is the last: a polled end asks for no tick after it.
+    COM_EndPollAtThisAnswer();
     FireStop();
 }
 

@@ -476,6 +476,11 @@ bool CMeasureDiagramLink::MdIsStreamHeldUp()
     return m_frame.COM_IsStreamHeldUp();
 }
 
+bool CMeasureDiagramLink::MdIsPolledEndPending()
+{
+    return m_frame.COM_IsPolledEndPending();
+}
+
 void CMeasureDiagramLink::MdWriteStreamStop()
 {
     m_frame.COM_WriteStreamStop();

@@ -88,6 +88,7 @@ public:
     CString MdPortStatusText() override;
     void MdDeliverQueuedData() override;
     bool MdIsStreamHeldUp() override;
+    bool MdIsPolledEndPending() override;
     void MdWriteStreamStop() override;
 
 private:

@@ -17,6 +17,8 @@ constexpr int FLOW_ANGLE_RESET_AT_STOP = 36;
 
 // The streamed sampling rates are the first thirteen of the rate list.
 constexpr int kLastStreamedRate = 12;
+// How soon a polled end that waits for an answer looks again.
+constexpr UINT kPolledEndRecheckMs = 10;
 
 // A count in double, truncated towards zero and kept within int.
 int ClampToInt(double value)
@@ -634,7 +636,9 @@ void CDlgMeasureDiagram::OnBnClickedButtonMeasureStop()
 
 LRESULT CDlgMeasureDiagram::OnStopStep(WPARAM, LPARAM stopProgram)
 {
-    JudgeMeasurement();
+    // The values of a polled end still on their way are judged with the rest at the end.
+    if (!m_host.MdIsPolledEndPending())
+        JudgeMeasurement();
     CMeasureAdjustSettings* settings = m_host.MdSettings();
     if (stopProgram && settings && !settings->m_strMeasureStopAddProg.IsEmpty())
         m_host.MdRunProgram(settings->m_strMeasureStopAddProg);
@@ -794,6 +798,13 @@ void CDlgMeasureDiagram::OnEndTimer()
     if (m_host.MdIsStreamHeldUp())
     {
         SetPageTimer(TIMER_MEASURE_END_TIMEOUT, static_cast<UINT>(m_host.MdRetryIntervalMs()));
+        return;
+    }
+    // A polled end asks for the ticks due before its stop and waits for the last answer, each
+    // within its reply time: looked at again shortly.
+    if (m_host.MdIsPolledEndPending())
+    {
+        SetPageTimer(TIMER_MEASURE_END_TIMEOUT, kPolledEndRecheckMs);
         return;
     }
     RunMeasurementEnd();

@@ -151,6 +151,9 @@ public:
     // The stream's bytes wait unread before a receive thread that has brought nothing but the
     // stream's own bytes since the stream watch was armed: the stream is held up, not silent.
     virtual bool MdIsStreamHeldUp() = 0;
+    // A stopped polled measurement still asks for the ticks due before its stop or waits for
+    // the last answer.
+    virtual bool MdIsPolledEndPending() = 0;
     // The run of stop bytes that ends the sensor's stream.
     virtual void MdWriteStreamStop() = 0;
 };

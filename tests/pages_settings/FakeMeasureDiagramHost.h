@@ -200,6 +200,7 @@ public:
             deliver();
     }
     bool MdIsStreamHeldUp() override { return false; }
+    bool MdIsPolledEndPending() override { return false; }
     void MdWriteStreamStop() override { Log("stop bytes"); }
 
     CSettingsStore store;

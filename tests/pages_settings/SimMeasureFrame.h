@@ -72,6 +72,7 @@ public:
             m_port.m_pPortMan->DeliverQueuedData();
     }
     bool MdIsStreamHeldUp() override { return m_port.COM_IsStreamHeldUp(); }
+    bool MdIsPolledEndPending() override { return m_port.COM_IsPolledEndPending(); }
     void MdFinishMeasurementDisplay() override
     {
         endMs = clock->MonotonicMs();

@@ -702,14 +702,6 @@ TEST(CComPortFlow, PolledMeasurementTakesEveryAnswerAndMakesUpHeldTicks)
          "AAAA", 4},
         {"a late ACK does not hold up the answer behind it",
          [&](CComPortBench& b) { b.Deliver(ack + RawReply(1, 2, 10, 100)); }, "A", 1},
-        {"after Stop the last answer is taken and nothing more is asked",
-         [](CComPortBench& b)
-         {
-             b.clock.Advance(350);
-             b.port.COM_ZMCOMConfgStopMeasure();
-             b.Deliver(RawReply(1, 2, 10, 100));
-         },
-         "A", 1},
     };
     for (const Row& r : rows)
     {
@@ -723,6 +715,118 @@ TEST(CComPortFlow, PolledMeasurementTakesEveryAnswerAndMakesUpHeldTicks)
         EXPECT_EQ(b.host.Calls("UpdateMeasuredValues"), r.values);
         EXPECT_TRUE(b.port.m_strReceiveCOM.IsEmpty());
     }
+}
+
+// The end of a polled measurement at 10/s: the ticks due before the Stop are asked for one after
+// the other, also those a long turn of the window held up, and the end waits for the answer to the
+// last of them. A Stop taken on an answer (a level or a count reached on it) asks for none after
+// it. pending is what the end sees when it looks after the play.
+TEST(CComPortFlow, PolledEndAsksForTheTicksDueBeforeTheStopAndWaitsForTheLastAnswer)
+{
+    struct Row
+    {
+        const char* what;
+        std::function<void(CComPortBench&)> play;
+        const char* written;
+        int values;
+        bool pending;
+    };
+    const Row rows[] = {
+        {"three ticks held up before the Stop are asked for after it",
+         [](CComPortBench& b)
+         {
+             b.Deliver(RawReply(1, 2, 10, 100));
+             b.clock.Advance(350);
+             b.port.COM_ZMCOMConfgStopMeasure();
+             for (int i = 1; i < 4; ++i)
+             {
+                 EXPECT_TRUE(b.port.COM_IsPolledEndPending()) << i;
+                 b.Deliver(RawReply(1, 2, 10 + i, 100 + i));
+             }
+         },
+         "AAAA", 4, false},
+        {"the end waits for the last answer, which is a value",
+         [](CComPortBench& b)
+         {
+             b.clock.Advance(10);
+             b.port.COM_ZMCOMConfgStopMeasure();
+             b.clock.Advance(5);
+             EXPECT_TRUE(b.port.COM_IsPolledEndPending());
+             b.Deliver(RawReply(1, 2, 10, 100));
+         },
+         "A", 1, false},
+        {"a last answer half received when its reply time is over is waited for",
+         [](CComPortBench& b)
+         {
+             b.port.COM_ZMCOMConfgStopMeasure();
+             const CString answer = RawReply(1, 2, 10, 100);
+             b.Deliver(answer.Left(3));
+             b.clock.Advance(600);
+             EXPECT_TRUE(b.port.COM_IsPolledEndPending());
+             b.Deliver(answer.Mid(3));
+         },
+         "A", 1, false},
+        {"a last answer that does not come ends the wait after the end's time (the retry interval)",
+         [](CComPortBench& b)
+         {
+             b.port.COM_ZMCOMConfgStopMeasure();
+             b.clock.Advance(499);
+             EXPECT_TRUE(b.port.COM_IsPolledEndPending());
+             b.clock.Advance(1);
+         },
+         "A", 0, false},
+        {"a lost answer costs its own value, not the ticks after it",
+         [](CComPortBench& b)
+         {
+             b.clock.Advance(150);
+             b.port.COM_ZMCOMConfgStopMeasure();
+             b.clock.Advance(500);                         // the first answer does not come
+             EXPECT_TRUE(b.port.COM_IsPolledEndPending()); // asks for the second tick
+             b.Deliver(RawReply(1, 2, 11, 101));
+         },
+         "AA", 1, false},
+        {"a Stop on an answer asks for no tick after it",
+         [](CComPortBench& b)
+         {
+             b.Deliver(RawReply(1, 2, 10, 100));
+             b.clock.Advance(350);
+             b.port.COM_EndPollAtThisAnswer();
+             b.port.COM_ZMCOMConfgStopMeasure();
+         },
+         "A", 1, false},
+    };
+    for (const Row& r : rows)
+    {
+        SCOPED_TRACE(r.what);
+        CComPortBench b({}, false);
+        b.port.m_bSOSM = 0;
+        b.port.m_iPollIntervalMs = 100;
+        b.host.run.bMeasuring = 1;
+        ASSERT_EQ(b.port.COM_ZMCOMConfgStartMeasure(-1, true), 1);
+        r.play(b);
+        EXPECT_EQ(b.WrittenCommands(), r.written);
+        EXPECT_EQ(b.host.Calls("UpdateMeasuredValues"), r.values);
+        EXPECT_EQ(b.port.COM_IsPolledEndPending(), r.pending);
+    }
+}
+
+// An answer that came after the last measurement's end waits at the chain's head; the next polled
+// measurement's first value is the answer to its own first request.
+TEST(CComPortFlow, PolledStartTakesNoAnswerReceivedBeforeItsFirstRequest)
+{
+    CComPortBench b({}, false);
+    b.port.m_bSOSM = 0;
+    b.port.m_iPollIntervalMs = 100;
+    ASSERT_EQ(b.port.COM_ZMCOMConfgStartMeasure(-1, true), 1);
+    b.port.COM_ZMCOMConfgStopMeasure();
+    b.clock.Advance(1000); // the answer does not come in time: the end runs
+    b.port.ZM_SetFlow(ZM_STOP_MEASURE);
+    b.Deliver(RawReply(1, 2, 77, 700)); // late, after the end
+    ASSERT_EQ(b.port.COM_ZMCOMConfgStartMeasure(-1, true), 1);
+    b.Deliver(RawReply(1, 2, 10, 100));
+    EXPECT_EQ(b.host.Calls("UpdateMeasuredValues"), 1);
+    EXPECT_EQ(b.port.m_dRawValue[0], 10.0);
+    EXPECT_TRUE(b.port.m_strReceiveCOM.IsEmpty());
 }
 
 // --- Watchdog -------------------------------------------------------------------------------

@@ -1,0 +1,374 @@
+// The end of a polled measurement (10 values/s) on the whole program against the simulated sensor,
+// while the program is starved at that end: the window busy for a long turn, the receive thread
+// held, the whole process stopped and continued. The stored rows are compared with the answers
+// the sensor sent (its record log holds every raw-value answer).
+#include "HeldReceiveSink.h"
+#include "MainRoadDriver.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace e2e;
+
+namespace
+{
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr int kRate10 = 13; // 10/s, polled
+constexpr int kPeriodMs = 100;
+
+// Torque and angle at 10/s, the torque stored as sent, the given stop (0 none, 5 duration in
+// seconds, 6 number of values), each measurement into a file of its own, nothing else stored.
+void SetUpPolled(CMainFrame& frame, const std::string& folder, int stopSource, const char* stopValue)
+{
+    frame.ShowPage(IDD_DLG_MEASURE_ADJUST);
+    Wait(100);
+    auto* adjust = dynamic_cast<CDlgMeasureAdjust*>(frame.MeasureAdjustPage());
+    ASSERT_NE(adjust, nullptr);
+    MeasureAdjustStruct& r = *adjust->m_psMeasureAdjust;
+    if (r.bAngleOn != 1)
+    {
+        Click(adjust->m_chkAngle);
+        Wait(1500); // the sensor switches over: a write and its restart
+        ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, 15000)) << "the sensor did not switch";
+    }
+    ASSERT_EQ(r.bAngleOn, 1);
+    ASSERT_TRUE(Pick(adjust->m_cbRate, kRate10));
+    adjust->OnCbnSelchangeRate();
+    ASSERT_EQ(r.iMeasureRate, static_cast<DWORD>(kRate10));
+    ASSERT_TRUE(Pick(adjust->m_cbDecimals[0], 4));
+    adjust->OnCbnSelchangeDecimals0();
+    ASSERT_TRUE(Pick(adjust->m_cbAveraging[0], 0));
+    adjust->OnCbnSelchangeAveraging0();
+    ASSERT_TRUE(Pick(adjust->m_cbStopSource, static_cast<DWORD>(stopSource)));
+    adjust->OnCbnSelchangeStopSource();
+    if (stopSource == 5)
+        Type(adjust->m_edStopDuration, stopValue);
+    else if (stopSource == 6)
+        Type(adjust->m_edStopCount, stopValue);
+
+    CDlgDocumentation* docu = DocumentationPage(frame);
+    ASSERT_NE(docu, nullptr);
+    docu->m_psDocumentation->sAutoStorageMW.bShowHint = 0;
+    std::filesystem::create_directories(folder);
+    docu->m_brwMWDir.SetPathName(CString(folder.c_str()));
+    ASSERT_TRUE(Pick(docu->m_cmbColumnSeparator, 1));  // ';'
+    ASSERT_TRUE(Pick(docu->m_cmbDecimalSeparator, 1)); // '.'
+    ASSERT_TRUE(Pick(docu->m_cmbMWStorage, 2));        // each measurement with its own index
+    ASSERT_TRUE(Pick(docu->m_cmbIONIOStorage, 0));
+    ASSERT_TRUE(Pick(docu->m_cmbDMStorage, 0));
+}
+
+// The value files of the folder in the order they were written (their index grows).
+std::vector<std::string> ValueFiles(const std::string& folder)
+{
+    std::vector<std::string> values;
+    for (const std::string& f : FilesIn(folder, ".csv"))
+        if (ValueRows(Lines(f)) >= 0)
+            values.push_back(f);
+    return values;
+}
+
+// A stored measurement: its row count and the record log's index of its first row (-1 when the
+// rows are not one run of the answers the sensor sent, none left out or doubled).
+struct CStored
+{
+    long long rows = -1;
+    long long from = -1;
+};
+
+CStored Stored(const std::string& file, const std::string& recordLog)
+{
+    const std::vector<std::string> lines = Lines(file);
+    CStored s;
+    s.rows = ValueRows(lines);
+    const size_t first = static_cast<size_t>(
+        std::find_if(lines.begin(), lines.end(), [](const std::string& x) { return x.rfind("#;", 0) == 0; }) -
+        lines.begin() + 1);
+    if (s.rows > 0)
+        s.from = RowsInTheSensorsRecords(lines, first, first + static_cast<size_t>(s.rows), recordLog);
+    return s;
+}
+
+// The ticks of the poll from its start until the moment given, the start's request included.
+long long TicksUntil(SteadyClock::time_point start, SteadyClock::time_point at)
+{
+    return (at - start) / std::chrono::milliseconds(kPeriodMs) + 1;
+}
+
+// The GUI thread busy for a long turn, as on a loaded machine.
+void BusyFor(std::chrono::milliseconds ms)
+{
+    const auto end = SteadyClock::now() + ms;
+    while (SteadyClock::now() < end)
+    {
+    }
+}
+
+// Stops this whole process for a while from a small child, as a loaded machine or a debugger does.
+// Returns once the process runs again.
+void StopAndContinueThisProcess(int ms)
+{
+    const pid_t self = getpid();
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        kill(self, SIGSTOP);
+        const timespec pause{ms / 1000, (ms % 1000) * 1000000L};
+        nanosleep(&pause, nullptr);
+        kill(self, SIGCONT);
+        _exit(0);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    // Returns after the continue: the child ends right after it.
+    waitpid(child, &status, 0);
+}
+
+bool ReadyAgain(CMainFrame& frame)
+{
+    CDlgMeasureDiagram* page = MeasurePage(frame);
+    return page && !Measuring(frame) && frame.m_bStorageDone && frame.m_iLastStatusId == 5270 &&
+           page->m_btnStart.IsWindowEnabled();
+}
+
+enum class Starve
+{
+    BusyWindow,     // a long turn of the window, the Stop pressed during it
+    StoppedProcess, // the process stopped and continued, the Stop pressed before the stop
+};
+
+struct StopCase
+{
+    const char* name;
+    Starve starve;
+};
+
+const StopCase kStopCases[] = {
+    {"BusyWindow", Starve::BusyWindow},
+    {"StoppedProcess", Starve::StoppedProcess},
+};
+
+void PrintTo(const StopCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PolledStop : public ::testing::TestWithParam<StopCase>
+{
+};
+} // namespace
+
+// Stop by hand at 10/s while the program does not run for 800 ms: the Stop is taken when it runs
+// again, and every tick due until then is a row, each the sensor's answer, the last answer the
+// last row; the page is ready again and nothing is reported.
+TEST_P(PolledStop, StopWhileStarvedKeepsTheTicksDueBeforeIt)
+{
+    const StopCase& c = GetParam();
+    CTempDir logDir;
+    const std::string recordLog = logDir.File("records.txt");
+    CUserMachine machine({"--baud", "115200", "--calib", "2", "--mode", "angle", "--record-log", recordLog});
+    ASSERT_FALSE(machine.tty.empty());
+    const std::string folder = machine.dir.File("measurements");
+    long long ticks = -1;
+    bool ready = false;
+    const int code = machine.Start(
+        [&](CMainFrame& frame)
+        {
+            ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, 30000));
+            SetUpPolled(frame, folder, 0, nullptr);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            frame.ShowPage(IDD_DLG_MEASURE_DIAGRAM);
+            Wait(300);
+            CDlgMeasureDiagram* page = MeasurePage(frame);
+            ASSERT_NE(page, nullptr);
+            Click(page->m_btnStart);
+            const SteadyClock::time_point started = SteadyClock::now();
+            ASSERT_TRUE(Measuring(frame));
+            Wait(2030);
+            SteadyClock::time_point stopTaken{};
+            // The user's Stop waits in the queue behind the starved time.
+            QMetaObject::invokeMethod(
+                qApp,
+                [&]
+                {
+                    stopTaken = SteadyClock::now();
+                    Click(page->m_btnStop);
+                },
+                Qt::QueuedConnection);
+            if (c.starve == Starve::BusyWindow)
+                BusyFor(std::chrono::milliseconds(800));
+            else
+                StopAndContinueThisProcess(800);
+            ready = PumpUntil([&] { return ReadyAgain(frame); }, 5000);
+            ticks = TicksUntil(started, stopTaken);
+            SimRecords(machine.sim); // flushes the record log
+        });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(ready) << "the page was not ready 5 s after Stop";
+    const auto values = ValueFiles(folder);
+    ASSERT_EQ(values.size(), 1u);
+    const CStored m = Stored(values[0], recordLog);
+    printf("%s: %lld rows for %lld ticks until the Stop was taken\n", c.name, m.rows, ticks);
+    EXPECT_NEAR(static_cast<double>(m.rows), static_cast<double>(ticks), 1.0) << "rows for the time measured";
+    ASSERT_GE(m.from, 0) << "the rows are not the answers the sensor sent";
+    EXPECT_EQ(m.from + m.rows, static_cast<long long>(SentRecords(recordLog).size()))
+        << "answers of the sensor after the last row";
+    for (const auto& r : machine.prompt.Records())
+        ADD_FAILURE() << "unexpected message: " << r.text.GetString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PolledStop, ::testing::ValuesIn(kStopCases),
+                         [](const ::testing::TestParamInfo<StopCase>& info) { return info.param.name; });
+
+// The answer to the last request comes late at the end (the receive thread held 600 ms inside its
+// hand-over): the end waits for it and it is the last row of its own measurement; the next
+// measurement begins with an answer to its own first request. Both together are the sensor's
+// answers one after the other, none left out, none doubled.
+TEST(PolledEnd, ALateLastAnswerIsARowOfItsOwnMeasurement)
+{
+    CTempDir logDir;
+    const std::string recordLog = logDir.File("records.txt");
+    CUserMachine machine({"--baud", "115200", "--calib", "2", "--mode", "angle", "--record-log", recordLog});
+    ASSERT_FALSE(machine.tty.empty());
+    const std::string folder = machine.dir.File("measurements");
+    long long ticks = -1;
+    long long heldAnswer = -1; // its index in the record log
+    int holds = 0;
+    bool ready = false;
+    const int code = machine.Start(
+        [&](CMainFrame& frame)
+        {
+            ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, 30000));
+            SetUpPolled(frame, folder, 0, nullptr);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            frame.ShowPage(IDD_DLG_MEASURE_DIAGRAM);
+            Wait(300);
+            CDlgMeasureDiagram* page = MeasurePage(frame);
+            ASSERT_NE(page, nullptr);
+            CHeldReceiveSink receive(*frame.m_pPortMan);
+            receive.Install(PORT_EVENT_REMOVED | PORT_EVENT_ARRIVED);
+            Click(page->m_btnStart);
+            const SteadyClock::time_point started = SteadyClock::now();
+            Wait(2000);
+            receive.HoldNext(600);
+            // Stop as soon as the next answer is held: it answers the last request.
+            ASSERT_TRUE(PumpUntil([&] { return receive.Holding(); }, 1000));
+            const SteadyClock::time_point stopped = SteadyClock::now();
+            Click(page->m_btnStop);
+            SimRecords(machine.sim); // flushes the record log: the held answer is the last in it
+            heldAnswer = static_cast<long long>(SentRecords(recordLog).size()) - 1;
+            ready = PumpUntil([&] { return ReadyAgain(frame); }, 5000);
+            ticks = TicksUntil(started, stopped);
+            holds = receive.Holds();
+            ASSERT_TRUE(ready) << "the page was not ready 5 s after Stop";
+
+            Click(page->m_btnStart);
+            Wait(1500);
+            Click(page->m_btnStop);
+            EXPECT_TRUE(PumpUntil([&] { return ReadyAgain(frame); }, 5000));
+            SimRecords(machine.sim);
+        });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(holds, 1);
+    const auto values = ValueFiles(folder);
+    ASSERT_EQ(values.size(), 2u);
+    const CStored first = Stored(values[0], recordLog);
+    const CStored second = Stored(values[1], recordLog);
+    printf("first: %lld rows for %lld ticks until the Stop, from answer %lld, the held answer %lld; second: "
+           "%lld rows from answer %lld; the sensor sent %zu answers\n",
+           first.rows, ticks, first.from, heldAnswer, second.rows, second.from,
+           SentRecords(recordLog).size());
+    EXPECT_NEAR(static_cast<double>(first.rows), static_cast<double>(ticks), 1.0);
+    ASSERT_GE(first.from, 0);
+    ASSERT_GE(second.from, 0);
+    EXPECT_EQ(first.from + first.rows - 1, heldAnswer)
+        << "the held answer is not the first measurement's last row";
+    EXPECT_EQ(second.from, heldAnswer + 1) << "the second measurement does not begin with its own answer";
+    EXPECT_EQ(second.from + second.rows, static_cast<long long>(SentRecords(recordLog).size()));
+    for (const auto& r : machine.prompt.Records())
+        ADD_FAILURE() << "unexpected message: " << r.text.GetString();
+}
+
+namespace
+{
+struct LimitCase
+{
+    const char* name;
+    int stopSource; // 5 duration, 6 number of values
+    const char* value;
+    long long rows;
+};
+
+// 1 + duration x rate rows for a duration; the number asked for a count.
+const LimitCase kLimitCases[] = {
+    {"Duration3s", 5, "3", 31},
+    {"Count25", 6, "25", 25},
+};
+
+void PrintTo(const LimitCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PolledLimit : public ::testing::TestWithParam<LimitCase>
+{
+};
+} // namespace
+
+// A duration or a count stop at 10/s, armed with Trigger and started with Start, while the window
+// is held for a second across the moment the stop comes (for the duration the wall-clock second it
+// ends in): the measurement stores its full number of rows, the answers one after the other.
+TEST_P(PolledLimit, TheStopKeepsItsRowsWhenTheWindowIsHeldAsItComes)
+{
+    const LimitCase& c = GetParam();
+    CTempDir logDir;
+    const std::string recordLog = logDir.File("records.txt");
+    CUserMachine machine({"--baud", "115200", "--calib", "2", "--mode", "angle", "--record-log", recordLog});
+    ASSERT_FALSE(machine.tty.empty());
+    const std::string folder = machine.dir.File("measurements");
+    bool ready = false;
+    const int code = machine.Start(
+        [&](CMainFrame& frame)
+        {
+            ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, 30000));
+            SetUpPolled(frame, folder, c.stopSource, c.value);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            PressStart(frame);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            const auto started = SteadyClock::now();
+            // The duration ends with the first value after the wall-clock second of the stop
+            // time; the count with the 25th value, 2.4 s after the start.
+            auto holdFrom = started + std::chrono::milliseconds(2000);
+            if (c.stopSource == 5)
+            {
+                const auto due =
+                    std::chrono::system_clock::time_point(std::chrono::seconds(frame.m_tStopTime + 1));
+                holdFrom =
+                    started + std::chrono::duration_cast<SteadyClock::duration>(
+                                  due - std::chrono::system_clock::now() - std::chrono::milliseconds(500));
+            }
+            PumpUntil([&] { return SteadyClock::now() >= holdFrom; }, 10000);
+            ASSERT_TRUE(Measuring(frame)) << "the measurement ended before the window was held";
+            BusyFor(std::chrono::milliseconds(1000));
+            ready = PumpUntil([&] { return ReadyAgain(frame); }, 8000);
+            SimRecords(machine.sim);
+        });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(ready) << "the page was not ready after the stop";
+    const auto values = ValueFiles(folder);
+    ASSERT_EQ(values.size(), 1u);
+    const CStored m = Stored(values[0], recordLog);
+    printf("%s: %lld rows\n", c.name, m.rows);
+    EXPECT_EQ(m.rows, c.rows);
+    EXPECT_GE(m.from, 0) << "the rows are not the answers the sensor sent";
+    for (const auto& r : machine.prompt.Records())
+        ADD_FAILURE() << "unexpected message: " << r.text.GetString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PolledLimit, ::testing::ValuesIn(kLimitCases),
+                         [](const ::testing::TestParamInfo<LimitCase>& info) { return info.param.name; });
