@@ -110,6 +110,10 @@ void CComPort::UpdateModeCopies(BYTE mode)
 bool CComPort::COM_ZMCOMConfgSwitchToAngle()
 {
     SensorInfoRecord& s = m_sSensorInfo;
+    // The endless angle exists from stator revision 2 on: an older sensor has none, and its mode 7
+    // would read back as neither angle nor speed. A revision not read yet keeps the user's choice.
+    if (s.ucStatorRev == 1)
+        s.ucAltAngleMode = 0;
     const BYTE code = s.ucAltAngleMode == 1 ? kModeAltAngle : kModeAngle;
     if (s.uAngleSpeedTextId == 5031 && s.ucAngleSpeedMode == code)
     {

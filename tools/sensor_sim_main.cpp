@@ -5,7 +5,9 @@
 // ("reconnect" prints the new terminal's path first):
 //   silent on|off, checksum on|off, drop N, nack CODE (0 = off), overflow on|off,
 //   restart-answer ack-at|together|at, split CMD:OFFSET:DELAY, drop-stream-ack, disconnect,
-//   reconnect, stats (answers "ok stats records N dropped M": stream records sent and dropped), quit
+//   reconnect, stats (answers "ok stats records N dropped M": stream records sent and dropped),
+//   mode (answers "ok mode N": the angle/speed mode byte the sensor holds, 3 speed, 4 angle,
+//   7 endless angle), block N (answers "ok block N" and the block's bytes as hex), quit
 // With --record-log PATH every stream record put on the wire, and every raw-value answer (counter
 // 0), is written there as a line "counter torque second" (raw counts); "stats" flushes it. With --wire-limit
 // a stream runs as fast as the line carries its records, whatever rate the program asked for. The sensor
@@ -207,6 +209,12 @@ bool Command(const std::string& line, CSensorSim& sim, Pty& pty, const std::stri
             hex += digits;
         }
         std::printf("ok block %s%s\n", a.c_str(), hex.c_str());
+        std::fflush(stdout);
+        return true;
+    }
+    if (w == "mode")
+    {
+        std::printf("ok mode %u\n", static_cast<unsigned>(sim.AngleSpeedMode()));
         std::fflush(stdout);
         return true;
     }

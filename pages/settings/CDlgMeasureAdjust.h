@@ -135,6 +135,11 @@ public:
     void OnBnClickedCheckAngle();
     void OnBnClickedCheckSpeed();
     void OnBnClickedEndless();
+    // What the endless box's handler does but the sensor's switch: box, program and angle display
+    // take the setting, and the next switch to angle (the angle box's) sends it.
+    void TakeEndlessAngle(bool on);
+    // Shows the endless box as the program's endless setting stands.
+    void ShowEndlessBox();
     void OnBnClickedAutoUnit();
     void OnBnClickedButtonParameterSets();
     void OnBnClickedTest() {}

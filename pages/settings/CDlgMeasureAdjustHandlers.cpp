@@ -583,9 +583,25 @@ void CDlgMeasureAdjust::EnableVariantCheckBoxes(bool enable)
 
 void CDlgMeasureAdjust::OnBnClickedEndless()
 {
-    m_bAngleDisplayResetPending = 1;
-    m_frame.SetEndlessAngleFlag(m_chkEndless.GetCheck() == BST_CHECKED ? 1 : 0);
+    TakeEndlessAngle(m_chkEndless.GetCheck() == BST_CHECKED);
     m_frame.SwitchSensorToAngle();
+}
+
+void CDlgMeasureAdjust::TakeEndlessAngle(bool on)
+{
+    const int check = on ? BST_CHECKED : BST_UNCHECKED;
+    if (m_chkEndless.GetCheck() != check)
+        m_chkEndless.SetCheck(check);
+    m_bAngleDisplayResetPending = 1;
+    m_frame.SetEndlessAngleFlag(on ? 1 : 0);
+}
+
+void CDlgMeasureAdjust::ShowEndlessBox()
+{
+    m_chkEndless.ShowWindow(SW_SHOW);
+    const int check = m_frame.GetEndlessAngleFlag() == 1 ? BST_CHECKED : BST_UNCHECKED;
+    if (m_chkEndless.GetCheck() != check)
+        m_chkEndless.SetCheck(check);
 }
 
 void CDlgMeasureAdjust::OnBnClickedAutoUnit()

@@ -677,6 +677,9 @@ void CDlgParameterSets::ApplyRecord(const std::vector<uint8_t>& value)
         }
         else
         {
+            // The endless setting rides on the one switch the angle box's handler makes: a second
+            // switch behind it would overlap the first, and the sensor would keep the old setting.
+            a->TakeEndlessAngle(endless);
             a->m_chkAngle.SetCheck(BST_CHECKED);
             a->OnBnClickedCheckAngle();
         }
@@ -880,9 +883,10 @@ void CDlgParameterSets::ApplyRecord(const std::vector<uint8_t>& value)
     }
     if (d)
     {
-        d->OnSelChangeMWStorage();
+        // The storage hints' loop runs what comes meanwhile, the sensor's restart after a kind
+        // switch among it, which sets the detail boxes from the record again: every other value
+        // of the page is in the record before a hint can open.
         d->OnSelChangeDMStorage();
-        d->OnSelChangeIONIOStorage();
         d->OnChangeMWPrefix();
         d->OnChangeDMPrefix();
         d->OnChangeIONIOPrefix();
@@ -890,15 +894,15 @@ void CDlgParameterSets::ApplyRecord(const std::vector<uint8_t>& value)
         d->OnChangeAddress();
         d->OnChangeComment();
         d->OnClickedShowDetail();
+        d->OnSelChangeMWStorage();
+        d->OnSelChangeIONIOStorage();
     }
     if (a)
     {
         a->EnableVariantCheckBoxes(true);
+        // The program's setting: the set's, unless the sensor has been read again meanwhile.
         if (!speed)
-        {
-            a->m_chkEndless.ShowWindow(SW_SHOW);
-            a->m_chkEndless.SetCheck(endless ? BST_CHECKED : BST_UNCHECKED);
-        }
+            a->ShowEndlessBox();
     }
 }
 

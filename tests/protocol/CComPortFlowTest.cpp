@@ -143,6 +143,46 @@ TEST(CComPortFlow, SwitchedModeCountsOnlyOnceTheSensorAcknowledgedIt)
     }
 }
 
+// The switch to angle carries the endless setting to a sensor that has the endless angle; an
+// older one (stator revision 1) gets the plain angle, which it reads back as angle, not as the
+// mode 7 it does not know.
+TEST(CComPortFlow, TheSwitchToAngleSendsTheEndlessAngleOnlyToASensorThatHasIt)
+{
+    const struct
+    {
+        BYTE statorRev;
+        BYTE endless;
+        BYTE sensorMode;
+    } cases[] = {{6, 1, 7}, {6, 0, 4}, {1, 1, 4}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message()
+                     << "revision " << int(c.statorRev) << ", endless " << int(c.endless));
+        SensorSimIdentity id;
+        id.angleSpeedMode = 3;
+        id.statorRev = c.statorRev;
+        Connected conn(id, true);
+        CComPortBench& b = conn.bench;
+        ASSERT_TRUE(conn.Connect());
+        ASSERT_EQ(b.port.m_sSensorInfo.uAngleSpeedTextId, 5032u);
+
+        b.host.adjust.bSpeedOn = 0; // the angle box ticked
+        b.port.m_sSensorInfo.ucAltAngleMode = c.endless;
+        ASSERT_TRUE(b.port.COM_ZMCOMConfgSwitchToAngle());
+        ASSERT_TRUE(b.Run(
+            [&]
+            {
+                return b.port.ZM_GetFlow() == ZM_STOP_MEASURE && b.port.m_bInitialising == 0 &&
+                       b.sim.AngleSpeedMode() != 3;
+            },
+            3000));
+        EXPECT_EQ(b.sim.AngleSpeedMode(), c.sensorMode);
+        // Read again after the restart.
+        EXPECT_EQ(b.port.m_sSensorInfo.uAngleSpeedTextId, 5031u);
+        EXPECT_EQ(b.port.m_sSensorInfo.ucAltAngleMode, c.sensorMode == 7 ? 1 : 0);
+    }
+}
+
 TEST(CComPortFlow, SpeedVariantSwitchesTheSensorAndKeepsTheModeInBothBlockCopies)
 {
     Connected c({}, true);

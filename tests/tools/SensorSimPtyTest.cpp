@@ -77,6 +77,7 @@ TEST(SensorSimProgram, AnswersOnItsPseudoTerminalOnlyAtItsBaudRate)
     close(fd);
     // Its stdin takes commands; no stream ran, so no record went out.
     EXPECT_EQ(sim.Command("stats"), "ok stats records 0 dropped 0");
+    EXPECT_EQ(sim.Command("mode"), "ok mode 4");
     EXPECT_EQ(sim.Command("bogus"), "error bogus");
     // What a block holds, for a test to compare with what a write should have left there.
     std::string zeros;
