@@ -3,6 +3,7 @@
 #include "IDisplayViewHost.h"
 
 #include "app/CEnvironment.h"
+#include "display/chart/CXGraphDataSerie.h"
 #include "pages/settings/records/CDocumentationSettings.h"
 #include "pages/settings/records/CMeasureAdjustSettings.h"
 #include "platform/CControlBar.h"
@@ -707,6 +708,22 @@ void CAFormDiagram::ConfigureAxesAndCurves(int languageOffset)
             wnd->SetYAxisFormat(i, format);
             wnd->SetCurveColor(i, CURVE_COLOURS[i]);
         }
+    }
+    if (!wnd)
+        return;
+    // Only the curves in use show, with their axes and legend lines. A start hides the others
+    // itself; the empty diagram follows the settings, and shows the zero points of a curve that
+    // a change of kind brought into use.
+    for (int i = 0; i < 3; ++i)
+    {
+        const CXGraphDataSerie* curve = wnd->GetCurve(i);
+        if (!curve)
+            continue;
+        const bool on = m_bChannelOn[AXIS_Y1 + i];
+        if (!on && curve->GetVisible())
+            wnd->showCurve(i, 0, 0, 0);
+        else if (on && !curve->GetVisible() && !m_bChannelsFromMeasurement)
+            wnd->showCurve(i, 1, 1, 0);
     }
 }
 

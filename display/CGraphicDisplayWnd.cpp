@@ -190,7 +190,8 @@ void CGraphicDisplayWnd::showCurve(int curve, BOOL visible, BOOL axisVisible, BO
             return;
         }
         // The chart ignores a registration of no points and keeps the old ones. The fit takes the
-        // store's extents: the chart's own would read every point at every refresh.
+        // store's extents: the chart's own would read every point at every refresh. A y range the
+        // user zoomed or panned stays in force; Zoom out then shows the fit.
         double minX = 0, maxX = 0, minY = 0, maxY = 0;
         if (m_pChart->SetData(buffer, m_pDataManager->getCount(curve), curve, 0, curve, false, false,
                               false) &&
@@ -198,7 +199,7 @@ void CGraphicDisplayWnd::showCurve(int curve, BOOL visible, BOOL axisVisible, BO
         {
             m_pChart->GetXAxis(0)->SetRange(minX, maxX);
             if (m_pChart->GetYAxisCount() > curve)
-                m_pChart->GetYAxis(curve)->SetRange(minY, maxY);
+                m_pChart->GetYAxis(curve)->FitRange(minY, maxY);
         }
         m_pRegistered[curve] = buffer;
         if (m_pChart->GetCurveCount() > curve)

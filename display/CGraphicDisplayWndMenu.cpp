@@ -310,7 +310,11 @@ void CGraphicDisplayWnd::SetYAxisAutoScale(int axis, BOOL on)
 {
     if (!ValidYAxis(axis))
         return;
-    m_pChart->GetYAxis(axis)->m_bAutoScale = on != FALSE;
+    CXGraphAxis* a = m_pChart->GetYAxis(axis);
+    // Scaling the axis again takes it back from the user's zoom or pan to the owner's range.
+    if (on && a->m_bUserRange)
+        a->ResetRange();
+    a->m_bAutoScale = on != FALSE;
     Redraw();
 }
 

@@ -101,6 +101,80 @@ CString FormatDoubleSafely(const CString& format, double value)
     return out;
 }
 
+namespace
+{
+// Whether v is a whole multiple of 10^-decimals, within what the sums of ticks leave over.
+bool OnDecimalGrid(double v, int decimals)
+{
+    const double units = v * std::pow(10.0, decimals);
+    return std::fabs(units - std::round(units)) <= 1e-6 * std::max(1.0, std::fabs(units) * 1e-9);
+}
+} // namespace
+
+CString FormatForTicks(const CString& format, double first, double step, double largest)
+{
+    if (!IsPositiveFinite(step) || !std::isfinite(first) || !std::isfinite(largest) ||
+        !IsOneDoubleFormat(format))
+        return format;
+    // Places after the point the ticks need: those of the step's leading digit when the step and
+    // the first tick lie on them, else one more.
+    const int lead = -static_cast<int>(std::floor(std::log10(step) + 1e-9)); // 0.1 may be 0.0999...
+    int decimals = lead + 1;
+    if (OnDecimalGrid(step, lead) && OnDecimalGrid(first, lead))
+        decimals = lead;
+
+    // The one conversion: flags, width, precision, length, letter.
+    const std::string f = format.GetString();
+    size_t at = 0;
+    while ((at = f.find('%', at)) != std::string::npos && at + 1 < f.size() && f[at + 1] == '%')
+        at += 2;
+    if (at == std::string::npos)
+        return format;
+    size_t p = at + 1;
+    while (p < f.size() && std::strchr("-+ #0'", f[p]))
+        ++p;
+    while (p < f.size() && std::isdigit(static_cast<unsigned char>(f[p])))
+        ++p;
+    const size_t precisionAt = p;
+    int precision = -1;
+    if (p < f.size() && f[p] == '.')
+    {
+        ++p;
+        precision = 0;
+        while (p < f.size() && std::isdigit(static_cast<unsigned char>(f[p])))
+            precision = std::min(precision * 10 + (f[p++] - '0'), 99);
+    }
+    const size_t lengthAt = p;
+    if (p < f.size() && f[p] == 'l')
+        ++p;
+    const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(f[p])));
+    // e and g count digits from the largest tick's first one.
+    const int magnitude = largest > 0.0 ? static_cast<int>(std::floor(std::log10(largest))) : 0;
+    int needed = 0;
+    switch (letter)
+    {
+    case 'f':
+        needed = decimals;
+        precision = precision < 0 ? 6 : precision;
+        break;
+    case 'e':
+        needed = magnitude + decimals;
+        precision = precision < 0 ? 6 : precision;
+        break;
+    case 'g':
+        needed = magnitude + decimals + 1;
+        precision = precision < 0 ? 6 : std::max(precision, 1);
+        break;
+    default:
+        return format;
+    }
+    needed = std::min(needed, 17);
+    if (needed <= precision)
+        return format;
+    const std::string out = f.substr(0, precisionAt) + "." + std::to_string(needed) + f.substr(lengthAt);
+    return CString(out.c_str());
+}
+
 CXGraphAxis::CXGraphAxis()
 {
     MakeFont(m_LabelFont, "Arial", 13, 400);
@@ -124,6 +198,7 @@ void CXGraphAxis::CopyFrom(const CXGraphAxis& o)
     // Of the object part only what an axis shows; selection and tracking stay with the original.
     m_bVisible = o.m_bVisible;
     m_ZoomHistory = o.m_ZoomHistory;
+    m_bUserRange = o.m_bUserRange;
     m_dScaleFromMin = o.m_dScaleFromMin;
     m_dScaleFromMax = o.m_dScaleFromMax;
     m_dScaledMin = o.m_dScaledMin;
@@ -180,10 +255,10 @@ int CXGraphAxis::IndexInGraph() const
 
 // ---- range and step ----
 
-BOOL CXGraphAxis::ApplyRange(double min, double max, double step, bool setDefault)
+bool CXGraphAxis::WidenEqualLimits(double& min, double& max) const
 {
     if (min > max)
-        return FALSE;
+        return false;
     if (m_nScaling == linear)
     {
         if (min == max)
@@ -191,20 +266,26 @@ BOOL CXGraphAxis::ApplyRange(double min, double max, double step, bool setDefaul
             min -= 1.0;
             max += 1.0;
         }
+        return true;
     }
-    else
+    if (min == max)
     {
-        if (min == max)
-        {
-            min *= 0.1;
-            max *= 10.0;
-        }
-        m_dStep = 0.0;
-        if (min < 1e-16)
-            min = 1e-16;
-        if (max < 1e-15)
-            max = 1e-15;
+        min *= 0.1;
+        max *= 10.0;
     }
+    if (min < 1e-16)
+        min = 1e-16;
+    if (max < 1e-15)
+        max = 1e-15;
+    return true;
+}
+
+BOOL CXGraphAxis::ApplyRange(double min, double max, double step, bool setDefault)
+{
+    if (!WidenEqualLimits(min, max))
+        return FALSE;
+    if (m_nScaling != linear)
+        m_dStep = 0.0;
     if (!m_bDateTime && (std::fabs(min) > 1e6 || std::fabs(max) > 1e6))
         m_strFormat = "%5.2e";
     if (setDefault)
@@ -236,6 +317,17 @@ BOOL CXGraphAxis::SetCurrentRange(double min, double max, double step)
     return ApplyRange(min, max, step, false);
 }
 
+BOOL CXGraphAxis::FitRange(double min, double max)
+{
+    if (!m_bUserRange)
+        return SetRange(min, max);
+    if (!WidenEqualLimits(min, max))
+        return FALSE;
+    m_dDefaultMin = min;
+    m_dDefaultMax = max;
+    return TRUE;
+}
+
 void CXGraphAxis::ResetRange()
 {
     EndZoom();
@@ -246,6 +338,7 @@ void CXGraphAxis::ResetRange()
 
 void CXGraphAxis::EndZoom()
 {
+    m_bUserRange = false;
     if (m_ZoomHistory.empty())
         return;
     m_bAutoScale = m_ZoomHistory.front().autoScale;
@@ -609,6 +702,15 @@ CString CXGraphAxis::FormatLabel(double v, bool printfOnly) const
     return WithoutSignOfZero(FormatDoubleSafely(m_strFormat, v));
 }
 
+CString CXGraphAxis::TickLabel(double v) const
+{
+    // A y axis always prints numbers.
+    if (m_bDateTime && !IsY())
+        return COleDateTime(v).Format(m_strFormat);
+    const double largest = std::max(std::fabs(m_dMin), std::fabs(m_dMax));
+    return WithoutSignOfZero(FormatDoubleSafely(FormatForTicks(m_strFormat, m_dMin, m_dStep, largest), v));
+}
+
 CSize CXGraphAxis::LabelExtent(CDCEx* dc, const CString& text)
 {
     CSize size;
@@ -628,8 +730,8 @@ int CXGraphAxis::GetMaxLabelWidth(CDCEx* dc)
     CFontSelector font(&m_LabelFont, dc, false);
     CSize a;
     CSize b;
-    GetTextExtentMultiline(&a, dc, FormatLabel(m_dMin, IsY()));
-    GetTextExtentMultiline(&b, dc, FormatLabel(m_dMax, IsY()));
+    GetTextExtentMultiline(&a, dc, TickLabel(m_dMin));
+    GetTextExtentMultiline(&b, dc, TickLabel(m_dMax));
     const int wa = static_cast<int>(a.cx * 1.4) + m_nTickLength;
     const int wb = static_cast<int>(b.cx * 1.4) + m_nTickLength;
     return std::max(wa, wb);

@@ -58,6 +58,9 @@ public:
     BOOL SetRange(double min, double max);
     // As SetRange for the current range only; a step of 0 is computed.
     BOOL SetCurrentRange(double min, double max, double step = 0.0);
+    // The owner's range fitted to its data: SetRange, unless the user holds the axis's range
+    // (m_bUserRange), which then stays; only the range Zoom out returns to follows the data.
+    BOOL FitRange(double min, double max);
     void ResetRange();
     void GetRange(double* min, double* max, double* step) const;
     void CalcStep();
@@ -85,6 +88,8 @@ public:
     int GetMaxLabelHeight(CDCEx* dc);
     // The tick label of v: the date for a date-time axis (unless printfOnly), else m_strFormat.
     CString FormatLabel(double v, bool printfOnly = false) const;
+    // The label of the tick at v: as FormatLabel, with the decimals the ticks need (FormatForTicks).
+    CString TickLabel(double v) const;
     CSize GetTitleSize(CDCEx* dc);
 
     // ---- markers, colour ranges, fonts ----
@@ -129,20 +134,25 @@ public:
     void SetWholeSeconds(bool on) { m_bWholeSeconds = on; }
     bool GetDateTime() const { return m_bDateTime; }
 
-    // A zoom by rectangle: the range it replaced and whether the axis scaled itself then.
+    // A zoom by rectangle: the range it replaced, whether the axis scaled itself then and whether
+    // the user held that range.
     struct ZoomStep
     {
         double min = 0.0;
         double max = 0.0;
         bool autoScale = true;
+        bool userRange = false;
     };
-    // Ends a zoom: the axis scales itself again if it did before the first zoom.
+    // Ends a zoom and the user's hold on the range: the axis scales itself again if it did before
+    // the first zoom.
     void EndZoom();
 
     std::vector<ColorRange> m_ColorRanges;
     std::vector<AxisMarker> m_AxisMarkers;
     // The ranges the zooms by rectangle replaced, newest last.
     std::vector<ZoomStep> m_ZoomHistory;
+    // The user zoomed, panned or scrolled the range: the owner's fits leave it (FitRange).
+    bool m_bUserRange = false;
     double m_dDefaultMin = DBL_MAX;
     double m_dDefaultMax = -DBL_MAX;
     double m_dMin = DBL_MAX;
@@ -189,6 +199,8 @@ private:
     // This axis's index among the chart's axes of its kind; -1 when the chart has none.
     int IndexInGraph() const;
     BOOL ApplyRange(double min, double max, double step, bool setDefault);
+    // Equal limits widened as a range of no span is shown; false for min > max.
+    bool WidenEqualLimits(double& min, double& max) const;
     CSize LabelExtent(CDCEx* dc, const CString& text);
     // The last label drawn along the axis: the next one is left out when it would cover it or
     // only repeat its text.
@@ -210,3 +222,9 @@ private:
 CString FormatDoubleSafely(const CString& format, double value);
 // Whether format prints exactly one double (and nothing else but text and "%%").
 bool IsOneDoubleFormat(const char* format);
+// format with its precision raised, where it is too small, to print the ticks first, first + step,
+// ... up to largest (the largest magnitude among them) each as itself: a label stands at the value
+// it names. Ticks on multiples of a decimal unit get that unit's places; others get two
+// significant digits of the step, which keeps a label within a twentieth of a step of its tick.
+// A format that is not one double conversion of e, f or g is returned as it is.
+CString FormatForTicks(const CString& format, double first, double step, double largest);

@@ -144,7 +144,7 @@ void CXGraphAxis::Draw(CDCEx* pDC)
 
 void CXGraphAxis::DrawTickLabelAndLine(CDCEx* dc, double v, double pos, const CRect& P, LastTickLabel& last)
 {
-    const CString text = FormatLabel(v, IsY()); // a y axis always prints numbers
+    const CString text = TickLabel(v);
     const CSize ext = LabelExtent(dc, text);
     const int at = ChartPixel(pos);
     // A label on the one before it, or one that repeats it, is left out; its tick stays.

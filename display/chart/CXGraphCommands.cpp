@@ -16,6 +16,7 @@ void CXGraph::UndoZoom()
             a.SetCurrentRange(step.min, step.max);
             a.CalcStep();
             a.SetAutoScale(step.autoScale);
+            a.m_bUserRange = step.userRange;
         }
     };
     back(m_YAxis);

@@ -121,7 +121,7 @@ void CXGraph::DoZoom()
     // A zoomed axis shows the rectangle: scaling itself, it would round it outward at every paint.
     const auto zoomAxis = [](CXGraphAxis& a, int lowPixel, int highPixel, bool onLine)
     {
-        a.m_ZoomHistory.push_back({a.m_dMin, a.m_dMax, a.GetAutoScale()});
+        a.m_ZoomHistory.push_back({a.m_dMin, a.m_dMax, a.GetAutoScale(), a.m_bUserRange});
         if (!onLine)
             return;
         const double low = a.PixelToValue(lowPixel);
@@ -131,6 +131,7 @@ void CXGraph::DoZoom()
             a.SetCurrentRange(low, high);
             a.CalcStep();
             a.SetAutoScale(false);
+            a.m_bUserRange = true;
         }
     };
     for (auto& a : m_YAxis)
@@ -155,11 +156,13 @@ void CXGraph::PanBy(int x, int y)
     {
         const double d = a.PixelToValue(y) - a.PixelToValue(m_OldPoint.y);
         a.SetCurrentRange(a.m_dMin - d, a.m_dMax - d);
+        a.m_bUserRange = true;
     }
     for (auto& a : m_XAxis)
     {
         const double d = a.PixelToValue(x) - a.PixelToValue(m_OldPoint.x);
         a.SetCurrentRange(a.m_dMin - d, a.m_dMax - d);
+        a.m_bUserRange = true;
     }
     m_OldPoint = CPoint{x, y};
     InvalidateChart(true);
@@ -876,6 +879,7 @@ void CXGraph::ShiftAxes(std::vector<CXGraphAxis>& axes, double lowSteps, double 
     {
         const double s = (useSpan ? a.m_dSpan : a.m_dMax - a.m_dMin) / 10.0;
         a.SetCurrentRange(a.m_dMin + lowSteps * s, a.m_dMax + highSteps * s);
+        a.m_bUserRange = true;
     }
 }
 

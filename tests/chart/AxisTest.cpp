@@ -1,5 +1,6 @@
 #include "FakeChart.h"
 #include "GuiFixture.h"
+#include "TickLabels.h"
 #include "platform/COleDateTime.h"
 
 #include <cmath>
@@ -747,18 +748,10 @@ TEST_F(AxisTest, ALabelOfZeroHasNoSign)
         double value;
         const char* text;
     } rows[] = {
-        {"%.0f", -0.0, "0"},
-        {"%.0f", -0.25, "0"},
-        {"%.2f", -0.001, "0.00"},
-        {"%5.1f", -0.04, "  0.0"},
-        {"%.2e", -0.0, "0.00e+00"},
-        {"%g", -0.0, "0"},
-        {"%.0f", -0.75, "-1"},
-        {"%.2f", -0.01, "-0.01"},
-        {"%.2e", -2e-5, "-2.00e-05"},
-        {"%.1f s", -0.01, "0.0 s"},
-        {"%.0f", 0.0, "0"},
-        {"%.2f", -10.0, "-10.00"},
+        {"%.0f", -0.0, "0"},        {"%.0f", -0.25, "0"},       {"%.2f", -0.001, "0.00"},
+        {"%5.1f", -0.04, "  0.0"},  {"%.2e", -0.0, "0.00e+00"}, {"%g", -0.0, "0"},
+        {"%.0f", -0.75, "-1"},      {"%.2f", -0.01, "-0.01"},   {"%.2e", -2e-5, "-2.00e-05"},
+        {"%.1f s", -0.01, "0.0 s"}, {"%.0f", 0.0, "0"},         {"%.2f", -10.0, "-10.00"},
     };
     for (const auto& row : rows)
     {
@@ -768,10 +761,9 @@ TEST_F(AxisTest, ALabelOfZeroHasNoSign)
     }
 }
 
-// Labels closer than their height are left out, and so is a label that repeats the one before:
-// a y axis from -1 to 1 in quarter steps printed without decimals shows 1, 0 and -1 once each,
-// each clear of the others.
-TEST_F(AxisTest, LabelsThatDoNotFitOrRepeatAreLeftOut)
+// Labels closer than their height are left out: a y axis from -1 to 1 in quarter steps, however
+// low, shows labels clear of each other, each naming its tick.
+TEST_F(AxisTest, LabelsThatDoNotFitAreLeftOut)
 {
     for (int height : {60, 100, 200})
     {
@@ -784,6 +776,10 @@ TEST_F(AxisTest, LabelsThatDoNotFitOrRepeatAreLeftOut)
         y.SetAutoScale(false);
         y.m_dStep = 0.25;
         y.Draw(&canvas.dc);
+        const std::vector<CShownTickLabel> shown = ShownTickLabels(y, 460, height + 60);
+        EXPECT_GE(shown.size(), 2u);
+        for (const CShownTickLabel& l : shown)
+            EXPECT_NEAR(l.value, l.tick, 1e-9) << l;
         const int labelHeight = y.GetMaxLabelHeight(&canvas.dc) - y.m_nTickLength;
         // The runs of inked rows left of the ticks: one per label drawn.
         std::vector<int> runs;
@@ -798,8 +794,112 @@ TEST_F(AxisTest, LabelsThatDoNotFitOrRepeatAreLeftOut)
         }
         if (run > 0)
             runs.push_back(run);
-        EXPECT_EQ(runs.size(), 3u) << "1, 0 and -1";
+        EXPECT_EQ(runs.size(), shown.size());
         for (int r : runs)
             EXPECT_LE(r, labelHeight) << "labels drawn on each other";
     }
+}
+
+// A label stands at the value it names. Over a span of a few units a format without decimals would
+// print 82 at 81.5 and 0 at -0.4 (and leave out the 82 that repeats it); the ticks' labels get the
+// decimals the step needs, on y and x axes, auto-scaled and zoomed (ticks off the step's multiples
+// are named within a twentieth of a step). Labels that already show the ticks keep their format.
+TEST_F(AxisTest, EveryTickLabelNamesTheTickItStandsAt)
+{
+    const struct
+    {
+        const char* what;
+        int kind;
+        const char* format;
+        double min, max;
+        int length; // of the plot along the axis
+        bool zoomed;
+        const char* someLabel; // one label that must be shown, "" for none in particular
+    } rows[] = {
+        {"the empty diagram's speed", CXGraphAxis::yAxis, "%0.0f", -1, 1, 200, false, "-0.4"},
+        {"the empty diagram, low", CXGraphAxis::yAxis, "%0.0f", -1, 1, 110, false, "-0.5"},
+        {"the empty diagram, tall", CXGraphAxis::yAxis, "%0.0f", -1, 1, 420, false, "-0.9"},
+        {"speed at 80 .. 84", CXGraphAxis::yAxis, "%0.0f", 80.2, 83.9, 200, false, "81.5"},
+        {"speed at 80 .. 84, tall", CXGraphAxis::yAxis, "%0.0f", 80.2, 83.9, 420, false, "80.2"},
+        {"speed of 0 .. 1000 keeps its format", CXGraphAxis::yAxis, "%0.0f", 3, 997, 300, false, "100"},
+        {"torque in thousandths", CXGraphAxis::yAxis, "%0.2f", 0.001, 0.0042, 300, false, "0.0020"},
+        {"power in e-format", CXGraphAxis::yAxis, "%5.2e", 2.0001e6, 2.0043e6, 300, false, ""},
+        {"a zoomed speed axis", CXGraphAxis::yAxis, "%0.0f", 81.2345, 82.789, 300, true, ""},
+        {"a zoomed torque axis", CXGraphAxis::yAxis, "%0.3f", -0.01234, 0.00345, 200, true, ""},
+        {"time in milliseconds", CXGraphAxis::xAxis, "%5.3f", 0, 0.0021, 700, false, "0.0010"},
+        {"time over five seconds keeps its format", CXGraphAxis::xAxis, "%5.3f", 0, 5, 700, false, "1.000"},
+        {"a zoomed time axis", CXGraphAxis::xAxis, "%5.3f", 1.20047, 1.20311, 700, true, ""},
+        {"speed along x", CXGraphAxis::xAxis, "%0.0f", 80.3, 83.7, 700, false, "81.5"},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        FakeChart chart;
+        const bool y = row.kind == CXGraphAxis::yAxis;
+        chart.m_inner = y ? CRect(80, 10, 480, 10 + row.length) : CRect(20, 10, 20 + row.length, 210);
+        const int width = chart.m_inner.right + 60;
+        const int height = chart.m_inner.bottom + 60;
+        Canvas canvas(width, height);
+        CXGraphAxis& a = chart.AddLaidOutAxis(row.kind, row.min, row.max);
+        if (!y)
+            a.m_nOriginX = chart.m_inner.left;
+        a.m_strFormat = row.format;
+        a.Draw(&canvas.dc); // the layout the chart's paint leaves
+        if (row.zoomed)
+        {
+            // As a zoom leaves it: the rectangle's values, a step from the free length, no rounding.
+            a.SetAutoScale(false);
+            a.SetCurrentRange(row.min, row.max);
+            a.CalcStep();
+            a.Draw(&canvas.dc);
+        }
+        const std::vector<CShownTickLabel> shown = ShownTickLabels(a, width, height);
+        EXPECT_GE(shown.size(), 2u) << "step " << a.m_dStep;
+        bool found = *row.someLabel == '\0';
+        for (size_t i = 0; i < shown.size(); ++i)
+        {
+            const CShownTickLabel& l = shown[i];
+            EXPECT_NEAR(l.value, l.tick, a.m_dStep / 20 + 1e-12 * std::fabs(l.tick))
+                << l << ", step " << a.m_dStep << ", range " << a.m_dMin << " .. " << a.m_dMax;
+            if (i > 0)
+                EXPECT_NE(l.index, shown[i - 1].index) << "two labels at one tick: " << l;
+            found = found || l.text == row.someLabel;
+        }
+        EXPECT_TRUE(found) << "no label " << row.someLabel << ", step " << a.m_dStep;
+        // The format the axis was given stays for everything but its ticks.
+        EXPECT_EQ(a.m_strFormat, CString(y && a.m_dMax > 1e6 ? "%5.2e" : row.format));
+    }
+}
+
+TEST_F(AxisTest, TheFormatOfTheTicksGetsTheDecimalsTheStepNeeds)
+{
+    const struct
+    {
+        const char* format;
+        double first, step, largest;
+        const char* ticks;
+    } rows[] = {
+        {"%0.0f", 80, 0.5, 84, "%0.1f"},
+        {"%.0f", -1, 0.2, 1, "%.1f"},
+        {"%5.0f", 0, 1, 10, "%5.0f"},
+        {"%5.0f", 0, 20, 100, "%5.0f"},
+        {"%0.1f", 80.25, 0.5, 84, "%0.2f"},      // a zoom left the first tick between tenths
+        {"%0.0f", 81.2345, 0.3145, 83, "%0.2f"}, // two digits of a step off the grid
+        {"%5.3f", 0, 0.0002, 0.002, "%5.4f"},
+        {"%5.3f", 0, 0.5, 5, "%5.3f"},
+        {"%f", 0, 0.5, 5, "%f"},
+        {"%5.2e", 2.0e6, 500, 2.004e6, "%5.4e"},
+        {"%5.2e", 2.0e6, 1e5, 3e6, "%5.2e"},
+        {"%g", 100000, 0.5, 100010, "%.7g"},
+        {"%.3g", 0, 0.5, 5, "%.3g"},
+        {"%0.0lf N", 0, 0.2, 1, "%0.1lf N"},
+        {"%%%.0f", 0, 0.2, 1, "%%%.1f"},
+        {"%a", 0, 0.2, 1, "%a"},
+        {"%d", 0, 0.2, 1, "%d"},
+        {"%.0f", 0, 0, 1, "%.0f"},
+        {"%.0f", 0, -0.5, 1, "%.0f"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(FormatForTicks(row.format, row.first, row.step, row.largest), CString(row.ticks))
+            << row.format << " first " << row.first << " step " << row.step;
 }

@@ -429,6 +429,112 @@ TEST_F(DiagramViewTest, CurvesWithoutAMeasuredVariableAreHiddenUnnamedAndGetNoPo
     EXPECT_EQ(view->GetPointCount(), 0);
 }
 
+// Before the first measurement the diagram shows the curves of the kind the settings measure, with
+// their axes: torque and angle, or torque, speed and power after a change of kind. A measurement's
+// diagram keeps its own.
+TEST_F(DiagramViewTest, TheEmptyDiagramShowsOnlyTheCurvesOfTheKind)
+{
+    SetAxes(1, 2, 3, -1);
+    MakeView();
+    const auto expectShown = [&](std::vector<bool> shown, const char* what)
+    {
+        for (int c = 0; c < 3; ++c)
+        {
+            EXPECT_EQ(Wnd().GetCurve(c)->GetVisible(), shown[c]) << what << ", curve " << c;
+            EXPECT_EQ(Wnd().GetChart()->GetYAxis(c)->GetVisible(), shown[c]) << what << ", y axis " << c;
+        }
+    };
+    expectShown({true, true, false}, "torque and angle");
+    SetAxes(1, 2, 4, 5);
+    view->RelabelIfEmpty();
+    expectShown({true, true, true}, "torque, speed and power");
+    EXPECT_EQ(Wnd().GetPointCount(2), 10) << "the zero points of the start";
+    SetAxes(1, 2, 3, -1);
+    view->SetChartTexts();
+    expectShown({true, true, false}, "torque and angle again");
+
+    SetRate(0.01, 1);
+    view->PrepareForMeasurement(1);
+    for (int i = 0; i < 5; ++i)
+        Feed(1.0, 2.0, 0.0, MEASURAND_ANGLE);
+    view->RefreshDiagram(1);
+    SetAxes(1, 2, 4, 5);
+    view->RelabelIfEmpty();
+    view->SetChartTexts();
+    expectShown({true, true, false}, "the measurement's diagram");
+}
+
+// Past five seconds a refresh leaves the y axes the user zoomed or moved as they are, while the time
+// axis follows the newest point; Zoom out gives them back to the curves, and so does the end.
+TEST_F(DiagramViewTest, AYZoomOrPanPastFiveSecondsStaysThroughTheRefreshesUntilZoomOut)
+{
+    MakeView();
+    SetAxes(1, 2, 4, 5);
+    SetRate(0.1, 1);
+    view->PrepareForMeasurement(1);
+    int n = 0;
+    const auto feed = [&](int samples)
+    {
+        for (int i = 0; i < samples; ++i, ++n)
+            Feed(std::sin(n * 0.7) * (1 + n * 0.05), 80 + n * 0.1, 100 + n);
+    };
+    feed(61);
+    view->RefreshDiagram(0);
+    CXGraph& chart = *Wnd().GetChart();
+    Wnd().Redraw();
+    const auto range = [&](int axis)
+    { return std::make_pair(chart.GetYAxis(axis)->m_dMin, chart.GetYAxis(axis)->m_dMax); };
+    const auto expectAllPoints = [&](const char* what)
+    {
+        for (int a = 0; a < 3; ++a)
+        {
+            double lo = 1e300, hi = -1e300;
+            for (int k = 0; k < Wnd().GetPointCount(a); ++k)
+            {
+                lo = std::min(lo, Wnd().GetCurve(a)->GetY(k));
+                hi = std::max(hi, Wnd().GetCurve(a)->GetY(k));
+            }
+            EXPECT_LE(chart.GetYAxis(a)->m_dMin, lo) << what << ", y" << a;
+            EXPECT_GE(chart.GetYAxis(a)->m_dMax, hi) << what << ", y" << a;
+        }
+    };
+    const auto expectHeld = [&](const std::pair<double, double>(&held)[3], const char* what)
+    {
+        for (int r = 0; r < 3; ++r)
+        {
+            feed(5);
+            view->RefreshDiagram(0);
+            Wnd().Redraw();
+            for (int a = 0; a < 3; ++a)
+                EXPECT_EQ(range(a), held[a]) << what << ", y" << a << ", refresh " << r;
+            EXPECT_NEAR(XRange().second, view->m_dXMax, 1e-9) << what << ": x follows the newest point";
+        }
+    };
+
+    const CRect p = chart.GetInnerRect();
+    chart.m_clZoomRect = CRect(p.left + p.Width() / 4, p.top + p.Height() / 3, p.left + p.Width() / 2,
+                               p.bottom - p.Height() / 4);
+    chart.DoZoom();
+    const std::pair<double, double> zoomed[3] = {range(0), range(1), range(2)};
+    expectHeld(zoomed, "zoomed");
+    chart.ResetZoom();
+    Wnd().Redraw();
+    expectAllPoints("after Zoom out");
+    feed(5);
+    view->RefreshDiagram(0);
+    Wnd().Redraw();
+    expectAllPoints("a refresh after Zoom out");
+
+    // The wheel with Shift moves the y axes up a tenth.
+    chart.OnMouseWheel(MK_SHIFT, -120, CPoint());
+    Wnd().Redraw();
+    const std::pair<double, double> moved[3] = {range(0), range(1), range(2)};
+    expectHeld(moved, "moved");
+    view->RefreshDiagram(1);
+    Wnd().Redraw();
+    expectAllPoints("at the end");
+}
+
 TEST_F(DiagramViewTest, PointLimitStopsAddingWhileTheTimeGoesOnForEveryXChannel)
 {
     for (int xChannel : {1, 2, 0})

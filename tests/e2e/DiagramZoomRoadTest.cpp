@@ -1,7 +1,9 @@
-// A zoom of the live diagram after a measurement, on the whole program against the simulated
-// sensor: Zoom in from the diagram's context menu and a drag over part of the curves, then what the
-// user does next (the diagram painted again, its bar resized, the language switched, Zoom out).
+// The live diagram on the whole program against the simulated sensor: a zoom after a measurement
+// (Zoom in from the diagram's context menu and a drag over part of the curves, then what the user
+// does next: the diagram painted again, its bar resized, the language switched, Zoom out), a zoom
+// and a pan of the y axes while a measurement runs, and the empty diagram of a start.
 #include "MainRoadDriver.h"
+#include "chart/TickLabels.h"
 
 #include "platform/CMenuRunner.h"
 
@@ -18,8 +20,8 @@ enum class Kind
     Speed, // torque, speed and power over time
 };
 
-// The kind, 200 values/s, a stop after seconds, nothing stored.
-void SetUpShortMeasurement(CMainFrame& frame, Kind kind, const char* seconds)
+// The kind the settings measure, switched to through its box when the sensor started in the other.
+void ChooseKind(CMainFrame& frame, Kind kind)
 {
     frame.ShowPage(IDD_DLG_MEASURE_ADJUST);
     Wait(100);
@@ -34,7 +36,16 @@ void SetUpShortMeasurement(CMainFrame& frame, Kind kind, const char* seconds)
         ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, 15000)) << "the sensor did not switch";
     }
     ASSERT_EQ(speed ? r.bSpeedOn : r.bAngleOn, 1);
-    ASSERT_TRUE(Pick(adjust->m_cbRate, 6)); // 200/s
+}
+
+// The kind, a rate (200 values/s unless told), a stop after seconds, nothing stored.
+void SetUpShortMeasurement(CMainFrame& frame, Kind kind, const char* seconds, DWORD rate = 6)
+{
+    ChooseKind(frame, kind);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    auto* adjust = dynamic_cast<CDlgMeasureAdjust*>(frame.MeasureAdjustPage());
+    ASSERT_TRUE(Pick(adjust->m_cbRate, rate));
     adjust->OnCbnSelchangeRate();
     ASSERT_TRUE(Pick(adjust->m_cbStopSource, 5)); // measurement duration
     adjust->OnCbnSelchangeStopSource();
@@ -305,3 +316,296 @@ TEST_P(DiagramZoomRoad, TheZoomedAxesShowTheRectangleUntilZoomOut)
 INSTANTIATE_TEST_SUITE_P(Kinds, DiagramZoomRoad, ::testing::Values(Kind::Speed, Kind::Angle),
                          [](const auto& info)
                          { return info.param == Kind::Speed ? "TorqueAndSpeed" : "TorqueAndAngle"; });
+
+namespace
+{
+// A left drag in the chart from one point to another, with a step between as the hand makes it.
+void DragInChart(CXGraph& chart, QPoint from, QPoint to)
+{
+    QWidget* host = chart.Host();
+    SendMouse(host, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(host, QEvent::MouseMove, from + QPoint(0, (to.y() > from.y()) - (to.y() < from.y())),
+              Qt::NoButton, Qt::LeftButton);
+    SendMouse(host, QEvent::MouseMove, (from + to) / 2, Qt::NoButton, Qt::LeftButton);
+    SendMouse(host, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+    SendMouse(host, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+}
+
+void ShootScreen(CMainFrame& frame, const std::string& name)
+{
+    const char* shots = getenv("TORMEDA_SCREENSHOT_DIR");
+    if (!shots)
+        return;
+    const QPixmap picture = QGuiApplication::platformName() == "offscreen"
+                                ? frame.MainWindow()->grab()
+                                : QGuiApplication::primaryScreen()->grabWindow(0);
+    picture.save(QString::fromStdString(std::string(shots) + "/" + name + ".png"), "PNG");
+}
+
+void SetWindowSize(CMainFrame& frame)
+{
+    // 1300 x 900, or what a smaller screen has.
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    frame.MainWindow()->window()->setGeometry(
+        QRect(area.topLeft(), QSize(std::min(1300, area.width()), std::min(900, area.height()))));
+}
+
+// Every label the axis shows names the tick it stands at, to a twentieth of a step; two at least.
+void ExpectLabelsAtTheirTicks(CXGraph& chart, CXGraphAxis& axis, const std::string& name)
+{
+    CRect client;
+    chart.GetClientRect(&client);
+    const std::vector<CShownTickLabel> shown = ShownTickLabels(axis, client.Width(), client.Height());
+    EXPECT_GE(shown.size(), 2u) << name << ": step " << axis.m_dStep;
+    std::string all;
+    for (const CShownTickLabel& l : shown)
+    {
+        all += l.text + " ";
+        EXPECT_NEAR(l.value, l.tick, axis.m_dStep / 20 + 1e-12 * std::fabs(l.tick))
+            << name << ": " << l << ", step " << axis.m_dStep << ", range " << axis.m_dMin << " .. "
+            << axis.m_dMax;
+    }
+    printf("%s %g .. %g step %g: %s\n", name.c_str(), axis.m_dMin, axis.m_dMax, axis.m_dStep, all.c_str());
+}
+
+class DiagramAtStartRoad : public ::testing::TestWithParam<std::tuple<Kind, int>>
+{
+};
+} // namespace
+
+// The empty diagram of a start shows the curves of the measured kind only: torque and angle, or
+// torque, speed and power, with their axes and legend lines, and no unnamed third curve. Every
+// label of its axes names the tick it stands at. In English, German and French; with
+// TORMEDA_SCREENSHOT_DIR the screen is pictured.
+TEST_P(DiagramAtStartRoad, ShowsTheKindsCurvesOnlyWithEachLabelAtItsTick)
+{
+    const auto [kind, language] = GetParam();
+    const bool speed = kind == Kind::Speed;
+    const char* kindName = speed ? "speed" : "angle";
+    CUserMachine machine({"--baud", "921600", "--calib", "2", "--mode", kindName});
+    ASSERT_FALSE(machine.tty.empty());
+    const int code = machine.Start(
+        [&](CMainFrame& frame)
+        {
+            ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, 30000));
+            SetWindowSize(frame);
+            if (language != 1000)
+                frame.SwitchLanguage(language);
+            ChooseKind(frame, kind);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            frame.ShowPage(IDD_DLG_MEASURE_DIAGRAM);
+            Wait(500);
+            CAFormDiagram* diagram = frame.DiagramView();
+            ASSERT_TRUE(diagram && diagram->m_pGraphicDisplay);
+            CXGraph& chart = *diagram->m_pGraphicDisplay->GetChart();
+
+            const int inUse = speed ? 3 : 2;
+            ASSERT_GE(chart.GetCurveCount(), 3);
+            for (int i = 0; i < 3; ++i)
+            {
+                EXPECT_EQ(chart.GetCurve(i)->GetVisible(), i < inUse) << "curve " << i;
+                EXPECT_EQ(chart.GetYAxis(i)->GetVisible(), i < inUse) << "y axis " << i;
+            }
+
+            // The legend, as the user turns it on, names the curves in use and no other.
+            PickFromContextMenu(chart, CGraphicDisplayWnd::ID_LEGEND);
+            ASSERT_TRUE(chart.IsLegendShown());
+            CRect client;
+            chart.GetClientRect(&client);
+            CTextRecorder recorder(client.Width(), client.Height());
+            {
+                CDC dc;
+                dc.AttachPainter(recorder.Painter());
+                chart.PaintTo(&dc);
+                dc.AttachPainter(nullptr);
+            }
+            std::vector<std::string> legend;
+            for (const CTextRecorder::Text& t : recorder.Texts())
+                if (t.text.size() >= 2 && t.text[0].isDigit() && t.text[1].isDigit() &&
+                    (t.text.size() == 2 || t.text[2] == ' '))
+                    legend.push_back(t.text.toStdString());
+            ASSERT_EQ(legend.size(), static_cast<size_t>(inUse)) << "legend lines";
+            for (int i = 0; i < inUse; ++i)
+            {
+                const std::string name = chart.GetCurve(i)->GetLabel().GetString();
+                EXPECT_FALSE(name.empty()) << "curve " << i;
+                EXPECT_EQ(legend[i], "0" + std::to_string(i + 1) + " " + name);
+            }
+            chart.Invalidate();
+            Wait(300);
+            ShootScreen(frame, std::string("start-") + kindName + "-" +
+                                   (language == 0      ? "de"
+                                    : language == 2000 ? "fr"
+                                                       : "en"));
+
+            ExpectLabelsAtTheirTicks(chart, *chart.GetXAxis(0), "x");
+            for (int i = 0; i < inUse; ++i)
+                ExpectLabelsAtTheirTicks(chart, *chart.GetYAxis(i), "y" + std::to_string(i));
+
+            // The diagram made taller, as a user does to read it: finer ticks, each label still at
+            // its own.
+            DragTheDiagramBarsUpperEdge(frame, -250);
+            ShootScreen(frame, std::string("start-tall-") + kindName + "-" +
+                                   (language == 0      ? "de"
+                                    : language == 2000 ? "fr"
+                                                       : "en"));
+            ExpectLabelsAtTheirTicks(chart, *chart.GetXAxis(0), "tall x");
+            for (int i = 0; i < inUse; ++i)
+                ExpectLabelsAtTheirTicks(chart, *chart.GetYAxis(i), "tall y" + std::to_string(i));
+        });
+    EXPECT_EQ(code, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KindsAndLanguages, DiagramAtStartRoad,
+    ::testing::Values(std::make_tuple(Kind::Angle, 1000), std::make_tuple(Kind::Speed, 1000),
+                      std::make_tuple(Kind::Angle, 0), std::make_tuple(Kind::Speed, 2000)),
+    [](const auto& info)
+    {
+        const int language = std::get<1>(info.param);
+        return std::string(std::get<0>(info.param) == Kind::Speed ? "TorqueAndSpeed" : "TorqueAndAngle") +
+               (language == 0      ? "German"
+                : language == 2000 ? "French"
+                                   : "English");
+    });
+
+// While a measurement of 10 values/s runs past 5 s, the user zooms in on part of the curves: every
+// later refresh (each 0.45 s) keeps every y axis at the rectangle while x follows the newest point,
+// until Zoom out gives the y axes back to the curves. A pan of the y axes likewise stays until Zoom
+// out. The end of the measurement shows every point, auto-scaled.
+TEST(DiagramRunningZoomRoad, AYZoomOrPanStaysThroughTheRefreshesUntilZoomOut)
+{
+    CUserMachine machine({"--baud", "921600", "--calib", "2", "--mode", "speed"});
+    ASSERT_FALSE(machine.tty.empty());
+    const int code = machine.Start(
+        [&](CMainFrame& frame)
+        {
+            ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, 30000));
+            SetWindowSize(frame);
+            SetUpShortMeasurement(frame, Kind::Speed, "16", 13); // 10/s
+            if (::testing::Test::HasFatalFailure())
+                return;
+            frame.ShowPage(IDD_DLG_MEASURE_DIAGRAM);
+            Wait(300);
+            DragTheDiagramBarsUpperEdge(frame, -250);
+            PressStart(frame);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            CAFormDiagram* diagram = frame.DiagramView();
+            ASSERT_TRUE(diagram && diagram->m_pGraphicDisplay);
+            CXGraph& chart = *diagram->m_pGraphicDisplay->GetChart();
+            ASSERT_TRUE(PumpUntil([&] { return diagram->m_dXMax >= 6.0; }, 15000)) << "no time past 6 s";
+            Wait(500); // a refresh past 5 s
+
+            std::vector<CXGraphAxis*> ys;
+            for (int i = 0; i < 3; ++i)
+                if (diagram->m_bChannelOn[AXIS_Y1 + i])
+                    ys.push_back(chart.GetYAxis(i));
+            ASSERT_EQ(ys.size(), 3u) << "torque, speed and power";
+            const auto ranges = [&]
+            {
+                std::vector<CAxisRange> r;
+                for (CXGraphAxis* a : ys)
+                    r.push_back(RangeOf(a));
+                return r;
+            };
+            // For 2.5 s (five refreshes and more) the y axes keep the ranges; x moves on.
+            const auto expectHeldThroughRefreshes = [&](const std::vector<CAxisRange>& held, const char* what)
+            {
+                const double xBefore = chart.GetXAxis(0)->m_dMax;
+                for (int t = 0; t < 25 && Measuring(frame); ++t)
+                {
+                    Wait(100);
+                    const std::vector<CAxisRange> now = ranges();
+                    for (size_t i = 0; i < ys.size(); ++i)
+                    {
+                        ASSERT_EQ(now[i].min, held[i].min) << what << ", y" << i << " after " << (t + 1) * 100
+                                                           << " ms: " << now[i] << " instead of " << held[i];
+                        ASSERT_EQ(now[i].max, held[i].max) << what << ", y" << i << " after " << (t + 1) * 100
+                                                           << " ms: " << now[i] << " instead of " << held[i];
+                    }
+                }
+                ASSERT_TRUE(Measuring(frame)) << "the measurement ended early";
+                EXPECT_GT(chart.GetXAxis(0)->m_dMax, xBefore + 1.5) << what << ": x did not follow";
+            };
+
+            // Zoom in on the middle of the plot, as far as every y axis's line reaches.
+            const std::vector<CString> menu = PickFromContextMenu(chart, CGraphicDisplayWnd::ID_ZOOM_IN);
+            ASSERT_FALSE(menu.empty()) << "no context menu";
+            ASSERT_EQ(chart.GetMode(), CXGraph::zoom);
+            const CRect plot = chart.GetInnerRect();
+            int line = plot.Height();
+            for (CXGraphAxis* a : ys)
+                line = std::min(line, a->m_nLength);
+            const QPoint from(plot.left + plot.Width() * 3 / 10, plot.bottom - line * 7 / 10);
+            const QPoint to(plot.left + plot.Width() * 6 / 10, plot.bottom - line * 3 / 10);
+            const std::vector<CAxisRange> before = ranges();
+            DragInChart(chart, from, to);
+            const std::vector<CAxisRange> zoomed = ranges();
+            for (size_t i = 0; i < ys.size(); ++i)
+            {
+                EXPECT_FALSE(zoomed[i].autoScale) << "y" << i;
+                EXPECT_LT(zoomed[i].max - zoomed[i].min, 0.6 * (before[i].max - before[i].min))
+                    << "y" << i << " not zoomed: " << zoomed[i] << " from " << before[i];
+            }
+            printf("zoomed: torque %s, speed %s, power %s\n",
+                   (std::ostringstream() << zoomed[0]).str().c_str(),
+                   (std::ostringstream() << zoomed[1]).str().c_str(),
+                   (std::ostringstream() << zoomed[2]).str().c_str());
+            ShootScreen(frame, "running-zoomed");
+            expectHeldThroughRefreshes(zoomed, "the zoom");
+            if (::testing::Test::HasFatalFailure())
+                return;
+            ShootScreen(frame, "running-zoomed-later");
+
+            // Zoom out: the y axes are the curves' again and follow them.
+            PickFromContextMenu(chart, CGraphicDisplayWnd::ID_ZOOM_OUT);
+            for (size_t i = 0; i < ys.size(); ++i)
+            {
+                EXPECT_TRUE(ys[i]->GetAutoScale()) << "y" << i << " after Zoom out";
+                EXPECT_GT(ys[i]->m_dMax - ys[i]->m_dMin, 1.5 * (zoomed[i].max - zoomed[i].min))
+                    << "y" << i << " after Zoom out";
+            }
+
+            // A pan of 40 pixels upwards: the curves follow the hand, the ranges go down.
+            PickFromContextMenu(chart, CGraphicDisplayWnd::ID_PAN);
+            ASSERT_EQ(chart.GetMode(), CXGraph::pan);
+            Wait(500);
+            const QPoint grip(plot.left + plot.Width() / 2, plot.top + plot.Height() / 2);
+            const std::vector<CAxisRange> unpanned = ranges();
+            DragInChart(chart, grip, grip - QPoint(0, 40));
+            const std::vector<CAxisRange> panned = ranges();
+            for (size_t i = 0; i < ys.size(); ++i)
+                EXPECT_LT(panned[i].min, unpanned[i].min) << "y" << i << " not panned";
+            expectHeldThroughRefreshes(panned, "the pan");
+            if (::testing::Test::HasFatalFailure())
+                return;
+            // Zoom out: the y axes leave the panned ranges.
+            PickFromContextMenu(chart, CGraphicDisplayWnd::ID_ZOOM_OUT);
+            for (size_t i = 0; i < ys.size(); ++i)
+                EXPECT_NE(ys[i]->m_dMin, panned[i].min) << "y" << i << " after Zoom out";
+
+            // The end: every point, the y axes scaled to them.
+            ASSERT_TRUE(PumpUntil([&] { return !Measuring(frame); }, 20000)) << "still measuring";
+            ASSERT_TRUE(PumpUntil([&] { return frame.m_iLastStatusId == 5270; }, 10000)) << "not ready again";
+            Wait(300);
+            for (size_t i = 0; i < ys.size(); ++i)
+            {
+                CXGraphDataSerie* curve = chart.GetCurve(static_cast<int>(i));
+                const int count = diagram->m_pGraphicDisplay->GetPointCount(static_cast<int>(i));
+                ASSERT_GT(count, 100);
+                double lo = 1e300, hi = -1e300;
+                for (int k = 0; k < count; ++k)
+                {
+                    lo = std::min(lo, curve->GetY(k));
+                    hi = std::max(hi, curve->GetY(k));
+                }
+                EXPECT_TRUE(ys[i]->GetAutoScale()) << "y" << i << " at the end";
+                EXPECT_LE(ys[i]->m_dMin, lo) << "y" << i << " at the end";
+                EXPECT_GE(ys[i]->m_dMax, hi) << "y" << i << " at the end";
+            }
+            ShootScreen(frame, "running-end");
+        });
+    EXPECT_EQ(code, 0);
+}
