@@ -153,6 +153,63 @@ CString FilterEditText(CEdit* edit, bool* busy, const CString& allowed, int lang
     return edit->GetWindowText();
 }
 
+namespace
+{
+// The length of the text's beginning that is a number of the field: allowed characters, one
+// separator, a sign in front only.
+int NumberPrefixLength(const CString& text, const CString& allowed)
+{
+    bool separator = false;
+    for (int i = 0; i < text.GetLength(); ++i)
+    {
+        const char c = text[i];
+        if (allowed.Find(c) < 0 || (IsSign(c) && i > 0) || (IsSeparator(c) && separator))
+            return i;
+        separator = separator || IsSeparator(c);
+    }
+    return text.GetLength();
+}
+} // namespace
+
+CString FilterNumberEntry(CEdit* edit, bool* busy, const CString& allowed, int languageOffset,
+                          RefusedSeparator& refused, bool& tell)
+{
+    tell = false;
+    if (!edit)
+        return {};
+    // The change this filter makes itself.
+    if (busy && *busy)
+        return edit->GetWindowText();
+    CString text = edit->GetWindowText();
+    int p = 0;
+    int caret = 0;
+    const bool typed = TypedCharacter(edit, text, p, caret) && caret == p + 1;
+    if (typed && refused.pEdit == edit && refused.iAt == p && text[p] >= '0' && text[p] <= '9')
+    {
+        ReplaceRange(edit, busy, p, caret, "");
+        return edit->GetWindowText();
+    }
+    refused = {};
+    int separators = 0;
+    for (int i = 0; i < text.GetLength(); ++i)
+        separators += IsSeparator(text[i]);
+    if (typed && IsSeparator(text[p]) && (allowed.Find(text[p]) < 0 || separators >= 2))
+    {
+        ReplaceRange(edit, busy, p, caret, "");
+        refused = {edit, p};
+        tell = true;
+        return edit->GetWindowText();
+    }
+    text = FilterEditText(edit, busy, allowed, languageOffset);
+    CString number = text;
+    number.Trim();
+    const int keep = NumberPrefixLength(number, allowed);
+    tell = keep < number.GetLength();
+    if (keep < number.GetLength() || number != text)
+        ReplaceRange(edit, busy, 0, text.GetLength(), number.Left(keep).GetString());
+    return edit->GetWindowText();
+}
+
 double ReadNumberFromEdit(CEdit* edit, bool* busy, const CString& allowed, int languageOffset)
 {
     CString text = FilterEditText(edit, busy, allowed, languageOffset);

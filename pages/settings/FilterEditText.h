@@ -37,3 +37,19 @@ CString FilterWholeEditText(CEdit* edit, bool* busy, const std::function<bool(ch
 // The filtered text as a number: ',' and '.' both read as the decimal point; an empty or
 // non-numeric text gives 0.0.
 double ReadNumberFromEdit(CEdit* edit, bool* busy, const CString& allowed, int languageOffset);
+
+// Where a decimal separator that a number edit refused stood, until the user has been told.
+struct RefusedSeparator
+{
+    const CEdit* pEdit = nullptr;
+    int iAt = -1;
+};
+
+// Number mode for an edit whose refusals the user is told of (tell is set; the caller says why).
+// A separator the field refuses ends the number where it was typed: the digits typed straight
+// after it, before the user is told, are its fraction and are refused as well, so that "12,5"
+// keeps 12 in a field of whole numbers and never becomes 125. A text that the keystroke rules
+// cannot judge whole (a paste) keeps, after its surrounding blanks, only what comes before its
+// first character that the field does not take.
+CString FilterNumberEntry(CEdit* edit, bool* busy, const CString& allowed, int languageOffset,
+                          RefusedSeparator& refused, bool& tell);
