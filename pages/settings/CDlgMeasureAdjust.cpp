@@ -226,6 +226,8 @@ void CDlgMeasureAdjust::SetEditText(CEdit& edit, bool* busy, const CString& text
     edit.SetWindowText(text);
     if (busy)
         *busy = was;
+    // Its handler passes over the page's own write: the number filter learns the text here.
+    m_mapNumberTexts[&edit] = edit.GetWindowText();
 }
 
 CString CDlgMeasureAdjust::FilterEditText(CEdit* edit, bool* busy, const CString& allowed, EFilterMode mode)
@@ -233,8 +235,8 @@ CString CDlgMeasureAdjust::FilterEditText(CEdit* edit, bool* busy, const CString
     if (mode != EFilterMode::Number)
         return ::FilterEditText(edit, busy, allowed, m_frame.GetLanguageOffset(), mode);
     bool tell = false;
-    const CString text =
-        FilterNumberEntry(edit, busy, allowed, m_frame.GetLanguageOffset(), m_sRefusedSeparator, tell);
+    const CString text = FilterNumberEntry(edit, busy, allowed, m_frame.GetLanguageOffset(),
+                                           m_mapNumberTexts[edit], m_sRefusedSeparator, tell);
     if (tell && m_iRefusalTextId == 0)
     {
         // Told once the keystrokes already typed are in: the fraction of a refused separator is
@@ -253,10 +255,11 @@ LRESULT CDlgMeasureAdjust::OnTellRefusal(WPARAM, LPARAM)
     const int textId = m_iRefusalTextId;
     if (textId == 0)
         return 0;
-    m_frame.Prompt().MessageBox(Text(textId), RawText(57344), MB_OK | MB_ICONINFORMATION);
-    // Whatever is typed now, the user has read why.
+    // What is typed from now on is typed by a user who has read why. Nothing of the page is
+    // touched after the message: its modal loop may have closed the program.
     m_iRefusalTextId = 0;
     m_sRefusedSeparator = {};
+    m_frame.Prompt().MessageBox(Text(textId), RawText(57344), MB_OK | MB_ICONINFORMATION);
     return 0;
 }
 

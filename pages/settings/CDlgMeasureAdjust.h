@@ -17,6 +17,7 @@
 #include "ui/CBrowseCtrl.h"
 #include "ui/CKombiBox.h"
 
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -203,6 +204,8 @@ public:
     // nothing waits to be told.
     RefusedSeparator m_sRefusedSeparator;
     int m_iRefusalTextId = 0;
+    // Each number edit's text after its last change, the page's own writes included.
+    std::map<const CEdit*, CString> m_mapNumberTexts;
 
 protected:
     void RefreshValueEdits() override;

@@ -153,26 +153,8 @@ CString FilterEditText(CEdit* edit, bool* busy, const CString& allowed, int lang
     return edit->GetWindowText();
 }
 
-namespace
-{
-// The length of the text's beginning that is a number of the field: allowed characters, one
-// separator, a sign in front only.
-int NumberPrefixLength(const CString& text, const CString& allowed)
-{
-    bool separator = false;
-    for (int i = 0; i < text.GetLength(); ++i)
-    {
-        const char c = text[i];
-        if (allowed.Find(c) < 0 || (IsSign(c) && i > 0) || (IsSeparator(c) && separator))
-            return i;
-        separator = separator || IsSeparator(c);
-    }
-    return text.GetLength();
-}
-} // namespace
-
 CString FilterNumberEntry(CEdit* edit, bool* busy, const CString& allowed, int languageOffset,
-                          RefusedSeparator& refused, bool& tell)
+                          CString& before, RefusedSeparator& refused, bool& tell)
 {
     tell = false;
     if (!edit)
@@ -180,34 +162,66 @@ CString FilterNumberEntry(CEdit* edit, bool* busy, const CString& allowed, int l
     // The change this filter makes itself.
     if (busy && *busy)
         return edit->GetWindowText();
-    CString text = edit->GetWindowText();
+    const CString text = edit->GetWindowText();
     int p = 0;
     int caret = 0;
-    const bool typed = TypedCharacter(edit, text, p, caret) && caret == p + 1;
-    if (typed && refused.pEdit == edit && refused.iAt == p && text[p] >= '0' && text[p] <= '9')
+    if (!TypedCharacter(edit, text, p, caret))
     {
-        ReplaceRange(edit, busy, p, caret, "");
-        return edit->GetWindowText();
+        // Set by the program (the caret at the start), or a selection: taken as it is.
+        refused = {};
+        before = text;
+        return text;
     }
+    // Where the characters of this change begin: a keystroke puts in one, a paste several.
+    int from = 0;
+    while (from < p && from < before.GetLength() && before[from] == text[from])
+        ++from;
+    if (from == p)
+    {
+        const bool digit = text[p] >= '0' && text[p] <= '9';
+        if (caret == p + 1 && digit && refused.pEdit == edit && refused.iAt == p)
+            ReplaceRange(edit, busy, p, caret, "");
+        else
+        {
+            refused = {};
+            int separators = 0;
+            for (int i = 0; i < text.GetLength(); ++i)
+                separators += IsSeparator(text[i]);
+            if (caret == p + 1 && IsSeparator(text[p]) && (allowed.Find(text[p]) < 0 || separators >= 2))
+            {
+                ReplaceRange(edit, busy, p, caret, "");
+                refused = {edit, p};
+                tell = true;
+            }
+            else
+                FilterEditText(edit, busy, allowed, languageOffset);
+        }
+        before = edit->GetWindowText();
+        return before;
+    }
+    // A paste: its blanks around it go, and it ends before its first character that would not
+    // continue the number.
     refused = {};
+    CString inserted = text.Mid(from, caret - from);
+    inserted.Trim();
     int separators = 0;
-    for (int i = 0; i < text.GetLength(); ++i)
+    for (int i = 0; i < from; ++i)
         separators += IsSeparator(text[i]);
-    if (typed && IsSeparator(text[p]) && (allowed.Find(text[p]) < 0 || separators >= 2))
+    int keep = 0;
+    for (; keep < inserted.GetLength(); ++keep)
     {
-        ReplaceRange(edit, busy, p, caret, "");
-        refused = {edit, p};
-        tell = true;
-        return edit->GetWindowText();
+        const char c = inserted[keep];
+        if (allowed.Find(c) < 0 || (IsSign(c) && from + keep > 0) || (IsSeparator(c) && separators > 0))
+            break;
+        separators += IsSeparator(c);
     }
-    text = FilterEditText(edit, busy, allowed, languageOffset);
-    CString number = text;
-    number.Trim();
-    const int keep = NumberPrefixLength(number, allowed);
-    tell = keep < number.GetLength();
-    if (keep < number.GetLength() || number != text)
-        ReplaceRange(edit, busy, 0, text.GetLength(), number.Left(keep).GetString());
-    return edit->GetWindowText();
+    tell = keep < inserted.GetLength();
+    if (tell || inserted.GetLength() != caret - from)
+    {
+        ReplaceRange(edit, busy, from, caret, inserted.Left(keep).GetString());
+    }
+    before = edit->GetWindowText();
+    return before;
 }
 
 double ReadNumberFromEdit(CEdit* edit, bool* busy, const CString& allowed, int languageOffset)

@@ -46,10 +46,11 @@ struct RefusedSeparator
 };
 
 // Number mode for an edit whose refusals the user is told of (tell is set; the caller says why).
-// A separator the field refuses ends the number where it was typed: the digits typed straight
-// after it, before the user is told, are its fraction and are refused as well, so that "12,5"
-// keeps 12 in a field of whole numbers and never becomes 125. A text that the keystroke rules
-// cannot judge whole (a paste) keeps, after its surrounding blanks, only what comes before its
-// first character that the field does not take.
+// before is the edit's text after its last change, kept by the caller (and by it also for the texts
+// it writes itself): what this change put in is judged, not what the program put there. A separator
+// the field refuses ends the number where it was typed: the digits typed straight after it, before
+// the user is told, are its fraction and are refused as well, so that "12,5" keeps 12 in a field of
+// whole numbers and never becomes 125. A paste loses the blanks around it and ends before its first
+// character that would not continue the number.
 CString FilterNumberEntry(CEdit* edit, bool* busy, const CString& allowed, int languageOffset,
-                          RefusedSeparator& refused, bool& tell);
+                          CString& before, RefusedSeparator& refused, bool& tell);

@@ -194,6 +194,20 @@ TEST_F(MeasureAdjustPageTest, ARefusedSeparatorEndsTheNumberAndTheUserIsTold)
     Type(1146, "0");
     EXPECT_EQ(m_page->m_edStopDuration.GetWindowText(), CString("120"));
     EXPECT_DOUBLE_EQ(Record().dStopDuration, 120.0);
+
+    // A fraction the page shows itself (150 s in minutes) is no entry of the user's: it stays.
+    m_page->SetMeasureRate(15); // 50/min
+    Record().dStopDuration = 150.0;
+    m_page->ShowStopDuration();
+    ASSERT_EQ(m_page->m_edStopDuration.GetWindowText(), CString("2,5"));
+    m_host.m_prompt.Clear();
+    m_page->m_edStopDuration.SetFocus();
+    PressKey(Qt::Key_End);
+    PressKey(Qt::Key_0);
+    Flush();
+    EXPECT_EQ(m_page->m_edStopDuration.GetWindowText(), CString("2,50"));
+    EXPECT_DOUBLE_EQ(Record().dStopDuration, 150.0);
+    EXPECT_EQ(m_host.m_prompt.CountMessages(), 0);
 }
 
 TEST_F(MeasureAdjustPageTest, StartDelayCheckProposesAndStoresOrKeepsTheUserThere)
