@@ -217,9 +217,7 @@ CString FilterNumberEntry(CEdit* edit, bool* busy, const CString& allowed, int l
     }
     tell = keep < inserted.GetLength();
     if (tell || inserted.GetLength() != caret - from)
-    {
         ReplaceRange(edit, busy, from, caret, inserted.Left(keep).GetString());
-    }
     before = edit->GetWindowText();
     return before;
 }
