@@ -86,6 +86,7 @@ void CCsvRowComposer::AddCell(bool fromX, int curve, int source)
     Cell cell;
     cell.bFromX = fromX;
     cell.iCurve = curve;
+    cell.iSource = source;
     cell.iDecimals = static_cast<int>(std::min<DWORD>(m_settings.sRows[row].iDecimals, MAX_DECIMALS));
     cell.pszFormat = kFormats[cell.iDecimals];
     cell.strZero = CString::Formatted(cell.pszFormat, 0.0).str();
@@ -157,6 +158,34 @@ size_t CCsvRowComposer::EstimatedRowLength() const
     for (const Cell& cell : m_cells)
         length += 9 + static_cast<size_t>(cell.iDecimals) + cell.strUnitSep.size();
     return length;
+}
+
+bool CCsvRowComposer::ColumnMaximum(const ICurveSource& curves, int first, int count, int source,
+                                    double& max) const
+{
+    bool found = false;
+    for (const Cell& cell : m_cells)
+    {
+        if (cell.iSource != source)
+            continue;
+        for (int i = first; i < first + count; ++i)
+        {
+            const double value = cell.bFromX ? curves.GetX(cell.iCurve, i) : curves.GetY(cell.iCurve, i);
+            if (!found || value > max)
+                max = value;
+            found = true;
+        }
+        if (found)
+        {
+            // Rounding keeps the order: the largest value written is the largest value rounded.
+            char buffer[400];
+            const std::to_chars_result r =
+                std::to_chars(buffer, buffer + sizeof buffer, max, std::chars_format::fixed, cell.iDecimals);
+            if (r.ec == std::errc())
+                std::from_chars(buffer, r.ptr, max);
+        }
+    }
+    return found;
 }
 
 CString BuildIoNioResultRow(const CDocumentationStorage& docu, const StorageFormatRecord& format,

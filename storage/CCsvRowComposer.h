@@ -25,6 +25,10 @@ public:
     void AppendRows(CString& out, const ICurveSource& curves, int first, int count, int& rowCounter) const;
     // A row's length for the usual values, to size the block once.
     size_t EstimatedRowLength() const;
+    // The largest value that rows first .. first + count - 1 write for an axis source (2 torque,
+    // 3 angle, 4 speed, 5 power), as the file has it, rounded to the cell's decimals; false when no
+    // cell holds the source or there is no row.
+    bool ColumnMaximum(const ICurveSource& curves, int first, int count, int source, double& max) const;
 
     int CounterWidth() const { return m_iCounterWidth; }
 
@@ -33,6 +37,7 @@ private:
     {
         bool bFromX = false; // the x of the row curve, else the y of m_iCurve
         int iCurve = 0;
+        int iSource = 0; // the axis source whose values the cell holds
         int iDecimals = 0;
         const char* pszFormat = "";
         std::string strZero;    // the format applied to 0.0, with the row's decimal separator

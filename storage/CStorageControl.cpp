@@ -740,6 +740,22 @@ void CStorageControl::EndRowWrite()
         FinishMeasurementEnd();
 }
 
+bool CStorageControl::StoredRowsMaximum(int axisSource, double& max) const
+{
+    if (!m_format.m_bFirstSampleTaken || !m_storageHost.IsStorageAvailable())
+        return false;
+    const MeasureAdjustStruct& settings = *m_storageHost.StorageMeasureSettings().m_psMeasureAdjust;
+    bool found = false;
+    m_storageHost.WithStorageCurves(
+        [&](const ICurveSource& curves)
+        {
+            const int rows = CountStorageRows(m_format, curves, m_bDropLastRow);
+            const CCsvRowComposer composer(m_format, settings, false, rows);
+            found = composer.ColumnMaximum(curves, 0, rows, axisSource, max);
+        });
+    return found;
+}
+
 bool CStorageControl::WriteIoNioResults(CStorageFile& file)
 {
     return file.Write(BuildIoNioResultRow(m_storageHost.StorageDocumentation(), m_format));

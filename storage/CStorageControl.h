@@ -95,6 +95,9 @@ public:
     void WriteCsvRowsMeasurandX() { WriteCsvRows(); }
     void WriteCsvRowsTimeX() { WriteCsvRows(); }
     bool WriteIoNioResults(CStorageFile& file);
+    // The largest value of an axis source (2 torque, 3 angle, 4 speed, 5 power) in the rows the
+    // end writes of the measurement, as written; false when none of them holds the source.
+    bool StoredRowsMaximum(int axisSource, double& max) const;
 
     // ---- pacing thread events ----
     LRESULT OnConvertFileEvent(WPARAM event, LPARAM data);

@@ -81,6 +81,9 @@ public:
     virtual void SetReadyAfterMeasurement() = 0;
     // The page's end handling of a measurement.
     virtual void OnMeasureStopped() = 0;
+    // Judges a stopped measurement against its IO/NIO limits, once: its rows are all in and
+    // its IO/NIO row is yet to be written.
+    virtual void JudgeMeasurement() = 0;
     // The disconnected state, after the port went during the measurement.
     virtual void ResetToDisconnected() = 0;
 };

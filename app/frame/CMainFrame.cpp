@@ -435,6 +435,12 @@ MeasuredValueSnapshot CMainFrame::GetMeasuredValueSnapshot() const
         s.adMin[i] = m_dMin[i];
         s.adMax[i] = m_dMax[i];
         s.adStopMax[i] = m_dMaxAux[i];
+        // A measurand the rows hold is judged by the rows, as they are written: the records that
+        // came after Stop included, those past a point limit left out. Its axis source is
+        // measurand + 2.
+        double stored = 0.0;
+        if (StoredRowsMaximum(i + 2, stored))
+            s.adMax[i] = s.adStopMax[i] = stored;
     }
     s.bHasValues = m_pValueViews && m_pValueViews->GetPointCount() > 0;
     return s;

@@ -699,6 +699,9 @@ void CMainFrame::FinishMeasurementDisplay()
     m_bStopSampleHeld = 0;
     if (m_pValueViews)
         m_pValueViews->FinishDiagram();
+    // The last point is in: the verdict and the IO/NIO row that follows cover every row.
+    if (auto* page = dynamic_cast<IMeasurementStoragePage*>(m_sPointer.pDlgMeasureDiagram))
+        page->JudgeMeasurement();
     SetReadyAfterMeasurement();
     ShowConnectionLostAfterEnd();
     m_bStreamRunning = 0;

@@ -3,6 +3,7 @@
 
 #include "CDlgMeasureAdjust.h"
 
+#include "pages/settings/records/LeadingNumber.h"
 #include "platform/CStringTable.h"
 
 #include <algorithm>
@@ -146,7 +147,8 @@ const CMessageMap* CDlgMeasureAdjust::GetMessageMap() const
                                   M::Command(1316, CBN_SELCHANGE, &P::OnCbnSelchangeLimitMeasurand2),
                                   M::Command(1323, BN_CLICKED, &P::OnBnClickedLimitCheck1),
                                   M::Command(1324, BN_CLICKED, &P::OnBnClickedLimitCheck2),
-                                  M::Command(1367, BN_CLICKED, &P::OnBnClickedButtonParameterSets)}};
+                                  M::Command(1367, BN_CLICKED, &P::OnBnClickedButtonParameterSets),
+                                  M::Message(WM_ADJUST_PAGE_TELL_REFUSAL, &P::OnTellRefusal)}};
     return &map;
 }
 
@@ -224,16 +226,48 @@ void CDlgMeasureAdjust::SetEditText(CEdit& edit, bool* busy, const CString& text
     edit.SetWindowText(text);
     if (busy)
         *busy = was;
+    // Its handler passes over the page's own write: the number filter learns the text here.
+    m_mapNumberTexts[&edit] = edit.GetWindowText();
 }
 
 CString CDlgMeasureAdjust::FilterEditText(CEdit* edit, bool* busy, const CString& allowed, EFilterMode mode)
 {
-    return ::FilterEditText(edit, busy, allowed, m_frame.GetLanguageOffset(), mode);
+    if (mode != EFilterMode::Number)
+        return ::FilterEditText(edit, busy, allowed, m_frame.GetLanguageOffset(), mode);
+    bool tell = false;
+    const CString text = FilterNumberEntry(edit, busy, allowed, m_frame.GetLanguageOffset(),
+                                           m_mapNumberTexts[edit], m_sRefusedSeparator, tell);
+    if (tell && m_iRefusalTextId == 0)
+    {
+        // Told once the keystrokes already typed are in: the fraction of a refused separator is
+        // refused with it.
+        m_iRefusalTextId = allowed.Find(',') < 0 ? TEXT_WHOLE_NUMBERS_ONLY : TEXT_NUMBER_ONLY;
+        if (IsCreated())
+            PostMessage(WM_ADJUST_PAGE_TELL_REFUSAL);
+        else
+            OnTellRefusal(0, 0);
+    }
+    return text;
+}
+
+LRESULT CDlgMeasureAdjust::OnTellRefusal(WPARAM, LPARAM)
+{
+    const int textId = m_iRefusalTextId;
+    if (textId == 0)
+        return 0;
+    // What is typed from now on is typed by a user who has read why. Nothing of the page is
+    // touched after the message: its modal loop may have closed the program.
+    m_iRefusalTextId = 0;
+    m_sRefusedSeparator = {};
+    m_frame.Prompt().MessageBox(Text(textId), RawText(57344), MB_OK | MB_ICONINFORMATION);
+    return 0;
 }
 
 double CDlgMeasureAdjust::ReadNumberFromEdit(CEdit* edit, bool* busy, const CString& allowed)
 {
-    return ::ReadNumberFromEdit(edit, busy, allowed, m_frame.GetLanguageOffset());
+    CString text = FilterEditText(edit, busy, allowed);
+    text.Replace(',', '.');
+    return LeadingDouble(text);
 }
 
 // ---- UpdateControls and its fillers ----

@@ -17,6 +17,7 @@
 #include "ui/CBrowseCtrl.h"
 #include "ui/CKombiBox.h"
 
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -24,9 +25,14 @@
 constexpr UINT_PTR TIMER_START_DELAY_REFOCUS = 1;
 constexpr UINT_PTR TIMER_INIT_REAPPLY_VIEW_CHECKBOX = 2;
 constexpr UINT_PTR TIMER_END_WAIT_CURSOR = 3;
+// Tells the user why a number edit refused part of an entry, after the keystrokes meanwhile.
+constexpr UINT WM_ADJUST_PAGE_TELL_REFUSAL = WM_USER + 143;
 
 // The singular of "Measure points", for a count of exactly one.
 constexpr int TEXT_MEASURE_POINT = 5590;
+// Why a number edit did not take all of an entry: a field of whole numbers, a field of numbers.
+constexpr int TEXT_WHOLE_NUMBERS_ONLY = 5533;
+constexpr int TEXT_NUMBER_ONLY = 5534;
 
 class CDlgMeasureAdjust : public CDialog,
                           public CMeasureAdjustSettings,
@@ -199,6 +205,12 @@ public:
     CString m_strShownStopProg;
     // The page is putting texts back into the limit edits; their handlers wait.
     bool m_bWritingLimits = false;
+    // A separator a number edit refused, until the user is told; the text id that tells why, 0 when
+    // nothing waits to be told.
+    RefusedSeparator m_sRefusedSeparator;
+    int m_iRefusalTextId = 0;
+    // Each number edit's text after its last change, the page's own writes included.
+    std::map<const CEdit*, CString> m_mapNumberTexts;
 
 protected:
     void RefreshValueEdits() override;
@@ -230,6 +242,7 @@ private:
     void OnLimitEdit(int index);
     void OnLimitMeasurand(int condition);
     int RowMeasurandCode(int row) const;
+    LRESULT OnTellRefusal(WPARAM, LPARAM);
 
     IMeasureAdjustHost& m_frame;
 };

@@ -623,8 +623,8 @@ void CDlgMeasureDiagram::OnBnClickedButtonMeasureStop()
         if (m_host.MdIsStreaming() && IsCreated())
             SetTimer(TIMER_STOP_FOLLOW_UP, static_cast<UINT>(2 * m_host.MdRetryIntervalMs()));
     }
-    // The judgement of the measurement waits for what is already queued: the sample that fired
-    // a level stop is part of it.
+    // The judgement waits for the end: the records the sensor sends until the stop reaches it are
+    // rows of the measurement too.
     m_bJudgePending = m_bJudgePending || m_bMeasurementStarted;
     m_bMeasurementStarted = 0;
     const BYTE stopProgram = run.bTrggrDisarmedEarly == 0 ? 1 : 0;
@@ -636,9 +636,6 @@ void CDlgMeasureDiagram::OnBnClickedButtonMeasureStop()
 
 LRESULT CDlgMeasureDiagram::OnStopStep(WPARAM, LPARAM stopProgram)
 {
-    // The values of a polled end still on their way are judged with the rest at the end.
-    if (!m_host.MdIsPolledEndPending())
-        JudgeMeasurement();
     CMeasureAdjustSettings* settings = m_host.MdSettings();
     if (stopProgram && settings && !settings->m_strMeasureStopAddProg.IsEmpty())
         m_host.MdRunProgram(settings->m_strMeasureStopAddProg);
@@ -824,9 +821,6 @@ void CDlgMeasureDiagram::RunMeasurementEnd()
     }
     KillTimer(TIMER_MEASURE_END_TIMEOUT);
     KillTimer(TIMER_STOP_FOLLOW_UP);
-    // The IO/NIO row is written below: a judgement still waiting in the queue comes first, what
-    // was received is all in.
-    JudgeMeasurement();
     m_bAwaitingEnd = 0;
     m_bEndPending = 1;
     m_bMeasureStoppedRan = 0;

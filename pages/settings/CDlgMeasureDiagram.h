@@ -80,6 +80,7 @@ public:
     // ---- IMeasurementStoragePage ----
     void SetReadyAfterMeasurement() override;
     void OnMeasureStopped() override;
+    void JudgeMeasurement() override;
 
     // ---- operations ----
     void ReadSettingsFromRegistry();
@@ -156,8 +157,6 @@ private:
     LRESULT OnDiagramStored(WPARAM, LPARAM);
     void OnEndTimer();
     void RunMeasurementEnd();
-    // Judges the stopped measurement against its IO/NIO limits, once.
-    void JudgeMeasurement();
     bool IsPointLimitSource() const;
 
     IMeasureDiagramHost& m_host;

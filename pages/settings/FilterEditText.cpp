@@ -153,6 +153,75 @@ CString FilterEditText(CEdit* edit, bool* busy, const CString& allowed, int lang
     return edit->GetWindowText();
 }
 
+CString FilterNumberEntry(CEdit* edit, bool* busy, const CString& allowed, int languageOffset,
+                          CString& before, RefusedSeparator& refused, bool& tell)
+{
+    tell = false;
+    if (!edit)
+        return {};
+    // The change this filter makes itself.
+    if (busy && *busy)
+        return edit->GetWindowText();
+    const CString text = edit->GetWindowText();
+    int p = 0;
+    int caret = 0;
+    if (!TypedCharacter(edit, text, p, caret))
+    {
+        // Set by the program (the caret at the start), or a selection: taken as it is.
+        refused = {};
+        before = text;
+        return text;
+    }
+    // Where the characters of this change begin: a keystroke puts in one, a paste several.
+    int from = 0;
+    while (from < p && from < before.GetLength() && before[from] == text[from])
+        ++from;
+    if (from == p)
+    {
+        const bool digit = text[p] >= '0' && text[p] <= '9';
+        if (caret == p + 1 && digit && refused.pEdit == edit && refused.iAt == p)
+            ReplaceRange(edit, busy, p, caret, "");
+        else
+        {
+            refused = {};
+            int separators = 0;
+            for (int i = 0; i < text.GetLength(); ++i)
+                separators += IsSeparator(text[i]);
+            if (caret == p + 1 && IsSeparator(text[p]) && (allowed.Find(text[p]) < 0 || separators >= 2))
+            {
+                ReplaceRange(edit, busy, p, caret, "");
+                refused = {edit, p};
+                tell = true;
+            }
+            else
+                FilterEditText(edit, busy, allowed, languageOffset);
+        }
+        before = edit->GetWindowText();
+        return before;
+    }
+    // A paste: its blanks around it go, and it ends before its first character that would not
+    // continue the number.
+    refused = {};
+    CString inserted = text.Mid(from, caret - from);
+    inserted.Trim();
+    int separators = 0;
+    for (int i = 0; i < from; ++i)
+        separators += IsSeparator(text[i]);
+    int keep = 0;
+    for (; keep < inserted.GetLength(); ++keep)
+    {
+        const char c = inserted[keep];
+        if (allowed.Find(c) < 0 || (IsSign(c) && from + keep > 0) || (IsSeparator(c) && separators > 0))
+            break;
+        separators += IsSeparator(c);
+    }
+    tell = keep < inserted.GetLength();
+    if (tell || inserted.GetLength() != caret - from)
+        ReplaceRange(edit, busy, from, caret, inserted.Left(keep).GetString());
+    before = edit->GetWindowText();
+    return before;
+}
+
 double ReadNumberFromEdit(CEdit* edit, bool* busy, const CString& allowed, int languageOffset)
 {
     CString text = FilterEditText(edit, busy, allowed, languageOffset);

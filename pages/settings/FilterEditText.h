@@ -37,3 +37,20 @@ CString FilterWholeEditText(CEdit* edit, bool* busy, const std::function<bool(ch
 // The filtered text as a number: ',' and '.' both read as the decimal point; an empty or
 // non-numeric text gives 0.0.
 double ReadNumberFromEdit(CEdit* edit, bool* busy, const CString& allowed, int languageOffset);
+
+// Where a decimal separator that a number edit refused stood, until the user has been told.
+struct RefusedSeparator
+{
+    const CEdit* pEdit = nullptr;
+    int iAt = -1;
+};
+
+// Number mode for an edit whose refusals the user is told of (tell is set; the caller says why).
+// before is the edit's text after its last change, kept by the caller (and by it also for the texts
+// it writes itself): what this change put in is judged, not what the program put there. A separator
+// the field refuses ends the number where it was typed: the digits typed straight after it, before
+// the user is told, are its fraction and are refused as well, so that "12,5" keeps 12 in a field of
+// whole numbers and never becomes 125. A paste loses the blanks around it and ends before its first
+// character that would not continue the number.
+CString FilterNumberEntry(CEdit* edit, bool* busy, const CString& allowed, int languageOffset,
+                          CString& before, RefusedSeparator& refused, bool& tell);

@@ -614,3 +614,146 @@ TEST_P(PolledRoad, EveryAnswerIsARowAfterLongTurnsOfTheWindow)
 
 INSTANTIATE_TEST_SUITE_P(Cases, PolledRoad, ::testing::ValuesIn(kPollCases),
                          [](const ::testing::TestParamInfo<PollCase>& info) { return info.param.name; });
+
+namespace
+{
+// The fields of a line of the IO/NIO file.
+std::vector<std::string> Fields(const std::string& line)
+{
+    std::vector<std::string> fields;
+    std::stringstream in(line);
+    for (std::string field; std::getline(in, field, ';');)
+        fields.push_back(field);
+    return fields;
+}
+
+enum class Lamp
+{
+    Other,
+    Green,
+    Red
+};
+
+Lamp LampColour(CMainFrame& frame)
+{
+    auto* light = dynamic_cast<CAFormLight*>(frame.m_sPointer.pLight);
+    if (!light || !light->m_pLamp)
+        return Lamp::Other;
+    const QImage shot = light->m_pLamp->Host()->grab().toImage();
+    const QRgb c = shot.pixel(shot.width() / 2, shot.height() / 2);
+    return qGreen(c) > qRed(c) + 50 ? Lamp::Green : qRed(c) > qGreen(c) + 50 ? Lamp::Red : Lamp::Other;
+}
+} // namespace
+
+// At 200/s with an upper torque limit of 2.5 N·m the user presses Stop while the torque rises to a
+// new peak near the limit. The records the sensor sends until the stop reaches it are rows of
+// the measured-value file: the IO/NIO row tests the largest torque of those rows, and its verdict
+// and the lamp are that of the rows.
+TEST(MeasurePageRoads, TheVerdictOfAStopByHandCoversEveryStoredRow)
+{
+    CUserMachine machine({"--baud", "115200", "--calib", "2", "--mode", "angle"});
+    ASSERT_FALSE(machine.tty.empty());
+    const std::string folder = machine.dir.File("measurements");
+    constexpr double kLimit = 2.5;
+    int pointsAtStop = -1, pointsAtEnd = -1;
+    double valueAtStop = 0.0;
+    BYTE result = 9;
+    Lamp lamp = Lamp::Other;
+    const int code = machine.Start(
+        [&](CMainFrame& frame)
+        {
+            ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, 30000));
+            SetUpStopByHand(frame, {"", 6, "115200", false, Kind::Angle, true}, folder);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            frame.ShowPage(IDD_DLG_MEASURE_ADJUST);
+            Wait(100);
+            auto* adjust = dynamic_cast<CDlgMeasureAdjust*>(frame.MeasureAdjustPage());
+            ASSERT_NE(adjust, nullptr);
+            if (adjust->m_chkLimit[0].GetCheck() != BST_CHECKED)
+                Click(adjust->m_chkLimit[0]);
+            ASSERT_TRUE(Pick(adjust->m_cbLimitMeasurand[0], 0)); // torque
+            Type(adjust->m_edLimit[1], "2.5");
+            ASSERT_EQ(adjust->m_strIOUpperLimitOfMeasurand1, "2.5");
+            CDlgDocumentation* docu = DocumentationPage(frame);
+            ASSERT_NE(docu, nullptr);
+            docu->m_psDocumentation->sAutoStorageIONIO.bShowHint = 0;
+            docu->m_brwIONIODir.SetPathName(CString(folder.c_str()));
+            ASSERT_TRUE(Pick(docu->m_cmbIONIOStorage, 1)); // all into one file
+
+            frame.ShowPage(IDD_DLG_MEASURE_DIAGRAM);
+            Wait(300);
+            CDlgMeasureDiagram* page = MeasurePage(frame);
+            ASSERT_NE(page, nullptr);
+            // Started while the torque is low, the running maximum passes the limit's neighbourhood.
+            ASSERT_TRUE(PumpUntil(
+                [&]
+                {
+                    Click(page->m_btnSingle);
+                    Wait(150);
+                    return frame.m_dValue[0] < 1.0;
+                },
+                15000))
+                << "the torque stayed high";
+            Click(page->m_btnStart);
+            ASSERT_TRUE(PumpUntil([&] { return Measuring(frame); }, 3000));
+            CAFormDiagram* diagram = frame.DiagramView();
+            ASSERT_NE(diagram, nullptr);
+            // A new peak near the limit, or past it when the window took several records at once.
+            const bool rising = PumpUntil(
+                [&]
+                {
+                    const double v = frame.m_dValue[0];
+                    return v >= frame.m_dMax[0] && v >= kLimit - 0.1;
+                },
+                15000);
+            ASSERT_TRUE(rising) << "the torque never rose to a peak above " << kLimit - 0.1;
+            valueAtStop = frame.m_dValue[0];
+            pointsAtStop = diagram->GetPointCount();
+            Click(page->m_btnStop);
+            ASSERT_TRUE(PumpUntil([&] { return !Measuring(frame) && frame.m_bStorageDone; }, 5000));
+            Wait(500);
+            pointsAtEnd = diagram->GetPointCount();
+            result = page->m_bResultIONIO1;
+            lamp = LampColour(frame);
+        });
+    EXPECT_EQ(code, 0);
+
+    std::string values, results;
+    for (const std::string& f : FilesIn(folder, ".csv"))
+    {
+        const auto l = Lines(f);
+        (std::find_if(l.begin(), l.end(), [](const std::string& x) { return x.rfind("#;", 0) == 0; }) !=
+                 l.end()
+             ? values
+             : results) = f;
+    }
+    ASSERT_FALSE(values.empty());
+    ASSERT_FALSE(results.empty());
+    const std::vector<std::string> lines = Lines(values);
+    const long long count = ValueRows(lines);
+    const size_t first = static_cast<size_t>(
+        std::find_if(lines.begin(), lines.end(), [](const std::string& x) { return x.rfind("#;", 0) == 0; }) -
+        lines.begin() + 1);
+    std::vector<CValueRow> rows;
+    ASSERT_TRUE(TorqueAngleRows(lines, first, first + static_cast<size_t>(count), rows));
+    ASSERT_FALSE(rows.empty());
+    double rowMax = rows[0].torque;
+    for (const CValueRow& row : rows)
+        rowMax = std::max(rowMax, row.torque);
+    const std::vector<std::string> resultLines = Lines(results);
+    ASSERT_FALSE(resultLines.empty());
+    const std::vector<std::string> fields = Fields(resultLines.back());
+    ASSERT_GE(fields.size(), 5u) << resultLines.back();
+    const double tested = std::strtod(fields[2].c_str(), nullptr);
+    printf("Stop at %.4f N·m with %d points; %lld rows (%d points at the end), their largest torque %.4f "
+           "N·m; the IO/NIO row: %s\n",
+           valueAtStop, pointsAtStop, count, pointsAtEnd, rowMax, resultLines.back().c_str());
+    const bool withinLimit = rowMax <= kLimit;
+    EXPECT_NEAR(tested, rowMax, 5e-5) << "the IO/NIO row tested another maximum than the rows hold";
+    EXPECT_EQ(fields[4], withinLimit ? "IO" : "NIO");
+    EXPECT_EQ(result, withinLimit ? 1 : 0);
+    EXPECT_EQ(lamp, withinLimit ? Lamp::Green : Lamp::Red);
+    for (const auto& r : machine.prompt.Records())
+        ADD_FAILURE() << "unexpected message: " << r.text.GetString();
+}

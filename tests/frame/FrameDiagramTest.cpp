@@ -45,6 +45,7 @@ public:
     void SetReadyAfterMeasurement() override {}
     void OnMeasureStopped() override { ++ends; }
     void ResetToDisconnected() override {}
+    void JudgeMeasurement() override {}
     int stops = 0;
     int focus = 0;
     int ends = 0;

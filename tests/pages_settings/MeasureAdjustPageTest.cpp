@@ -5,6 +5,7 @@
 #include "TempDir.h"
 
 #include "pages/settings/CDlgMeasureAdjust.h"
+#include "platform/CClipboard.h"
 #include "platform/CStringTable.h"
 #include "platform/CWinApp.h"
 #include "ui/IBrowseChangeRoute.h"
@@ -108,6 +109,105 @@ TEST_F(MeasureAdjustPageTest, StartDelayIsCorrectedWhileTyping)
         EXPECT_EQ(m_page->m_edStartDelay.GetWindowText(), CString(r.text)) << r.typed;
         EXPECT_EQ(Record().tStartTimeOrDelay, r.stored) << r.typed;
     }
+}
+
+// A German user enters a decimal number, typed key by key or pasted. A field of whole numbers takes
+// the whole part before the separator and refuses the rest, a field of numbers refuses from a second
+// separator on: the record holds what the field shows, and the user is told why, once.
+TEST_F(MeasureAdjustPageTest, ARefusedSeparatorEndsTheNumberAndTheUserIsTold)
+{
+    SetLanguage(LANG_GERMAN);
+    m_page->SetMeasureRate(6);     // 200/sec
+    m_page->SetTriggerField(0, 1); // start on torque: the level and the delay are shown
+    m_page->SetTriggerField(1, 5); // stop after a duration
+    const auto duration = [this] { return Record().dStopDuration; };
+    const auto count = [this] { return Record().dStopCount; };
+    const auto reduction = [this] { return double(Record().iRateReduction); };
+    const auto delay = [this] { return double(Record().tStartTimeOrDelay); };
+    const auto level = [this] { return Record().dStartLevel; };
+    const struct
+    {
+        const char* what;
+        int stopSource;
+        CEdit* edit;
+        bool paste;
+        const char* entry;
+        const char* shown;
+        std::function<double()> stored;
+        double value;
+        int told; // the text id, 0 for none
+    } cases[] = {
+        {"duration typed", 5, &m_page->m_edStopDuration, false, "12,5", "12", duration, 12.0, 5533},
+        {"duration pasted", 5, &m_page->m_edStopDuration, true, "12,5", "12", duration, 12.0, 5533},
+        {"duration typed with a point", 5, &m_page->m_edStopDuration, false, "12.5", "12", duration, 12.0,
+         5533},
+        {"duration pasted with a letter", 5, &m_page->m_edStopDuration, true, "3x9", "3", duration, 3.0,
+         5533},
+        {"duration pasted between blanks", 5, &m_page->m_edStopDuration, true, " 42 ", "42", duration, 42.0,
+         0},
+        {"count typed", 6, &m_page->m_edStopCount, false, "12,5", "12", count, 12.0, 5533},
+        {"count pasted", 6, &m_page->m_edStopCount, true, "12,5", "12", count, 12.0, 5533},
+        {"reduction typed", 5, &m_page->m_edRateReduction, false, "4,5", "4", reduction, 4.0, 5533},
+        {"reduction pasted", 5, &m_page->m_edRateReduction, true, "4,5", "4", reduction, 4.0, 5533},
+        // Whole tens, which the delay's own check on leaving the edit passes.
+        {"delay typed", 5, &m_page->m_edStartDelay, false, "30,5", "30", delay, 30.0, 5533},
+        {"delay pasted", 5, &m_page->m_edStartDelay, true, "40,5", "40", delay, 40.0, 5533},
+        {"level typed", 5, &m_page->m_edStartLevel, false, "12,5", "12,5", level, 12.5, 0},
+        {"level typed with a second separator", 5, &m_page->m_edStartLevel, false, "1,2,5", "1,2", level, 1.2,
+         5534},
+        {"level pasted with a second separator", 5, &m_page->m_edStartLevel, true, "1,2,5", "1,2", level, 1.2,
+         5534},
+        {"level pasted with a sign inside", 5, &m_page->m_edStartLevel, true, "-12-5", "-12", level, -12.0,
+         5534},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        m_page->SetTriggerField(1, c.stopSource);
+        m_host.m_prompt.Clear();
+        if (c.paste)
+        {
+            ASSERT_TRUE(SetClipboardText(c.entry));
+            c.edit->SetFocus();
+            c.edit->SetSel(0, -1);
+            PressKey(Qt::Key_V, Qt::ControlModifier);
+        }
+        else
+            TypeOver(*c.edit, c.entry);
+        Flush();
+        EXPECT_EQ(c.edit->GetWindowText(), CString(c.shown));
+        EXPECT_DOUBLE_EQ(c.stored(), c.value);
+        if (c.told == 0)
+        {
+            EXPECT_EQ(m_host.m_prompt.CountMessages(), 0);
+            continue;
+        }
+        EXPECT_EQ(m_host.m_prompt.CountMessages(), 1);
+        if (!m_host.m_prompt.Records().empty())
+            EXPECT_EQ(m_host.m_prompt.Records()[0].text, LangText(c.told, LANG_GERMAN));
+    }
+    // Once told, typing goes on as usual, and the label of the duration counts what Start takes.
+    m_page->SetTriggerField(1, 5);
+    TypeOver(m_page->m_edStopDuration, "12,5");
+    Flush();
+    EXPECT_EQ(TextOf(1147), CString("sek (2400 Messpunkte)"));
+    Type(1146, "0");
+    EXPECT_EQ(m_page->m_edStopDuration.GetWindowText(), CString("120"));
+    EXPECT_DOUBLE_EQ(Record().dStopDuration, 120.0);
+
+    // A fraction the page shows itself (150 s in minutes) is no entry of the user's: it stays.
+    m_page->SetMeasureRate(15); // 50/min
+    Record().dStopDuration = 150.0;
+    m_page->ShowStopDuration();
+    ASSERT_EQ(m_page->m_edStopDuration.GetWindowText(), CString("2,5"));
+    m_host.m_prompt.Clear();
+    m_page->m_edStopDuration.SetFocus();
+    PressKey(Qt::Key_End);
+    PressKey(Qt::Key_0);
+    Flush();
+    EXPECT_EQ(m_page->m_edStopDuration.GetWindowText(), CString("2,50"));
+    EXPECT_DOUBLE_EQ(Record().dStopDuration, 150.0);
+    EXPECT_EQ(m_host.m_prompt.CountMessages(), 0);
 }
 
 TEST_F(MeasureAdjustPageTest, StartDelayCheckProposesAndStoresOrKeepsTheUserThere)

@@ -65,6 +65,7 @@ public:
     {
         m_host.finishDisplay = [this]
         {
+            m_page->JudgeMeasurement();
             m_page->SetReadyAfterMeasurement();
             m_page->OnMeasureStopped();
         };
@@ -613,6 +614,8 @@ TEST_F(MeasureDiagramPageTest, LevelStopJudgesTheSampleThatFiredIt)
     // The frame's value entry goes on after pressing Stop with the sample that fired it.
     m_host.sensor.snapshot.adMax[0] = m_host.sensor.snapshot.adStopMax[0] = 100.5;
     Flush();
+    EXPECT_FALSE(m_host.Has("lamp 0") || m_host.Has("lamp 2")) << "judged before the end";
+    EndMeasurement();
     EXPECT_TRUE(m_host.Has("lamp 2"));
     EXPECT_EQ(m_page->m_bResultIONIO1, 0);
     EXPECT_EQ(m_page->m_bMeasurementStarted, 0);
@@ -628,7 +631,7 @@ TEST_F(MeasureDiagramPageTest, AMeasurementWithoutValuesIsNotJudged)
     m_host.sensor.snapshot.bHasValues = false;
     m_page->OnBnClickedButtonMeasureStart();
     m_page->OnBnClickedButtonMeasureStop();
-    Flush();
+    EndMeasurement();
     EXPECT_FALSE(m_host.Has("lamp 0") || m_host.Has("lamp 2"));
     EXPECT_TRUE(m_host.Has("lamp -1"));
     EXPECT_TRUE(m_host.settings.m_sIONIOTested.bWithoutValues);

@@ -76,6 +76,7 @@ public:
     void MdFinishMeasurementDisplay() override
     {
         endMs = clock->MonotonicMs();
+        page->JudgeMeasurement();
         page->SetReadyAfterMeasurement();
         page->OnMeasureStopped();
     }

@@ -250,6 +250,46 @@ TEST_P(CsvRows, SampleKindDecidesTheSecondYColumn)
     EXPECT_EQ(Rows(false).at(0), "0;1,00;5,00;7;\r\n");
 }
 
+// The verdict of a measurement tests the largest value its rows hold, as they are written: only
+// the rows the file takes, a column of the measurand's, rounded to the column's decimals.
+TEST_P(CsvRows, ColumnMaximumIsTheLargestValueWritten)
+{
+    m_curves.Fill(0, 3, 0.0);
+    m_curves.Fill(1, 3, 0.0);
+    m_curves.Fill(2, 3, 0.0);
+    m_curves.m_y[0] = {2.481, 2.516, 2.499}; // torque, two decimals
+    m_curves.m_y[1] = {820.0, 812.0, 840.4}; // speed, no decimals
+    m_curves.m_y[2] = {1.0, 3.0, 2.0};       // power
+    const struct
+    {
+        const char* what;
+        DWORD x, y1, y2, y3;
+        bool dropLastRow;
+        int source;
+        bool found;
+        double max;
+    } cases[] = {
+        {"torque on Y1", 1, 2, 4, 5, false, 2, true, 2.52},
+        {"speed on Y2, rounded as written", 1, 2, 4, 5, false, 4, true, 840.0},
+        {"the last row dropped", 1, 2, 4, 5, true, 4, true, 820.0},
+        {"a measurand on no axis", 1, 2, 4, 0, false, 5, false, 0.0},
+        {"torque on X: the row curve's x", 2, 4, 5, 0, false, 2, true, 0.01},
+        {"Y3 without a column under a measured X", 2, 4, 0, 5, false, 5, false, 0.0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Axes(c.x, c.y1, c.y2, c.y3);
+        Capture();
+        const int rows = CountStorageRows(m_format, m_curves, c.dropLastRow);
+        const CCsvRowComposer composer(m_format, m_host.Record(), false, rows);
+        double max = 0.0;
+        EXPECT_EQ(composer.ColumnMaximum(m_curves, 0, rows, c.source, max), c.found);
+        if (c.found)
+            EXPECT_DOUBLE_EQ(max, c.max);
+    }
+}
+
 TEST_P(CsvRows, LargeValuesAndLongUnitsGiveCompleteRows)
 {
     Axes(1, 2, 4, 5);

@@ -15,7 +15,8 @@ enum
     MV_POWER = 3
 };
 
-// A copy of the frame's measured values at the stop of a measurement, in display units.
+// A copy of the frame's measured values at the end of a measurement, in display units. The
+// maxima of a measurand that the stored rows hold are those of the rows.
 struct MeasuredValueSnapshot
 {
     double adCurrent[4]{};
