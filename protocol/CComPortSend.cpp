@@ -18,6 +18,8 @@ constexpr int kStreamStopBytes = 10;
 
 void CComPort::COM_WriteStreamStop()
 {
+    // The stop's follow-up takes its "until now" from its own next look.
+    m_sTakeInWait.bBegun = false;
     if (m_pPortMan)
         for (int i = 0; i < kStreamStopBytes; ++i)
             m_pPortMan->WriteByte(VARN_STX);
@@ -36,6 +38,7 @@ bool CComPort::COM_ZMCOMConfgStartInitGetStatusLong()
     VarnSend_BuildGetStatusLong(frame);
     const bool sent = COM_SendCommand(frame, "CComPort::COM_ZMCOMConfgStartInitGetStatusLong");
     // The measurement page gives up on the connection when no long status comes in time.
+    COM_BeginSensorWait(m_sInitWait, 200);
     if (m_pHost)
         m_pHost->SetMeasurePageTimer(9, 200);
     ArmWatchdog(AwaitedReply::Init);

@@ -476,6 +476,16 @@ bool CMeasureDiagramLink::MdIsStreamHeldUp()
     return m_frame.COM_IsStreamHeldUp();
 }
 
+bool CMeasureDiagramLink::MdIsInitReplyWaitOver()
+{
+    return m_frame.COM_IsInitReplyWaitOver();
+}
+
+bool CMeasureDiagramLink::MdHasTakenInAllReceived()
+{
+    return m_frame.COM_HasTakenInAllReceived();
+}
+
 void CMeasureDiagramLink::MdWriteStreamStop()
 {
     m_frame.COM_WriteStreamStop();

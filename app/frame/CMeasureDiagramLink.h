@@ -89,6 +89,8 @@ public:
     void MdDeliverQueuedData() override;
     bool MdIsStreamHeldUp() override;
     void MdWriteStreamStop() override;
+    bool MdIsInitReplyWaitOver() override;
+    bool MdHasTakenInAllReceived() override;
 
 private:
     CMainFrame& m_frame;

@@ -72,6 +72,8 @@ public:
             m_port.m_pPortMan->DeliverQueuedData();
     }
     bool MdIsStreamHeldUp() override { return m_port.COM_IsStreamHeldUp(); }
+    bool MdIsInitReplyWaitOver() override { return m_port.COM_IsInitReplyWaitOver(); }
+    bool MdHasTakenInAllReceived() override { return m_port.COM_HasTakenInAllReceived(); }
     void MdFinishMeasurementDisplay() override
     {
         endMs = clock->MonotonicMs();
