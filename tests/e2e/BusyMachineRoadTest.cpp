@@ -199,7 +199,8 @@ class BusyStreamEndRoad : public ::testing::TestWithParam<Means>
 } // namespace
 
 // A 2500/s measurement stopped by hand after about 1.3 s, starved the moment Stop is pressed, as
-// the last records come: the measurement ends as stopped, not as a protocol error, and every record
+// the last records come (the receive thread held in the hand-over of the last records, or the
+// whole process stopped): the measurement ends as stopped, not as a protocol error, and every record
 // the sensor sent until the stop reached it is a row, in order.
 TEST_P(BusyStreamEndRoad, EveryRecordUntilTheStopIsARow)
 {
@@ -237,14 +238,22 @@ TEST_P(BusyStreamEndRoad, EveryRecordUntilTheStopIsARow)
             Wait(1300);
             ASSERT_TRUE(Measuring(frame)) << "the measurement ended by itself";
             std::unique_ptr<CProcessStop> stop;
-            if (means == Means::HeldReceiveThread)
-                receive.HoldNext(600);
             Click(page->m_btnStop);
-            if (means == Means::StoppedProcess)
+            // The sensor stops within a few milliseconds of the stop bytes; the receive thread
+            // hands on what came in its next delivery, which then holds the last records with
+            // nothing behind them in the driver.
+            if (means == Means::HeldReceiveThread)
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(3));
+                receive.HoldNext(600);
+            }
+            else
                 stop = std::make_unique<CProcessStop>(0, 800);
             ASSERT_TRUE(PumpUntil([&] { return !Measuring(frame) && frame.m_bStorageDone; }, 10000));
             if (stop)
                 EXPECT_TRUE(PumpUntil([&] { return stop->Done(); }, 5000));
+            if (means == Means::HeldReceiveThread)
+                PumpUntil([&] { return receive.Holds() > 0; }, 2000);
             holds = receive.Holds();
             PumpUntil([&] { return !machine.prompt.Records().empty(); }, 500);
             SimRecords(machine.sim); // flushes the record log
