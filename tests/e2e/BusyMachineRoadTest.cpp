@@ -244,7 +244,7 @@ TEST_P(BusyStreamEndRoad, EveryRecordUntilTheStopIsARow)
             // nothing behind them in the driver.
             if (means == Means::HeldReceiveThread)
             {
-                std::this_thread::sleep_for(std::chrono::milliseconds(3));
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 receive.HoldNext(600);
             }
             else
