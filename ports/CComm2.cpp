@@ -416,19 +416,23 @@ bool CComm2::ClearBreak()
 }
 
 unsigned CComm2::DeliverAvailable(std::vector<unsigned char>& buffer, unsigned blockSize, bool* stopped,
-                                  std::chrono::steady_clock::time_point* deliveredAt)
+                                  std::chrono::steady_clock::time_point* deliveredAt, bool* readThrough)
 {
     unsigned total = 0;
     *stopped = false;
     const int fd = m_hDevice.load();
     if (fd < 0 || blockSize == 0)
         return 0;
+    const IClock& clock = m_pOwner ? m_pOwner->ReceiveClock() : CSystemClock::Instance();
     // One plain read takes up to several blocks: asking the queue's size first, or reading on
     // until the driver says it is empty, would double the system calls of every wake-up, and the
-    // blocks of one read reach the owner together, under one wake-up of its thread.
+    // blocks of one read reach the owner together, under one wake-up of its thread. Only a look
+    // that a waiter asked for reads on to the empty driver.
     const unsigned readSize = ReadRoom(blockSize);
     for (;;)
     {
+        // Taken before the read: a byte that came before it is in this read or an earlier one.
+        const uint64_t before = clock.MonotonicMs();
         ssize_t got;
         while ((got = ::read(fd, buffer.data(), readSize)) < 0 && errno == EINTR)
         {
@@ -445,9 +449,24 @@ unsigned CComm2::DeliverAvailable(std::vector<unsigned char>& buffer, unsigned b
             if (deliveredAt)
                 *deliveredAt = std::chrono::steady_clock::now();
         }
+        if (n > 0)
+        {
+            const uint64_t after = clock.MonotonicMs();
+            m_uLastByteMs.store(after, std::memory_order_release);
+            if (n >= kLineBufferFull || n == readSize)
+                m_uFullReadMs = after;
+        }
+        // Empty: without a minimum count the terminal answers 0, not EAGAIN.
+        const bool empty = got == 0 || (got < 0 && errno == EAGAIN);
+        if (empty && readThrough && *readThrough && before >= m_uFullReadMs + kLineBufferSettleMs)
+        {
+            // Every byte read before has gone to the sink above.
+            m_uReadThroughMs.store(before, std::memory_order_release);
+            *readThrough = false;
+        }
         // A short read took all there was; the next wait tells when more has come, and it also
         // watches the stop request.
-        if (n < readSize)
+        if (n < readSize && (n == 0 || !readThrough || !*readThrough))
             break;
         if (m_stop.Poll())
         {
@@ -487,6 +506,8 @@ unsigned CComm2::LoopBody()
     Clock::time_point windowStart = Clock::now();
     unsigned windowBytes = 0;
     unsigned previousWindowBytes = 0;
+    // A waiter asked for the read-through time and has not had it yet.
+    bool lookWanted = false;
     auto drained = [&](unsigned n)
     {
         const auto now = Clock::now();
@@ -509,6 +530,9 @@ unsigned CComm2::LoopBody()
         // When the owner asked for EV_RXCHAR it reads itself; the loop then only reports new bytes.
         const bool ownerReads = (mask & EV_RXCHAR) != 0;
         const bool watchInput = ownerReads || m_pDataSink.load() != nullptr;
+        m_bKeepsReadThrough = !ownerReads && watchInput;
+        if (ownerReads)
+            lookWanted = false;
         // Bytes that follow a delivery closely are gathered until the gap has passed: a stream of
         // thousands of records a second would otherwise wake this thread and the owner's for every
         // few bytes. A reply after a quiet line goes out at once. The kernel's buffer holds far
@@ -520,7 +544,8 @@ unsigned CComm2::LoopBody()
                 std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastDelivery);
             holdMs = since.count() < kDeliveryGapMs ? static_cast<int>(kDeliveryGapMs - since.count()) : 0;
         }
-        std::vector<CWaitItem> items{CWaitItem::Of(m_stop.Request()), CWaitItem::Of(m_reconfigure.Request())};
+        std::vector<CWaitItem> items{CWaitItem::Of(m_stop.Request()), CWaitItem::Of(m_reconfigure.Request()),
+                                     CWaitItem::Of(m_evLook)};
         // A tty reports readable as long as bytes wait; while the owner has not read them yet,
         // look again after a short pause instead of spinning.
         const bool pollDevice = !(ownerReads && lastInQueue > 0) && holdMs == 0;
@@ -533,6 +558,9 @@ unsigned CComm2::LoopBody()
             timeout = 20;
         else if (mask & kLineEvents)
             timeout = 100; // modem lines cannot be polled; they are looked at this often
+        // A look put off after a full line buffer is taken up again soon.
+        if (lookWanted && (timeout < 0 || timeout > 2))
+            timeout = 2;
         int r = WaitForAny(items, timeout);
         if (r == 0)
         {
@@ -559,7 +587,7 @@ unsigned CComm2::LoopBody()
             }
             bool stopped = false;
             if (!ownerReads)
-                drained(DeliverAvailable(buffer, blockSize, &stopped, &lastDelivery));
+                drained(DeliverAvailable(buffer, blockSize, &stopped, &lastDelivery, &lookWanted));
             m_reconfigure.Acknowledge();
             if (stopped)
                 break;
@@ -569,6 +597,16 @@ unsigned CComm2::LoopBody()
         {
             result = static_cast<unsigned>(errno);
             break;
+        }
+        if (r == 2 || (r == WAIT_TIMEOUT_RESULT && lookWanted))
+        {
+            lookWanted = !ownerReads;
+            bool stopped = false;
+            if (lookWanted)
+                drained(DeliverAvailable(buffer, blockSize, &stopped, &lastDelivery, &lookWanted));
+            if (stopped)
+                break;
+            continue;
         }
 
         DWORD events = 0;
@@ -601,8 +639,8 @@ unsigned CComm2::LoopBody()
                 events |= EV_RXCHAR;
             lastInQueue = inQueue;
         }
-        else if (inQueue > 0)
-            drained(DeliverAvailable(buffer, blockSize, &stopped, &lastDelivery));
+        else if (inQueue > 0 || lookWanted)
+            drained(DeliverAvailable(buffer, blockSize, &stopped, &lastDelivery, &lookWanted));
         CPortEventSink* sink = m_pEventSink.load();
         if ((mask & events) && sink)
             (*sink)(events & mask, 0);
@@ -610,7 +648,7 @@ unsigned CComm2::LoopBody()
             break;
         // The device went away (unplugged adapter, closed far end of a pseudo-terminal): the loop
         // ends and the port stays open until it is closed.
-        const short rev = items.size() > 2 ? items[2].revents : 0;
+        const short rev = items.size() > 3 ? items[3].revents : 0;
         if (!asked || ((rev & (POLLHUP | POLLERR | POLLNVAL)) && inQueue == 0))
         {
             result = static_cast<unsigned>(EIO);

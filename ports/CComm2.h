@@ -62,8 +62,16 @@ protected:
     // Reads and hands on blocks until a read comes back short (the input queue is empty) or a
     // stop request came (*stopped); answers the bytes handed on. deliveredAt is set to now when
     // any bytes reached the sink.
+    // With readThrough it reads on until the driver is empty and then publishes the read-through
+    // time (see CPort::ReadThroughMs); *readThrough stays true when it could not yet.
     unsigned DeliverAvailable(std::vector<unsigned char>& buffer, unsigned blockSize, bool* stopped,
-                              std::chrono::steady_clock::time_point* deliveredAt = nullptr);
+                              std::chrono::steady_clock::time_point* deliveredAt = nullptr,
+                              bool* readThrough = nullptr);
+    // A read this long filled the terminal's line buffer: more may wait behind it, in the layer
+    // below, until the kernel's worker moves it up. An empty read that soon after proves nothing.
+    static constexpr unsigned kLineBufferFull = 4095;
+    static constexpr uint64_t kLineBufferSettleMs = 10;
+    uint64_t m_uFullReadMs = 0;
     // One read takes whole blocks up to this many bytes, several gaps' worth at the fastest
     // baud rate; ReadRoom is what the loop's buffer holds for a block size.
     static constexpr unsigned kReadBytes = 4096;

@@ -155,6 +155,10 @@ bool CPort::StartOrReconfigure()
     m_evWriteAbort.Reset();
     m_stop.Reset();
     m_reconfigure.Reset();
+    m_evLook.Reset();
+    m_bKeepsReadThrough = false;
+    m_uReadThroughMs = 0;
+    m_uLastByteMs = 0;
     if (m_pOwner)
         m_pOwner->OnLoopStarting();
     // Without a thread (it could not be created) nothing will ever set "running".
@@ -186,6 +190,7 @@ void CPort::LoopEpilogue()
     // Held until the loop has last touched this object, so StopLoop can tell when the object
     // may be deleted: "running" goes off before the acknowledgement below.
     std::lock_guard<std::mutex> lock(m_loopEndMutex);
+    m_bKeepsReadThrough = false;
     m_evRunning.Reset();
     m_stop.Acknowledge();
 }

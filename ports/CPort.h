@@ -10,6 +10,7 @@
 #include "platform/CSync.h"
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 
 class CPortMan;
@@ -86,6 +87,19 @@ public:
     unsigned BlockSize() const { return m_nBlockSize.load(); }
     unsigned long EventMask() const { return m_dwEventMask.load(); }
 
+    // The receive side's account of its listening, on the owner's receive clock (ms). The
+    // read-through time: every byte that reached the driver before it has been read and handed
+    // to the sink; 0 while the loop keeps none (it does not read for the owner, or the kind of
+    // port has no such account). Published only after the sink has had the bytes read before it.
+    uint64_t ReadThroughMs() const { return m_uReadThroughMs.load(std::memory_order_acquire); }
+    // When the loop last read a byte (0: none yet).
+    uint64_t LastByteMs() const { return m_uLastByteMs.load(std::memory_order_acquire); }
+    // Whether the loop keeps a read-through time at all.
+    bool KeepsReadThrough() const { return m_bKeepsReadThrough.load(); }
+    // Any thread: the loop, which sleeps while the line is quiet, reads what is there now and
+    // brings its read-through time up to date.
+    void RequestLook() { m_evLook.Set(); }
+
 protected:
     bool m_bPortFlag;
     // The device's descriptor, -1 while closed.
@@ -105,4 +119,9 @@ protected:
     std::atomic<unsigned> m_nBlockSize{256};
     std::atomic<unsigned long> m_dwEventMask{0};
     CThreadMan* m_pThreadHost = nullptr;
+    // Kept by a loop that reads for the owner; see ReadThroughMs.
+    std::atomic<uint64_t> m_uReadThroughMs{0};
+    std::atomic<uint64_t> m_uLastByteMs{0};
+    std::atomic<bool> m_bKeepsReadThrough{false};
+    CEvent m_evLook{false, false};
 };

@@ -142,17 +142,35 @@ void CPortMan::DeliverQueuedData()
     {
         m_nBytesHanded += block.size();
         ::SendMessage(m_hOwner, m_uDataMessage, block.size(), reinterpret_cast<LPARAM>(block.data()));
+        m_nBytesAnalysed += block.size();
     }
 }
 
-bool CPortMan::HasUnreadInput()
+const IClock& CPortMan::ReceiveClock() const
 {
-    if (m_nBytesQueued.load() != m_nBytesHanded.load())
-        return true;
+    return m_services.pReceiveClock ? *m_services.pReceiveClock : CSystemClock::Instance();
+}
+
+uint64_t CPortMan::ReceiveClockMs() const
+{
+    return ReceiveClock().MonotonicMs();
+}
+
+bool CPortMan::HasListenedFor(uint64_t sinceMs, unsigned spanMs, bool fromLastByte)
+{
     CCritLock lock(m_csPortObject);
-    // Bytes no loop will read (it ended when its device went away) are not on their way.
-    unsigned waiting = 0;
-    return m_pPort && m_pPort->IsLoopRunning() && m_pPort->GetInQueueCount(&waiting) && waiting > 0;
+    if (!m_pPort || !m_pPort->IsLoopRunning() || !m_pPort->KeepsReadThrough())
+        return true;
+    // The read-through time first: the bytes read before it were queued before it was published.
+    const uint64_t readThrough = m_pPort->ReadThroughMs();
+    const uint64_t lastByte = fromLastByte ? m_pPort->LastByteMs() : 0;
+    const uint64_t from = lastByte > sinceMs ? lastByte : sinceMs;
+    // A handler that opened a modal loop has not finished with its block.
+    if (readThrough != 0 && readThrough >= from + spanMs && !m_bDelivering &&
+        m_nBytesQueued.load() == m_nBytesAnalysed.load())
+        return true;
+    m_pPort->RequestLook();
+    return false;
 }
 
 void CPortMan::OnLoopStarting()

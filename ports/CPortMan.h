@@ -20,6 +20,7 @@
 #include <memory>
 
 class CPort;
+class IClock;
 class CThreadMan;
 class CMsgTarget;
 class CPortList;
@@ -73,13 +74,19 @@ public:
     // nested event loop inside the owner's handler leaves the queue to the outer call. Elsewhere
     // it does nothing.
     void DeliverQueuedData();
-    // GUI thread: the port has received bytes the owner has not been handed yet: taken by the
-    // I/O thread and still on their way, or waiting in the driver for a loop that runs. A
-    // receive thread held back on a busy machine leaves them there for a while.
-    bool HasUnreadInput();
     // Bytes handed to the owner so far; a count that did not move means the receive side has
     // brought nothing meanwhile.
     uint64_t BytesHandedOn() const { return m_nBytesHanded.load(); }
+    // The clock the receive side keeps its listening on, in ms; a wait takes its start from it.
+    const IClock& ReceiveClock() const;
+    uint64_t ReceiveClockMs() const;
+    // GUI thread: the receive side vouches for a silence. It has listened from sinceMs (or from
+    // the last byte it read, when fromLastByte and that came later) for spanMs, and every byte it
+    // took meanwhile has been handed to the owner and its handler has run. A receive thread that
+    // did not run has not listened: then the loop is asked to look, and the caller asks again a
+    // little later. True as well when no loop listens (nothing is open, or the kind of port keeps
+    // no such account): there is nothing more to wait for.
+    bool HasListenedFor(uint64_t sinceMs, unsigned spanMs, bool fromLastByte = false);
 
     int GetState() const { return m_iState.load(); }
     // Why the last open failed: its errno (0 after an open that succeeded, or when the kind of
@@ -125,6 +132,8 @@ private:
     // Bytes the I/O thread has given to the queue and the GUI thread has taken from it.
     std::atomic<uint64_t> m_nBytesQueued{0};
     std::atomic<uint64_t> m_nBytesHanded{0};
+    // Bytes whose handler has returned.
+    std::atomic<uint64_t> m_nBytesAnalysed{0};
     // GUI thread only: a delivery is running further up the stack.
     bool m_bDelivering = false;
     // Receives the wake-ups for queued data on the owner's GUI thread.

@@ -10,6 +10,7 @@
 #include <memory>
 
 class CPortList;
+class IClock;
 class ISleeper;
 class CSettingsStore;
 class CPortMan;
@@ -26,4 +27,6 @@ struct CPortServices
     std::function<std::unique_ptr<CInterProcCommPortBorrow>(CPortMan* manager)> makeLending;
     // Received blocks that may wait for the GUI thread before the I/O thread stops reading.
     size_t nReceiveQueueBlocks = 64;
+    // The clock the receive side stamps its listening with (null: the system's).
+    IClock* pReceiveClock = nullptr;
 };

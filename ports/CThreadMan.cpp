@@ -4,16 +4,18 @@
 
 #include "platform/CTrace.h"
 
+#include <cerrno>
 #include <exception>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <system_error>
+#include <unistd.h>
 
 CThreadMan::CThreadMan()
 {
     m_evStop.Reset();
     try
     {
-        // The program gave this thread the highest priority; an ordinary user may not raise a
-        // thread's priority here, and the loop only waits in poll, so it keeps the default.
         m_thread = std::thread([this] { ThreadProc(); });
     }
     catch (const std::system_error& e)
@@ -41,6 +43,7 @@ bool CThreadMan::Trigger()
 
 void CThreadMan::ThreadProc()
 {
+    RaisePriority();
     for (;;)
     {
         std::vector<CWaitItem> items{CWaitItem::Of(m_evStop), CWaitItem::Of(m_trigger.Request())};
@@ -63,4 +66,23 @@ void CThreadMan::ThreadProc()
             return;
         }
     }
+}
+
+void CThreadMan::RaisePriority()
+{
+    // The receive thread should run as soon as the sensor's bytes come. A thread may be niced up
+    // as far as RLIMIT_NICE lets it (or any way by root); an ordinary desktop allows none, and
+    // then it stays at the process's. Real-time scheduling is not used: a bug in a loop that
+    // never sleeps would freeze the desktop.
+    const auto tid = static_cast<id_t>(::syscall(SYS_gettid));
+    errno = 0;
+    const int now = ::getpriority(PRIO_PROCESS, tid);
+    if (now == -1 && errno != 0)
+        return;
+    for (int nice = -20; nice < now; nice += 5)
+        if (::setpriority(PRIO_PROCESS, tid, nice) == 0)
+        {
+            Trace(TraceLevel::Info, "ports: the I/O thread runs at nice %d", nice);
+            return;
+        }
 }

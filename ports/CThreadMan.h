@@ -32,6 +32,8 @@ public:
 
 private:
     void ThreadProc();
+    // As high as the system lets an ordinary thread go.
+    static void RaisePriority();
 
     CEvent m_evStop{true, false};
     CEventPair m_trigger;

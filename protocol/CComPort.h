@@ -66,6 +66,37 @@ public:
     static constexpr UINT kStreamWatchTimer = 5;
     static constexpr UINT kFirstStreamWatchMs = 800;
 
+    // --- Waits for the sensor ------------------------------------------------------------------
+    // A wait for the sensor runs on the GUI's clock, but it ends as "no answer" only when the
+    // receive side vouches for the silence: it has listened that long, and everything it
+    // received has been analysed. A busy machine that did not run the receive thread, or stopped
+    // the whole program, has not listened.
+    struct CSensorWait
+    {
+        bool bBegun = false;
+        uint64_t sinceMs = 0; // on the port manager's receive clock
+        unsigned spanMs = 0;
+        unsigned retries = 0;
+        bool fromLastByte = false; // the span starts at the last byte read, when that is later
+    };
+    // When the receive side cannot vouch yet at a wait's deadline, it is asked to look and the
+    // wait asks again this soon. The bound counts retries, so a program that was stopped does
+    // not use it up, and a receive thread stuck for good holds a wait about 1.5 s at most.
+    static constexpr UINT kSensorWaitRetryMs = 5;
+    static constexpr unsigned kSensorWaitRetries = 300;
+    void COM_BeginSensorWait(CSensorWait& wait, unsigned spanMs, bool fromLastByte = false) const;
+    // At the wait's deadline: true when it is over (the silence vouched for, or the bound used
+    // up); false when the caller must ask again after kSensorWaitRetryMs.
+    bool COM_IsSensorWaitOver(CSensorWait& wait, const char* what);
+    // The search's probe: its reply time ran out on the frame's timer.
+    void COM_OnProbeReplyTimeout();
+    // The initialisation's wait for the long status ran out on the measurement page's timer:
+    // true when the connection counts as lost, false when the page asks again after the retry.
+    bool COM_IsInitReplyWaitOver();
+    // The stop's follow-up ends a stream that went on regardless, once everything received until
+    // now has been analysed; false: ask again after the retry.
+    bool COM_HasTakenInAllReceived();
+
     CComPort(IComPortHost* host, const CComPortServices& services);
     ~CComPort() override;
     CComPort(const CComPort&) = delete;
@@ -204,9 +235,10 @@ public:
     bool COM_IsSensorAckAtHead(const CString& bytes) const;
     void COM_ApplySampleRate();
     void COM_CalcRetryInterval();
-    // The stream watch ran out, but the stream is only held up: its bytes wait unread, and since
-    // the watch was armed the receive side has brought nothing but the stream's own bytes (a busy
-    // machine did not run the receive thread).
+    // The stream watch ran out, but the stream is only held up: the receive side cannot vouch for
+    // a silence as long as the watch since the last byte it read, and since the watch was armed
+    // it has brought nothing but the stream's own bytes (a busy machine did not run the receive
+    // thread). The caller asks again after kSensorWaitRetryMs.
     bool COM_IsStreamHeldUp();
 
     // --- Resets and scaling -------------------------------------------------------------------
@@ -335,7 +367,7 @@ private:
     bool IsPolling();
     // How long the answer to a raw-value request may take before it counts as lost.
     uint64_t PollReplyMs() const;
-    // An answer whose bytes are arriving is waited for no longer than this.
+    // An answer whose first bytes are in the chain is waited for no longer than this.
     static constexpr uint64_t kPollAnswerBoundMs = 2000;
     // The ticks of the poll timer since the measurement's start, its first request included.
     uint64_t PollsDueByNow() const;
@@ -392,6 +424,12 @@ private:
     int m_iAwaitedFlow = 0;
     uint64_t m_uAwaitedSerial = 0;
     uint64_t m_uWatchdogDueMs = 0;
+    CSensorWait m_sWatchdogWait;
+    CSensorWait m_sProbeWait;
+    CSensorWait m_sInitWait;
+    CSensorWait m_sStreamWait;
+    CSensorWait m_sTakeInWait;
+    CSensorWait m_sPollWait;
     bool m_bConfigWriteFailed = false;
     // The search's pending wait step and its progress steps still to show.
     void (CComPort::*m_pfnSearchWaitNext)() = nullptr;

@@ -484,8 +484,20 @@ void CComPort::ProbeSendStep()
 
 void CComPort::ProbeAwaitReplyStep()
 {
+    COM_BeginSensorWait(m_sProbeWait, 200);
     if (m_pHost)
         m_pHost->SetFrameTimer(kTimerReplyTimeout, 200);
+}
+
+void CComPort::COM_OnProbeReplyTimeout()
+{
+    if (!COM_IsSensorWaitOver(m_sProbeWait, "probe's"))
+    {
+        if (m_pHost)
+            m_pHost->SetFrameTimer(kTimerReplyTimeout, kSensorWaitRetryMs);
+        return;
+    }
+    COM_PortFailedContinueSearch();
 }
 
 bool CComPort::COM_ActivatePort(int index)

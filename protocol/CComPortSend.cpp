@@ -18,6 +18,8 @@ constexpr int kStreamStopBytes = 10;
 
 void CComPort::COM_WriteStreamStop()
 {
+    // The stop's follow-up takes its "until now" from its own next look.
+    m_sTakeInWait.bBegun = false;
     if (m_pPortMan)
         for (int i = 0; i < kStreamStopBytes; ++i)
             m_pPortMan->WriteByte(VARN_STX);
@@ -36,6 +38,7 @@ bool CComPort::COM_ZMCOMConfgStartInitGetStatusLong()
     VarnSend_BuildGetStatusLong(frame);
     const bool sent = COM_SendCommand(frame, "CComPort::COM_ZMCOMConfgStartInitGetStatusLong");
     // The measurement page gives up on the connection when no long status comes in time.
+    COM_BeginSensorWait(m_sInitWait, 200);
     if (m_pHost)
         m_pHost->SetMeasurePageTimer(9, 200);
     ArmWatchdog(AwaitedReply::Init);
@@ -215,6 +218,7 @@ bool CComPort::COM_ZMCOMConfgReadRaw()
     m_pfnAnalyse = m_pfnRawValues;
     m_bPollAnswerAwaited = true;
     m_uPollSentMs = m_services.queue.Clock().MonotonicMs();
+    COM_BeginSensorWait(m_sPollWait, static_cast<unsigned>(PollReplyMs()));
     if (polling)
         ++m_uPollsSent;
     return sent;
@@ -256,10 +260,13 @@ bool CComPort::COM_IsPollAnswerOverdue()
                       : PollReplyMs();
     if (waited < replyMs)
         return false;
-    // Part of the answer in the chain or bytes not read yet: it is on its way, though no longer
-    // than a bound, so that a stuck receive side cannot hold the poll for good.
-    const bool onItsWay = !m_strReceiveCOM.IsEmpty() || (m_pPortMan && m_pPortMan->HasUnreadInput());
-    return !onItsWay || waited >= kPollAnswerBoundMs;
+    // Lost only once the receive side has listened that long since the request and analysed all
+    // it took: a receive thread that a busy machine did not run has not heard the answer yet.
+    m_sPollWait.spanMs = static_cast<unsigned>(replyMs);
+    if (!COM_IsSensorWaitOver(m_sPollWait, "poll answer's"))
+        return false;
+    // Part of the answer in the chain: the rest is on its way, though no longer than a bound.
+    return m_strReceiveCOM.IsEmpty() || waited >= kPollAnswerBoundMs;
 }
 
 void CComPort::COM_EndPollAtThisAnswer()

@@ -65,6 +65,8 @@ void CComPort::ArmStreamWatch(UINT ms)
         return;
     m_bStreamWatchArmed = true;
     m_uStreamHandedMark = m_pPortMan ? m_pPortMan->BytesHandedOn() : 0;
+    // Silent means nothing for that long after the last byte the receive side read.
+    COM_BeginSensorWait(m_sStreamWait, ms, true);
     m_pHost->SetMeasurePageTimer(kStreamWatchTimer, ms);
 }
 
@@ -74,7 +76,7 @@ bool CComPort::COM_IsStreamHeldUp()
     // start that was never acknowledged): that line is not held up. Only a receive side that has
     // moved nothing but the stream's own bytes is waited for.
     return m_bSOSM == 1 && m_pPortMan && m_pPortMan->BytesHandedOn() == m_uStreamHandedMark &&
-           m_pPortMan->HasUnreadInput();
+           !COM_IsSensorWaitOver(m_sStreamWait, "stream's");
 }
 
 void CComPort::COM_ApplySampleRate()

@@ -63,6 +63,7 @@ void CComPort::ArmWatchdog(AwaitedReply awaited)
     if (awaited == AwaitedReply::ConfigAck && ZM_GetFlowRow(m_iZMCOMConfgFlow).waitsForRestart)
         ms += kRestartPauseMs;
     m_uWatchdogDueMs = m_services.queue.Clock().MonotonicMs() + ms;
+    COM_BeginSensorWait(m_sWatchdogWait, ms);
     m_pWatchdog->SetTimer(kWatchdogTimer, ms);
 }
 
@@ -76,6 +77,7 @@ void CComPort::ExtendWatchdogForDeferral()
     if (now + ms <= m_uWatchdogDueMs)
         return;
     m_uWatchdogDueMs = now + ms;
+    COM_BeginSensorWait(m_sWatchdogWait, ms);
     m_pWatchdog->SetTimer(kWatchdogTimer, ms);
 }
 
@@ -90,11 +92,19 @@ void CComPort::KillWatchdog()
 void CComPort::OnWatchdogExpired()
 {
     const AwaitedReply awaited = m_eAwaited;
-    m_eAwaited = AwaitedReply::None;
     // The step went on without a request of its own (a new flow, a new request): nothing hangs.
     if (awaited == AwaitedReply::None || m_uAwaitedSerial != m_uRequestSerial ||
         m_iAwaitedFlow != m_iZMCOMConfgFlow)
+    {
+        m_eAwaited = AwaitedReply::None;
         return;
+    }
+    if (!COM_IsSensorWaitOver(m_sWatchdogWait, "reply"))
+    {
+        m_pWatchdog->SetTimer(kWatchdogTimer, kSensorWaitRetryMs);
+        return;
+    }
+    m_eAwaited = AwaitedReply::None;
     const int flow = m_iZMCOMConfgFlow;
     Trace(TraceLevel::Warning, "No reply from the sensor in %s; %d bytes waiting",
           ZM_GetStateName(flow).GetString(), m_strReceiveCOM.GetLength());
@@ -126,4 +136,41 @@ void CComPort::OnWatchdogExpired()
     case AwaitedReply::None:
         break;
     }
+}
+
+void CComPort::COM_BeginSensorWait(CSensorWait& wait, unsigned spanMs, bool fromLastByte) const
+{
+    wait.bBegun = true;
+    wait.sinceMs = m_pPortMan ? m_pPortMan->ReceiveClockMs() : 0;
+    wait.spanMs = spanMs;
+    wait.retries = 0;
+    wait.fromLastByte = fromLastByte;
+}
+
+bool CComPort::COM_IsSensorWaitOver(CSensorWait& wait, const char* what)
+{
+    if (!wait.bBegun || !m_pPortMan ||
+        m_pPortMan->HasListenedFor(wait.sinceMs, wait.spanMs, wait.fromLastByte))
+    {
+        wait.bBegun = false;
+        return true;
+    }
+    if (++wait.retries < kSensorWaitRetries)
+        return false;
+    Trace(TraceLevel::Warning, "The receive side did not catch up with the %s wait of %u ms in %u retries",
+          what, wait.spanMs, wait.retries);
+    wait.bBegun = false;
+    return true;
+}
+
+bool CComPort::COM_IsInitReplyWaitOver()
+{
+    return COM_IsSensorWaitOver(m_sInitWait, "initialisation's");
+}
+
+bool CComPort::COM_HasTakenInAllReceived()
+{
+    if (!m_sTakeInWait.bBegun)
+        COM_BeginSensorWait(m_sTakeInWait, 0);
+    return COM_IsSensorWaitOver(m_sTakeInWait, "stop's");
 }

@@ -2,7 +2,9 @@
 // Stands between a port's receive thread and its manager: once asked, it keeps the thread inside
 // its next hand-over for a while, as a machine too busy to run that thread does. The first few
 // bytes of that block go on before the hold, so that it falls inside a stream record; the rest,
-// and what the sensor sends meanwhile, wait.
+// and what the sensor sends meanwhile, wait. It may instead wait for the hand-over that starts a
+// given reply (STX and its command byte, or the command byte and the program's address of a reply
+// split after its STX) and hold that one whole.
 
 #include "ports/CPortManGui.h"
 
@@ -33,11 +35,24 @@ public:
         m_manager.SetEventMask(nullptr, eventMask);
     }
     void HoldNext(int ms) { m_holdMs = ms; }
+    void HoldNextFrame(unsigned char command, int ms)
+    {
+        m_frameCommand = command;
+        m_frameHoldMs = ms;
+    }
     int Holds() const { return m_holds.load(); }
     // The thread is inside a hold now.
     bool Holding() const { return m_holding.load(); }
     bool operator()(unsigned char* bytes, unsigned count) override
     {
+        const unsigned char command = m_frameCommand.load();
+        if (m_frameHoldMs.load() > 0 && count >= 2 &&
+            ((bytes[0] == 0x02 && bytes[1] == command) || (bytes[0] == command && bytes[1] == 0xFF)))
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(m_frameHoldMs.exchange(0)));
+            ++m_holds;
+            return m_manager.SendDataToOwner(bytes, count);
+        }
         if (const int ms = m_holdMs.exchange(0); ms > 0)
         {
             const unsigned first = count > kFirstBytes ? kFirstBytes : 0;
@@ -60,4 +75,6 @@ private:
     std::atomic<int> m_holdMs{0};
     std::atomic<int> m_holds{0};
     std::atomic<bool> m_holding{false};
+    std::atomic<unsigned char> m_frameCommand{0};
+    std::atomic<int> m_frameHoldMs{0};
 };

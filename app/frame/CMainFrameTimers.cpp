@@ -80,7 +80,7 @@ void CMainFrame::OnTimer(UINT_PTR id)
         break;
     case TIMER_ACTIVATE_PORT_REPLY_TIMEOUT:
         KillTimer(id);
-        COM_PortFailedContinueSearch();
+        COM_OnProbeReplyTimeout();
         break;
     case TIMER_START_UP_SEARCH:
         KillTimer(id);

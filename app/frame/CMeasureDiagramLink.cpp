@@ -481,6 +481,16 @@ bool CMeasureDiagramLink::MdIsPolledEndPending()
     return m_frame.COM_IsPolledEndPending();
 }
 
+bool CMeasureDiagramLink::MdIsInitReplyWaitOver()
+{
+    return m_frame.COM_IsInitReplyWaitOver();
+}
+
+bool CMeasureDiagramLink::MdHasTakenInAllReceived()
+{
+    return m_frame.COM_HasTakenInAllReceived();
+}
+
 void CMeasureDiagramLink::MdWriteStreamStop()
 {
     m_frame.COM_WriteStreamStop();

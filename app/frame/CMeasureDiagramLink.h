@@ -90,6 +90,8 @@ public:
     bool MdIsStreamHeldUp() override;
     bool MdIsPolledEndPending() override;
     void MdWriteStreamStop() override;
+    bool MdIsInitReplyWaitOver() override;
+    bool MdHasTakenInAllReceived() override;
 
 private:
     CMainFrame& m_frame;

@@ -3,6 +3,7 @@
 #include "pages/settings/records/CMeasureAdjustSettings.h"
 #include "platform/CMessageQueue.h"
 #include "platform/CStringTable.h"
+#include "protocol/CComPort.h"
 
 #include <climits>
 #include <cmath>
@@ -794,7 +795,7 @@ void CDlgMeasureDiagram::OnEndTimer()
     // not have run for longer than the watch. A real silence leaves nothing waiting.
     if (m_host.MdIsStreamHeldUp())
     {
-        SetPageTimer(TIMER_MEASURE_END_TIMEOUT, static_cast<UINT>(m_host.MdRetryIntervalMs()));
+        SetPageTimer(TIMER_MEASURE_END_TIMEOUT, CComPort::kSensorWaitRetryMs);
         return;
     }
     // A polled end asks for the ticks due before its stop and waits for the last answer, each
@@ -1072,7 +1073,10 @@ void CDlgMeasureDiagram::OnTimer(UINT_PTR id)
         break;
     case TIMER_START_INIT_REPLY_TIMEOUT:
         KillTimer(id);
-        m_host.MdConnectionLost();
+        if (m_host.MdIsInitReplyWaitOver())
+            m_host.MdConnectionLost();
+        else
+            SetTimer(id, CComPort::kSensorWaitRetryMs);
         break;
     case TIMER_STOP_FOLLOW_UP:
         if (!m_bAwaitingEnd)
@@ -1082,12 +1086,21 @@ void CDlgMeasureDiagram::OnTimer(UINT_PTR id)
         }
         // Records still coming: the stop bytes again; and should even that not end the stream,
         // the end runs regardless.
-        if (++m_iStopFollowUps == 1)
+        if (m_iStopFollowUps == 0)
+        {
+            ++m_iStopFollowUps;
             m_host.MdWriteStreamStop();
-        else
+        }
+        else if (m_host.MdHasTakenInAllReceived())
         {
             KillTimer(id);
             RunMeasurementEnd();
+        }
+        else
+        {
+            // Records read but not analysed yet are the measurement's; the end waits for them.
+            KillTimer(id);
+            SetTimer(id, CComPort::kSensorWaitRetryMs);
         }
         break;
     case TIMER_ANGLE_DISPLAY_RESET:

@@ -156,4 +156,9 @@ public:
     virtual bool MdIsPolledEndPending() = 0;
     // The run of stop bytes that ends the sensor's stream.
     virtual void MdWriteStreamStop() = 0;
+    // The initialisation's wait for the long status ran out on the page's timer: true when the
+    // receive side vouches that none came (the connection is lost), false to ask again shortly.
+    virtual bool MdIsInitReplyWaitOver() { return true; }
+    // Everything received until now has been analysed; false to ask again shortly.
+    virtual bool MdHasTakenInAllReceived() { return true; }
 };

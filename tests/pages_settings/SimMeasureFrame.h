@@ -73,6 +73,8 @@ public:
     }
     bool MdIsStreamHeldUp() override { return m_port.COM_IsStreamHeldUp(); }
     bool MdIsPolledEndPending() override { return m_port.COM_IsPolledEndPending(); }
+    bool MdIsInitReplyWaitOver() override { return m_port.COM_IsInitReplyWaitOver(); }
+    bool MdHasTakenInAllReceived() override { return m_port.COM_HasTakenInAllReceived(); }
     void MdFinishMeasurementDisplay() override
     {
         endMs = clock->MonotonicMs();

@@ -355,48 +355,119 @@ TEST(SerialPort, ReplacingThePortWhileAnotherThreadWrites)
     EXPECT_EQ(man->GetStatusText().Left(5), "COM1 ");
 }
 
-// Received bytes the owner has not had yet: waiting in the driver while the receive thread is
-// held up, then queued for the GUI thread, and none once handed on or once the port is closed.
-TEST(SerialPort, BytesNotHandedToTheOwnerYetAreUnreadInput)
+namespace
+{
+// Holds the receive thread in its next hand-over until released, as a busy machine that does not
+// run it; passes bytes straight on while not armed.
+struct CGate : CPortDataSink
+{
+    CPortMan* manager = nullptr;
+    std::atomic<bool> armed{false};
+    std::atomic<bool> entered{false};
+    CEvent release{true, false};
+    bool operator()(unsigned char* bytes, unsigned count) override
+    {
+        if (armed.exchange(false))
+        {
+            entered = true;
+            release.Wait(5000);
+        }
+        return manager->SendDataToOwner(bytes, count);
+    }
+};
+
+// Asks as a wait does at its deadline: again and again, each time after a short pause.
+bool VouchesWithin(CPortTestWorld& world, CPortMan& man, uint64_t since, unsigned span, int ms, bool pump)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    do
+    {
+        if (pump)
+            world.queue.ProcessPending();
+        if (man.HasListenedFor(since, span))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    } while (std::chrono::steady_clock::now() < end);
+    return false;
+}
+} // namespace
+
+// A silence is vouched for only by a receive side that listened that long and whose bytes have
+// all been analysed: not while its thread is held with bytes waiting in the driver, nor while
+// they wait queued for the GUI thread. An idle line is vouched for soon after the span, and a
+// closed port at once.
+TEST(SerialPort, TheReceiveSideVouchesForASilenceOnlyOnceItListenedAndAllWasAnalysed)
 {
     CPty pty;
     CPortTestWorld world(pty.SlavePath());
     auto man = world.MakeManager();
-    EXPECT_FALSE(man->HasUnreadInput()) << "nothing open";
-    // Holds the receive thread in its first hand-over until released.
-    struct CGate : CPortDataSink
-    {
-        CPortMan* manager = nullptr;
-        std::atomic<bool> entered{false};
-        CEvent release{true, false};
-        bool operator()(unsigned char* bytes, unsigned count) override
-        {
-            entered = true;
-            release.Wait(5000);
-            return manager->SendDataToOwner(bytes, count);
-        }
-    } gate;
+    EXPECT_TRUE(man->HasListenedFor(man->ReceiveClockMs(), 1000)) << "nothing open listens";
+    CGate gate;
     gate.manager = man.get();
     SetProtocolSettings(*man, 115200);
     ASSERT_TRUE(man->Open("COM1", &gate));
 
+    uint64_t since = man->ReceiveClockMs();
+    EXPECT_FALSE(man->HasListenedFor(since, 30)) << "not listened that long yet";
+    const auto asked = std::chrono::steady_clock::now();
+    ASSERT_TRUE(VouchesWithin(world, *man, since, 30, 2000, true));
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
+    EXPECT_LT(took.count(), 30 + 100) << "an idle line is vouched for soon after the span";
+
     const auto data = Pattern(200);
+    gate.armed = true;
     ASSERT_TRUE(pty.WriteAll(data.data(), 100));
     ASSERT_TRUE(world.PumpUntil([&] { return gate.entered.load(); }));
+    since = man->ReceiveClockMs();
     ASSERT_TRUE(pty.WriteAll(data.data() + 100, 100));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_TRUE(man->HasUnreadInput()) << "waiting in the driver";
+    EXPECT_FALSE(VouchesWithin(world, *man, since, 30, 150, true)) << "the receive thread is held";
     gate.release.Set();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_TRUE(man->HasUnreadInput()) << "queued for the GUI thread";
-    ASSERT_TRUE(world.PumpUntil([&] { return world.owner.m_received.size() >= data.size(); }));
+    EXPECT_FALSE(VouchesWithin(world, *man, since, 30, 100, false)) << "queued, not analysed";
+    ASSERT_TRUE(VouchesWithin(world, *man, since, 30, 2000, true));
     EXPECT_EQ(world.owner.m_received, data);
-    EXPECT_FALSE(man->HasUnreadInput());
 
-    // Bytes of a closed port are nobody's.
     ASSERT_TRUE(pty.WriteAll(data.data(), 100));
     man->Close(false);
-    EXPECT_FALSE(man->HasUnreadInput());
+    EXPECT_TRUE(man->HasListenedFor(man->ReceiveClockMs(), 1000)) << "bytes of a closed port are nobody's";
+}
+
+// The terminal's line buffer holds at most 4095 bytes; what came beyond waits in the layer below
+// (a pseudo-terminal's holds about 8 KB more, and its writer waits for room) and moves up only
+// after a read made room. A receive side that was held while 20000 bytes came vouches for no
+// silence after the last of them before it has handed on every one.
+TEST(SerialPort, AReadThroughCoversWhatWaitsBehindTheTerminalsLineBuffer)
+{
+    CPty pty;
+    CPortTestWorld world(pty.SlavePath(), 1024);
+    auto man = world.MakeManager();
+    CGate gate;
+    gate.manager = man.get();
+    SetProtocolSettings(*man, 921600);
+    ASSERT_TRUE(man->Open("COM1", &gate));
+    const auto data = Pattern(20000);
+    int early = 0;
+    constexpr int kTrials = 20;
+    for (int trial = 0; trial < kTrials; ++trial)
+    {
+        world.owner.m_received.clear();
+        gate.entered = false;
+        gate.release.Reset();
+        gate.armed = true;
+        ASSERT_TRUE(pty.WriteAll(data.data(), 1));
+        ASSERT_TRUE(world.PumpUntil([&] { return gate.entered.load(); }));
+        std::thread writer([&] { pty.WriteAll(data.data() + 1, data.size() - 1); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        gate.release.Set();
+        writer.join();
+        const uint64_t since = man->ReceiveClockMs();
+        ASSERT_TRUE(VouchesWithin(world, *man, since, 0, 5000, true));
+        if (world.owner.m_received.size() != data.size())
+            ++early;
+        ASSERT_TRUE(world.PumpUntil([&] { return world.owner.m_received.size() >= data.size(); }));
+        EXPECT_EQ(world.owner.m_received, data);
+    }
+    EXPECT_EQ(early, 0) << "of " << kTrials << " trials vouched for a silence with bytes still pending";
 }
 
 TEST(CPortDataQueue, PushWaitsForRoomUntilPoppedOrAborted)

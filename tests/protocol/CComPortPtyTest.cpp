@@ -4,6 +4,7 @@
 // ThreadSanitizer by `make tsan`.
 
 #include "ComPortTestSupport.h"
+#include "HeldReceiveSink.h"
 #include "SearchTestHost.h"
 #include "SimProcess.h"
 #include "TempDir.h"
@@ -12,6 +13,7 @@
 #include "CMultimediaTimer.h"
 #include "CStringTable.h"
 #include "CThreadMsgDamagedPort.h"
+#include "CTrace.h"
 #include "app/SharedUtilities.h"
 #include "ports/CComNumberStore.h"
 #include "ports/CSerialDiscovery.h"
@@ -177,6 +179,56 @@ TEST(CComPortPty, ConnectionEndsInitialised)
     EXPECT_EQ(blocks[6].iReadCheck, VARN_BLOCK_EMPTY);
     EXPECT_EQ(blocks[3].iReadCheck, CONFIG_BLOCK_READ_NONE);
     EXPECT_EQ(port.COM_GetRxStats().framesBadChecksum, 0u);
+}
+
+// The initialisation's block reads while the receive thread is held inside its hand-over of a
+// block's reply, as on a busy machine: held shorter than the reply watchdog's bound, the reply is
+// taken and the sensor initialised; held for good, the connection is given up once the bound is
+// used up (its 300 retries of 5 ms after the watchdog's 316 ms), not at the watchdog's own time.
+// Closing the port then waits for the receive thread as before.
+TEST(CComPortPty, ABlockReplyHeldInTheReceiveThreadEndsByTheReceiveSide)
+{
+    const struct
+    {
+        int holdMs;
+        bool initialised;
+    } cases[] = {{700, true}, {6000, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.holdMs);
+        CPtyDriver d;
+        CMessageQueue& queue = d.queue;
+        CRecordingHost& host = d.host;
+        CTestComPort& port = d.port;
+        ASSERT_TRUE(d.Open());
+        CHeldReceiveSink receive(*port.m_pPortMan);
+        receive.Install(PORT_EVENT_REMOVED | PORT_EVENT_ARRIVED);
+        receive.HoldNextFrame(VARN_CMD_READ_BLOCK, c.holdMs);
+        const auto start = std::chrono::steady_clock::now();
+        long long givenUpMs = -1;
+        SetTraceSink(
+            [&](TraceLevel, const CString& line)
+            {
+                if (line.Find("did not catch up") >= 0)
+                    givenUpMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    std::chrono::steady_clock::now() - start)
+                                    .count();
+            });
+        port.COM_ZMCOMConfgStartInit();
+        ASSERT_TRUE(PumpUntil(
+            queue, [&] { return host.Calls("SetSensorInitialised") == 1 || !host.messages.empty(); }, 10000));
+        SetTraceSink({});
+        EXPECT_EQ(receive.Holds(), 1);
+        EXPECT_EQ(host.Calls("SetSensorInitialised"), c.initialised ? 1 : 0);
+        EXPECT_EQ(host.messages.empty(), c.initialised);
+        if (c.initialised)
+            EXPECT_EQ(givenUpMs, -1);
+        else
+        {
+            EXPECT_GE(givenUpMs, 316 + 1500);
+            EXPECT_LT(givenUpMs, 316 + 3 * 1500) << "the bound did not hold";
+        }
+    }
 }
 
 namespace

@@ -1,0 +1,286 @@
+// A busy machine is not a silent sensor: the whole program against the simulated sensor, starved
+// on purpose at each wait for the sensor, in the two ways a loaded desktop does it. The receive
+// thread is held while the rest of the program runs on, or the whole process is stopped and
+// continued (the sensor's own process runs on meanwhile). The sensor is found and connected, and
+// a measurement keeps every record the sensor sent.
+#include "HeldReceiveSink.h"
+#include "MainRoadDriver.h"
+
+#include "platform/CStringTable.h"
+#include "protocol/ZMFlow.h"
+
+#include <sys/wait.h>
+#include <time.h>
+
+using namespace e2e;
+
+namespace
+{
+void SleepMs(int ms)
+{
+    timespec t{ms / 1000, (ms % 1000) * 1000000L};
+    while (nanosleep(&t, &t) != 0 && errno == EINTR)
+    {
+    }
+}
+
+// Stops this process after a while and continues it later, from a small process of its own: the
+// program's threads all stand still, as on a machine that did not schedule the program.
+class CProcessStop
+{
+public:
+    CProcessStop(int afterMs, int forMs)
+    {
+        const pid_t program = getpid();
+        m_pid = fork();
+        if (m_pid == 0)
+        {
+            SleepMs(afterMs);
+            kill(program, SIGSTOP);
+            SleepMs(forMs);
+            kill(program, SIGCONT);
+            _exit(0);
+        }
+    }
+    ~CProcessStop()
+    {
+        if (m_pid > 0)
+            waitpid(m_pid, nullptr, 0);
+    }
+    CProcessStop(const CProcessStop&) = delete;
+    CProcessStop& operator=(const CProcessStop&) = delete;
+    // The stop is over (the program was continued).
+    bool Done()
+    {
+        if (m_pid <= 0)
+            return m_pid == -2;
+        if (waitpid(m_pid, nullptr, WNOHANG) == m_pid)
+            m_pid = -2;
+        return m_pid == -2;
+    }
+
+private:
+    pid_t m_pid = -1;
+};
+
+enum class Means
+{
+    HeldReceiveThread,
+    StoppedProcess,
+};
+
+// A wait of the first start, the moment the test takes it by (the flow the program enters), the
+// reply the sensor delays by a split (its first byte at once, the rest 150 ms later), and for a
+// stopped process when the stop begins after the flow was seen.
+struct StartWaitCase
+{
+    const char* name;
+    Means means;
+    int flow;
+    BYTE reply;
+    int stopAfterMs;
+};
+
+const StartWaitCase kStartWaits[] = {
+    // The probe's request goes out 248 ms after the port opened; its reply time is 200 ms.
+    {"Probe_HeldReceiveThread", Means::HeldReceiveThread, ZM_CHECK_OF_THE_LONG_STATUS, 'B', 0},
+    {"Probe_StoppedProcess", Means::StoppedProcess, ZM_CHECK_OF_THE_LONG_STATUS, 'B', 300},
+    // The device check's first block, awaited by the reply watchdog.
+    {"DeviceCheck_HeldReceiveThread", Means::HeldReceiveThread, ZM_CHECK_OF_THE_LONG_STATUS, 'D', 0},
+    {"DeviceCheck_StoppedProcess", Means::StoppedProcess, ZM_CHECK_IF_A_RIGHT_DEVICE_IS_CONNECTED, 'D', 50},
+    // The initialisation's long status (its 200-ms wait) and its first block read.
+    {"InitStatus_HeldReceiveThread", Means::HeldReceiveThread, ZM_START_INIT, 'B', 0},
+    {"InitStatus_StoppedProcess", Means::StoppedProcess, ZM_START_INIT, 'B', 50},
+    {"InitBlock_HeldReceiveThread", Means::HeldReceiveThread, ZM_START_INIT, 'D', 0},
+    {"InitBlock_StoppedProcess", Means::StoppedProcess, ZM_START_INIT, 'D', 100},
+};
+
+void PrintTo(const StartWaitCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class BusyStartRoad : public ::testing::TestWithParam<StartWaitCase>
+{
+};
+
+// The measured-value files (the IO/NIO file beside them holds no value rows).
+std::vector<std::string> ValueFiles(const std::string& folder)
+{
+    std::vector<std::string> values;
+    for (const std::string& f : FilesIn(folder, ".csv"))
+        if (ValueRows(Lines(f)) >= 0)
+            values.push_back(f);
+    return values;
+}
+
+CString StartUpText(CMainFrame& frame)
+{
+    CWnd* startUp = frame.m_sPointer.pDlgStartUp;
+    CWnd* item = startUp && startUp->GetSafeHwnd() ? startUp->GetDlgItem(1254) : nullptr;
+    CString text;
+    if (item)
+        item->GetWindowText(text);
+    return text;
+}
+} // namespace
+
+// The first start on a busy machine: starved for 600-800 ms at one wait, with the sensor's reply
+// arriving meanwhile, the program still finds the sensor, initialises it and connects, and tells
+// of no lost connection.
+TEST_P(BusyStartRoad, TheFirstStartConnectsToTheSensorThatAnswered)
+{
+    const StartWaitCase& c = GetParam();
+    CUserMachine machine({"--baud", "921600", "--calib", "2", "--mode", "angle"});
+    ASSERT_FALSE(machine.tty.empty());
+    const std::string split = std::to_string(c.reply) + ":1:150";
+    ASSERT_EQ(machine.sim.Command("split " + split), "ok split " + split);
+    bool seen = false;
+    bool connected = false;
+    int holds = 0;
+    CString startUp;
+    const int code = machine.Start(
+        [&](CMainFrame& frame)
+        {
+            seen = PumpUntil([&] { return frame.ZM_GetFlow() == c.flow; }, 30000);
+            ASSERT_TRUE(seen) << "the program never entered the flow";
+            std::unique_ptr<CHeldReceiveSink> receive;
+            std::unique_ptr<CProcessStop> stop;
+            if (c.means == Means::HeldReceiveThread)
+            {
+                // The search opens the port anew at each of its rates, and an open hands the port
+                // back to the manager's own sink: the held one takes its place each time the flow
+                // begins, until it has held the reply.
+                receive = std::make_unique<CHeldReceiveSink>(*frame.m_pPortMan);
+                receive->HoldNextFrame(c.reply, 600);
+                bool inFlow = false;
+                connected = PumpUntil(
+                    [&]
+                    {
+                        const bool now = frame.ZM_GetFlow() == c.flow;
+                        if (now && !inFlow && receive->Holds() == 0)
+                            receive->Install(PORT_EVENT_REMOVED | PORT_EVENT_ARRIVED);
+                        inFlow = now;
+                        return Connected(frame);
+                    },
+                    30000);
+            }
+            else
+            {
+                stop = std::make_unique<CProcessStop>(c.stopAfterMs, 800);
+                connected = PumpUntil([&] { return Connected(frame); }, 30000);
+            }
+            if (receive)
+                holds = receive->Holds();
+            if (stop)
+                EXPECT_TRUE(PumpUntil([&] { return stop->Done(); }, 5000));
+            startUp = StartUpText(frame);
+            // The sink leaves before the port it was installed on changes hands.
+            receive.reset();
+        });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(connected) << "no connection; the start-up window says \"" << startUp.GetString() << "\"";
+    EXPECT_NE(startUp, LangText(5303, 1000)) << "the sensor was not found";
+    if (c.means == Means::HeldReceiveThread)
+        EXPECT_EQ(holds, 1) << "the reply was not held";
+    for (const auto& r : machine.prompt.Records())
+        ADD_FAILURE() << "unexpected message: " << r.text.GetString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BusyStartRoad, ::testing::ValuesIn(kStartWaits),
+                         [](const ::testing::TestParamInfo<StartWaitCase>& info) { return info.param.name; });
+
+namespace
+{
+class BusyStreamEndRoad : public ::testing::TestWithParam<Means>
+{
+};
+} // namespace
+
+// A 2500/s measurement stopped by hand after about 1.3 s, starved the moment Stop is pressed, as
+// the last records come (the receive thread held in the hand-over of the last records, or the
+// whole process stopped): the measurement ends as stopped, not as a protocol error, and every record
+// the sensor sent until the stop reached it is a row, in order.
+TEST_P(BusyStreamEndRoad, EveryRecordUntilTheStopIsARow)
+{
+    const Means means = GetParam();
+    CTempDir logDir;
+    const std::string recordLog = logDir.File("records.txt");
+    CUserMachine machine({"--baud", "921600", "--calib", "2", "--mode", "angle", "--record-log", recordLog});
+    ASSERT_FALSE(machine.tty.empty());
+    const std::string folder = machine.dir.File("measurements");
+    int holds = 0;
+    const int code = machine.Start(
+        [&](CMainFrame& frame)
+        {
+            ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, 30000));
+            SetUpMeasurement(frame, folder, 30, false, true);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            frame.ShowPage(IDD_DLG_MEASURE_ADJUST);
+            Wait(100);
+            auto* adjust = dynamic_cast<CDlgMeasureAdjust*>(frame.MeasureAdjustPage());
+            ASSERT_NE(adjust, nullptr);
+            ASSERT_TRUE(Pick(adjust->m_cbRate, 1)); // 2500/s
+            adjust->OnCbnSelchangeRate();
+            ASSERT_EQ(adjust->m_psMeasureAdjust->iMeasureRate, 1u);
+            ASSERT_TRUE(Pick(adjust->m_cbStopSource, 0)); // the user stops
+            adjust->OnCbnSelchangeStopSource();
+            frame.ShowPage(IDD_DLG_MEASURE_DIAGRAM);
+            Wait(300);
+            CDlgMeasureDiagram* page = MeasurePage(frame);
+            ASSERT_NE(page, nullptr);
+            CHeldReceiveSink receive(*frame.m_pPortMan);
+            receive.Install(PORT_EVENT_REMOVED | PORT_EVENT_ARRIVED);
+            Click(page->m_btnStart);
+            ASSERT_TRUE(PumpUntil([&] { return Measuring(frame); }, 3000));
+            Wait(1300);
+            ASSERT_TRUE(Measuring(frame)) << "the measurement ended by itself";
+            std::unique_ptr<CProcessStop> stop;
+            Click(page->m_btnStop);
+            // The sensor stops within a few milliseconds of the stop bytes; the receive thread
+            // hands on what came in its next delivery, which then holds the last records with
+            // nothing behind them in the driver.
+            if (means == Means::HeldReceiveThread)
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                receive.HoldNext(600);
+            }
+            else
+                stop = std::make_unique<CProcessStop>(0, 800);
+            ASSERT_TRUE(PumpUntil([&] { return !Measuring(frame) && frame.m_bStorageDone; }, 10000));
+            if (stop)
+                EXPECT_TRUE(PumpUntil([&] { return stop->Done(); }, 5000));
+            if (means == Means::HeldReceiveThread)
+                PumpUntil([&] { return receive.Holds() > 0; }, 2000);
+            holds = receive.Holds();
+            PumpUntil([&] { return !machine.prompt.Records().empty(); }, 500);
+            SimRecords(machine.sim); // flushes the record log
+        });
+    EXPECT_EQ(code, 0);
+    if (means == Means::HeldReceiveThread)
+        EXPECT_EQ(holds, 1);
+    for (const auto& r : machine.prompt.Records())
+        ADD_FAILURE() << "unexpected message: " << r.text.GetString();
+    const std::vector<std::string> values = ValueFiles(folder);
+    ASSERT_EQ(values.size(), 1u);
+    const std::vector<std::string> lines = Lines(values[0]);
+    const long long rows = ValueRows(lines);
+    const size_t first = static_cast<size_t>(
+        std::find_if(lines.begin(), lines.end(), [](const std::string& x) { return x.rfind("#;", 0) == 0; }) -
+        lines.begin() + 1);
+    const long long from =
+        RowsInTheSensorsRecords(lines, first, first + static_cast<size_t>(rows), recordLog);
+    const long long sent = static_cast<long long>(SentRecords(recordLog).size());
+    printf("%lld rows from record %lld; the sensor sent %lld\n", rows, from, sent);
+    EXPECT_GE(from, 0);
+    EXPECT_EQ(from + rows, sent) << "records the sensor sent before the stop are no row";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BusyStreamEndRoad,
+                         ::testing::Values(Means::HeldReceiveThread, Means::StoppedProcess),
+                         [](const ::testing::TestParamInfo<Means>& info) {
+                             return info.param == Means::HeldReceiveThread ? "HeldReceiveThread"
+                                                                           : "StoppedProcess";
+                         });
