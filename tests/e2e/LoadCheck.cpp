@@ -4,7 +4,7 @@
 // sensor is started, so the sensor keeps the busy processes' priority, as hardware would. Each
 // case appends its result lines to TORMEDA_LOAD_RESULTS, which the script sums up:
 //   start N ok|nosensor|unstable|noinit SECONDS     (LoadCheck.FirstStart, TORMEDA_LOAD_START=N)
-//   measure RATE N falseend F lost L doubled D stray S rows R records C
+//   measure RATE N falseend F lost L doubled D stray S rows R records C [ended by itself after T s]
 //                                                   (LoadCheck.Measurements, TORMEDA_LOAD_RATE,
 //                                                    TORMEDA_LOAD_COUNT measurements)
 #include "MainRoadDriver.h"
@@ -256,7 +256,8 @@ TEST(LoadCheck, Measurements)
     ASSERT_NE(rate, std::end(kRates)) << "rates: 10, 200, 2500, 5000";
     CTempDir logDir;
     const std::string recordLog = logDir.File("records.txt");
-    CUserMachine machine({"--baud", rate->baud, "--calib", "2", "--mode", "angle", "--record-log", recordLog});
+    CUserMachine machine(
+        {"--baud", rate->baud, "--calib", "2", "--mode", "angle", "--record-log", recordLog});
     ASSERT_FALSE(machine.tty.empty());
     LowerThisProcess();
     const std::string folder = machine.dir.File("measurements");
@@ -284,7 +285,9 @@ TEST(LoadCheck, Measurements)
                 Click(page->m_btnStart);
                 ASSERT_TRUE(PumpUntil([&] { return Measuring(frame); }, 5000)) << "Start did not start";
                 const int holdMs = 1200 + (i * 137) % 301;
+                const auto started = SteadyClock::now();
                 const bool endedByItself = PumpUntil([&] { return !Measuring(frame); }, holdMs);
+                const double endedAfter = std::chrono::duration<double>(SteadyClock::now() - started).count();
                 if (!endedByItself)
                     Click(page->m_btnStop);
                 ASSERT_TRUE(PumpUntil([&] { return !Measuring(frame) && frame.m_bStorageDone; }, kStartMs))
@@ -293,8 +296,8 @@ TEST(LoadCheck, Measurements)
                 const bool falseEnd = endedByItself || Told(machine.prompt, messages, 5268) ||
                                       Told(machine.prompt, messages, 5292);
                 const std::vector<CSentRecord> all = Sent(machine.sim, recordLog);
-                const std::vector<CSentRecord> sent(all.begin() + static_cast<long>(std::min(from, all.size())),
-                                                    all.end());
+                const std::vector<CSentRecord> sent(
+                    all.begin() + static_cast<long>(std::min(from, all.size())), all.end());
                 std::vector<std::string> files = FilesIn(folder, ".csv");
                 std::vector<std::string> added;
                 std::set_difference(files.begin(), files.end(), before.begin(), before.end(),
@@ -303,8 +306,9 @@ TEST(LoadCheck, Measurements)
                 if (added.size() == 1)
                 {
                     const std::vector<std::string> lines = Lines(added[0]);
-                    const auto head = std::find_if(lines.begin(), lines.end(),
-                                                   [](const std::string& x) { return x.rfind("#;", 0) == 0; });
+                    const auto head =
+                        std::find_if(lines.begin(), lines.end(),
+                                     [](const std::string& x) { return x.rfind("#;", 0) == 0; });
                     const long long n = ValueRows(lines);
                     if (n > 0)
                     {
@@ -315,8 +319,12 @@ TEST(LoadCheck, Measurements)
                 else
                     printf("load-check:   %zu new files\n", added.size());
                 const CComparison c = Compare(rows, sent);
-                Report("measure %d %d falseend %d lost %lld doubled %lld stray %lld rows %zu records %zu",
-                       perSecond, i, falseEnd ? 1 : 0, c.lost, c.doubled, c.stray, rows.size(), sent.size());
+                char ended[64] = "";
+                if (endedByItself)
+                    snprintf(ended, sizeof ended, " ended by itself after %.2f s", endedAfter);
+                Report("measure %d %d falseend %d lost %lld doubled %lld stray %lld rows %zu records %zu%s",
+                       perSecond, i, falseEnd ? 1 : 0, c.lost, c.doubled, c.stray, rows.size(), sent.size(),
+                       ended);
                 const auto& records = machine.prompt.Records();
                 for (size_t m = messages; m < records.size(); ++m)
                     printf("load-check:   message: %s\n", records[m].text.GetString());
@@ -335,7 +343,9 @@ TEST(LoadCheckCounting, LostDoubledAndStrayRows)
     for (int k = 0; k < 12; ++k)
         sent.push_back({1000 + 37 * k, static_cast<long>(65530 + 3 * k) & 0xFFFF});
     const auto row = [&](int k) // the program's angle origin 100 counts away
-    { return CValueRow{sent[k].torque * 0.0005, ((sent[k].second + 100) & 0xFFFF) * 0.25}; };
+    {
+        return CValueRow{sent[k].torque * 0.0005, ((sent[k].second + 100) & 0xFFFF) * 0.25};
+    };
     struct
     {
         const char* name;
