@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build run test bench asan tsan fuzz soak clean
+.PHONY: all deps build run test bench asan tsan fuzz soak load-check clean
 
 all: build
 
@@ -84,6 +84,13 @@ soak: deps
 	  TORMEDA_SOAK_SECONDS=$(SOAK_SECONDS) TORMEDA_SOAK_STEPS=$(SOAK_STEPS) \
 	  TORMEDA_SOAK_SHRINK_TRIES=$(SOAK_SHRINK_TRIES) TORMEDA_SOAK_FINDINGS=$(CURDIR)/$(SOAK_DIR)/soak-findings.txt \
 	  tests/e2e/sequence_tests --gtest_filter=Soak.*
+
+# The whole program beside LOAD_LOOPS busy processes, at nice 10: first starts and measurements
+# stopped by hand at 10, 200, 2500 and 5000 values/s, the rows compared with what the simulated
+# sensor sent (scripts/load-check.sh; LOAD_STARTS, LOAD_MEASUREMENTS, LOAD_RATES, LOAD_NICE).
+LOAD_LOOPS ?= 8
+load-check: build
+	@LOAD_LOOPS=$(LOAD_LOOPS) bash scripts/load-check.sh $(BUILD_DIR)
 
 clean:
 	rm -rf $(BUILD_DIR) $(BUILD_DIR)-bench $(BUILD_DIR)-asan $(BUILD_DIR)-tsan $(BUILD_DIR)-fuzz

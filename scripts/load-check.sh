@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# The program on a loaded desktop: LOAD_LOOPS busy loops (processes of their own, at this
+# script's priority) beside the whole program, which runs at nice LOAD_NICE against the simulated
+# sensor (left at the loops' priority, as hardware is not slowed by a busy machine). It plays
+# LOAD_STARTS first starts (fresh settings, the start-up window searches and finds the sensor) and
+# LOAD_MEASUREMENTS measurements at each of LOAD_RATES values/s, each stopped by hand after 1.2 to
+# 1.5 s, and compares the stored rows with the records the sensor sent. Prints a table and fails
+# when a start found no sensor or a measurement ended by itself, lost, doubled or added a row.
+#   scripts/load-check.sh [BUILD]
+# The cases' output stays in BUILD/load-check-LOOPS/ (log.txt, results.txt).
+set -uo pipefail
+build=${1:-build}
+loops=${LOAD_LOOPS:-8}
+starts=${LOAD_STARTS:-25}
+count=${LOAD_MEASUREMENTS:-25}
+rates=${LOAD_RATES:-10 200 2500 5000}
+nice_level=${LOAD_NICE:-10}
+
+cmake --build "$build" --target load_check tormeda-sensor-sim -j4 >/dev/null || exit 2
+bin=$build/tests/e2e/load_check
+out=$build/load-check-$loops
+rm -rf "$out"
+mkdir -p "$out"
+results=$out/results.txt
+log=$out/log.txt
+: >"$results"
+"$bin" --gtest_filter='LoadCheckCounting.*' >"$log" 2>&1 || { cat "$log"; echo "the counting is wrong"; exit 2; }
+
+pids=()
+stop_loops() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
+  pids=()
+}
+trap stop_loops EXIT
+trap 'exit 130' INT TERM
+for ((i = 0; i < loops; ++i)); do
+  (while :; do :; done) &
+  pids+=($!)
+done
+
+# One case in a run of its own; a run that breaks off leaves its lines missing, counted as errors.
+run_case() { # seconds filter VAR=value...
+  local seconds=$1 filter=$2
+  shift 2
+  env "$@" TORMEDA_LOAD_NICE="$nice_level" TORMEDA_LOAD_RESULTS="$results" QT_QPA_PLATFORM=offscreen \
+    timeout "$seconds" "$bin" --gtest_filter="$filter" >>"$log" 2>&1
+}
+
+load() { cut -d' ' -f1-3 /proc/loadavg; }
+echo "load check: $loops busy loops, the program at nice $nice_level, $(nproc) cores; load average $(load)"
+began=$SECONDS
+for ((n = 1; n <= starts; ++n)); do
+  run_case 180 'LoadCheck.FirstStart' TORMEDA_LOAD_START="$n"
+done
+start_seconds=$((SECONDS - began))
+echo "  $starts first starts in ${start_seconds} s; load average $(load)"
+for rate in $rates; do
+  t=$SECONDS
+  run_case 1800 'LoadCheck.Measurements' TORMEDA_LOAD_RATE="$rate" TORMEDA_LOAD_COUNT="$count"
+  echo "  $count measurements at $rate/s in $((SECONDS - t)) s; load average $(load)"
+done
+stop_loops
+echo "  all in $((SECONDS - began)) s"
+echo
+
+awk -v starts="$starts" -v count="$count" -v rates="$rates" '
+  $1 == "start" { s[$3]++; sn++ }
+  $1 == "measure" { m[$2]++; fe[$2] += $5; lost[$2] += $7; dbl[$2] += $9; stray[$2] += $11; rows[$2] += $13; rec[$2] += $15 }
+  END {
+    bad = 0
+    nosensor = s["nosensor"] + 0; unstable = s["unstable"] + 0; noinit = s["noinit"] + 0
+    err = starts - sn
+    printf "%-16s %6s %8s %9s %9s %9s %7s\n", "first starts", "runs", "found", "no sensor", "unstable", "no init", "errors"
+    printf "%-16s %6d %8d %9d %9d %9d %7d\n", "", starts, s["ok"] + 0, nosensor, unstable, noinit, err
+    bad += nosensor + unstable + noinit + err
+    printf "\n%-16s %6s %8s %9s %9s %9s %7s %9s %9s\n", "measurements", "runs", "false end", "lost", "doubled", "stray", "errors", "rows", "records"
+    n = split(rates, r, " ")
+    for (i = 1; i <= n; ++i) {
+      k = r[i]; e = count - m[k]
+      printf "%-16s %6d %8d %9d %9d %9d %7d %9d %9d\n", k "/s", count, fe[k], lost[k], dbl[k], stray[k], e, rows[k], rec[k]
+      bad += fe[k] + lost[k] + dbl[k] + stray[k] + e
+    }
+    exit bad > 0 ? 1 : 0
+  }' "$results"
+status=$?
+echo
+echo "per case: $results; output: $log"
+[ "$status" -eq 0 ] && echo "load check passed" || echo "load check FAILED"
+exit "$status"
