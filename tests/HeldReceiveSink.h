@@ -1,9 +1,9 @@
 #pragma once
 // Stands between a port's receive thread and its manager: once asked, it keeps the thread inside
 // its next hand-over for a while, as a machine too busy to run that thread does. The first few
-// bytes of that block go on before the hold, so that it falls inside a stream record; the rest,
-// and what the sensor sends meanwhile, wait. It may instead wait for the hand-over that starts a
-// given reply (STX and its command byte, or the command byte and the program's address of a reply
+// bytes of that block (unless asked to hold it whole) go on before the hold, so that it falls inside a stream
+// record; the rest, and what the sensor sends meanwhile, wait. It may instead wait for the hand-over that
+// starts a given reply (STX and its command byte, or the command byte and the program's address of a reply
 // split after its STX) and hold that one whole.
 
 #include "ports/CPortManGui.h"
@@ -34,7 +34,12 @@ public:
         m_manager.SetDataSink(this);
         m_manager.SetEventMask(nullptr, eventMask);
     }
-    void HoldNext(int ms) { m_holdMs = ms; }
+    // firstBytes 0 holds the whole block.
+    void HoldNext(int ms, unsigned firstBytes = kFirstBytes)
+    {
+        m_firstBytes = firstBytes;
+        m_holdMs = ms;
+    }
     void HoldNextFrame(unsigned char command, int ms)
     {
         m_frameCommand = command;
@@ -55,7 +60,8 @@ public:
         }
         if (const int ms = m_holdMs.exchange(0); ms > 0)
         {
-            const unsigned first = count > kFirstBytes ? kFirstBytes : 0;
+            const unsigned wanted = m_firstBytes.load();
+            const unsigned first = count > wanted ? wanted : 0;
             if (first > 0)
                 m_manager.SendDataToOwner(bytes, first);
             m_holding = true;
@@ -73,6 +79,7 @@ private:
     unsigned long m_dwEventMask = 0;
     bool m_bInstalled = false;
     std::atomic<int> m_holdMs{0};
+    std::atomic<unsigned> m_firstBytes{kFirstBytes};
     std::atomic<int> m_holds{0};
     std::atomic<bool> m_holding{false};
     std::atomic<unsigned char> m_frameCommand{0};

@@ -226,7 +226,27 @@ INSTANTIATE_TEST_SUITE_P(Cases, PolledStop, ::testing::ValuesIn(kStopCases),
 // hand-over): the end waits for it and it is the last row of its own measurement; the next
 // measurement begins with an answer to its own first request. Both together are the sensor's
 // answers one after the other, none left out, none doubled.
-TEST(PolledEnd, ALateLastAnswerIsARowOfItsOwnMeasurement)
+namespace
+{
+// The receive thread held with the last answer's first bytes through (they wait in the chain), or
+// with the whole answer: then nothing of it has reached the program when its reply time is over.
+struct LateAnswerCase
+{
+    const char* name;
+    unsigned firstBytes;
+};
+
+void PrintTo(const LateAnswerCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PolledEnd : public ::testing::TestWithParam<LateAnswerCase>
+{
+};
+} // namespace
+
+TEST_P(PolledEnd, ALateLastAnswerIsARowOfItsOwnMeasurement)
 {
     CTempDir logDir;
     const std::string recordLog = logDir.File("records.txt");
@@ -253,7 +273,7 @@ TEST(PolledEnd, ALateLastAnswerIsARowOfItsOwnMeasurement)
             Click(page->m_btnStart);
             const SteadyClock::time_point started = SteadyClock::now();
             Wait(2000);
-            receive.HoldNext(600);
+            receive.HoldNext(600, GetParam().firstBytes);
             // Stop as soon as the next answer is held: it answers the last request.
             ASSERT_TRUE(PumpUntil([&] { return receive.Holding(); }, 1000));
             const SteadyClock::time_point stopped = SteadyClock::now();
@@ -291,6 +311,11 @@ TEST(PolledEnd, ALateLastAnswerIsARowOfItsOwnMeasurement)
     for (const auto& r : machine.prompt.Records())
         ADD_FAILURE() << "unexpected message: " << r.text.GetString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, PolledEnd,
+                         ::testing::Values(LateAnswerCase{"FirstBytesThrough", 3},
+                                           LateAnswerCase{"WholeAnswerHeld", 0}),
+                         [](const ::testing::TestParamInfo<LateAnswerCase>& info) { return info.param.name; });
 
 namespace
 {
