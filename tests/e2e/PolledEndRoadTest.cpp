@@ -315,7 +315,8 @@ TEST_P(PolledEnd, ALateLastAnswerIsARowOfItsOwnMeasurement)
 INSTANTIATE_TEST_SUITE_P(Cases, PolledEnd,
                          ::testing::Values(LateAnswerCase{"FirstBytesThrough", 3},
                                            LateAnswerCase{"WholeAnswerHeld", 0}),
-                         [](const ::testing::TestParamInfo<LateAnswerCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<LateAnswerCase>& info)
+                         { return info.param.name; });
 
 namespace
 {
