@@ -18,8 +18,6 @@ constexpr int FLOW_ANGLE_RESET_AT_STOP = 36;
 
 // The streamed sampling rates are the first thirteen of the rate list.
 constexpr int kLastStreamedRate = 12;
-// How soon a polled end that waits for an answer looks again.
-constexpr UINT kPolledEndRecheckMs = 10;
 
 // A count in double, truncated towards zero and kept within int.
 int ClampToInt(double value)
@@ -799,10 +797,10 @@ void CDlgMeasureDiagram::OnEndTimer()
         return;
     }
     // A polled end asks for the ticks due before its stop and waits for the last answer, each
-    // within its reply time: looked at again shortly.
+    // by the same rule as every wait for the sensor: looked at again as such a wait is.
     if (m_host.MdIsPolledEndPending())
     {
-        SetPageTimer(TIMER_MEASURE_END_TIMEOUT, kPolledEndRecheckMs);
+        SetPageTimer(TIMER_MEASURE_END_TIMEOUT, CComPort::kSensorWaitRetryMs);
         return;
     }
     RunMeasurementEnd();
