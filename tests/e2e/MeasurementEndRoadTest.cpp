@@ -452,8 +452,11 @@ TEST(EndRoad, ResetViewsStartsAnInstanceThatKeepsTheSettingsChangedBefore)
 // the rows so far, the user is told once, the status bar says the sensor is disconnected, Start
 // and Trigger are refused until a sensor is connected again, and no file holds a placeholder
 // instead of a value. With nothing stored no storage end carries the lost line to the page.
+// The port is a link of this test's own: the terminal's number, once free, goes to whatever
+// opens one next (another test's sensor beside this one), which is not this sensor back.
 TEST(EndRoad, ALostLineIsShownAsLostAndRefusesTheNextStart)
 {
+    const std::string link = "/tmp/tormeda-e2e-lost-line-" + std::to_string(getpid());
     struct Case
     {
         const char* name;
@@ -463,7 +466,7 @@ TEST(EndRoad, ALostLineIsShownAsLostAndRefusesTheNextStart)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        CUserMachine machine({"--baud", "921600", "--calib", "2", "--mode", "angle"});
+        CUserMachine machine({"--baud", "921600", "--calib", "2", "--mode", "angle", "--link", link});
         ASSERT_FALSE(machine.tty.empty());
         const std::string folder = machine.dir.File("measurements");
         int lastStatus = -1;
