@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build run test bench asan tsan fuzz soak load-check clean
+.PHONY: all deps build run test bench asan asan-build tsan tsan-build fuzz fuzz-build soak load-check clean
 
 all: build
 
@@ -15,8 +15,12 @@ build: deps
 	  -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache >/dev/null
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
+# The build writes how many tests ctest runs at once (ctest-jobs): on few cores also those that
+# run beside the real-time ones, which mostly wait.
+CTEST_JOBS = $$(cat ctest-jobs 2>/dev/null || echo $(JOBS))
+
 test: build
-	@cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 300
+	@cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(CTEST_JOBS) --timeout 300
 
 run: build
 	@bash scripts/run-with-sim.sh $(BUILD_DIR)
@@ -30,21 +34,25 @@ bench:
 
 # Every test under AddressSanitizer and UndefinedBehaviorSanitizer, which here also checks
 # float-to-integer conversions that overflow (not part of "undefined" in gcc or clang).
-asan: deps
+asan-build: deps
 	@cmake -S . -B $(BUILD_DIR)-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 	  -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DTORMEDA_SANITIZE=address,undefined,float-cast-overflow >/dev/null
 	@cmake --build $(BUILD_DIR)-asan -j $(JOBS)
+
+asan: asan-build
 	@cd $(BUILD_DIR)-asan && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/window/lsan.supp \
-	  UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) --timeout 600
+	  UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(CTEST_JOBS) --timeout 600
 
 # The threaded tests (those whose names match TSAN_TESTS) under ThreadSanitizer.
 TSAN_TESTS ?= Thread|Queue|Port|Sync|Worker|Timer|Tsan
-tsan: deps
+tsan-build: deps
 	@cmake -S . -B $(BUILD_DIR)-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 	  -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DTORMEDA_SANITIZE=thread >/dev/null
 	@cmake --build $(BUILD_DIR)-tsan -j $(JOBS)
+
+tsan: tsan-build
 	@cd $(BUILD_DIR)-tsan && QT_QPA_PLATFORM=offscreen TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/tests/tsan.supp" \
-	  ctest --output-on-failure -j $(JOBS) --timeout 600 -R '$(TSAN_TESTS)'
+	  ctest --output-on-failure -j $(CTEST_JOBS) --timeout 600 -R '$(TSAN_TESTS)'
 
 # The libFuzzer targets in fuzz/ (clang, AddressSanitizer and UndefinedBehaviorSanitizer), each
 # for FUZZ_SECONDS, as many at once as there are jobs. New inputs go to the build folder, the seeds
@@ -52,12 +60,14 @@ tsan: deps
 # fails the run. Copy it to fuzz/regressions/<target>/ with its fix, and the test run replays it.
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?= frame decoders port_names receive_chain settings_file parameter_sets graph_archive diagram_csv
-fuzz: deps
+fuzz-build: deps
 	@cmake -S . -B $(BUILD_DIR)-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	  -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache \
 	  -DTORMEDA_TESTS=OFF -DTORMEDA_FUZZ=ON -DTORMEDA_SANITIZE=address,undefined >/dev/null
 	@cmake --build $(BUILD_DIR)-fuzz -j $(JOBS) --target $(addprefix fuzz_,$(FUZZ_TARGETS))
+
+fuzz: fuzz-build
 	@bash scripts/fuzz.sh $(BUILD_DIR)-fuzz $(FUZZ_SECONDS) $(JOBS) $(FUZZ_TARGETS)
 
 # Random sequences of a user's steps on the whole program against the simulated sensor, for
