@@ -368,6 +368,12 @@ UINT CComm2::GetErrorStringId()
     return 13147;
 }
 
+// The loop reads for the owner's sink unless the owner reads itself (EV_RXCHAR).
+bool CComm2::WouldKeepReadThrough() const
+{
+    return (m_dwEventMask.load() & EV_RXCHAR) == 0 && m_pDataSink.load() != nullptr;
+}
+
 bool CComm2::GetModemStatus(unsigned long* out)
 {
     DWORD status = 0;
@@ -530,7 +536,7 @@ unsigned CComm2::LoopBody()
         // When the owner asked for EV_RXCHAR it reads itself; the loop then only reports new bytes.
         const bool ownerReads = (mask & EV_RXCHAR) != 0;
         const bool watchInput = ownerReads || m_pDataSink.load() != nullptr;
-        m_bKeepsReadThrough = !ownerReads && watchInput;
+        m_bKeepsReadThrough = WouldKeepReadThrough();
         if (ownerReads)
             lookWanted = false;
         // Bytes that follow a delivery closely are gathered until the gap has passed: a stream of

@@ -39,6 +39,7 @@ public:
     int LastOpenErrno() const override { return m_iOpenErrno; }
     int LastErrno() const override { return m_iLastErrno.load(); }
     bool GetModemStatus(unsigned long* out) override;
+    bool WouldKeepReadThrough() const override;
     bool SetRts() override;
     bool ClearRts() override;
     bool SetDtr() override;

@@ -156,7 +156,7 @@ bool CPort::StartOrReconfigure()
     m_stop.Reset();
     m_reconfigure.Reset();
     m_evLook.Reset();
-    m_bKeepsReadThrough = false;
+    m_bKeepsReadThrough = WouldKeepReadThrough();
     m_uReadThroughMs = 0;
     m_uLastByteMs = 0;
     if (m_pOwner)

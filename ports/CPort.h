@@ -96,6 +96,9 @@ public:
     uint64_t LastByteMs() const { return m_uLastByteMs.load(std::memory_order_acquire); }
     // Whether the loop keeps a read-through time at all.
     bool KeepsReadThrough() const { return m_bKeepsReadThrough.load(); }
+    // Whether a loop with the sinks and events as set now keeps one: known before the loop has
+    // run, so that a loop not yet scheduled is not taken for one that keeps none.
+    virtual bool WouldKeepReadThrough() const { return false; }
     // Any thread: the loop, which sleeps while the line is quiet, reads what is there now and
     // brings its read-through time up to date.
     void RequestLook() { m_evLook.Set(); }

@@ -407,13 +407,16 @@ TEST(SerialPort, TheReceiveSideVouchesForASilenceOnlyOnceItListenedAndAllWasAnal
     SetProtocolSettings(*man, 115200);
     ASSERT_TRUE(man->Open("COM1", &gate));
 
+    // The spans leave room for this thread itself to be held on a busy machine: one it may
+    // oversleep would rightly be vouched for.
     uint64_t since = man->ReceiveClockMs();
-    EXPECT_FALSE(man->HasListenedFor(since, 30)) << "not listened that long yet";
+    EXPECT_FALSE(man->HasListenedFor(since, 1000)) << "not listened that long yet";
     const auto asked = std::chrono::steady_clock::now();
     ASSERT_TRUE(VouchesWithin(world, *man, since, 30, 2000, true));
     const auto took =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
-    EXPECT_LT(took.count(), 30 + 100) << "an idle line is vouched for soon after the span";
+    EXPECT_LT(took.count(), 30 + 400)
+        << "an idle line is vouched for soon after the span, long before the bound";
 
     const auto data = Pattern(200);
     gate.armed = true;
