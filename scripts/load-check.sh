@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The program on a loaded desktop: LOAD_LOOPS busy loops (processes of their own, at this
 # script's priority) beside the whole program, which runs at nice LOAD_NICE against the simulated
-# sensor (left at the loops' priority, as hardware is not slowed by a busy machine). It plays
+# sensor (left at the loops' priority, as hardware is not slowed by a busy machine). The program
+# runs as a desktop user's does, without the right to raise a thread's priority. It plays
 # LOAD_STARTS first starts (fresh settings, the start-up window searches and finds the sensor) and
 # LOAD_MEASUREMENTS measurements at each of LOAD_RATES values/s, each stopped by hand after 1.2 to
 # 1.5 s, and compares the stored rows with the records the sensor sent. Prints a table and fails
@@ -26,6 +27,19 @@ log=$out/log.txt
 : >"$results"
 "$bin" --gtest_filter='LoadCheckCounting.*' >"$log" 2>&1 || { cat "$log"; echo "the counting is wrong"; exit 2; }
 
+# A desktop user may not raise a thread above the process (no CAP_SYS_NICE, RLIMIT_NICE 0); root
+# may, and the program's I/O thread would then take nice -20 and be kinder to the program than a
+# desktop is.
+ulimit -e 0
+no_raise=()
+if grep -q '^CapEff:' /proc/self/status &&
+  (($(printf '%d' "0x$(awk '/^CapEff:/ {print $2}' /proc/self/status)") >> 23 & 1)); then
+  no_raise=(setpriv --inh-caps=-sys_nice --bounding-set=-sys_nice)
+  "${no_raise[@]}" true 2>/dev/null || { echo "setpriv cannot drop CAP_SYS_NICE here"; exit 2; }
+fi
+
+# The loops, the program and the sensor all stay in this script's session, one scheduling group
+# where autogroup is on, so their nice levels weigh against each other as the table means.
 pids=()
 stop_loops() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
@@ -44,7 +58,7 @@ run_case() { # seconds filter VAR=value...
   local seconds=$1 filter=$2
   shift 2
   env "$@" TORMEDA_LOAD_NICE="$nice_level" TORMEDA_LOAD_RESULTS="$results" QT_QPA_PLATFORM=offscreen \
-    timeout "$seconds" "$bin" --gtest_filter="$filter" >>"$log" 2>&1
+    timeout "$seconds" "${no_raise[@]}" "$bin" --gtest_filter="$filter" >>"$log" 2>&1
 }
 
 load() { cut -d' ' -f1-3 /proc/loadavg; }

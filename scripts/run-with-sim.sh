@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Starts the simulated sensor on a pseudo-terminal and the program with that terminal as an extra
-# port, so the program finds a sensor on a machine that has none. The sensor runs at 921600 baud,
-# which carries every rate of the measurement settings; TORMEDA_SIM_BAUD=115200 (or 230400) starts
-# it slower.
+# Starts the simulated sensor on a pseudo-terminal and the program with a link of this run's own to
+# that terminal as an extra port, so the program finds a sensor on a machine that has none. The
+# sensor runs at 921600 baud, which carries every rate of the measurement settings;
+# TORMEDA_SIM_BAUD=115200 (or 230400) starts it slower.
 set -euo pipefail
 build=${1:-build}
 [ $# -gt 0 ] && shift

@@ -1,11 +1,19 @@
 #pragma once
 // The simulated sensor's program, started for a test and stopped (SIGTERM) at its end. The test
 // target defines TORMEDA_SENSOR_SIM as the program's path.
+//
+// The program under test names the sensor by a link of this start's own (--link, added unless the
+// args hold one), never by the bare terminal: a terminal number this simulator frees is soon taken
+// by the next one, and a test still naming it would reach another test's sensor. The simulator
+// removes the link at "disconnect" and when it ends.
 
+#include <atomic>
+#include <filesystem>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -17,6 +25,18 @@ class SimProcess
 public:
     explicit SimProcess(std::vector<std::string> args = {})
     {
+        for (size_t i = 0; i + 1 < args.size(); ++i)
+            if (args[i] == "--link")
+                m_link = args[i + 1];
+        if (m_link.empty())
+        {
+            static std::atomic<unsigned> started{0};
+            m_link = (std::filesystem::temp_directory_path() /
+                      ("tormeda-sim-" + std::to_string(getpid()) + "-" + std::to_string(++started)))
+                         .string();
+            args.push_back("--link");
+            args.push_back(m_link);
+        }
         int out[2];
         int in[2];
         if (pipe(out) != 0)
@@ -58,9 +78,18 @@ public:
             close(m_out);
         if (m_in >= 0)
             close(m_in);
+        // A simulator that died unasked leaves its link behind.
+        struct stat st = {};
+        if (lstat(m_link.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+            unlink(m_link.c_str());
     }
     pid_t Pid() const { return m_pid; }
-    // The first line the simulator prints: its terminal's path.
+    // The path the program under test names the sensor by.
+    const std::string& Link() const { return m_link; }
+    // Waits for the simulator to announce its terminal and answers the link to it, or an empty
+    // string if it did not come up.
+    std::string Port(int timeoutMs) { return FirstLine(timeoutMs).empty() ? std::string() : m_link; }
+    // The first line the simulator prints: its terminal's path, for a test of the terminal itself.
     std::string FirstLine(int timeoutMs)
     {
         std::string line;
@@ -78,7 +107,7 @@ public:
     }
 
     // A command on the simulator's stdin; answers its reply line ("ok ...", "error ...").
-    // "reconnect" prints the new terminal's path first: read it with FirstLine.
+    // "reconnect" prints the new terminal's path first (the link then leads there): read it with FirstLine.
     std::string Command(const std::string& line, int timeoutMs = 5000)
     {
         ::signal(SIGPIPE, SIG_IGN); // a simulator that has gone answers nothing, not a signal
@@ -89,6 +118,7 @@ public:
     }
 
 private:
+    std::string m_link;
     pid_t m_pid = -1;
     int m_out = -1;
     int m_in = -1;

@@ -38,6 +38,17 @@ void LowerThisProcess()
     printf("load-check: the program runs at nice %d\n", getpriority(PRIO_PROCESS, 0));
 }
 
+// The lowest nice among this process's threads: a thread raised above the process shows here.
+int LowestThreadNice()
+{
+    int lowest = 20;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/task", ec))
+        lowest = std::min(
+            lowest, getpriority(PRIO_PROCESS, static_cast<id_t>(std::stoi(e.path().filename().string()))));
+    return lowest;
+}
+
 void Report(const char* format, ...)
 {
     char line[512];
@@ -266,6 +277,7 @@ TEST(LoadCheck, Measurements)
         [&](CMainFrame& frame)
         {
             ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, kStartMs)) << "no sensor";
+            printf("load-check: its threads run at nice %d and above\n", LowestThreadNice());
             SetUpRate(frame, *rate, folder);
             if (::testing::Test::HasFatalFailure())
                 return;

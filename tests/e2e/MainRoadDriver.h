@@ -108,7 +108,7 @@ struct CUserMachine
             setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).c_str(), 1);
         }
         GuiFixture::App();
-        tty = sim.FirstLine(5000);
+        tty = sim.Port(5000);
         setenv("XDG_CONFIG_HOME", dir.File("config").c_str(), 1);
         setenv("XDG_DATA_HOME", dir.File("data").c_str(), 1);
         // The restart lock and port lending live here: another test's program beside this one
@@ -120,12 +120,8 @@ struct CUserMachine
         setenv("LANG", "en_US.UTF-8", 1);
         unsetenv("LC_ALL");
         unsetenv("LC_MESSAGES");
-        // With --link the sensor is reached through the link, which outlives a reconnection.
-        std::string port = tty;
-        for (size_t i = 0; i + 1 < simArgs.size(); ++i)
-            if (simArgs[i] == "--link")
-                port = simArgs[i + 1];
-        setenv("TORMEDA_EXTRA_PORTS", (port + "=Simulated sensor").c_str(), 1);
+        // The sensor is reached through the simulator's link, which outlives a reconnection.
+        setenv("TORMEDA_EXTRA_PORTS", (sim.Link() + "=Simulated sensor").c_str(), 1);
         InstallPreTranslateFilter();
     }
     ~CUserMachine()
@@ -148,7 +144,7 @@ struct CUserMachine
     }
 
     SimProcess sim;
-    std::string tty;
+    std::string tty; // the simulator's link once it is up, else empty
     CTempDir dir;
     CRecordingPromptService prompt;
 };

@@ -49,7 +49,7 @@ TEST(FrameSim, TheSearchFindsTheSimulatedSensorAndTheFrameShows)
 {
     GuiFixture::App();
     SimProcess sim({"--baud", "115200"});
-    const std::string tty = sim.FirstLine(5000);
+    const std::string tty = sim.Port(5000);
     ASSERT_FALSE(tty.empty());
     // The settings, the data folder and the language of a user of our own.
     CTempDir dir;
@@ -140,7 +140,7 @@ TEST(FrameSim, AnUnadjustedSensorIsReportedASecondAfterTheSearch)
     for (const Case& c : {Case{"1", true}, Case{"2", false}})
     {
         SimProcess sim({"--baud", "115200", "--calib", c.calib, "--stator-serial", "4711"});
-        const std::string tty = sim.FirstLine(5000);
+        const std::string tty = sim.Port(5000);
         ASSERT_FALSE(tty.empty());
         CTempDir dir;
         setenv("XDG_CONFIG_HOME", dir.File("config").c_str(), 1);
@@ -195,7 +195,7 @@ TEST(FrameSim, TheInformationPageShowsTheSensorAndForgetsItWhenTheConnectionIsLo
     GuiFixture::App();
     SimProcess sim({"--baud", "115200", "--calib", "2", "--stator-model", "4600", "--stator-serial", "210417",
                     "--range", "1000", "--pulses", "360"});
-    const std::string tty = sim.FirstLine(5000);
+    const std::string tty = sim.Port(5000);
     ASSERT_FALSE(tty.empty());
     CTempDir dir;
     setenv("XDG_CONFIG_HOME", dir.File("config").c_str(), 1);
@@ -286,7 +286,7 @@ TEST(FrameSim, ANewBaudRateIsWrittenAndTheSensorFoundAgainAtIt)
 {
     GuiFixture::App();
     SimProcess sim({"--baud", "115200", "--calib", "2"});
-    const std::string tty = sim.FirstLine(5000);
+    const std::string tty = sim.Port(5000);
     ASSERT_FALSE(tty.empty());
     CTempDir dir;
     setenv("XDG_CONFIG_HOME", dir.File("config").c_str(), 1);
@@ -361,7 +361,7 @@ struct CSimProgram
     std::string Prepare()
     {
         GuiFixture::App();
-        const std::string path = sim.FirstLine(5000);
+        const std::string path = sim.Port(5000);
         setenv("XDG_CONFIG_HOME", dir.File("config").c_str(), 1);
         setenv("XDG_DATA_HOME", dir.File("data").c_str(), 1);
         setenv("HOME", dir.Path().c_str(), 1);

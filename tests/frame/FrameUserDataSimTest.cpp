@@ -50,7 +50,7 @@ TEST(FrameUserDataSim, TheReportHoldsTheSensorsUserDataAndThePageSavesAnEdit)
     GuiFixture::App();
     const std::string userText = "KV4600 bench sensor, user area.";
     SimProcess sim({"--baud", "115200", "--user-data", userText});
-    const std::string tty = sim.FirstLine(5000);
+    const std::string tty = sim.Port(5000);
     ASSERT_FALSE(tty.empty());
     CTempDir dir;
     setenv("XDG_CONFIG_HOME", dir.File("config").c_str(), 1);

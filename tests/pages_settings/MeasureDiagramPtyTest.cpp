@@ -93,7 +93,7 @@ protected:
     }
 
     SimProcess sim{{"--baud", "921600"}};
-    std::string tty = sim.FirstLine(5000);
+    std::string tty = sim.Port(5000);
     CTempDir dir;
     CComNumberStore numbers{nullptr};
     CPortList list;

@@ -86,7 +86,7 @@ bool PumpUntil(CMessageQueue& queue, const std::function<bool()>& done, int time
 struct CPtyDriver
 {
     SimProcess sim;
-    const std::string tty = sim.FirstLine(5000);
+    const std::string tty = sim.Port(5000);
     CMessageQueue queue{CSystemClock::Instance()};
     CComNumberStore numbers{nullptr};
     CPortList list;
@@ -274,7 +274,7 @@ public:
 struct PtySearch
 {
     explicit PtySearch(const char* baud, int remembered = -3)
-        : sim({"--baud", baud, "--restart-delay", "100"}), tty(sim.FirstLine(5000)),
+        : sim({"--baud", baud, "--restart-delay", "100"}), tty(sim.Port(5000)),
           queue(CSystemClock::Instance()), frame(queue), host(queue)
     {
         setenv("TORMEDA_EXTRA_PORTS", (tty + "=Sensor Sim").c_str(), 1);
@@ -404,8 +404,8 @@ TEST(CComPortPty, SearchOverThreePortsNeverHoldsTheGuiThread)
 {
     SimProcess silentA({"--silent"});
     SimProcess silentB({"--silent"});
-    const std::string ttyA = silentA.FirstLine(5000);
-    const std::string ttyB = silentB.FirstLine(5000);
+    const std::string ttyA = silentA.Port(5000);
+    const std::string ttyB = silentB.Port(5000);
     ASSERT_FALSE(ttyA.empty());
     ASSERT_FALSE(ttyB.empty());
     PtySearch p("115200");
@@ -433,7 +433,7 @@ namespace
 struct CPtyConnection
 {
     explicit CPtyConnection(std::vector<std::string> args, int baud = 115200)
-        : sim(std::make_unique<SimProcess>(std::move(args))), tty(sim->FirstLine(5000))
+        : sim(std::make_unique<SimProcess>(std::move(args))), tty(sim->Port(5000))
     {
         list.AddSource(
             std::make_unique<CExtraPortsSource>(numbers, [this] { return CString(tty + "=Sensor Sim"); }));

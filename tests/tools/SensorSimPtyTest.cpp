@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <memory>
 #include <poll.h>
 #include <spawn.h>
 #include <string>
@@ -85,4 +86,37 @@ TEST(SensorSimProgram, AnswersOnItsPseudoTerminalOnlyAtItsBaudRate)
         zeros += " 00";
     EXPECT_EQ(sim.Command("block 0x47"), "ok block 0x47" + zeros);
     EXPECT_EQ(sim.Command("block 7"), "error block 7");
+}
+
+// A test names its sensor by the link of its own simulator. Once that simulator lets its terminal go
+// (the sensor unplugged, or the simulator ended), the next simulator is likely given the same
+// terminal number; the first test's port must then lead nowhere, not to the other test's sensor.
+TEST(SensorSimProgram, APortLetGoLeadsToNoLaterSimulator)
+{
+    struct Case
+    {
+        const char* name;
+        bool byDisconnect;
+    };
+    for (const Case& c : {Case{"disconnect", true}, Case{"end", false}})
+    {
+        SCOPED_TRACE(c.name);
+        auto first = std::make_unique<SimProcess>();
+        const std::string port = first->Port(5000);
+        ASSERT_FALSE(port.empty());
+        const std::string terminal = std::filesystem::read_symlink(first->Link()).string();
+        if (c.byDisconnect)
+            ASSERT_EQ(first->Command("disconnect"), "ok disconnect");
+        else
+            first.reset();
+
+        SimProcess second;
+        ASSERT_FALSE(second.Port(5000).empty());
+        EXPECT_NE(second.Link(), port);
+        const int fd = open(port.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        EXPECT_LT(fd, 0) << "the port " << port << " (once " << terminal << ") reached the simulator on "
+                         << std::filesystem::read_symlink(second.Link()).string();
+        if (fd >= 0)
+            close(fd);
+    }
 }
