@@ -397,6 +397,9 @@ private:
     // Handles the ACK of a request sent while streaming; false when none is at the head.
     bool TakeStreamAck();
     void EndStreamOutOfSequence();
+    // The record just before was in sequence and handed to the value entry: when the next one is
+    // out of sequence, it may be the one that a gap on the line cut.
+    bool m_bStreamRecordHandedOn = false;
     // The search's pauses: SleepMs blocks (outside the search only), SearchWait runs next after
     // the pause as a timer step.
     void SleepMs(unsigned ms);

@@ -164,6 +164,7 @@ void CComPort::AnalyseStreamStart()
             BYTE ack[VARN_LEN_ACK * 2];
             RemoveHead(SensorAckFrame(VarnSend_GetAddress1(), ack));
             m_ucStreamCounter = 0;
+            m_bStreamRecordHandedOn = false;
             const MeasureDgrmStruct* options = m_pHost ? m_pHost->GetMeasureDgrmOptions() : nullptr;
             if (options && options->bSetAngleZeroAtStart)
                 m_iRawReplyCount = 0;
@@ -195,6 +196,8 @@ bool CComPort::TakeStreamAck()
     // Only a request sent while streaming is acknowledged inside the stream.
     const int next = m_iZMCOMConfgFlowNext;
     RemoveHead(VARN_LEN_ACK);
+    // Whole frames on both sides: the record before it is not in doubt.
+    m_bStreamRecordHandedOn = false;
     if (next != ZM_ANGLE_ZERO_BEFORE_STREAM && next != ZM_CTRL_ON_IN_STREAM && next != ZM_CTRL_OFF_IN_STREAM)
         return false;
     m_iZMCOMConfgFlowNext = -1;
@@ -211,12 +214,20 @@ bool CComPort::TakeStreamAck()
 
 void CComPort::EndStreamOutOfSequence()
 {
+    // Bytes were lost on the line (a driver's buffer that overflowed while nobody read it). The
+    // record before this one starts with a counter in sequence, but when the gap began inside it,
+    // its values are made of bytes from both sides of the gap: the host takes it back.
+    const bool lastHandedOn = m_bStreamRecordHandedOn;
+    m_bStreamRecordHandedOn = false;
     COM_WriteStreamStop();
-    if (m_pHost)
-        m_pHost->SetMeasurementStopTime(m_services.queue.Clock().Now());
     m_bStreamStart = 0;
     Trace(TraceLevel::Warning, "Stream record out of sequence (expected counter %d): stream ended",
           m_ucStreamCounter);
+    if (m_pHost)
+    {
+        m_pHost->SetMeasurementStopTime(m_services.queue.Clock().Now());
+        m_pHost->StreamRecordOutOfSequence(lastHandedOn);
+    }
 }
 
 void CComPort::AnalyseStreamRecords()
@@ -274,6 +285,7 @@ void CComPort::AnalyseStreamRecords()
                 if (m_iDisplayCountdown <= 0)
                     m_iDisplayCountdown = m_iValuesPerBlock;
             }
+            m_bStreamRecordHandedOn = m_pHost != nullptr;
         }
         else if (m_bStreamStart == 1)
             EndStreamOutOfSequence();

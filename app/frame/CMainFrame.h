@@ -369,6 +369,7 @@ public:
     void SetMeasurementStopping(BYTE value) override;
     // The stop time the storage's end lines show, kept by the storage settings page.
     void SetMeasurementStopTime(int64_t seconds) override;
+    void StreamRecordOutOfSequence(bool lastHandedOn) override;
     void AppendTraceLine(const CString& line) override;
     CMovingAverageRing* GetAdjustmentRing(int channel) override;
     bool IsOnlyUsbSearch() override { return m_dlgStartUp.m_bSearchForOnlyUSBPorts != 0; }
@@ -771,7 +772,8 @@ public:
     int64_t m_tStopTime = 0;
     int m_iStopSeconds = 0;
     BYTE m_bStopReached = 0;
-    BYTE m_bStopSampleHeld = 0; // the stop condition fired on a sample the end is still to store
+    BYTE m_bStopSampleHeld = 0;       // the stop condition fired on a sample the end is still to store
+    bool m_bLastSampleStored = false; // the last received value became a point (a row)
     int m_iStopSourceCopy = -2;
     int m_iStopSourceOfRun = -1;    // the stop source when the measurement began to stop; -1 before
     int m_iStopSourceAtStart = -1;  // the stop source when the stream last started; -1 before

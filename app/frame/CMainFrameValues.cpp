@@ -8,6 +8,7 @@
 #include "pages/settings/records/MeasureDgrmStruct.h"
 #include "platform/CClock.h"
 #include "platform/CMessageQueue.h"
+#include "platform/CStringTable.h"
 
 #include <cmath>
 
@@ -238,6 +239,8 @@ void CMainFrame::UpdateMeasuredValues(int event)
     { return m_bTriggerStarted && m_uDelaySamples >= 1 && m_uSampleCounter + 1 == m_uDelaySamples; };
     const bool measuring = IsMeasuring();
     const bool triggerActive = measuring || m_bTriggerWaiting;
+    if (event == 0)
+        m_bLastSampleStored = false;
     switch (event)
     {
     case 0:
@@ -339,7 +342,9 @@ void CMainFrame::ProcessMeasuredSample(double value1, double value2, double valu
     }
     if (!m_pValueViews)
         return;
+    const int pointsBefore = m_pValueViews->GetPointCount();
     const double time = m_pValueViews->AddMeasuredSample(value1, value2, value3, kindId);
+    m_bLastSampleStored = m_pValueViews->GetPointCount() > pointsBefore;
     if (m_bStopArmed && !m_bStopReached && TestStopTrigger(value1, value2, value3, time))
         m_bStopReached = 1;
     // A count stop at the diagram's point limit ends at once: no further point would come.
@@ -490,6 +495,18 @@ void CMainFrame::FireStop()
         m_pValueViews->PressMeasureStop();
     m_bTriggerStarted = 0;
     m_iDisplayCountdown = 0;
+}
+
+void CMainFrame::StreamRecordOutOfSequence(bool lastHandedOn)
+{
+    // Bytes were lost on the line: the value read across the gap is no row, and the measurement
+    // ends here with the rows before it. The stream's end timer then stores them.
+    if (lastHandedOn && m_bLastSampleStored)
+        m_bDropLastRow = true;
+    m_bLastSampleStored = false;
+    ShowMessage(LangText(5610, m_iLanguageOffset), MB_OK | MB_ICONWARNING);
+    if (IsMeasuring())
+        FireStop();
 }
 
 void CMainFrame::RunAngleHold(bool zeroAngle)

@@ -306,7 +306,8 @@ TEST(LoadCheck, Measurements)
                     << "measurement " << i << " did not end";
                 Wait(300); // a message told at the end
                 const bool falseEnd = endedByItself || Told(machine.prompt, messages, 5268) ||
-                                      Told(machine.prompt, messages, 5292);
+                                      Told(machine.prompt, messages, 5292) ||
+                                      Told(machine.prompt, messages, 5610);
                 const std::vector<CSentRecord> all = Sent(machine.sim, recordLog);
                 const std::vector<CSentRecord> sent(
                     all.begin() + static_cast<long>(std::min(from, all.size())), all.end());

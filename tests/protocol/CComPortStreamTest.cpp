@@ -151,6 +151,66 @@ TEST(CComPortStream, RecordOutOfSequenceEndsTheStreamOnce)
     EXPECT_EQ(s.b.port.m_dRawValue[0], 1.0);
 }
 
+// Bytes lost on the line (a driver's buffer that overflowed): the record the gap cut begins with a
+// counter in sequence and is handed on, but the next one is out of sequence. The stream ends once,
+// and the host takes back the value before it, so that the values kept are records the sensor
+// sent, up to the gap. The counter wraps from 255 to 0 before the gap.
+TEST(CComPortStream, BytesLostOnTheLineLeaveOnlyTheRecordsBeforeTheGap)
+{
+    struct Row
+    {
+        const char* name;
+        int gapAt; // byte offset of the gap in the stream
+        int lost;  // bytes lost
+    };
+    const Row rows[] = {
+        {"cut after the counter", 6 * 5 + 1, 7},
+        {"cut in the torque", 6 * 5 + 2, 13},
+        {"cut in the second value", 6 * 5 + 4, 9},
+        {"cut inside, whole records lost", 6 * 5 + 3, 5 * 37},
+        {"on a record's edge, whole records lost", 6 * 5, 5 * 3},
+        {"on a record's edge, bytes lost", 6 * 5, 8},
+        {"in the first record", 2, 11},
+    };
+    const BYTE firstCounter = 252;
+    const auto torqueOf = [](int k) { return 1000 + 11 * k; };
+    CString stream;
+    for (int k = 0; k < 60; ++k)
+        stream += Record(static_cast<BYTE>(firstCounter + k), torqueOf(k), 20000 + 7 * k);
+    for (const Row& r : rows)
+        for (bool cutAtGap : {false, true})
+        {
+            SCOPED_TRACE(std::string(r.name) + (cutAtGap ? ", blocks cut at the gap" : ", one block"));
+            Streaming s;
+            s.Acknowledge();
+            s.b.port.m_ucStreamCounter = firstCounter;
+            std::vector<double> values;
+            s.b.host.onUpdateMeasuredValues = [&](int) { values.push_back(s.b.port.m_dRawValue[0]); };
+            const CString line = stream.Left(r.gapAt) + stream.Mid(r.gapAt + r.lost);
+            if (cutAtGap)
+                s.b.DeliverCut(line, {r.gapAt});
+            else
+                s.b.Deliver(line);
+            s.b.Deliver(stream.Mid(stream.GetLength() - 20)); // the sensor's next records go unseen
+
+            EXPECT_EQ(s.b.host.Calls("StreamRecordOutOfSequence"), 1);
+            const bool takenBack = s.b.host.Calls("StreamRecordOutOfSequence") == 1 &&
+                                   s.b.host.calls["StreamRecordOutOfSequence"][0][0] == 1;
+            if (takenBack && !values.empty())
+                values.pop_back();
+            // Whole records before a gap on an edge lose the one before it too: the program cannot
+            // tell it from a record the gap cut.
+            const int kept = std::max(0, r.gapAt / 5 - (r.gapAt % 5 == 0 ? 1 : 0));
+            std::vector<double> expected;
+            for (int k = 0; k < kept; ++k)
+                expected.push_back(torqueOf(k));
+            EXPECT_EQ(values, expected);
+            EXPECT_EQ(s.b.wire.writes.size(), 10u);
+            EXPECT_EQ(s.b.host.Calls("SetMeasurementStopTime"), 1);
+            EXPECT_EQ(s.b.port.m_bStreamStart, 0);
+        }
+}
+
 TEST(CComPortStream, AckOfARequestWhileStreamingIsNoRecord)
 {
     // Control switched on while streaming: the ACK comes where record 2 would.

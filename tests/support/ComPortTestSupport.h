@@ -81,7 +81,12 @@ public:
     DocumentationStruct* GetDocumentation() override { return &doc; }
     void KillFrameTimer(UINT id) override { Count("KillFrameTimer", int(id)); }
     void SetSensorInitialised(BYTE value) override { Count("SetSensorInitialised", value); }
-    void UpdateMeasuredValues(int event) override { Count("UpdateMeasuredValues", event); }
+    void UpdateMeasuredValues(int event) override
+    {
+        Count("UpdateMeasuredValues", event);
+        if (onUpdateMeasuredValues)
+            onUpdateMeasuredValues(event);
+    }
     void KillMeasurePageTimer(UINT id) override
     {
         Count("KillMeasurePageTimer", int(id));
@@ -105,6 +110,10 @@ public:
     {
         Count("SetMeasurementStopTime");
         stopTime = seconds;
+    }
+    void StreamRecordOutOfSequence(bool lastHandedOn) override
+    {
+        Count("StreamRecordOutOfSequence", lastHandedOn ? 1 : 0);
     }
     void SendControlOnOff(int streaming) override
     {
@@ -136,6 +145,7 @@ public:
     bool computeSucceeds = true;
     int64_t stopTime = -1;
     std::function<void(int)> onSendControl;
+    std::function<void(int)> onUpdateMeasuredValues;
     // The measurement page's timers, for a test that plays the page.
     std::function<void(UINT, UINT)> onSetMeasurePageTimer;
     std::function<void(UINT)> onKillMeasurePageTimer;
