@@ -316,8 +316,9 @@ TEST_F(UserDataPageTest, AHeldReceiveSideIsNoSilenceToTheReadOrTheSave)
     RetypeLine(1, "Hi");
     ASSERT_TRUE(page->m_bModified);
     Click(1362u);
-    ASSERT_TRUE(Run([&] { return Writes('F').size() == 8u; }, 3000));
-    StepHeld(1000); // the last write's ACK held beyond the save's 400 ms
+    ASSERT_TRUE(Run([&] { return Writes('F').size() == 7u; }, 3000));
+    StepHeld(1200); // the last write, 200 ms on, and its ACK held beyond the save's 400 ms
+    ASSERT_EQ(Writes('F').size(), 8u);
     ASSERT_TRUE(Run([&] { return !page->m_bSaving; }, 3000));
     EXPECT_FALSE(page->m_bModified) << "the save was taken for failed";
     EXPECT_TRUE(bridge->messages.empty());
