@@ -177,7 +177,7 @@ public:
     // level or a count reached on it): the end asks for no tick after it.
     void COM_EndPollAtThisAnswer();
     // A stopped polled measurement still asks for the ticks that were due before its stop, or
-    // waits for the answer to the last of them.
+    // waits for the answer to the last of them; a request the sensor leaves unanswered ends it.
     bool COM_IsPolledEndPending();
     bool COM_ZMCOMConfgReadRawInit();
     int COM_ZMCOMConfgReadRawCalib(int stage);
@@ -367,7 +367,8 @@ private:
     bool IsPolling();
     // How long the answer to a raw-value request may take before it counts as lost.
     uint64_t PollReplyMs() const;
-    // An answer whose first bytes are in the chain is waited for no longer than this.
+    // While the poll runs, an answer whose first bytes are in the chain is waited for no longer
+    // than this.
     static constexpr uint64_t kPollAnswerBoundMs = 2000;
     // The ticks of the poll timer since the measurement's start, its first request included.
     uint64_t PollsDueByNow() const;

@@ -231,8 +231,18 @@ bool CComPort::COM_ZMCOMConfgPollRaw()
         return COM_ZMCOMConfgReadRaw();
     // One request at a time: a second one would cross the answer on its way. The tick is asked
     // for when that answer is in.
-    if (m_bPollAnswerAwaited && !COM_IsPollAnswerOverdue())
-        return true;
+    if (m_bPollAnswerAwaited)
+    {
+        if (!COM_IsPollAnswerOverdue())
+            return true;
+        // The end asks only while the sensor answers: one that left a request unanswered is
+        // silent, gone or stopped mid-answer, and each further request would cost its reply time.
+        if (ending)
+        {
+            m_uPollsDue = m_uPollsSent;
+            return true;
+        }
+    }
     if (m_uPollsSent >= (ending ? m_uPollsDue : PollsDueByNow()))
         return true;
     const bool sent = COM_ZMCOMConfgReadRaw();
@@ -265,8 +275,10 @@ bool CComPort::COM_IsPollAnswerOverdue()
     m_sPollWait.spanMs = static_cast<unsigned>(replyMs);
     if (!COM_IsSensorWaitOver(m_sPollWait, "poll answer's"))
         return false;
-    // Part of the answer in the chain: the rest is on its way, though no longer than a bound.
-    return m_strReceiveCOM.IsEmpty() || waited >= kPollAnswerBoundMs;
+    // While the poll runs, part of the answer in the chain means the rest is on its way, though
+    // no longer than a bound. The end's wait is long enough for any rest: what it left is no
+    // answer.
+    return m_bPollEnding || m_strReceiveCOM.IsEmpty() || waited >= kPollAnswerBoundMs;
 }
 
 void CComPort::COM_EndPollAtThisAnswer()
@@ -278,11 +290,18 @@ bool CComPort::COM_IsPolledEndPending()
 {
     if (!m_bPollEnding)
         return false;
-    // An answer that does not come costs its own row, not those after it: the next due tick is
-    // asked for.
     COM_ZMCOMConfgPollRaw();
     if (m_bPollAnswerAwaited && !COM_IsPollAnswerOverdue())
         return true;
+    // The part of an answer that its reply time did not complete is no value, and would be
+    // taken for the head of the next one.
+    if (m_bPollAnswerAwaited && !m_strReceiveCOM.IsEmpty())
+    {
+        const int cut = m_strReceiveCOM.GetLength();
+        m_strReceiveCOM.Empty();
+        m_sRxStats.bytesSkipped += static_cast<uint64_t>(cut);
+        TraceDrop("poll answer cut short at the end", cut);
+    }
     m_bPollEnding = false;
     m_bPollAnswerAwaited = false;
     return false;

@@ -381,7 +381,7 @@ void CSensorSim::HandleFrame(const std::vector<BYTE>& f)
         reply[6] = static_cast<BYTE>(second >> 8);
         reply[7] = static_cast<BYTE>(second & 0xFF);
         reply[8] = m_bControlOn ? 1 : 0;
-        if (m_recordSink && m_iDropReplies == 0)
+        if (m_recordSink && m_iDropReplies == 0 && m_iCutNextReply == 0)
             m_recordSink(0, torque, second);
         return Reply(VARN_CMD_RAW, reply, 9);
     }
@@ -579,6 +579,17 @@ void CSensorSim::ReplyAt(BYTE cmd, const BYTE* data, int n, uint64_t atUs)
         return;
     }
     const CString frame = MakeFrame(cmd, data, n);
+    if (m_iCutNextReply > 0)
+    {
+        const int kept = std::min(m_iCutNextReply, frame.GetLength());
+        m_iCutNextReply = 0;
+        QueueWrite(frame.Left(kept), atUs, false);
+        // Silent from here on; the bytes already on the line still arrive.
+        m_bSilent = true;
+        StopStream();
+        ResetParser();
+        return;
+    }
     if (m_iSplitOffset > 0 && m_iSplitOffset < frame.GetLength() &&
         (m_ucSplitCmd == 0 || m_ucSplitCmd == cmd || m_ucSplitCmd == m_ucAnswering))
     {

@@ -108,6 +108,9 @@ public:
     void SetCorruptChecksum(bool on) { m_bCorruptChecksum = on; }
     void DropNextReplies(int count) { m_iDropReplies = count; }
     void SetSilent(bool on);
+    // The next reply goes out with its first bytes only, and the sensor then falls silent, as one
+    // whose power or cable went mid-answer (SetSilent(false) ends it). The cut answer is no record.
+    void CutNextReply(int bytes) { m_iCutNextReply = bytes; }
     void SetForcedNack(BYTE code) { m_ucForcedNack = code; } // 0 = off
     void SetAngleOverflow(bool on) { m_bAngleOverflow = on; }
     void SetDisconnected(bool on);
@@ -235,6 +238,7 @@ private:
     // Faults.
     bool m_bCorruptChecksum = false;
     int m_iDropReplies = 0;
+    int m_iCutNextReply = 0;
     bool m_bSilent = false;
     BYTE m_ucForcedNack = 0;
     bool m_bAngleOverflow = false;

@@ -3,7 +3,8 @@
 // The first line on stdout is the terminal's path (with --link PATH also a symlink there). Lines
 // on stdin switch faults while it runs; each is answered with "ok ..." or "error ..." on stdout
 // ("reconnect" prints the new terminal's path first):
-//   silent on|off, checksum on|off, drop N, nack CODE (0 = off), overflow on|off,
+//   silent on|off, checksum on|off, drop N, cut N (the next reply's first N bytes, then silent
+//   until "silent off"), nack CODE (0 = off), overflow on|off,
 //   restart-answer ack-at|together|at, split CMD:OFFSET:DELAY, drop-stream-ack, disconnect,
 //   reconnect, stats (answers "ok stats records N dropped M": stream records sent and dropped),
 //   mode (answers "ok mode N": the angle/speed mode byte the sensor holds, 3 speed, 4 angle,
@@ -226,6 +227,8 @@ bool Command(const std::string& line, CSensorSim& sim, Pty& pty, const std::stri
         sim.SetAngleOverflow(a == "on");
     else if (w == "drop" && ParseUnsigned(a.c_str(), value))
         sim.DropNextReplies(static_cast<int>(value));
+    else if (w == "cut" && ParseUnsigned(a.c_str(), value) && value > 0 && value <= 300)
+        sim.CutNextReply(static_cast<int>(value));
     else if (w == "nack" && ParseUnsigned(a.c_str(), value) && value < 256)
         sim.SetForcedNack(static_cast<BYTE>(value));
     else if (w == "restart-answer" && ParseRestartAnswer(a, answer))

@@ -222,6 +222,7 @@ void CDlgUserData::RequestBlock(int row)
     p->VarnSend_ReadConfig(frame, static_cast<BYTE>(USERDATA_FIRST_BLOCK + row));
     // A write that fails is answered by nothing: the reply wait asks again.
     p->COM_SendCommand(frame, "CDlgUserData::ReadNextBlock");
+    p->COM_BeginSensorWait(m_sReplyWait, BLOCK_REPLY_MS);
     SetTimer(TIMER_BLOCK_REPLY, BLOCK_REPLY_MS);
 }
 
@@ -429,7 +430,13 @@ void CDlgUserData::WriteNextBlock()
     if (m_iWriteRow < USERDATA_ROWS)
         SetTimer(TIMER_WRITE_STEP, BLOCK_WRITE_GAP_MS);
     else
+    {
+        // The ACKs are counted once the receive side has listened that long after the last write.
+        m_sSaveWait = {};
+        if (p)
+            p->COM_BeginSensorWait(m_sSaveWait, WRITE_DONE_MS);
         SetTimer(TIMER_WRITE_DONE, WRITE_DONE_MS);
+    }
 }
 
 void CDlgUserData::OnWriteReply(const CString& reply)
@@ -470,6 +477,12 @@ void CDlgUserData::FinishSave()
 
 // ---- timers ----
 
+bool CDlgUserData::IsSensorWaitOver(CComPort::CSensorWait& wait, const char* what)
+{
+    CComPort* p = m_pMainFrame ? m_pMainFrame->Protocol() : nullptr;
+    return !p || p->COM_IsSensorWaitOver(wait, what);
+}
+
 void CDlgUserData::OnTimer(UINT_PTR id)
 {
     KillTimer(id);
@@ -482,10 +495,18 @@ void CDlgUserData::OnTimer(UINT_PTR id)
         WriteNextBlock();
         break;
     case TIMER_WRITE_DONE:
-        FinishSave();
+        if (!IsSensorWaitOver(m_sSaveWait, "user-data save's"))
+            SetTimer(id, CComPort::kSensorWaitRetryMs);
+        else
+            FinishSave();
         break;
     case TIMER_BLOCK_REPLY:
-        if (m_bReading && m_iReadRow >= 0)
+        if (!m_bReading || m_iReadRow < 0)
+            break;
+        // A reply the receive side has not handed on yet is not missing.
+        if (!IsSensorWaitOver(m_sReplyWait, "user-data block's"))
+            SetTimer(id, CComPort::kSensorWaitRetryMs);
+        else
             RetryBlock();
         break;
     default:

@@ -10,6 +10,8 @@
 
 #include "app/IRelabelPage.h"
 
+#include "protocol/CComPort.h"
+
 #include "platform/CButton.h"
 #include "platform/CDialog.h"
 #include "platform/CEdit.h"
@@ -105,6 +107,8 @@ private:
     void ShowRowData(int row);
     void WriteNextBlock();
     void FinishSave();
+    // At a wait's deadline: false while the receive side cannot vouch for the silence yet.
+    bool IsSensorWaitOver(CComPort::CSensorWait& wait, const char* what);
     void EnableSave();
     void RewriteEdit(CEdit& edit, const CString& text, int caretByte);
     int RowOfId(UINT id, UINT first) const;
@@ -116,6 +120,10 @@ private:
     bool m_bReadIntoRows = true;
     ReadOrigin m_eReadOrigin = ReadOrigin::User;
     int m_iRetries = 0;
+    // The reply wait and the save's last wait end only once the receive side vouches for the
+    // silence, as every wait for the sensor does.
+    CComPort::CSensorWait m_sReplyWait;
+    CComPort::CSensorWait m_sSaveWait;
     // The last read that completed, and whether the rows hold a complete read of the sensor
     // with these serial numbers (Save writes only then).
     std::array<UserDataRow, USERDATA_ROWS> m_lastRead{};

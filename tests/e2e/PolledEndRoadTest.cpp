@@ -15,11 +15,14 @@ namespace
 using SteadyClock = std::chrono::steady_clock;
 
 constexpr int kRate10 = 13; // 10/s, polled
+constexpr int kRate1 = 14;  // 1/s, polled
 constexpr int kPeriodMs = 100;
 
-// Torque and angle at 10/s, the torque stored as sent, the given stop (0 none, 5 duration in
-// seconds, 6 number of values), each measurement into a file of its own, nothing else stored.
-void SetUpPolled(CMainFrame& frame, const std::string& folder, int stopSource, const char* stopValue)
+// Torque and angle at 10/s (or the rate given), the torque stored as sent, the given stop (0 none,
+// 5 duration in seconds, 6 number of values), each measurement into a file of its own, nothing
+// else stored.
+void SetUpPolled(CMainFrame& frame, const std::string& folder, int stopSource, const char* stopValue,
+                 int rate = kRate10)
 {
     frame.ShowPage(IDD_DLG_MEASURE_ADJUST);
     Wait(100);
@@ -33,9 +36,9 @@ void SetUpPolled(CMainFrame& frame, const std::string& folder, int stopSource, c
         ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, 15000)) << "the sensor did not switch";
     }
     ASSERT_EQ(r.bAngleOn, 1);
-    ASSERT_TRUE(Pick(adjust->m_cbRate, kRate10));
+    ASSERT_TRUE(Pick(adjust->m_cbRate, static_cast<DWORD>(rate)));
     adjust->OnCbnSelchangeRate();
-    ASSERT_EQ(r.iMeasureRate, static_cast<DWORD>(kRate10));
+    ASSERT_EQ(r.iMeasureRate, static_cast<DWORD>(rate));
     ASSERT_TRUE(Pick(adjust->m_cbDecimals[0], 4));
     adjust->OnCbnSelchangeDecimals0();
     ASSERT_TRUE(Pick(adjust->m_cbAveraging[0], 0));
@@ -398,3 +401,89 @@ TEST_P(PolledLimit, TheStopKeepsItsRowsWhenTheWindowIsHeldAsItComes)
 
 INSTANTIATE_TEST_SUITE_P(Cases, PolledLimit, ::testing::ValuesIn(kLimitCases),
                          [](const ::testing::TestParamInfo<LimitCase>& info) { return info.param.name; });
+
+namespace
+{
+// The sensor's answer cut after 5 bytes and the sensor silent from then on (its power or cable
+// gone while the adapter stays), the Stop pressed some time into the silence.
+struct SilenceCase
+{
+    const char* name;
+    int rate;
+    int periodMs;
+    int retryMs; // the end's wait for an answer
+    int stopAfterMs;
+};
+
+const SilenceCase kSilenceCases[] = {
+    {"Rate10Stop1s", kRate10, 100, 250, 1000},   {"Rate10Stop3s", kRate10, 100, 250, 3000},
+    {"Rate10Stop15s", kRate10, 100, 250, 15000}, {"Rate1Stop1s", kRate1, 1000, 800, 1000},
+    {"Rate1Stop3s", kRate1, 1000, 800, 3000},
+};
+
+void PrintTo(const SilenceCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PolledSilence : public ::testing::TestWithParam<SilenceCase>
+{
+};
+} // namespace
+
+// The page is ready again within about a second and the end's wait after the Stop, and the rows
+// are the answers that came before the cut, the last of them the last row.
+TEST_P(PolledSilence, AStopIntoTheSilenceOfASensorGoneMidAnswerEndsSoonWithTheRowsBeforeIt)
+{
+    const SilenceCase& c = GetParam();
+    CTempDir logDir;
+    const std::string recordLog = logDir.File("records.txt");
+    const std::string link = "/tmp/tormeda-polledsilence-" + std::to_string(getpid());
+    CUserMachine machine(
+        {"--link", link, "--baud", "115200", "--calib", "2", "--mode", "angle", "--record-log", recordLog});
+    ASSERT_FALSE(machine.tty.empty());
+    const std::string folder = machine.dir.File("measurements");
+    long long readyMs = -1;
+    const int code = machine.Start(
+        [&](CMainFrame& frame)
+        {
+            ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, 30000));
+            SetUpPolled(frame, folder, 0, nullptr, c.rate);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            frame.ShowPage(IDD_DLG_MEASURE_DIAGRAM);
+            Wait(300);
+            CDlgMeasureDiagram* page = MeasurePage(frame);
+            ASSERT_NE(page, nullptr);
+            Click(page->m_btnStart);
+            ASSERT_TRUE(Measuring(frame));
+            Wait(std::max(1000, 2 * c.periodMs + c.periodMs / 2)); // some answers before the cut
+            ASSERT_EQ(machine.sim.Command("cut 5"), "ok cut 5");
+            Wait(c.periodMs + c.stopAfterMs); // the next answer is the one cut
+            ASSERT_TRUE(Measuring(frame));
+            const auto stopped = SteadyClock::now();
+            Click(page->m_btnStop);
+            if (PumpUntil([&] { return ReadyAgain(frame); }, 20000))
+                readyMs = std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - stopped)
+                              .count();
+            SimRecords(machine.sim);
+        });
+    EXPECT_EQ(code, 0);
+    printf("%s: ready %lld ms after the Stop\n", c.name, readyMs);
+    ASSERT_GE(readyMs, 0) << "the page was not ready 20 s after the Stop";
+    EXPECT_LT(readyMs, 2000 + c.retryMs);
+    const auto values = ValueFiles(folder);
+    ASSERT_EQ(values.size(), 1u);
+    const CStored m = Stored(values[0], recordLog);
+    printf("%s: %lld rows from answer %lld; the sensor sent %zu answers\n", c.name, m.rows, m.from,
+           SentRecords(recordLog).size());
+    EXPECT_GE(m.rows, 2);
+    ASSERT_GE(m.from, 0) << "the rows are not the answers the sensor sent";
+    EXPECT_EQ(m.from + m.rows, static_cast<long long>(SentRecords(recordLog).size()))
+        << "the last whole answer is not the last row";
+    for (const auto& r : machine.prompt.Records())
+        ADD_FAILURE() << "unexpected message: " << r.text.GetString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PolledSilence, ::testing::ValuesIn(kSilenceCases),
+                         [](const ::testing::TestParamInfo<SilenceCase>& info) { return info.param.name; });

@@ -130,6 +130,24 @@ protected:
                 bench->Deliver(write);
         }
     }
+    // As Step, with the receive side held as on a machine too busy to run its thread: what the
+    // sensor sends meanwhile waits, and reaches the driver as the hold ends.
+    void StepHeld(int ms)
+    {
+        ASSERT_NE(bench->wire.port, nullptr);
+        bench->wire.port->HoldReceive(true);
+        CString waiting;
+        for (int t = 0; t < ms; ++t)
+        {
+            Advance(1);
+            bench->queue.AdvanceTime(bench->clock, 1);
+            bench->sim.Poll();
+            for (const CString& write : bench->sim.TakeOutput())
+                waiting += write;
+        }
+        bench->Deliver(waiting);
+        bench->wire.port->HoldReceive(false);
+    }
     bool ReadAll()
     {
         page->ShowWindow(SW_SHOW);
@@ -278,6 +296,32 @@ TEST_F(UserDataPageTest, ABlockThatNeverComesEndsTheReadUnfinishedWithOneMessage
     EXPECT_EQ(bridge->messages[0], LangText(5975, LANG_ENGLISH).str());
     Step(3000);
     EXPECT_EQ(bridge->messages.size(), 1u);
+}
+
+// A read and a save while the receive side is held longer than their waits: the sensor's answers
+// wait in the driver, they are not missing. The read asks for each block once and completes; the
+// save counts every ACK and keeps the edit; neither tells the user the sensor did not answer.
+TEST_F(UserDataPageTest, AHeldReceiveSideIsNoSilenceToTheReadOrTheSave)
+{
+    Start();
+    page->ShowWindow(SW_SHOW);
+    ASSERT_EQ(Writes('D').size(), 1u);
+    StepHeld(1200); // the first block's reply held beyond its 500 ms
+    ASSERT_TRUE(Run([&] { return !page->m_bReading; }, 20000));
+    EXPECT_TRUE(page->HasCompleteRead());
+    EXPECT_EQ(Writes('D').size(), 8u) << "a block was asked for again";
+    EXPECT_TRUE(bridge->messages.empty());
+
+    Activate(view);
+    RetypeLine(1, "Hi");
+    ASSERT_TRUE(page->m_bModified);
+    Click(1362u);
+    ASSERT_TRUE(Run([&] { return Writes('F').size() == 7u; }, 3000));
+    StepHeld(1200); // the last write, 200 ms on, and its ACK held beyond the save's 400 ms
+    ASSERT_EQ(Writes('F').size(), 8u);
+    ASSERT_TRUE(Run([&] { return !page->m_bSaving; }, 3000));
+    EXPECT_FALSE(page->m_bModified) << "the save was taken for failed";
+    EXPECT_TRUE(bridge->messages.empty());
 }
 
 TEST_F(UserDataPageTest, SaveSendsTheUnlockFrameAndTheEightBlocksPacedAndANewReadReturnsThem)

@@ -759,8 +759,8 @@ TEST(CComPortFlow, PolledMeasurementTakesEveryAnswerAndMakesUpHeldTicks)
 
 // The end of a polled measurement at 10/s: the ticks due before the Stop are asked for one after
 // the other, also those a long turn of the window held up, and the end waits for the answer to the
-// last of them. A Stop taken on an answer (a level or a count reached on it) asks for none after
-// it. pending is what the end sees when it looks after the play.
+// last of them, as long as the sensor answers. A Stop taken on an answer (a level or a count
+// reached on it) asks for none after it. pending is what the end sees when it looks after the play.
 TEST(CComPortFlow, PolledEndAsksForTheTicksDueBeforeTheStopAndWaitsForTheLastAnswer)
 {
     struct Row
@@ -795,17 +795,31 @@ TEST(CComPortFlow, PolledEndAsksForTheTicksDueBeforeTheStopAndWaitsForTheLastAns
              b.Deliver(RawReply(1, 2, 10, 100));
          },
          "A", 1, false},
-        {"a last answer half received when its reply time is over is waited for",
+        {"a last answer half received is waited for up to the end's time",
          [](CComPortBench& b)
          {
              b.port.COM_ZMCOMConfgStopMeasure();
              const CString answer = RawReply(1, 2, 10, 100);
              b.Deliver(answer.Left(3));
-             b.clock.Advance(600);
+             b.clock.Advance(499);
              EXPECT_TRUE(b.port.COM_IsPolledEndPending());
              b.Deliver(answer.Mid(3));
          },
          "A", 1, false},
+        {"an answer cut short (the sensor gone mid-answer) is dropped at the end's time, and the "
+         "ticks still due are not asked for",
+         [](CComPortBench& b)
+         {
+             b.clock.Advance(250);
+             b.port.COM_ZMCOMConfgStopMeasure();
+             const CString answer = RawReply(1, 2, 10, 100);
+             b.Deliver(answer.Left(5));
+             b.clock.Advance(500);
+             EXPECT_FALSE(b.port.COM_IsPolledEndPending());
+             EXPECT_TRUE(b.port.m_strReceiveCOM.IsEmpty());
+             b.Deliver(answer.Mid(5)); // the rest, should it come after all, is no value either
+         },
+         "A", 0, false},
         {"a last answer that does not come ends the wait after the end's time (the retry interval)",
          [](CComPortBench& b)
          {
@@ -815,16 +829,16 @@ TEST(CComPortFlow, PolledEndAsksForTheTicksDueBeforeTheStopAndWaitsForTheLastAns
              b.clock.Advance(1);
          },
          "A", 0, false},
-        {"a lost answer costs its own value, not the ticks after it",
+        {"a request left unanswered ends the asking: the ticks still due are not asked for",
          [](CComPortBench& b)
          {
-             b.clock.Advance(150);
+             b.clock.Advance(250);
              b.port.COM_ZMCOMConfgStopMeasure();
-             b.clock.Advance(500);                         // the first answer does not come
-             EXPECT_TRUE(b.port.COM_IsPolledEndPending()); // asks for the second tick
-             b.Deliver(RawReply(1, 2, 11, 101));
+             b.clock.Advance(249);
+             EXPECT_TRUE(b.port.COM_IsPolledEndPending());
+             b.clock.Advance(1); // the first answer has not come in the end's time
          },
-         "AA", 1, false},
+         "A", 0, false},
         {"a Stop on an answer asks for no tick after it",
          [](CComPortBench& b)
          {

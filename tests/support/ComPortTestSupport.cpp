@@ -28,8 +28,33 @@ bool CSimPort::Open(const CString&, const DCB* dcb, CPortDataSink*, unsigned, CP
     m_bOpen = true;
     m_baud = dcb ? dcb->BaudRate : 0;
     if (CSimWire::Current())
+    {
         CSimWire::Current()->openBauds.push_back(m_baud);
+        CSimWire::Current()->port = this;
+    }
     return true;
+}
+
+CSimPort::~CSimPort()
+{
+    HoldReceive(false);
+    if (CSimWire::Current() && CSimWire::Current()->port == this)
+        CSimWire::Current()->port = nullptr;
+}
+
+void CSimPort::HoldReceive(bool held)
+{
+    if (held)
+    {
+        const uint64_t now = m_pOwner ? m_pOwner->ReceiveClockMs() : 0;
+        m_uReadThroughMs = now > 0 ? now : 1;
+        m_bKeepsReadThrough = true;
+        m_evRunning.Set();
+        return;
+    }
+    m_evRunning.Reset();
+    m_bKeepsReadThrough = false;
+    m_uReadThroughMs = 0;
 }
 
 bool CSimPort::Write(const unsigned char* buf, unsigned len)

@@ -174,6 +174,8 @@ public:
     DWORD SimBaud() const { return m_sim ? m_sim->BaudRate() : 0; }
     // The rate of every open, in order.
     std::vector<DWORD> openBauds;
+    // The port open on this wire, if any.
+    class CSimPort* port = nullptr;
 
 private:
     std::mutex m_mutex;
@@ -196,6 +198,12 @@ public:
     bool Write(const unsigned char* buf, unsigned len) override;
     bool WriteByte(unsigned char b) override { return Write(&b, 1); }
     int LastErrno() const override { return CSimWire::Current() && CSimWire::Current()->gone ? EIO : 0; }
+    ~CSimPort() override;
+    // As a receive thread that a busy machine does not run: the port counts as one whose loop
+    // keeps an account of its listening, and that account stays where the hold began. Released,
+    // the port keeps none again, as before: every wait's silence is vouched for at once. The
+    // test holds back what the sensor sends meanwhile and delivers it before the release.
+    void HoldReceive(bool held);
 
 private:
     bool m_bOpen = false;
