@@ -125,7 +125,8 @@ std::vector<BYTE> RecordOf(const Values& values)
     {
         int offset = 0, width = 0;
         EXPECT_TRUE(ParameterSetFieldOf(line, &offset, &width)) << line;
-        std::memcpy(record.data() + offset, text.data(), std::min<size_t>(text.size(), width - 1));
+        const std::string bytes = ParameterSetFieldBytes(CString(text));
+        std::memcpy(record.data() + offset, bytes.data(), std::min<size_t>(bytes.size(), width - 1));
     }
     return record;
 }
@@ -628,6 +629,14 @@ TEST_F(ParameterSetsImport, LinesKeysAndFields)
     EXPECT_FALSE(m_file.StoreFieldText(58, CString(std::string(256, 'c')), 2144));
     EXPECT_EQ(m_file.m_abyRecord[0], 'b');
     EXPECT_EQ(m_file.m_abyRecord[32], 0);
+    // One byte a character of the file's code page: 255 accented letters fill a wide field.
+    std::string accents;
+    for (int i = 0; i < 255; ++i)
+        accents += "\xC3\xA9";
+    EXPECT_TRUE(m_file.StoreFieldText(59, CString(accents), 2400));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(m_file.m_abyRecord + 2400), 256),
+              std::string(255, '\xE9') + '\0');
+    EXPECT_FALSE(m_file.StoreFieldText(59, CString(accents + "\xC3\xA9"), 2400));
 }
 
 TEST_F(ParameterSetsImport, FaultySetsAreLoggedAndNotWritten)
