@@ -641,8 +641,11 @@ TEST_F(ParameterSetsImport, LinesKeysAndFields)
 
 TEST_F(ParameterSetsImport, FaultySetsAreLoggedAndNotWritten)
 {
-    Values longAddress = SpeedSet(), longJoined = SpeedSet(), dotted = SpeedSet();
+    Values longAddress = SpeedSet(), longJoined = SpeedSet(), dotted = SpeedSet(), pagePrefix = SpeedSet();
     longAddress[58] = std::string(300, 'a');
+    // The storage page would make "Prf1A" of it.
+    pagePrefix[36] = "Pr\xC3\xBC"
+                     "f-1.A";
     const std::string body = HandBody(SpeedSet());
     const struct
     {
@@ -650,6 +653,7 @@ TEST_F(ParameterSetsImport, FaultySetsAreLoggedAndNotWritten)
         const char* message;
     } cases[] = {
         {HandSet("No. 1 A", longAddress), "the illegal value in: 58. Address = aaaa"},
+        {HandSet("No. 1 A", pagePrefix), "the illegal value in: 36. Prefix = Pr"},
         // Continuations that take a Comment past its field.
         {HandSet("No. 1 A", SpeedSet())
              .replace(HandSet("No. 1 A", SpeedSet()).find("60. ;"), 0,
