@@ -68,6 +68,9 @@ public:
     // Start and stop of the measurement, seconds since 1970.
     int64_t m_tStart = 0;
     int64_t m_tStop = 0;
+    // From the first row to the last by the measurement's own clock, seconds; negative when the
+    // measurement has no rows, and the stamps above give the duration.
+    double m_dRowSpan = -1.0;
 
 private:
     // base + stamp with the first index whose name + extension is free.

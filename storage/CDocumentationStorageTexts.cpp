@@ -10,6 +10,8 @@
 #include "protocol/CVarnholt_Send.h"
 #include "protocol/SensorInfoRecord.h"
 
+#include <cmath>
+
 namespace
 {
 using S = CMeasureAdjustSettings;
@@ -173,6 +175,7 @@ CString CDocumentationStorage::BuildCsvHeader(int kind, bool fileIsEmpty)
     if (d.ShowDateAndTime == 1)
     {
         m_tStart = m_host.Clock().Now();
+        m_dRowSpan = -1.0;
         h +=
             LangText(5251, L) + ":" + sep + DateOf(m_tStart, L) + sep + TimeOf(m_tStart, L) + eol + eol + eol;
     }
@@ -225,6 +228,9 @@ CString CDocumentationStorage::BuildCsvEndLines() const
     const int L = m_host.GetLanguageOffset();
     const CString eol = GetEndOfLine();
     const CString sep = GetColumnSeparator();
+    // The measurement's own duration where it has rows: the stamps are whole seconds of the wall
+    // clock, taken when Start was handled and when the stop was, not when the rows were measured.
+    const int64_t seconds = m_dRowSpan >= 0.0 ? std::llround(m_dRowSpan) : m_tStop - m_tStart;
     return eol + eol + LangText(5252, L) + ":" + sep + DateOf(m_tStop, L) + sep + TimeOf(m_tStop, L) + sep +
-           "(" + Trimmed(FormatSecondsAsTime(m_tStop - m_tStart, L)) + ")" + eol + eol + eol;
+           "(" + Trimmed(FormatSecondsAsTime(seconds, L)) + ")" + eol + eol + eol;
 }

@@ -17,8 +17,8 @@ constexpr int SLOT_COUNT = 50;
 constexpr int DISPLAY_TEXT_WIDTH = 38;
 constexpr char FAILURE_MARKER[] = " - failure ! ";
 
-// The text of a field: up to its first NUL, at most width - 1 bytes, and a character that the
-// last byte would cut in two is left out.
+// The text of a field: up to its first NUL, at most width - 1 bytes, and a UTF-8 character that
+// the last byte would cut in two is left out.
 CString FieldText(const BYTE* field, int width)
 {
     int length = static_cast<int>(strnlen(reinterpret_cast<const char*>(field), width));
@@ -36,7 +36,8 @@ CString FieldText(const BYTE* field, int width)
                 length = lead - 1;
         }
     }
-    return CString(field, length);
+    return ParameterSetFieldText(
+        std::string_view(reinterpret_cast<const char*>(field), static_cast<size_t>(length)));
 }
 
 // Line breaks inside an Address or Comment become continuation lines. "\r\n\n\r" and "\n\r\r\n"

@@ -744,10 +744,12 @@ bool CParameterSetsFile::CheckEntryValue(const CString& key, const CString& rawV
 bool CParameterSetsFile::StoreFieldText(int entry, const CString& text, int offset)
 {
     const int width = entry >= 54 ? 256 : 32;
-    if (offset < 0 || offset + width > PARAMSET_RECORD_SIZE || text.GetLength() >= width)
+    // Counted as the record holds it: one byte a character of the file's code page.
+    const std::string bytes = ParameterSetFieldBytes(text);
+    if (offset < 0 || offset + width > PARAMSET_RECORD_SIZE || static_cast<int>(bytes.size()) >= width)
         return false;
     std::memset(m_abyRecord + offset, 0, width);
-    std::memcpy(m_abyRecord + offset, text.GetString(), text.GetLength());
+    std::memcpy(m_abyRecord + offset, bytes.data(), bytes.size());
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "ParameterSetTemplate.h"
 
+#include "platform/CodePage1252.h"
+
 #include <cstring>
 
 const char* const ParameterSetTemplate[PARAMSET_TEMPLATE_LINES] = {
@@ -83,4 +85,30 @@ bool ParameterSetFieldOf(int line, int* offset, int* width)
     *offset = narrow * 32 + wide * 256;
     *width = std::strstr(ParameterSetTemplate[line], "[iSz_256];") ? 256 : 32;
     return true;
+}
+
+CString ParameterSetKeyAt(int offset)
+{
+    for (int line = 0; line < PARAMSET_TEMPLATE_LINES; ++line)
+    {
+        int at = 0, width = 0;
+        if (!ParameterSetFieldOf(line, &at, &width) || at != offset)
+            continue;
+        const char* key = std::strstr(ParameterSetTemplate[line], "char ") + 5;
+        return CString(std::string(key, std::strcspn(key, "[")));
+    }
+    return CString();
+}
+
+std::string ParameterSetFieldBytes(const CString& text)
+{
+    std::string bytes;
+    if (!Cp1252OfUtf8(text, bytes))
+        bytes = text.str();
+    return bytes;
+}
+
+CString ParameterSetFieldText(std::string_view bytes)
+{
+    return CString(TextOfFileBytes(bytes));
 }

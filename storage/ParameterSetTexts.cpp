@@ -2,6 +2,7 @@
 
 #include "app/CDateTimeText.h"
 #include "pages/settings/records/CMeasureAdjustSettings.h"
+#include "pages/settings/records/FileNamePrefix.h"
 #include "platform/CPrompt.h"
 #include "platform/CStringTable.h"
 
@@ -13,18 +14,6 @@
 
 namespace
 {
-
-bool IsAsciiAlnum(char32_t c)
-{
-    return c < 0x80 && std::isalnum(static_cast<int>(c));
-}
-
-bool InSet(char32_t c, const char* set)
-{
-    std::u32string chars;
-    DecodeUtf8(set, chars);
-    return chars.find(c) != std::u32string::npos;
-}
 
 CString Trimmed(CString text)
 {
@@ -296,13 +285,7 @@ bool CheckStorageKindText(const CString& value, const CString& defaultPrefix, bo
 
 bool IsValidPrefixText(const CString& text)
 {
-    std::u32string chars;
-    if (text.IsEmpty() || !DecodeUtf8(text, chars))
-        return false;
-    for (char32_t c : chars)
-        if (!IsAsciiAlnum(c) && c != U' ' && !InSet(c, PARAMSET_PREFIX_CHARACTERS))
-            return false;
-    return true;
+    return !text.IsEmpty() && IsFileNamePrefix(text);
 }
 
 bool IsValidPathText(const CString& text)

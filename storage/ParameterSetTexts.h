@@ -43,10 +43,8 @@ inline constexpr char PARAMSET_WORD_NO[] = "no";
 inline constexpr char PARAMSET_WORD_ANGLE[] = "angle";
 inline constexpr char PARAMSET_WORD_SPEED[] = "speed";
 inline constexpr char PARAMSET_WORD_ENDLESS[] = " (endless)";
-// Characters a file-name prefix may hold besides ASCII letters, digits and blanks.
-inline constexpr char PARAMSET_PREFIX_CHARACTERS[] = "{!^°§%&()[]}~_-+`´'#,.}ÄäÜüÖöß";
-// The prefix characters with colon and backslash. The path check itself is wider: any character
-// that is not a control character passes, as the storage page's directory fields take them.
+// Characters of a folder path besides letters, digits and blanks. The path check itself is wider: any
+// character that is not a control character passes, as the storage page's directory fields take them.
 inline constexpr char PARAMSET_PATH_CHARACTERS[] = "{!^°§%&()[]}~_-+`´'#,.}ÄäÜüÖöß:\\";
 
 // The kinds of ParameterTextToIndex.
@@ -104,7 +102,8 @@ bool IsYesNoText(const CString& text);
 // Whether the storage word is known; storeOn tells whether it stores. The diagram's words are
 // checked with the default prefix "DGM".
 bool CheckStorageKindText(const CString& value, const CString& defaultPrefix, bool* storeOn);
-// Not empty; ASCII letters, digits, blanks and the prefix characters only.
+// Not empty, and a prefix the storage page takes as it is (ASCII letters, digits, '_' and
+// blanks): the page would drop any other character when the set is applied.
 bool IsValidPrefixText(const CString& text);
 // Not empty, valid UTF-8 and no control character.
 bool IsValidPathText(const CString& text);

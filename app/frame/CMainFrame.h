@@ -602,6 +602,9 @@ public:
 
     // ---- measured values, TARE, MIN, MAX, filters and triggers ----
     void ProcessMeasuredSample(double value1, double value2, double value3, int kindId);
+    // Adds the sample to the diagram and notes its time when it became a stored point; answers
+    // the sample's time.
+    double AddSampleAsPoint(double value1, double value2, double value3, int kindId);
     void OnTareTorque() override { OnTare(0); }
     void OnTareAngle() override { OnTare(1); }
     void OnTareSpeed() override { OnTare(2); }
@@ -736,6 +739,10 @@ public:
     // Samples of the current measurement and the diagram's decimation count.
     unsigned m_uSampleCounter = 0;
     unsigned m_uDiagramDecimationCounter = 0;
+    // The times of the measurement's first and last stored point by the diagram's clock, in
+    // seconds: the duration its end lines show. Negative while it has none.
+    double m_dFirstPointTime = -1.0;
+    double m_dLastPointTime = -1.0;
     // Diagram thinning per measurand: values counted and values per drawn value.
     int m_iDiagramCount[4] = {1, 1, 1, 1};
     int m_iDiagramEvery[4] = {1, 1, 1, 1};

@@ -231,6 +231,7 @@ void CMainFrame::ResetSampleCounters()
 {
     m_uSampleCounter = 0;
     m_uDiagramDecimationCounter = 0;
+    m_dFirstPointTime = m_dLastPointTime = -1.0;
 }
 
 void CMainFrame::SetRecoveryTimer(UINT periodMs)

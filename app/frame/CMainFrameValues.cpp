@@ -9,6 +9,7 @@
 #include "platform/CClock.h"
 #include "platform/CMessageQueue.h"
 #include "platform/CStringTable.h"
+#include "storage/CDocumentationStorage.h"
 
 #include <cmath>
 
@@ -343,7 +344,7 @@ void CMainFrame::ProcessMeasuredSample(double value1, double value2, double valu
     if (!m_pValueViews)
         return;
     const int pointsBefore = m_pValueViews->GetPointCount();
-    const double time = m_pValueViews->AddMeasuredSample(value1, value2, value3, kindId);
+    const double time = AddSampleAsPoint(value1, value2, value3, kindId);
     m_bLastSampleStored = m_pValueViews->GetPointCount() > pointsBefore;
     if (m_bStopArmed && !m_bStopReached && TestStopTrigger(value1, value2, value3, time))
         m_bStopReached = 1;
@@ -356,6 +357,19 @@ void CMainFrame::ProcessMeasuredSample(double value1, double value2, double valu
     }
     if (!m_format.m_bFirstSampleTaken)
         CONVERTTOCSV_FirstCall(value1, value2, value3, kindId);
+}
+
+double CMainFrame::AddSampleAsPoint(double value1, double value2, double value3, int kindId)
+{
+    const int pointsBefore = m_pValueViews->GetPointCount();
+    const double time = m_pValueViews->AddMeasuredSample(value1, value2, value3, kindId);
+    if (m_pValueViews->GetPointCount() > pointsBefore)
+    {
+        if (m_dFirstPointTime < 0.0)
+            m_dFirstPointTime = time;
+        m_dLastPointTime = time;
+    }
+    return time;
 }
 
 // ---- TARE, MIN and MAX ----
@@ -686,10 +700,13 @@ void CMainFrame::FinishMeasurementDisplay()
     if (m_pValueViews && s && !m_bStopReached && m_bStopSampleHeld && stopSource != 0 && stopSource != 5)
     {
         if (angle)
-            m_pValueViews->AddMeasuredSample(m_dValue[0], m_dValue[1], 0.0, 0);
+            AddSampleAsPoint(m_dValue[0], m_dValue[1], 0.0, 0);
         else
-            m_pValueViews->AddMeasuredSample(m_dValue[0], m_dValue[2], m_dValue[3], 0);
+            AddSampleAsPoint(m_dValue[0], m_dValue[2], m_dValue[3], 0);
     }
+    // The rows are all in: their own span is the duration the end lines show.
+    if (auto* docu = dynamic_cast<CDocumentationStorage*>(m_sPointer.pDlgDocumentation))
+        docu->m_dRowSpan = m_dFirstPointTime >= 0.0 ? m_dLastPointTime - m_dFirstPointTime : -1.0;
     double last[3] = {};
     if (m_pValueViews && m_pValueViews->GetLastSample(last))
     {

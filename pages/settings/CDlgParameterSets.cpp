@@ -11,6 +11,7 @@
 #include "platform/CStringTable.h"
 #include "protocol/ZMFlow.h"
 #include "storage/ParameterSetControlText.h"
+#include "storage/ParameterSetTemplate.h"
 #include "storage/ParameterSetTexts.h"
 
 #include <cstdlib>
@@ -381,12 +382,11 @@ bool CDlgParameterSets::BuildRecord()
     BYTE* rec = m_file.m_abyRecord;
     std::memset(rec, 0, PARAMSET_RECORD_SIZE);
     CString tooLong;
-    // Free texts are cut on a character boundary; names of files and folders are refused whole.
-    auto put = [&](int offset, const CString& text) { PutField(rec, offset, WidthOf(offset), text, true); };
-    auto putWhole = [&](int offset, const CString& text, const char* key)
+    // A field takes its text whole or the set is not saved: nothing is cut without a word.
+    auto put = [&](int offset, const CString& text)
     {
         if (!PutField(rec, offset, WidthOf(offset), text, false) && tooLong.IsEmpty())
-            tooLong = key;
+            tooLong = ParameterSetKeyAt(offset);
     };
 
     CDlgMeasureAdjust* a = m_host.ParamMeasureAdjustPage();
@@ -398,6 +398,9 @@ bool CDlgParameterSets::BuildRecord()
             kind += PARAMSET_WORD_ENDLESS;
         put(F_KIND, kind);
         CString rate = GetControlText(&a->m_cbRate);
+        // 5000/s is no item of the list, which then shows none: the set names it all the same.
+        if (rate.IsEmpty() && a->m_psMeasureAdjust->iMeasureRate == 0)
+            rate = LoadStringEnglish(static_cast<UINT>(RateIndexToTextId(0)));
         rate.Replace("sek", "sec");
         put(F_RATE, rate);
 
@@ -474,8 +477,8 @@ bool CDlgParameterSets::BuildRecord()
             put(measurandField[c] + 32, GetControlText(&a->m_edLimit[2 * c]));
             put(measurandField[c] + 64, GetControlText(&a->m_edLimit[2 * c + 1]));
         }
-        putWhole(F_ON_START, a->m_strMeasureStartAddProg, "OnStart");
-        putWhole(F_ON_STOP, a->m_strMeasureStopAddProg, "OnStop");
+        put(F_ON_START, a->m_strMeasureStartAddProg);
+        put(F_ON_STOP, a->m_strMeasureStopAddProg);
     }
 
     CWnd* m = m_host.ParamMeasureDiagramWindow();
@@ -494,28 +497,31 @@ bool CDlgParameterSets::BuildRecord()
         { return CString(mode < 3 ? words[mode] : words[0]); };
         put(F_MW_KIND, word(PARAMSET_STORE_WORDS, s.sAutoStorageMW.iSelected));
         if (s.sAutoStorageMW.iSelected != 0)
-            putWhole(F_MW_PREFIX, d->MWPrefix, "Prefix");
+            put(F_MW_PREFIX, d->MWPrefix);
         put(F_IONIO_KIND, word(PARAMSET_STORE_WORDS, s.sAutoStorageIONIO.iSelected));
         if (s.sAutoStorageIONIO.iSelected != 0)
-            putWhole(F_IONIO_PREFIX, d->IONIOPrefix, "Prefix");
+            put(F_IONIO_PREFIX, d->IONIOPrefix);
         put(F_DM_KIND, word(PARAMSET_DIAGRAM_STORE_WORDS, s.sAutoStorageDM.iSelected));
         if (s.sAutoStorageDM.iSelected != 0)
-            putWhole(F_DM_PREFIX, d->DMPrefix, "Prefix");
+            put(F_DM_PREFIX, d->DMPrefix);
         const BYTE shows[6] = {s.ShowHeadline, s.ShowAddress,     s.ShowUncertainity,
                                s.ShowComment,  s.ShowDateAndTime, s.ShowPhysUnit};
         for (int i = 0; i < 6; ++i)
             put(F_SHOW_HEADLINE + 32 * i, YesNo(shows[i] != 0));
         auto dir = [&](const CString& d) { return d.IsEmpty() ? exportDir : d; };
-        putWhole(F_DIR_MW, dir(d->MWTargetDirectory), "Dir_MeasureValues");
-        putWhole(F_DIR_IONIO, dir(d->IONIOTargetDirectory), "Dir_IONIO");
-        putWhole(F_DIR_DM, dir(d->DMTargetDirectory), "Dir_Diagramm");
+        put(F_DIR_MW, dir(d->MWTargetDirectory));
+        put(F_DIR_IONIO, dir(d->IONIOTargetDirectory));
+        put(F_DIR_DM, dir(d->DMTargetDirectory));
         put(F_HEADLINE, GetControlText(&d->m_edtHeadline));
         put(F_ADDRESS, GetControlText(&d->m_edtAddress));
         put(F_COMMENT, GetControlText(&d->m_edtComment));
     }
     if (!tooLong.IsEmpty())
     {
-        Ask("value too long: {" + tooLong + "}", MB_OK);
+        // "%s": the field's key.
+        CString text = LangText(5651, m_iLanguageOffset);
+        text.Replace("%s", tooLong.GetString());
+        Ask(text, MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
     return true;
@@ -642,14 +648,17 @@ void CDlgParameterSets::OnBnClickedButtonUse()
         return;
     }
     m_host.ParamBeginBusyCursor();
-    ApplyRecord(value);
+    const CString refusal = ApplyRecord(value);
     m_host.ParamEndBusyCursor();
     SetFlowIfOurs(ZM_STOP_MEASURE);
     m_iApplyPhase = 0;
+    if (!refusal.IsEmpty())
+        Ask(refusal, MB_OK | MB_ICONEXCLAMATION);
 }
 
-void CDlgParameterSets::ApplyRecord(const std::vector<uint8_t>& value)
+CString CDlgParameterSets::ApplyRecord(const std::vector<uint8_t>& value)
 {
+    CString refusedRate;
     // A value of another size is read no further than it reaches; missing bytes read as zero.
     const int size = static_cast<int>(value.size()) < PARAMSET_RECORD_SIZE ? static_cast<int>(value.size())
                                                                            : PARAMSET_RECORD_SIZE;
@@ -684,13 +693,22 @@ void CDlgParameterSets::ApplyRecord(const std::vector<uint8_t>& value)
             a->OnBnClickedCheckAngle();
         }
 
-        // Only a rate the list offers is applied; any other leaves the rate as it is.
+        // A rate the list offers is applied, and 5000/s, the sensor's top rate, which the list
+        // leaves out (it shows no item then); any other rate is refused and stays as it is.
         m_iRateIndex = RateIndexOfText(field(F_RATE));
         const int item = m_iRateIndex > 0 ? a->m_cbRate.FindItemData(static_cast<DWORD>(m_iRateIndex)) : -1;
-        if (item >= 0)
+        if (m_iRateIndex == 0 || item >= 0)
             a->m_cbRate.SetCurSel(item);
         else
+        {
+            CString stored = field(F_RATE);
+            stored.Trim();
+            // A set without a rate, or one the list does not offer ("%s": its text).
+            refusedRate =
+                stored.IsEmpty() ? LangText(5652, m_iLanguageOffset) : LangText(5650, m_iLanguageOffset);
+            refusedRate.Replace("%s", stored.GetString());
             m_iRateIndex = -1;
+        }
 
         const int rows = speed ? 3 : 2;
         // The selection handler of list f (decimals, unit, averaging, sign) in row 0, 1 or 2. A
@@ -904,6 +922,7 @@ void CDlgParameterSets::ApplyRecord(const std::vector<uint8_t>& value)
         if (!speed)
             a->ShowEndlessBox();
     }
+    return refusedRate;
 }
 
 void CDlgParameterSets::StartApplyTimer(UINT_PTR id, UINT ms)
@@ -945,10 +964,10 @@ void CDlgParameterSets::RunApplyStep(UINT_PTR id)
     switch (id)
     {
     case TIMER_PARAMSET_RATE:
-        if (m_iRateIndex > 0)
+        if (m_iRateIndex >= 0)
         {
             const int item = a->m_cbRate.FindItemData(static_cast<DWORD>(m_iRateIndex));
-            if (item >= 0)
+            if (item >= 0 || m_iRateIndex == 0)
             {
                 a->m_cbRate.SetCurSel(item);
                 a->SetMeasureRate(m_iRateIndex);

@@ -117,7 +117,8 @@ private:
     // Flows are set only while the protocol runs no flow of its own (the variant switch).
     bool FlowIsOurs();
     void SetFlowIfOurs(int flow);
-    void ApplyRecord(const std::vector<uint8_t>& value);
+    // Answers what the user is to be told once the set is in: a rate the list does not offer.
+    CString ApplyRecord(const std::vector<uint8_t>& value);
     int Ask(const CString& text, UINT type);
 
     int m_iApplyPhase = 0;

@@ -3,6 +3,8 @@
 #include "pages/settings/records/CMeasureAdjustSettings.h"
 #include "platform/CPrompt.h"
 #include "platform/CStringTable.h"
+#include "platform/CodePage1252.h"
+#include "storage/ParameterSetTemplate.h"
 #include "storage/ParameterSetTexts.h"
 
 #include <cctype>
@@ -86,18 +88,22 @@ bool IsWholeSetName(const CString& name)
 
 bool PutField(BYTE* record, int offset, int width, const CString& text, bool cut)
 {
-    int length = text.GetLength();
+    std::string bytes;
+    const bool singleByte = Cp1252OfUtf8(text, bytes);
+    if (!singleByte)
+        bytes = ParameterSetFieldBytes(text);
+    int length = static_cast<int>(bytes.size());
     if (length > width - 1)
     {
         if (!cut)
             return false;
         length = width - 1;
-        // Back to the first byte of a character that is cut.
-        while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
+        // A text kept in UTF-8 goes back to the first byte of a character that is cut.
+        while (!singleByte && length > 0 && (static_cast<unsigned char>(bytes[length]) & 0xC0) == 0x80)
             --length;
     }
     std::memset(record + offset, 0, static_cast<size_t>(width));
-    std::memcpy(record + offset, text.GetString(), static_cast<size_t>(length));
+    std::memcpy(record + offset, bytes.data(), static_cast<size_t>(length));
     return true;
 }
 
@@ -109,7 +115,7 @@ CString GetField(const BYTE* record, int recordSize, int offset, int width)
     const auto* begin = reinterpret_cast<const char*>(record + offset);
     const void* nul = std::memchr(begin, 0, static_cast<size_t>(limit));
     const int length = nul ? static_cast<int>(static_cast<const char*>(nul) - begin) : limit;
-    return CString(std::string(begin, static_cast<size_t>(length)).c_str());
+    return ParameterSetFieldText(std::string_view(begin, static_cast<size_t>(length)));
 }
 
 CString StartTimeText(int64_t timeOrDelay, bool systemTime)
@@ -149,7 +155,7 @@ int RateIndexOfText(const CString& text)
         if (!english.IsEmpty() && english.CompareNoCase(wanted.GetString()) == 0)
             return rate;
     }
-    return 0;
+    return -1;
 }
 
 CString SaveQuestionText(int n, const CString& oldEntry, const CString& newValueName, int languageOffset)

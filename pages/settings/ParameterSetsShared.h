@@ -40,8 +40,9 @@ bool IsNameCharacter(char c);
 // empty slot is stored as.
 bool IsWholeSetName(const CString& name);
 
-// Copies text into the field of width bytes at offset, zero-padded. A text that does not fit
-// is cut on a character boundary when cut is set; otherwise false, and the field stays as it was.
+// Puts text into the field of width bytes at offset, zero-padded, one byte a character (see
+// ParameterSetFieldBytes). A text that does not fit is cut on a character boundary when cut is
+// set; otherwise false, and the field stays as it was.
 bool PutField(BYTE* record, int offset, int width, const CString& text, bool cut);
 // The text of a field, read no further than its width and the record's size.
 CString GetField(const BYTE* record, int recordSize, int offset, int width);
@@ -51,7 +52,7 @@ CString GetField(const BYTE* record, int recordSize, int offset, int width);
 CString StartTimeText(int64_t timeOrDelay, bool systemTime);
 
 // The rate code of a stored rate text, matched whole and ignoring case with the English texts of
-// the twenty rates ("sek" read as "sec"); 0 when none matches, -1 for an empty text.
+// the twenty rates ("sek" read as "sec"); -1 when none matches and for an empty text.
 int RateIndexOfText(const CString& text);
 
 // The save question for slot n: the question itself with its tail, "%d" replaced by n, and for

@@ -318,3 +318,155 @@ TEST(ParameterSetRoad, AnAppliedSetKeepsItsHeaderLinesAndItsEndlessAngle)
     ASSERT_NE(kind, std::string::npos);
     EXPECT_EQ(exported.substr(kind, exported.find('\r', kind) - kind), "KindOfThis = angle (endless)");
 }
+
+namespace
+{
+// A set as the dialog stores it: angle at rate, the torque as sent (four decimals, one value a
+// row), started with Start, stopped after seconds, every measurement into a file of its own in
+// folder, nothing else stored and no header lines asked for.
+std::vector<uint8_t> TopRateSet(const char* rate, const char* seconds, const std::string& folder)
+{
+    const std::pair<int, const char*> fields[] = {
+        {1, "angle"},
+        {2, rate},
+        {4, "4 : 2"},
+        {5, "N\xC2\xB7m : \xC2\xB0"},
+        {6, "1 : 1"},
+        {7, "+ : +"},
+        {10, "Off/Measure Start"},
+        {13, "0"},
+        {14, "Measurement duration"},
+        {17, seconds},
+        {29, "no"},
+        {30, "no"},
+        {31, "no"},
+        {35, "indexed"},
+        {36, "Top"},
+        {39, "off"},
+        {43, "off"},
+        {47, "no"},
+        {48, "no"},
+        {49, "no"},
+        {50, "no"},
+        {51, "no"},
+        {52, "no"},
+        {54, folder.c_str()},
+        {55, folder.c_str()},
+        {56, folder.c_str()},
+    };
+    std::vector<uint8_t> record(PARAMSET_RECORD_SIZE, 0);
+    for (const auto& [line, text] : fields)
+    {
+        int offset = 0, width = 0;
+        EXPECT_TRUE(ParameterSetFieldOf(line, &offset, &width)) << line;
+        EXPECT_TRUE(ParameterSets::PutField(record.data(), offset, width, text, false)) << line;
+    }
+    return record;
+}
+} // namespace
+
+// The sensor's top rate, 5000 values/s, is no item of the rate list: a stored parameter set is
+// the user's road to it. A set holding "5000/sec" in the settings file, applied through the
+// dialog, makes the next measurement run at 5000/s: 2 s give 10001 rows, one run of the records
+// the sensor sent.
+TEST(ParameterSetRoad, AStoredSetBringsTheTopRate)
+{
+    CTempDir own;
+    const std::string recordLog = own.File("records.txt");
+    const std::string link = own.File("sensor");
+    CUserMachine machine(
+        {"--baud", "921600", "--calib", "2", "--mode", "angle", "--record-log", recordLog, "--link", link});
+    ASSERT_FALSE(machine.tty.empty());
+    const std::string folder = machine.dir.File("werte");
+    std::filesystem::create_directories(folder);
+    const std::string settings = machine.dir.File("config") + "/Varnholt/TORMEDA.conf";
+    std::filesystem::create_directories(std::filesystem::path(settings).parent_path());
+    {
+        CSettingsStore store{CString(settings.c_str())};
+        const std::vector<uint8_t> set = TopRateSet("5000/sec", "2", folder);
+        ASSERT_TRUE(store.WriteBinary("ParameterSets", "01. Top", set.data(), set.size()));
+    }
+    machine.prompt.m_responder = [](const CRecordingPromptService::Record& r)
+    { return r.text == LangText(5520, 1000) ? IDOK : 0; };
+
+    DWORD rate = 99;
+    int hints = 0;
+    const int code = machine.Start(
+        [&](CMainFrame& frame)
+        {
+            ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, 30000));
+            auto* adjust = dynamic_cast<CDlgMeasureAdjust*>(frame.MeasureAdjustPage());
+            ASSERT_NE(adjust, nullptr);
+            CDialog::SetModalStartHook(
+                [&](CDialog& d)
+                {
+                    if (auto* hint = dynamic_cast<CDlgSaveMwMessage*>(&d))
+                    {
+                        ++hints;
+                        Click(hint->m_btnOK);
+                        return;
+                    }
+                    auto* sets = dynamic_cast<CDlgParameterSets*>(&d);
+                    if (!sets)
+                    {
+                        ADD_FAILURE() << "dialog " << d.GetTemplateId() << " opened";
+                        d.EndDialog(IDCANCEL);
+                        return;
+                    }
+                    Wait(200);
+                    EXPECT_TRUE(PickRow(sets->m_cbSets, "01. Top"));
+                    Click(sets->m_btnUse);
+                    Wait(1000);
+                    Click(sets->m_btnClose);
+                    if (sets->IsModal() && !sets->IsEnding())
+                        sets->OnOK();
+                });
+            frame.ShowPage(IDD_DLG_MEASURE_ADJUST);
+            Wait(200);
+            Click(adjust->m_btnParameterSets);
+            Wait(500);
+            CDialog::SetModalStartHook(nullptr);
+            ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, 15000));
+            rate = adjust->m_psMeasureAdjust->iMeasureRate;
+            EXPECT_EQ(adjust->m_cbRate.GetCurSel(), -1) << "the list offers no 5000/s";
+            ASSERT_EQ(rate, 0u) << "the set's rate was not applied";
+            // The rows as the comparison reads them: ';' between cells, '.' in numbers.
+            CDlgDocumentation* docu = DocumentationPage(frame);
+            ASSERT_NE(docu, nullptr);
+            ASSERT_TRUE(Pick(docu->m_cmbColumnSeparator, 1));
+            ASSERT_TRUE(Pick(docu->m_cmbDecimalSeparator, 1));
+
+            PressStart(frame);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            EXPECT_TRUE(PumpUntil(
+                [&] { return !Measuring(frame) && frame.m_bStorageDone && !FilesIn(folder, ".csv").empty(); },
+                20000));
+            Wait(500);
+            SimRecords(machine.sim); // its record log is complete now
+        });
+    CDialog::SetModalStartHook(nullptr);
+    EXPECT_EQ(code, 0);
+    for (const auto& r : machine.prompt.Records())
+        printf("  message: %s\n", r.text.GetString());
+    // The apply's question only.
+    EXPECT_EQ(machine.prompt.Records().size(), 1u);
+    EXPECT_EQ(hints, 1) << "the storage hint of the measured values";
+
+    const auto csv = FilesIn(folder, ".csv");
+    ASSERT_EQ(csv.size(), 1u);
+    const auto lines = Lines(csv[0]);
+    size_t firstRow = 0;
+    while (firstRow < lines.size() && lines[firstRow].rfind("#;", 0) != 0)
+        ++firstRow;
+    ++firstRow;
+    size_t endRow = firstRow;
+    while (endRow < lines.size() && !lines[endRow].empty())
+        ++endRow;
+    const auto rows = static_cast<long long>(endRow - firstRow);
+    printf("rows: %lld at rate code %u\n", rows, static_cast<unsigned>(rate));
+    for (size_t i = firstRow - 1; i < std::min(lines.size(), firstRow + 2); ++i)
+        printf("  %s\n", lines[i].c_str());
+    EXPECT_EQ(rows, 10001) << "2 s at 5000 values/s";
+    EXPECT_GE(RowsInTheSensorsRecords(lines, firstRow, endRow, recordLog), 0);
+}

@@ -539,6 +539,7 @@ TEST(FrameSim, ApplyingSetsSwitchesTheSensorWithoutANewInitialisation)
     {
         BYTE record[PARAMSET_RECORD_SIZE] = {};
         ParameterSets::PutField(record, 0, 32, sets[i].kind, false);
+        ParameterSets::PutField(record, 32, 32, "100/sec", false);
         p.program.Store().WriteBinary(ParameterSetHeaderStrings::SECTION, sets[i].name, record,
                                       sizeof record);
     }

@@ -5,6 +5,7 @@
 
 #include "pages/settings/records/MeasureAdjustStruct.h"
 #include "pages/settings/records/MeasureDgrmStruct.h"
+#include "storage/CDocumentationStorage.h"
 
 #include <algorithm>
 #include <array>
@@ -34,7 +35,7 @@ public:
     double AddMeasuredSample(double value1, double value2, double value3, int kindId) override
     {
         points.push_back({value1, value2, value3, static_cast<double>(kindId)});
-        return static_cast<double>(points.size());
+        return static_cast<double>(points.size()) * timeStep;
     }
     int GetPointCount() override { return static_cast<int>(points.size()); }
     bool IsPointLimitReached() override { return pointLimit > 0 && GetPointCount() >= pointLimit; }
@@ -58,6 +59,7 @@ public:
     std::map<std::pair<int, int>, std::vector<CString>> texts;
     std::vector<std::array<double, 4>> points;
     int pointLimit = 0;
+    double timeStep = 1.0; // the diagram's clock: seconds from one sample to the next
     int finished = 0;
     int starts = 0;
     int stops = 0;
@@ -523,6 +525,43 @@ TEST_F(FrameValuesTest, FinishAddsTheFinalPointByStopSource)
     frame->FinishMeasurementDisplay();
     EXPECT_FALSE(frame->m_bDataAvailable);
     frame->m_bTriggerWaiting = 0;
+}
+
+// The stop line shows the measurement's own duration: 201 rows at 100 values/s are 2 s, though
+// the wall clock's whole seconds at Start and at the stop may lie 1 s apart (rows that waited in
+// a backlog come in at once) or 3.
+TEST_F(FrameValuesTest, TheStopLineShowsTheDurationOfTheRows)
+{
+    ASSERT_NE(frame, nullptr);
+    SetUpSpeedKind();
+    auto* docu = dynamic_cast<CDocumentationStorage*>(frame->m_sPointer.pDlgDocumentation);
+    ASSERT_NE(docu, nullptr);
+    docu->m_psDocumentation->ShowDateAndTime = 1;
+    views.timeStep = 0.01;
+    for (int wallSeconds : {1, 2, 3})
+    {
+        SCOPED_TRACE(wallSeconds);
+        StartByDueTime();
+        adjust->iStopSource = 0;
+        // The page's Start opens the files: the header stamps the start.
+        frame->ResetSampleCounters();
+        docu->BuildCsvHeader(STORAGE_FILE_MEASURED_VALUES);
+        const int64_t start = m_clock.Now();
+        ASSERT_EQ(docu->m_tStart, start);
+        for (int i = 0; i < 201; ++i)
+        {
+            Feed(1, 0);
+            Advance(i < 200 ? wallSeconds * 5 : 0);
+        }
+        ASSERT_EQ(views.points.size(), 201u);
+        frame->SetMeasurementStopTime(m_clock.Now());
+        ASSERT_EQ(docu->m_tStop - docu->m_tStart, wallSeconds);
+        frame->FinishMeasurementDisplay();
+        const CString end = docu->BuildCsvEndLines();
+        EXPECT_NE(end.Find("(00:00:02)"), -1) << end.GetString();
+        run->bTrggrArmed = 0;
+        frame->m_bStorageDone = true;
+    }
 }
 
 // A stop chosen on the settings page while a series runs is for the next series: the running one

@@ -15,6 +15,7 @@
 #include "pages/settings/ParameterSetsShared.h"
 #include "platform/CStringTable.h"
 #include "platform/CWinApp.h"
+#include "platform/CodePage1252.h"
 #include "protocol/ZMFlow.h"
 #include "storage/ParameterSetTemplate.h"
 #include "storage/ParameterSetTexts.h"
@@ -24,6 +25,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 
 namespace
@@ -293,7 +295,7 @@ TEST(ParameterSetTexts, RateTextsAreMatchedWhole)
         const char* text;
         int rate;
     } rows[] = {{"50/min", 15}, {"2500/sec", 1}, {"2500/sek", 1}, {"5000/sec", 0},
-                {"1/h", 19},    {"", -1},        {"1/x", 0}};
+                {"1/h", 19},    {"", -1},        {"1/x", -1}};
     for (const auto& r : rows)
         EXPECT_EQ(ParameterSets::RateIndexOfText(r.text), r.rate) << r.text;
 }
@@ -452,32 +454,105 @@ TEST_F(ParameterSetsDialogTest, NameFilter)
     EXPECT_EQ(m_dlg->m_edName.GetWindowText(), CString("ab+-_<>#*$%&()"));
 }
 
-TEST_F(ParameterSetsDialogTest, LongFieldsAreRefusedOrCut)
+// A field counts characters as the page's edits do: a text they accept is saved, applied and
+// exported whole, accents and all; one that does not fit is refused with its key, not cut.
+TEST_F(ParameterSetsDialogTest, LongFieldsAreKeptWholeOrRefused)
 {
     OpenDialog();
     m_docu->MWTargetDirectory = CString(std::string(300, 'd').c_str());
     SaveAs(4, "long");
-    EXPECT_EQ(Messages().back(), CString("value too long: {Dir_MeasureValues}"));
+    CString tooLong = LangText(5651, LANG_ENGLISH);
+    tooLong.Replace("%s", "Dir_MeasureValues");
+    EXPECT_EQ(Messages().back(), tooLong);
     EXPECT_FALSE(m_adjustHost.m_store.HasValue(H::SECTION, "04. long"));
 
+    // 200 characters, 62 of them accented, as the comment edit takes them; 200 umlauts.
     m_docu->MWTargetDirectory = "/tmp/x";
-    std::string address;
+    std::string comment, address;
+    for (int i = 0, accents = 0; i < 200; ++i)
+        comment +=
+            i % 3 == 0 && accents++ < 62 ? std::string("\xC3\xA9") : std::string(1, "elue, sans"[i % 10]);
     for (int i = 0; i < 200; ++i)
         address += "\xC3\xA4";
+    m_docu->m_edtComment.SetWindowText(comment.c_str());
     m_docu->m_edtAddress.SetWindowText(address.c_str());
     SaveAs(4, "long");
     const std::vector<uint8_t> r = Stored("04. long");
     ASSERT_EQ(r.size(), static_cast<size_t>(PARAMSET_RECORD_SIZE));
-    EXPECT_EQ(Field(r, 2144, 256), CString(address.substr(0, 254).c_str()));
+    EXPECT_EQ(Field(r, 2400, 256), CString(comment));
+    EXPECT_EQ(Field(r, 2144, 256), CString(address));
+    EXPECT_EQ(strnlen(reinterpret_cast<const char*>(r.data() + 2400), 256), 200u) << "one byte a character";
+    m_docu->m_edtComment.SetWindowText("");
+    m_docu->m_edtAddress.SetWindowText("");
+    Apply(4);
+    EXPECT_EQ(m_docu->m_edtComment.GetWindowText(), CString(comment));
+    EXPECT_EQ(m_docu->m_edtAddress.GetWindowText(), CString(address));
+    m_dlg->m_brwDirectory.Edit().SetWindowText("");
+    Type(m_dlg->m_brwDirectory.Edit(), QString::fromUtf8(m_dir.Path().c_str()));
+    m_dlg->OnBnClickedButtonExport();
+    std::ifstream in(m_dir.File("ParameterSets.txt"), std::ios::binary);
+    const std::string exported((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(exported.find("Comment = " + FileBytesOf(comment) + "\r"), std::string::npos);
 
+    // A record of an earlier build holds its texts in UTF-8, and reads as such.
+    std::vector<uint8_t> earlier = r;
+    std::memset(earlier.data() + 2400, 0, 256);
+    std::memcpy(earlier.data() + 2400,
+                "Pr\xC3\xBC"
+                "fstand",
+                10);
+    m_adjustHost.m_store.WriteBinary(H::SECTION, "06. earlier", earlier.data(), earlier.size());
     // A stored value shorter than a record is read no further than it reaches.
     std::vector<uint8_t> shortValue(r.begin(), r.begin() + 100);
     m_adjustHost.m_store.WriteBinary(H::SECTION, "05. short", shortValue.data(), shortValue.size());
     CloseDialog();
     OpenDialog();
+    Apply(6);
+    EXPECT_EQ(m_docu->m_edtComment.GetWindowText(), CString("Pr\xC3\xBC"
+                                                            "fstand"));
     Apply(5);
     EXPECT_EQ(Record().bSpeedOn, 1);
     EXPECT_EQ(m_param.m_flow, ZM_STOP_MEASURE);
+}
+
+// The rate of a stored set: one the list offers is selected; 5000/s, the sensor's top rate that
+// the list leaves out, is applied with no item selected; any other is refused and said, and the
+// rate stays. A set saved at 5000/s names it.
+TEST_F(ParameterSetsDialogTest, StoredRatesAreAppliedOrRefused)
+{
+    OpenDialog();
+    SaveAs(8, "rate");
+    std::vector<uint8_t> r = Stored("08. rate");
+    const struct
+    {
+        const char* stored;
+        DWORD rate; // after the apply
+        bool told;
+    } rows[] = {{"5000/sec", 0, false}, {"2500/sec", 1, false}, {"50/min", 15, false},
+                {"1/h", 15, true},      {"7/sec", 15, true},    {"", 15, true}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.stored);
+        ParameterSets::PutField(r.data(), 32, 32, row.stored, false);
+        m_adjustHost.m_store.WriteBinary(H::SECTION, "08. rate", r.data(), r.size());
+        m_param.m_prompt.Clear();
+        Apply(8);
+        EXPECT_EQ(Record().iMeasureRate, row.rate);
+        const int sel = m_adjust->m_cbRate.GetCurSel();
+        EXPECT_EQ(sel < 0 ? 0u : static_cast<DWORD>(m_adjust->m_cbRate.GetItemData(sel)), row.rate);
+        EXPECT_EQ(m_param.m_highRate, row.rate < 2);
+        CString refusal = LangText(*row.stored ? 5650 : 5652, LANG_ENGLISH);
+        refusal.Replace("%s", row.stored);
+        EXPECT_EQ(Messages().size(), row.told ? 2u : 1u);
+        EXPECT_EQ(Messages().back() == refusal, row.told);
+    }
+
+    ParameterSets::PutField(r.data(), 32, 32, "5000/sec", false);
+    m_adjustHost.m_store.WriteBinary(H::SECTION, "08. rate", r.data(), r.size());
+    Apply(8);
+    ASSERT_EQ(Record().iMeasureRate, 0u);
+    SaveAs(9, "top");
+    EXPECT_EQ(Field(Stored("09. top"), 32), CString("5000/sec"));
 }
 
 TEST_F(ParameterSetsDialogTest, NoQueriesBoxAndTheFolder)

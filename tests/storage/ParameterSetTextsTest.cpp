@@ -208,9 +208,10 @@ TEST(ParameterSetTexts, NumberStartTimeAndCharacterChecks)
     for (const char* t : {"", "a\tb", "a\nb", "a\x7f", "a\xc2\x85", "a\xc3", "\xff"})
         EXPECT_FALSE(IsValidPathText(t)) << t;
 
-    for (const char* t : {"TAB", "Mess werte_1", "{!^°§%&()[]}~_-+`´'#,.}ÄäÜüÖöß", "x"})
+    // As the storage page takes a prefix: what it would drop is refused.
+    for (const char* t : {"TAB", "Mess werte_1", "x"})
         EXPECT_TRUE(IsValidPrefixText(t)) << t;
-    for (const char* t : {"", "a/b", "a:b", "a\\b", "a\tb", "é", "a\xc3", "µ"})
+    for (const char* t : {"", "a/b", "a:b", "a\\b", "a\tb", "é", "a\xc3", "µ", "Prüf-1.A", "a.b", "a-b", "Ä"})
         EXPECT_FALSE(IsValidPrefixText(t)) << t;
 }
 

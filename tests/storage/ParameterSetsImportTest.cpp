@@ -125,7 +125,8 @@ std::vector<BYTE> RecordOf(const Values& values)
     {
         int offset = 0, width = 0;
         EXPECT_TRUE(ParameterSetFieldOf(line, &offset, &width)) << line;
-        std::memcpy(record.data() + offset, text.data(), std::min<size_t>(text.size(), width - 1));
+        const std::string bytes = ParameterSetFieldBytes(CString(text));
+        std::memcpy(record.data() + offset, bytes.data(), std::min<size_t>(bytes.size(), width - 1));
     }
     return record;
 }
@@ -628,12 +629,23 @@ TEST_F(ParameterSetsImport, LinesKeysAndFields)
     EXPECT_FALSE(m_file.StoreFieldText(58, CString(std::string(256, 'c')), 2144));
     EXPECT_EQ(m_file.m_abyRecord[0], 'b');
     EXPECT_EQ(m_file.m_abyRecord[32], 0);
+    // One byte a character of the file's code page: 255 accented letters fill a wide field.
+    std::string accents;
+    for (int i = 0; i < 255; ++i)
+        accents += "\xC3\xA9";
+    EXPECT_TRUE(m_file.StoreFieldText(59, CString(accents), 2400));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(m_file.m_abyRecord + 2400), 256),
+              std::string(255, '\xE9') + '\0');
+    EXPECT_FALSE(m_file.StoreFieldText(59, CString(accents + "\xC3\xA9"), 2400));
 }
 
 TEST_F(ParameterSetsImport, FaultySetsAreLoggedAndNotWritten)
 {
-    Values longAddress = SpeedSet(), longJoined = SpeedSet(), dotted = SpeedSet();
+    Values longAddress = SpeedSet(), longJoined = SpeedSet(), dotted = SpeedSet(), pagePrefix = SpeedSet();
     longAddress[58] = std::string(300, 'a');
+    // The storage page would make "Prf1A" of it.
+    pagePrefix[36] = "Pr\xC3\xBC"
+                     "f-1.A";
     const std::string body = HandBody(SpeedSet());
     const struct
     {
@@ -641,6 +653,7 @@ TEST_F(ParameterSetsImport, FaultySetsAreLoggedAndNotWritten)
         const char* message;
     } cases[] = {
         {HandSet("No. 1 A", longAddress), "the illegal value in: 58. Address = aaaa"},
+        {HandSet("No. 1 A", pagePrefix), "the illegal value in: 36. Prefix = Pr"},
         // Continuations that take a Comment past its field.
         {HandSet("No. 1 A", SpeedSet())
              .replace(HandSet("No. 1 A", SpeedSet()).find("60. ;"), 0,
