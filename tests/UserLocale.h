@@ -22,5 +22,5 @@ private:
 // The user locales whose decimal separator is ','; scripts/install-deps.sh generates them.
 inline constexpr const char* kCommaLocales[] = {"de_DE.UTF-8", "fr_FR.UTF-8"};
 
-#define ASSERT_USER_LOCALE(scope, name)                                                                     \
+#define ASSERT_USER_LOCALE(scope, name)                                                                      \
     ASSERT_TRUE((scope).Active()) << (name) << " is not installed (scripts/install-deps.sh generates it)"

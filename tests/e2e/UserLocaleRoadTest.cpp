@@ -48,17 +48,18 @@ TEST(UserLocaleRoad, TheSensorInformationShowsTheUncertaintyInTheLanguagesForm)
         CUserMachine machine({"--baud", "921600", "--calib", "2"});
         ASSERT_FALSE(machine.tty.empty());
         CString shown;
-        const int code = StartInLocale(machine, c.locale,
-                                       [&](CMainFrame& frame)
-                                       {
-                                           ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, 30000));
-                                           ASSERT_EQ(frame.m_iLanguageOffset, c.language);
-                                           frame.ShowPage(IDD_DLG_SENSOR_INFORMATION);
-                                           Wait(300);
-                                           CWnd* page = frame.m_sPointer.pDlgSensorInformation;
-                                           ASSERT_NE(page, nullptr);
-                                           shown = FieldText(*page->GetDlgItem(kSensorValueIds[10]));
-                                       });
+        const int code =
+            StartInLocale(machine, c.locale,
+                          [&](CMainFrame& frame)
+                          {
+                              ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, 30000));
+                              ASSERT_EQ(frame.m_iLanguageOffset, c.language);
+                              frame.ShowPage(IDD_DLG_SENSOR_INFORMATION);
+                              Wait(300);
+                              CWnd* page = frame.m_sPointer.pDlgSensorInformation;
+                              ASSERT_NE(page, nullptr);
+                              shown = FieldText(*page->GetDlgItem(kSensorValueIds[10])); // the uncertainty
+                          });
         EXPECT_EQ(code, 0);
         // A comma and no trailing zeros: " 0,15 %", not " 0,150000 %".
         EXPECT_TRUE(QRegularExpression("^ \\d+(,\\d*[1-9])? %$").match(shown.ToQString()).hasMatch())
