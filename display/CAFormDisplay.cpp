@@ -74,9 +74,7 @@ const DisplayViewKind POWER_VIEW{MV_POWER,
 
 CString Printed(const char* format, double value)
 {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, format, value);
-    return CString(buf);
+    return CString::Formatted(format, value);
 }
 } // namespace
 

@@ -47,8 +47,9 @@ void FuzzSettingsFile(const uint8_t* data, size_t size)
         CRecordingPromptService prompt;
         CSettingsStore store(CString(path.c_str()), &prompt);
         read = Values(store);
-        // Each name reads back what it reads now; a damaged file reads as empty.
-        FUZZ_CHECK(!store.WasDamaged() || read.empty());
+        // Each name reads back what it reads now, of a damaged file what could be read; the
+        // store itself asks the user nothing.
+        FUZZ_CHECK(prompt.Records().empty());
         // A change of this store's own makes it write the file from what it read.
         FUZZ_CHECK(store.WriteInt("Fuzz\\Probe", "written", 1));
         FUZZ_CHECK(store.DeleteTree("Fuzz\\Probe"));

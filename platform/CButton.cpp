@@ -342,7 +342,9 @@ QWidget* CStatic::CreateHost(QWidget* parent, DWORD style)
     Qt::Alignment h = type == SS_CENTER  ? Qt::AlignHCenter
                       : type == SS_RIGHT ? Qt::AlignRight
                                          : Qt::AlignLeft;
-    label->setAlignment(h | Qt::AlignTop);
+    // A text drawn from the top loses what the font puts above its ascent (the accent of a
+    // capital): a static with room for it centres its line.
+    label->setAlignment(h | ((style & SS_CENTERIMAGE) ? Qt::AlignVCenter : Qt::AlignTop));
     if (type == SS_BLACKFRAME)
         label->setFrameStyle(QFrame::Box | QFrame::Plain);
     else if (type == SS_ETCHEDFRAME)

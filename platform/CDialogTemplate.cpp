@@ -47,7 +47,11 @@ const std::vector<KindWords>& Kinds()
     static const std::vector<KindWords> kinds = {
         {"STATIC",
          SS_LEFT,
-         {{"LEFT", SS_LEFT}, {"CENTER", SS_CENTER}, {"RIGHT", SS_RIGHT}, {"NOPREFIX", SS_NOPREFIX}}},
+         {{"LEFT", SS_LEFT},
+          {"CENTER", SS_CENTER},
+          {"RIGHT", SS_RIGHT},
+          {"NOPREFIX", SS_NOPREFIX},
+          {"CENTERIMAGE", 0x0200}}},
         {"FRAME", 0, {{"BLACK", SS_BLACKFRAME}, {"ETCHED", SS_ETCHEDFRAME}}},
         {"PICTURE", SS_BITMAP, {{"CENTERIMAGE", 0x0200}, {"REALSIZECONTROL", 0x0040}}},
         {"GROUPBOX", BS_GROUPBOX, {}},

@@ -122,6 +122,15 @@ size_t FindSeparator(std::string_view line)
     return std::string_view::npos;
 }
 
+// Where a damaged file is kept: "<name>.damaged", or numbered when that is taken.
+std::string FreeDamagedName(const std::string& path)
+{
+    std::string kept = path + ".damaged";
+    for (int i = 1; access(kept.c_str(), F_OK) == 0; ++i)
+        kept = path + ".damaged." + std::to_string(i);
+    return kept;
+}
+
 int HexDigit(char c)
 {
     if (c >= '0' && c <= '9')
@@ -221,20 +230,26 @@ void CSettingsStore::Report(const CString& text)
         m_pPrompt->MessageBox(text, "TORMEDA", MB_OK | MB_ICONWARNING);
 }
 
-bool CSettingsStore::ReadStored(Sections& out) const
+bool CSettingsStore::ReadStored(Sections& out, CSettingsDamage* damage) const
 {
     out.clear();
     struct stat st;
     if (stat(m_path.GetString(), &st) != 0 && errno == ENOENT)
         return true; // nothing stored yet
     std::ifstream in(m_path.GetString(), std::ios::binary);
-    if (!in)
-        return false;
     std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad() || !Parse(ss.str(), out))
+    if (in)
+        ss << in.rdbuf();
+    if (!in || in.bad())
     {
-        out.clear();
+        if (damage)
+            damage->unreadable = true;
+        return false;
+    }
+    if (!Parse(ss.str(), out, damage))
+    {
+        if (!damage)
+            out.clear();
         return false;
     }
     return true;
@@ -242,23 +257,54 @@ bool CSettingsStore::ReadStored(Sections& out) const
 
 void CSettingsStore::Load()
 {
-    m_damaged = !ReadStored(m_sections);
+    CSettingsDamage damage;
+    m_damaged = !ReadStored(m_sections, &damage);
     if (m_damaged)
-        Report(CString::Formatted("The settings file \"%s\" is damaged or cannot be read. The program starts "
-                                  "with default settings; the damaged file is kept as \"%s.damaged\".",
-                                  m_path.GetString(), m_path.GetString()));
+    {
+        damage.path = m_path;
+        damage.keptAs = CString(FreeDamagedName(m_path.str()).c_str());
+        m_damage = std::move(damage);
+        m_damageUntold = true;
+    }
 }
 
-bool CSettingsStore::Parse(const std::string& text, Sections& sections)
+bool CSettingsStore::TakeDamage(CSettingsDamage& out)
 {
-    std::istringstream in(text);
-    std::string line;
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!m_damageUntold)
+        return false;
+    m_damageUntold = false;
+    out = m_damage;
+    return true;
+}
+
+bool CSettingsStore::Parse(const std::string& text, Sections& sections, CSettingsDamage* damage)
+{
+    bool whole = true;
+    // Values of a line that cannot be read are lost: named where the name can still be read.
+    CString sectionName;
     Section* current = nullptr;
-    bool ended = false;
-    while (std::getline(in, line))
+    auto lose = [&](std::string_view line)
     {
+        whole = false;
+        if (!damage)
+            return;
+        std::string name;
+        const size_t eq = FindSeparator(line);
+        if (eq == std::string::npos || !Unescape(line.substr(0, eq), name))
+            name.clear();
+        damage->lost.push_back({current ? sectionName : CString(), CString(name)});
+    };
+    bool ended = false;
+    size_t from = 0;
+    while (from < text.size())
+    {
+        const size_t newline = text.find('\n', from);
+        std::string_view line(text.data() + from,
+                              (newline == std::string::npos ? text.size() : newline) - from);
+        from = newline == std::string::npos ? text.size() : newline + 1;
         if (ended)
-            return false; // nothing may follow the end marker
+            whole = false; // nothing may follow the end marker; what does is still read
         if (line.empty() || line[0] == ';')
             continue;
         if (line == kEndMarker)
@@ -266,78 +312,105 @@ bool CSettingsStore::Parse(const std::string& text, Sections& sections)
             ended = true;
             continue;
         }
+        // A last line without its line end was cut: whatever it seems to hold may be cut short.
+        if (newline == std::string::npos)
+        {
+            lose(line);
+            continue;
+        }
         if (line.front() == '[')
         {
             // "[]" is the section without a name.
-            if (line.back() != ']' || line.size() < 2)
-                return false;
             std::string name;
-            if (!Unescape(std::string_view(line).substr(1, line.size() - 2), name))
-                return false;
+            if (line.back() != ']' || line.size() < 2 || !Unescape(line.substr(1, line.size() - 2), name))
+            {
+                // The values up to the next readable section have no known home.
+                whole = false;
+                current = nullptr;
+                continue;
+            }
             // A section named again (a file edited by hand) goes on where its first part is, so
             // that every value of it is seen, as it is written back.
-            current = FindSection(sections, CString(name));
+            sectionName = CString(name);
+            current = FindSection(sections, sectionName);
             if (!current)
             {
-                sections.push_back(Section{CString(name), {}});
+                sections.push_back(Section{sectionName, {}});
                 current = &sections.back();
             }
             continue;
         }
-        size_t eq = FindSeparator(line);
-        if (!current || eq == std::string::npos || eq + 2 >= line.size() + 0 || line[eq + 2] != ':')
-            return false;
-        std::string name;
-        if (!Unescape(std::string_view(line).substr(0, eq), name))
-            return false;
-        Value v{CString(name), Type::Int, 0, CString()};
-        std::string_view payload = std::string_view(line).substr(eq + 3);
-        switch (line[eq + 1])
+        Value v{CString(), Type::Int, 0, CString()};
+        if (!current || !ParseValue(line, v))
         {
-        case 'i':
-        {
-            long iv = 0;
-            if (!ParseLongC(payload, iv, 10) || iv < INT32_MIN || iv > INT32_MAX)
-                return false;
-            v.iValue = static_cast<int>(iv);
-            break;
-        }
-        case 's':
-        {
-            std::string s;
-            if (!Unescape(payload, s))
-                return false;
-            v.type = Type::String;
-            v.data = CString(s);
-            break;
-        }
-        case 'b':
-        {
-            if (payload.size() % 2)
-                return false;
-            std::string bytes;
-            for (size_t i = 0; i < payload.size(); i += 2)
-            {
-                int hi = HexDigit(payload[i]), lo = HexDigit(payload[i + 1]);
-                if (hi < 0 || lo < 0)
-                    return false;
-                bytes += static_cast<char>(hi * 16 + lo);
-            }
-            v.type = Type::Binary;
-            v.data = CString(bytes);
-            break;
-        }
-        default:
-            return false;
+            lose(line);
+            continue;
         }
         // Of values named alike the first is the one read; the others are dropped with the file's
         // next write rather than appearing once the first is deleted.
         if (std::none_of(current->values.begin(), current->values.end(),
                          [&](const Value& known) { return SameName(known.name, v.name); }))
-            current->values.push_back(v);
+            current->values.push_back(std::move(v));
     }
     // A file cut short (a crash of another writer, a full disk) lacks the end marker.
-    return ended;
+    if (!ended)
+    {
+        whole = false;
+        if (damage)
+            damage->endMissing = true;
+    }
+    return whole;
+}
+
+bool CSettingsStore::ParseValue(std::string_view line, Value& v)
+{
+    const size_t eq = FindSeparator(line);
+    if (eq == std::string::npos || eq + 2 >= line.size() || line[eq + 2] != ':')
+        return false;
+    std::string name;
+    if (!Unescape(line.substr(0, eq), name))
+        return false;
+    v = Value{CString(name), Type::Int, 0, CString()};
+    const std::string_view payload = line.substr(eq + 3);
+    switch (line[eq + 1])
+    {
+    case 'i':
+    {
+        long iv = 0;
+        if (!ParseLongC(payload, iv, 10) || iv < INT32_MIN || iv > INT32_MAX)
+            return false;
+        v.iValue = static_cast<int>(iv);
+        return true;
+    }
+    case 's':
+    {
+        std::string s;
+        if (!Unescape(payload, s))
+            return false;
+        v.type = Type::String;
+        v.data = CString(s);
+        return true;
+    }
+    case 'b':
+    {
+        if (payload.size() % 2)
+            return false;
+        std::string bytes;
+        bytes.reserve(payload.size() / 2);
+        for (size_t i = 0; i < payload.size(); i += 2)
+        {
+            const int hi = HexDigit(payload[i]), lo = HexDigit(payload[i + 1]);
+            if (hi < 0 || lo < 0)
+                return false;
+            bytes += static_cast<char>(hi * 16 + lo);
+        }
+        v.type = Type::Binary;
+        v.data = CString(bytes);
+        return true;
+    }
+    default:
+        return false;
+    }
 }
 
 std::string CSettingsStore::Serialize(const Sections& sections)
@@ -393,9 +466,7 @@ bool CSettingsStore::Flush()
     if (ok && m_damaged && !m_damagedKept)
     {
         // Keep what was there before the first write replaces it.
-        std::string kept = path + ".damaged";
-        for (int i = 1; access(kept.c_str(), F_OK) == 0; ++i)
-            kept = path + ".damaged." + std::to_string(i);
+        const std::string kept = FreeDamagedName(path);
         if (access(path.c_str(), F_OK) == 0 && rename(path.c_str(), kept.c_str()) != 0)
             ok = false;
         else

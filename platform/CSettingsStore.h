@@ -10,9 +10,10 @@
 // of the port) may share the file, and each value stands on its own as in a registry: a write
 // locks the file ("<name>.lock" beside it), reads what is stored now, applies only this store's
 // own changes since its last write, writes and unlocks. Reads keep this store's view until it
-// writes; then the view is the file as written. A damaged or unreadable file never stops the program: its
-// values read as missing, the damage is reported once through the prompt service, and the file
-// is kept beside the new one as "<name>.damaged" before anything overwrites it.
+// writes; then the view is the file as written. A damaged or unreadable file never stops the program:
+// every line that can still be read keeps its value, the others read as missing, the file is kept
+// beside the new one as "<name>.damaged" before anything overwrites it, and the store's owner
+// learns once what was lost (TakeDamage) and tells the user in the user's language.
 
 #include "CString.h"
 
@@ -21,6 +22,21 @@
 #include <vector>
 
 class IPromptService;
+
+// What a damaged settings file lost.
+struct CSettingsDamage
+{
+    struct Lost
+    {
+        CString section; // empty when the line stood under no readable section
+        CString name;    // empty when the line's name cannot be read either
+    };
+    CString path;            // the settings file
+    CString keptAs;          // where the damaged file is kept
+    bool unreadable = false; // the file could not be read at all
+    bool endMissing = false; // the file ends before its end marker: what came after is unknown
+    std::vector<Lost> lost;  // the lines that could not be read
+};
 
 class CSettingsStore
 {
@@ -36,6 +52,8 @@ public:
     static CString ConfigHome();
     const CString& FilePath() const { return m_path; }
     bool WasDamaged() const { return m_damaged; }
+    // What the file lost when it was opened; true once, for the one who tells the user.
+    bool TakeDamage(CSettingsDamage& out);
 
     int GetInt(const CString& section, const CString& name, int defaultValue) const;
     bool WriteInt(const CString& section, const CString& name, int value);
@@ -93,10 +111,14 @@ private:
     using Sections = std::vector<Section>;
 
     void Load();
-    static bool Parse(const std::string& text, Sections& out);
+    // False when the text is not a whole settings file; the values of every readable line are
+    // in out all the same, and damage, where given, says what was not read.
+    static bool Parse(const std::string& text, Sections& out, CSettingsDamage* damage = nullptr);
+    static bool ParseValue(std::string_view line, Value& v);
     static std::string Serialize(const Sections& sections);
-    // Reads the file as stored now: false when it exists and cannot be read or parsed.
-    bool ReadStored(Sections& out) const;
+    // Reads the file as stored now: false when it exists and cannot be read or parsed. Only
+    // with damage given does out keep what could be read of a damaged file.
+    bool ReadStored(Sections& out, CSettingsDamage* damage = nullptr) const;
     static void Apply(const Change& change, Sections& sections);
     bool Changed(Change change);
     bool Set(const CString& section, Value value);
@@ -116,6 +138,8 @@ private:
     std::vector<Change> m_changes;
     bool m_damaged = false;
     bool m_damagedKept = false;
+    bool m_damageUntold = false;
+    CSettingsDamage m_damage;
     bool m_writeFailReported = false;
     bool m_dirty = false;
     int m_batchDepth = 0;

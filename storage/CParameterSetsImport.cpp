@@ -7,8 +7,10 @@
 #include "app/SharedUtilities.h"
 #include "pages/settings/records/MeasureAdjustStruct.h"
 #include "platform/CClock.h"
+#include "platform/CLocale.h"
 #include "platform/CPrompt.h"
 #include "platform/CSettingsStore.h"
+#include "platform/CStringTable.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -704,7 +706,7 @@ bool CParameterSetsFile::CheckEntryValue(const CString& key, const CString& rawV
         if (s_check.stopSource != static_cast<int>(STOP_DURATION) &&
             s_check.stopSource != static_cast<int>(STOP_COUNT))
             return true;
-        return std::strtod(value.GetString(), nullptr) > 0;
+        return strtod_l(value.GetString(), nullptr, CCLocaleScope::Handle()) > 0;
     }
     if (startsWith("Measurand_"))
     {
@@ -770,13 +772,18 @@ void CParameterSetsFile::ShowImportReport(int imported, int deleted, int bypasse
         return;
     const int slash = logPath.ReverseFind('/');
     const CString folder = slash >= 0 ? logPath.Left(slash) : CString();
+    // Without an error there is no first one to name.
+    const CString errorLine =
+        firstErrorSet.IsEmpty()
+            ? CString()
+            : CString::Formatted("First error found in set:   \"%s\"\n\n", firstErrorSet.GetString());
     const CString text = CString::Formatted("Import report.\n\nSuccessfully  imported:  %2d\n"
                                             "Deleted:                            %2d\n"
                                             "Advisedly bypassed:       %2d\n"
                                             "Corrected values:       %2d\n\n"
-                                            "First error found in set:   \"%s\"\n\n"
+                                            "%s"
                                             "See detailed error log \"%s\" in\n\"%s\"",
-                                            imported, deleted, bypassed, corrected, firstErrorSet.GetString(),
+                                            imported, deleted, bypassed, corrected, errorLine.GetString(),
                                             LOG_NAME, folder.GetString());
-    m_prompt.MessageBox(text, CString(), MB_OK);
+    m_prompt.MessageBox(text, RawText(57344), MB_OK);
 }

@@ -4,6 +4,7 @@
 // event filter and the widgets see real Qt events). SaveWindowPng writes a window for review.
 
 #include "platform/CClock.h"
+#include "platform/CLocale.h"
 #include "platform/CMessageQueue.h"
 #include "platform/CWinApp.h"
 #include "platform/CWnd.h"
@@ -25,7 +26,7 @@ public:
         static int argc = 1;
         static char name[] = "tormeda-tests";
         static char* argv[] = {name, nullptr};
-        static QApplication* app = qApp ? nullptr : new QApplication(argc, argv);
+        static QApplication* app = qApp ? nullptr : NewApp(argc, argv);
         (void)app;
         return *static_cast<QApplication*>(QCoreApplication::instance());
     }
@@ -62,6 +63,15 @@ public:
             group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group);
         const QSize text = QFontMetrics(group->font()).size(Qt::TextShowMnemonic, group->title());
         return {label.left() + text.width(), text.height()};
+    }
+
+    // As main does: Qt takes the C library's numbers from the environment, the program puts
+    // them back to the C locale.
+    static QApplication* NewApp(int& argc, char** argv)
+    {
+        auto* app = new QApplication(argc, argv);
+        ForceCNumericLocale();
+        return app;
     }
 
 protected:

@@ -172,6 +172,11 @@ public:
 
     // ---- settings ----
     int LoadViewSettings();
+    // A settings file found damaged at the start: what was kept and what was lost, in the
+    // language just read (or the system's, when that was lost too).
+    void TellSettingsDamage();
+    static CString SettingsDamageText(const CSettingsDamage& damage, int parameterSetsKept,
+                                      int languageOffset);
     CRect LoadPortSettings();
     void RestoreWindowAndBars() override;
     // The placement is fitted again once the window manager's frame is known: the whole frame,

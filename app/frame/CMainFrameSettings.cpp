@@ -9,7 +9,9 @@
 #include "pages/settings/records/CMeasureDiagramRecords.h"
 #include "pages/settings/records/StoredRecord.h"
 #include "platform/CSettingsStore.h"
+#include "platform/CStringTable.h"
 #include "ports/CPortManGui.h"
+#include "storage/ParameterSetTexts.h"
 
 #include <QMainWindow>
 
@@ -46,6 +48,7 @@ int CMainFrame::LoadViewSettings()
     const int offset = first ? m_sEnvReg.iLanguageOffsetOfSystem
                              : store.GetInt(kLanguage, "Language", m_sEnvReg.iLanguageOffsetOfSystem);
     SetLanguageOffset(offset);
+    TellSettingsDamage();
     m_bWriteLogFile = store.GetInt(kLanguage, "WriteLogFile", 1);
     m_iActivePage = store.GetInt(kConfigs, "ActivDisplayMenu", m_iActivePage);
     TreeCtrlStruct& t = *m_pTreeCtrlStruct;
@@ -59,6 +62,39 @@ int CMainFrame::LoadViewSettings()
     m_dlgStartUp.m_bSearchForOnlyUSBPorts = store.GetInt(kSettings, "SearchForOnlyUSBPorts", 0) ? 1 : 0;
     m_iUserDataRepresentationBits = store.GetInt(kSettings, "UserDataRepresentationBits", 0);
     return 1;
+}
+
+void CMainFrame::TellSettingsDamage()
+{
+    CSettingsDamage damage;
+    if (!Store().TakeDamage(damage))
+        return;
+    const int kept = static_cast<int>(Store().EnumValues(ParameterSetHeaderStrings::SECTION).size());
+    ShowMessageBox(SettingsDamageText(damage, kept, m_iLanguageOffset), MB_OK | MB_ICONWARNING);
+}
+
+CString CMainFrame::SettingsDamageText(const CSettingsDamage& damage, int parameterSetsKept,
+                                       int languageOffset)
+{
+    if (damage.unreadable)
+        return CString::Formatted(LangText(5635, languageOffset).GetString(), damage.path.GetString(),
+                                  damage.keptAs.GetString());
+    CString out = CString::Formatted(LangText(5630, languageOffset).GetString(), damage.path.GetString(),
+                                     damage.keptAs.GetString());
+    // A lost parameter set is named as the list names it; the user may want to set it up again.
+    CString lostSets;
+    for (const CSettingsDamage::Lost& lost : damage.lost)
+        if (lost.section.CompareNoCase(ParameterSetHeaderStrings::SECTION) == 0 && !lost.name.IsEmpty())
+            lostSets += (lostSets.IsEmpty() ? "" : ", ") + ("'" + lost.name + "'");
+    if (!damage.lost.empty())
+        out += "\n\n" + CString::Formatted(LangText(5631, languageOffset).GetString(),
+                                           static_cast<int>(damage.lost.size()));
+    if (!lostSets.IsEmpty())
+        out += "\n" + CString::Formatted(LangText(5632, languageOffset).GetString(), lostSets.GetString());
+    if (damage.endMissing)
+        out += "\n\n" + LangText(5633, languageOffset);
+    out += "\n\n" + CString::Formatted(LangText(5634, languageOffset).GetString(), parameterSetsKept);
+    return out;
 }
 
 CRect CMainFrame::LoadPortSettings()

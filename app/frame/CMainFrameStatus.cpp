@@ -75,12 +75,10 @@ void CMainFrame::SetStatusText(UINT id)
 
 void CMainFrame::SetStatusTextF(const char* format, ...)
 {
-    char buffer[256];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
+    m_strStatusText.FormatV(format, args);
     va_end(args);
-    m_strStatusText = buffer;
     SendMessage(WM_SETMESSAGESTRING, 0, reinterpret_cast<LPARAM>(m_strStatusText.GetString()));
 }
 

@@ -3,12 +3,16 @@
 #include "CProgramServices.h"
 #include "CTormedaApp.h"
 
+#include "platform/CLocale.h"
 #include "platform/CTerminationSignals.h"
 
 #include <QApplication>
 
 int RunTormeda(const std::vector<CString>& args, const CProgramRun& run)
 {
+    // Qt's application object has put the C library into the user's locale; the program's
+    // numbers are written and read in the C locale whatever that is.
+    ForceCNumericLocale();
     CProgramServices program(run.pPrompt, args);
     CTormedaApp app(program.Services());
     int code = 1;

@@ -515,9 +515,7 @@ void CXGraph::Paint(CDCEx* dc, const CRect& client)
         CQuickFont font("Arial", 13, FW_NORMAL);
         CFontSelector sel(&font, dc, false);
         dc->SetBkMode(TRANSPARENT);
-        char text[64];
-        std::snprintf(text, sizeof text, "%.2f", m_fCurrentEditValue);
-        dc->TextOut(m_MousePoint.x + 10, m_MousePoint.y, text);
+        dc->TextOut(m_MousePoint.x + 10, m_MousePoint.y, CString::Formatted("%.2f", m_fCurrentEditValue));
     }
     dc->RestoreDC(-1);
 }

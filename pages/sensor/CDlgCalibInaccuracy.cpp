@@ -23,9 +23,7 @@ CString FillPlaceholder(const CString& text, double value, int languageOffset)
     const int at = text.Find('#');
     if (at < 0)
         return text;
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%f", value);
-    std::string number(buf);
+    std::string number = CString::Formatted("%f", value).str();
     if (number.find('.') != std::string::npos)
     {
         while (!number.empty() && number.back() == '0')

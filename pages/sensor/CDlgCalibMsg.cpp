@@ -5,6 +5,7 @@
 
 #include "app/FrameTexts.h"
 #include "platform/CEdit.h"
+#include "platform/CLocale.h"
 #include "platform/CProgressCtrl.h"
 #include "platform/CStringTable.h"
 #include "protocol/CVarnholt_Send.h"
@@ -285,7 +286,7 @@ void CDlgCalibMsgGetValueEnd::OnOK()
     {
         CString text = edit->GetWindowText();
         text.Replace(",", ".");
-        return std::atof(text.GetString());
+        return strtod_l(text.GetString(), nullptr, CCLocaleScope::Handle());
     };
     m_page.m_dUpperRangeValue = value(upper);
     m_page.m_dAdjustValue = value(adjust);

@@ -96,10 +96,8 @@ std::array<CString, SENSOR_VALUE_COUNT> CDlgSensorInformation::FormatSensorValue
 
     if (in.uncertaintyValid)
     {
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%f", in.uncertainty);
         const CString digits = CMeasureAdjustSettings::LocalizeDecimalSeparator(
-            L, CMeasureAdjustSettings::StripTrailingZeros(CString(buf)));
+            L, CMeasureAdjustSettings::StripTrailingZeros(CString::Formatted("%f", in.uncertainty)));
         out[10] = " " + digits + " %";
     }
 

@@ -3,6 +3,7 @@
 
 #include "FakeCalibrationHost.h"
 #include "GuiFixture.h"
+#include "UserLocale.h"
 
 #include "pages/sensor/CDlgCalibInaccuracy.h"
 #include "pages/sensor/CDlgSensorCalibration.h"
@@ -208,8 +209,15 @@ TEST(FillPlaceholder, FirstHashTakesTheValueWithoutTrailingZerosInTheLanguagesFo
         {"no mark", 1.0, 0, "no mark"},
         {"#", 100.0, 1000, "100"},
     };
-    for (const Case& c : cases)
-        EXPECT_STREQ(FillPlaceholder(c.text, c.value, c.language).GetString(), c.result) << c.text;
+    // The uncertainty range dialog fills its marks so whatever locale the process is in.
+    for (const char* locale : {"C", "de_DE.UTF-8", "fr_FR.UTF-8"})
+    {
+        CUserLocale user(locale);
+        ASSERT_USER_LOCALE(user, locale);
+        for (const Case& c : cases)
+            EXPECT_STREQ(FillPlaceholder(c.text, c.value, c.language).GetString(), c.result)
+                << c.text << " under " << locale;
+    }
 }
 
 TEST_F(SensorCalibrationTest, AdjustButtonsFollowTheConnectionAndDeleteOnlyAnActiveUserAdjustment)

@@ -3,6 +3,7 @@
 // the layout of the outer group box.
 
 #include "GuiFixture.h"
+#include "UserLocale.h"
 
 #include "pages/sensor/CDlgSensorInformation.h"
 #include "platform/CStringTable.h"
@@ -275,6 +276,30 @@ TEST_F(SensorInformationPageTest, EveryShowRefillsSoALostSensorAndALanguageSwitc
     ExpectAllValues("n.a.");
     EXPECT_EQ(Text(1066), CString("Adjustment created at:"));
     EXPECT_EQ(Text(1059), CString("Torque"));
+}
+
+// The page's numbers take the language's separator, never the process locale's form.
+TEST_F(SensorInformationPageTest, TheUncertaintyKeepsItsFormUnderTheUsersLocale)
+{
+    CreatePage();
+    host.uncertainty = 0.15;
+    const struct
+    {
+        int language;
+        const char* text;
+    } cases[] = {{LANG_GERMAN, " 0,15 %"}, {LANG_ENGLISH, " 0.15 %"}, {LANG_FRENCH, " 0,15 %"}};
+    for (const char* locale : kCommaLocales)
+    {
+        CUserLocale user(locale);
+        ASSERT_USER_LOCALE(user, locale);
+        for (const auto& c : cases)
+        {
+            host.language = c.language;
+            EXPECT_TRUE(page.FillInformation());
+            EXPECT_EQ(Text(kSensorValueIds[Uncertainty]), CString(c.text))
+                << locale << ", language " << c.language;
+        }
+    }
 }
 
 TEST_F(SensorInformationPageTest, OnlyTheOuterGroupBoxFollowsTheViewSize)

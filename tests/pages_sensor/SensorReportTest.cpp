@@ -4,6 +4,7 @@
 
 #include "GuiFixture.h"
 #include "TempDir.h"
+#include "UserLocale.h"
 
 #include "pages/sensor/CDlgSensorInformation.h"
 #include "platform/CStringTable.h"
@@ -60,7 +61,7 @@ public:
     double GetActiveUncertainty(bool* valid) override
     {
         *valid = true;
-        return 0.05;
+        return uncertainty;
     }
     bool IsUserCalibEqualFactory() override { return false; }
     CString GetChosenPortText() override { return "COM3"; }
@@ -83,6 +84,7 @@ public:
     void ShowMessage(const CString& text, UINT) override { messages.push_back(text.str()); }
 
     int language = LANG_GERMAN;
+    double uncertainty = 0.05;
     SensorInfoRecord sensor;
     CFakeUserDataPage userData;
     bool on = true;
@@ -236,6 +238,35 @@ TEST_F(SensorReportTest, NamedWithTheNextFreeIndexAndWrittenOnceTheReadIsDone)
     Advance(5000);
     EXPECT_EQ(FilesIn(temp.Path() + "/ident").size(), 2u) << "the timer is not left running";
     EXPECT_TRUE(host.messages.empty());
+}
+
+// The file's numbers take the language's separator, never the process locale's form.
+TEST_F(SensorReportTest, TheUncertaintyLineKeepsItsFormUnderTheUsersLocale)
+{
+    host.uncertainty = 0.15;
+    const struct
+    {
+        int language;
+        const char* line;
+    } cases[] = {{LANG_GERMAN, "; 0,15 %;"}, {LANG_ENGLISH, "; 0.15 %;"}, {LANG_FRENCH, "; 0,15 %;"}};
+    for (const char* locale : kCommaLocales)
+    {
+        CUserLocale user(locale);
+        ASSERT_USER_LOCALE(user, locale);
+        for (const auto& c : cases)
+        {
+            std::filesystem::remove_all(temp.Path() + "/ident");
+            host.language = c.language;
+            page.WriteSensorReport(true);
+            host.userData.reading = false;
+            Advance(CDlgSensorInformation::SENSOR_REPORT_POLL_MS);
+            const auto files = FilesIn(temp.Path() + "/ident");
+            ASSERT_EQ(files.size(), 1u) << locale;
+            const auto lines = Lines(ReadFile(temp.Path() + "/ident/" + files[0]), "\r\n");
+            ASSERT_EQ(lines.size(), 19u) << locale;
+            EXPECT_TRUE(lines[8].ends_with(c.line)) << locale << ": " << lines[8];
+        }
+    }
 }
 
 TEST_F(SensorReportTest, NothingIsWrittenWithoutTheSwitchTheFolderOrTheWholeUserData)

@@ -8,6 +8,10 @@
 #include "platform/CStringTable.h"
 #include "platform/CWinApp.h"
 
+#include <QFontMetrics>
+#include <QImage>
+#include <QWidget>
+
 #include <algorithm>
 #include <chrono>
 #include <climits>
@@ -718,6 +722,35 @@ TEST_F(MeasureDiagramPageTest, PollTicksOfAStalledGuiCollapseAndDieWithTheirTime
     m_page->StopPollTimer();
     Flush();
     EXPECT_EQ(m_host.Count("read raw"), 1);
+}
+
+// The French rate line begins with an accented capital, whose accent the font draws above its
+// ascent: the line shows it whole, not cut at its top edge.
+TEST_F(MeasureDiagramPageTest, TheRateLineShowsTheAccentOfItsCapitalWhole)
+{
+    m_host.language = 2000;
+    Connect();
+    m_page->UpdateControlTexts();
+    Flush();
+    const CString text = TextOf(1245);
+    ASSERT_TRUE(text.str().starts_with("Échantillonnage")) << text.GetString();
+    QWidget* line = m_page->GetDlgItem(1245)->Host();
+    const QImage image = line->grab().toImage();
+    int first = -1, last = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 200) // the page is light grey; an accent's thin ink too
+            {
+                first = first < 0 ? y : first;
+                last = y;
+                break;
+            }
+    const QRect glyphs = QFontMetrics(line->font()).tightBoundingRect(text.ToQString());
+    ASSERT_GE(first, 0) << "nothing drawn";
+    EXPECT_GT(first, 0) << "the ink reaches the top edge: the accent is cut";
+    EXPECT_GE(last - first + 1, glyphs.height() - 1)
+        << "drawn " << last - first + 1 << " of " << glyphs.height() << " px; the line is " << image.height()
+        << " px high";
 }
 
 TEST_F(MeasureDiagramPageTest, OffscreenPicture)

@@ -88,39 +88,60 @@ TEST(CSettingsStore, TypedValuesSectionsAndDeletion)
     EXPECT_EQ(reread.GetInt("Language", "Language", 0), 2000);
 }
 
-TEST(CSettingsStore, DamagedFileReadsAsMissingReportsOnceAndIsKept)
+// A file cut short in its last line and with a line spoilt in the middle: every other value is
+// still there, the parameter sets above all; what was lost is told once, and the damaged file
+// is kept as it was when the store first writes.
+TEST(CSettingsStore, ADamagedFileKeepsEveryReadableLineAndTellsOnceWhatWasLost)
 {
     CTempDir dir;
     const std::string path = dir.File("TORMEDA.conf");
-    auto record = Pattern(336);
+    const auto set = Pattern(3168);
     {
         CSettingsStore s(path.c_str());
         CSettingsBatch batch(s);
-        s.WriteInt("Language", "Language", 1000);
-        s.WriteBinary("DespiteReset", "MeasureAdjustStruct", record.data(), record.size());
+        s.WriteInt("Language", "Language", 0);
+        for (const char* name : {"01. Drehmoment", "02. Winkel", "03. Dauer"})
+            s.WriteBinary("ParameterSets", name, set.data(), set.size());
+        s.WriteBinary("DespiteReset", "MeasureAdjustStruct", set.data(), 336);
     }
-    const std::string whole = ReadFile(path);
-    const std::string half = whole.substr(0, whole.size() / 2);
-    WriteFile(path, half);
+    std::string damaged = ReadFile(path);
+    const size_t spoilt = damaged.find("02. Winkel=b:") + 20;
+    damaged[spoilt] = 'g';
+    damaged.resize(damaged.find("MeasureAdjustStruct=b:") + 100);
+    WriteFile(path, damaged);
 
     CRecordingPromptService prompt;
     CSettingsStore s(path.c_str(), &prompt);
     EXPECT_TRUE(s.WasDamaged());
+    EXPECT_EQ(s.GetInt("Language", "Language", 5), 0);
+    EXPECT_EQ(s.EnumValues("ParameterSets"), (std::vector<CString>{"01. Drehmoment", "03. Dauer"}));
     std::vector<uint8_t> back;
+    EXPECT_TRUE(s.GetBinary("ParameterSets", "03. Dauer", back));
+    EXPECT_EQ(back, set);
     EXPECT_FALSE(s.GetBinary("DespiteReset", "MeasureAdjustStruct", back));
-    EXPECT_EQ(s.GetInt("Language", "Language", 5), 5);
-    s.GetInt("Language", "Language", 5);
-    s.WriteInt("Language", "Language", 2000);
-    s.WriteInt("Language", "WriteLogFile", 1);
-    ASSERT_EQ(prompt.CountMessages(), 1);
-    EXPECT_NE(prompt.Records()[0].text.Find("damaged"), -1);
 
-    // The damaged file is kept for the user, and the new one is whole.
-    EXPECT_EQ(ReadFile(path + ".damaged"), half);
+    CSettingsDamage damage;
+    ASSERT_TRUE(s.TakeDamage(damage));
+    EXPECT_EQ(damage.path, path.c_str());
+    EXPECT_EQ(damage.keptAs, (path + ".damaged").c_str());
+    EXPECT_FALSE(damage.unreadable);
+    EXPECT_TRUE(damage.endMissing);
+    ASSERT_EQ(damage.lost.size(), 2u);
+    EXPECT_EQ(damage.lost[0].section, "ParameterSets");
+    EXPECT_EQ(damage.lost[0].name, "02. Winkel");
+    EXPECT_EQ(damage.lost[1].section, "DespiteReset");
+    EXPECT_EQ(damage.lost[1].name, "MeasureAdjustStruct");
+    EXPECT_FALSE(s.TakeDamage(damage)) << "told once";
+    EXPECT_EQ(prompt.CountMessages(), 0) << "the store's owner tells the user, in the user's language";
+
+    // The damaged file is kept for the user, and the new one is whole with what was read.
+    s.WriteInt("Language", "WriteLogFile", 1);
+    EXPECT_EQ(ReadFile(path + ".damaged"), damaged);
     CSettingsStore fresh(path.c_str(), &prompt);
     EXPECT_FALSE(fresh.WasDamaged());
-    EXPECT_EQ(fresh.GetInt("Language", "Language", 0), 2000);
-    EXPECT_EQ(prompt.CountMessages(), 1);
+    EXPECT_FALSE(fresh.TakeDamage(damage));
+    EXPECT_EQ(fresh.EnumValues("ParameterSets"), (std::vector<CString>{"01. Drehmoment", "03. Dauer"}));
+    EXPECT_EQ(fresh.GetInt("Language", "WriteLogFile", 0), 1);
 }
 
 TEST(CSettingsStore, GarbageAndMissingFilesDoNotCrash)
@@ -141,13 +162,17 @@ TEST(CSettingsStore, GarbageAndMissingFilesDoNotCrash)
         CSettingsStore s(path.c_str(), &prompt);
         EXPECT_TRUE(s.WasDamaged());
         EXPECT_EQ(s.GetInt("Sec", "X", -1), -1);
-        EXPECT_EQ(prompt.CountMessages(), 1);
+        CSettingsDamage damage;
+        EXPECT_TRUE(s.TakeDamage(damage));
+        EXPECT_TRUE(!damage.lost.empty() || damage.endMissing);
         std::filesystem::remove(path);
         std::filesystem::remove(path + ".damaged");
     }
     CRecordingPromptService prompt;
     CSettingsStore none(dir.File("new/sub/none.conf").c_str(), &prompt);
     EXPECT_FALSE(none.WasDamaged());
+    CSettingsDamage damage;
+    EXPECT_FALSE(none.TakeDamage(damage));
     EXPECT_EQ(prompt.CountMessages(), 0);
     EXPECT_TRUE(none.WriteInt("A", "B", 1)); // creates the folders
 }

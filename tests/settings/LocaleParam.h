@@ -1,6 +1,6 @@
 #pragma once
 // Number texts must not depend on the process locale: the tests that produce them run once in
-// the C locale and once under de_DE.UTF-8, whose decimal separator is ','.
+// the C locale and under de_DE.UTF-8 and fr_FR.UTF-8, whose decimal separator is ','.
 
 #include <cctype>
 #include <clocale>
@@ -27,4 +27,4 @@ inline std::string LocaleName(const ::testing::TestParamInfo<const char*>& info)
 }
 
 #define INSTANTIATE_LOCALES(suite)                                                                           \
-    INSTANTIATE_TEST_SUITE_P(Locales, suite, ::testing::Values("C", "de_DE.UTF-8"), LocaleName)
+    INSTANTIATE_TEST_SUITE_P(Locales, suite, ::testing::Values("C", "de_DE.UTF-8", "fr_FR.UTF-8"), LocaleName)

@@ -1,6 +1,7 @@
 #include "storage/CParameterSetsFile.h"
 
 #include "TempDir.h"
+#include "UserLocale.h"
 #include "platform/CClock.h"
 #include "platform/CPrompt.h"
 #include "platform/CSettingsStore.h"
@@ -207,15 +208,20 @@ protected:
             *record = value;
         return found;
     }
+    // Without an error the report has no line for the first one.
     CString Report(int imported, int deleted, int bypassed, int corrected, const char* firstError) const
     {
+        const CString errorLine =
+            *firstError ? CString::Formatted("First error found in set:   \"%s\"\n\n", firstError)
+                        : CString();
         return CString::Formatted("Import report.\n\nSuccessfully  imported:  %2d\n"
                                   "Deleted:                            %2d\n"
                                   "Advisedly bypassed:       %2d\n"
                                   "Corrected values:       %2d\n\n"
-                                  "First error found in set:   \"%s\"\n\n"
+                                  "%s"
                                   "See detailed error log \"ParameterSetsImport.log\" in\n\"%s\"",
-                                  imported, deleted, bypassed, corrected, firstError, m_dir.Path().c_str());
+                                  imported, deleted, bypassed, corrected, errorLine.GetString(),
+                                  m_dir.Path().c_str());
     }
 };
 } // namespace
@@ -298,6 +304,8 @@ TEST_F(ParameterSetsImport, ThreeHandWrittenSetsGiveTheReport)
     // Three empty prefixes and the start delays of the two level starts were corrected.
     EXPECT_EQ(Messages(), std::vector<CString>{Report(3, 0, 0, 5, "")}) << Log();
     ASSERT_TRUE(Messages()[0].str().starts_with("Import report.\n\nSuccessfully  imported:   3\n"));
+    EXPECT_EQ(Messages()[0].Find("First error"), -1) << "no error, no line for it";
+    EXPECT_EQ(m_prompt.Records()[0].caption, "TORMEDA") << "captioned as the program's other boxes";
     std::vector<BYTE> record;
     ASSERT_TRUE(Stored("01. first", &record));
     int offset = 0, width = 0;
@@ -548,6 +556,15 @@ TEST_F(ParameterSetsImport, ValueChecks)
     EXPECT_FALSE(CParameterSetsFile::CheckEntryValue("Stop_TimeOrCount", "0", &corrected));
     ASSERT_TRUE(CParameterSetsFile::CheckEntryValue("Stop_Source", "Off/Measure Stop", &corrected));
     EXPECT_TRUE(CParameterSetsFile::CheckEntryValue("Stop_TimeOrCount", "0", &corrected));
+    // A duration is read with its point whatever the user's locale.
+    for (const char* locale : {"C", "de_DE.UTF-8", "fr_FR.UTF-8"})
+    {
+        CUserLocale user(locale);
+        ASSERT_USER_LOCALE(user, locale);
+        ASSERT_TRUE(CParameterSetsFile::CheckEntryValue("Stop_Source", "Measurement duration", &corrected));
+        EXPECT_TRUE(CParameterSetsFile::CheckEntryValue("Stop_TimeOrCount", "0.5", &corrected)) << locale;
+        EXPECT_FALSE(CParameterSetsFile::CheckEntryValue("Stop_TimeOrCount", "0", &corrected)) << locale;
+    }
     // Prefixes take the default of their storage kind when empty, and are checked only while storing.
     ASSERT_TRUE(CParameterSetsFile::CheckEntryValue("KindOfThis", "speed", &corrected));
     ASSERT_TRUE(CParameterSetsFile::CheckEntryValue("KindOfStore", "off", &corrected));
@@ -815,6 +832,6 @@ TEST_F(ParameterSetsImport, AnIndentedLineInAMarkedSetIsNoHeadline)
         EXPECT_EQ(Log().find("things  - - -"), std::string::npos) << Log();
         ASSERT_EQ(Messages().size(), 1u);
         EXPECT_NE(Messages()[0].Find("Successfully  imported:   1"), -1) << Messages()[0].GetString();
-        EXPECT_NE(Messages()[0].Find("First error found in set:   \"\""), -1) << Messages()[0].GetString();
+        EXPECT_EQ(Messages()[0].Find("First error found in set"), -1) << Messages()[0].GetString();
     }
 }

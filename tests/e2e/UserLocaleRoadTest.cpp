@@ -1,0 +1,121 @@
+// The program as a German or French user starts it: Qt's application object has put the C library
+// into the user's locale, yet the program's numbers keep their own form, and a damaged settings
+// file is told in the user's language with the parameter sets kept.
+#include "MainRoadDriver.h"
+#include "UserLocale.h"
+
+#include "pages/sensor/CDlgSensorInformation.h"
+#include "platform/CStringTable.h"
+
+#include <QRegularExpression>
+#include <clocale>
+
+using namespace e2e;
+
+namespace
+{
+std::string Slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The user's locale as Qt's application object leaves the C library at a start; the program
+// itself starts only now, inside it.
+int StartInLocale(CUserMachine& machine, const char* locale, const std::function<void(CMainFrame&)>& drive)
+{
+    setenv("LANG", locale, 1);
+    CUserLocale user(locale);
+    if (!user.Active())
+    {
+        ADD_FAILURE() << locale << " is not installed (scripts/install-deps.sh generates it)";
+        return -1;
+    }
+    return machine.Start(drive);
+}
+} // namespace
+
+TEST(UserLocaleRoad, TheSensorInformationShowsTheUncertaintyInTheLanguagesForm)
+{
+    const struct
+    {
+        const char* locale;
+        int language;
+    } cases[] = {{"de_DE.UTF-8", LANG_GERMAN}, {"fr_FR.UTF-8", LANG_FRENCH}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.locale);
+        CUserMachine machine({"--baud", "921600", "--calib", "2"});
+        ASSERT_FALSE(machine.tty.empty());
+        CString shown;
+        const int code =
+            StartInLocale(machine, c.locale,
+                          [&](CMainFrame& frame)
+                          {
+                              ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, 30000));
+                              ASSERT_EQ(frame.m_iLanguageOffset, c.language);
+                              frame.ShowPage(IDD_DLG_SENSOR_INFORMATION);
+                              Wait(300);
+                              CWnd* page = frame.m_sPointer.pDlgSensorInformation;
+                              ASSERT_NE(page, nullptr);
+                              shown = FieldText(*page->GetDlgItem(kSensorValueIds[10])); // the uncertainty
+                          });
+        EXPECT_EQ(code, 0);
+        // A comma and no trailing zeros: " 0,15 %", not " 0,150000 %".
+        EXPECT_TRUE(QRegularExpression("^ \\d+(,\\d*[1-9])? %$").match(shown.ToQString()).hasMatch())
+            << "'" << shown.GetString() << "'";
+    }
+}
+
+// A German user's settings file, cut short while its last lines were written and with one set's
+// line spoilt: the program starts, says so in German, names the set that is lost, and keeps the
+// others in use and in the file it writes.
+TEST(UserLocaleRoad, ADamagedSettingsFileIsToldInTheUsersLanguageAndKeepsTheParameterSets)
+{
+    CUserMachine machine({"--baud", "921600", "--calib", "2"});
+    ASSERT_FALSE(machine.tty.empty());
+    const std::string path = machine.dir.File("config") + "/Varnholt/TORMEDA.conf";
+    std::filesystem::create_directories(machine.dir.File("config") + "/Varnholt");
+    const std::vector<uint8_t> record(3168, 0);
+    {
+        CSettingsStore store(path.c_str());
+        CSettingsBatch batch(store);
+        store.WriteInt("Language", "Language", LANG_GERMAN);
+        for (const char* name : {"01. Drehmoment", "02. Winkel", "03. Dauer"})
+            store.WriteBinary("ParameterSets", name, record.data(), record.size());
+        store.WriteString("DespiteReset", "LastUsedComPort", "COM9");
+    }
+    std::string damaged = Slurp(path);
+    damaged[damaged.find("02. Winkel=b:") + 20] = 'x';
+    damaged.resize(damaged.find("LastUsedComPort=") + 18);
+    std::ofstream(path, std::ios::binary) << damaged;
+
+    std::vector<CString> setsInUse;
+    const int code = StartInLocale(machine, "de_DE.UTF-8",
+                                   [&](CMainFrame& frame)
+                                   {
+                                       ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, 30000));
+                                       setsInUse = frame.SettingsStore().EnumValues("ParameterSets");
+                                   });
+    EXPECT_EQ(code, 0);
+    std::vector<CString> told;
+    for (const auto& r : machine.prompt.Records())
+        if (r.text.Find("Einstellungsdatei") >= 0 || r.text.Find("settings file") >= 0)
+            told.push_back(r.text);
+    ASSERT_EQ(told.size(), 1u) << "told once";
+    const CString text = told[0];
+    EXPECT_EQ(text.Find(CString::Formatted(LangText(5630, LANG_GERMAN).GetString(), path.c_str(),
+                                           (path + ".damaged").c_str())),
+              0)
+        << text.GetString();
+    EXPECT_GE(text.Find("Darunter die Parametersätze: '02. Winkel'"), 0) << text.GetString();
+    EXPECT_GE(text.Find("Erhaltene Parametersätze: 2"), 0) << text.GetString();
+    EXPECT_GE(text.Find(LangText(5633, LANG_GERMAN)), 0) << text.GetString();
+
+    const std::vector<CString> kept{"01. Drehmoment", "03. Dauer"};
+    EXPECT_EQ(setsInUse, kept);
+    EXPECT_EQ(Slurp(path + ".damaged"), damaged) << "the damaged file is kept as it was";
+    CSettingsStore after(path.c_str());
+    EXPECT_FALSE(after.WasDamaged());
+    EXPECT_EQ(after.EnumValues("ParameterSets"), kept);
+}
