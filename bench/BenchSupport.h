@@ -101,7 +101,7 @@ public:
 struct CDriverBench
 {
     CDriverBench()
-        : queue(clock), frame(queue), portServices{list, clock, nullptr, {}, {}, 64},
+        : queue(clock), frame(queue), portServices{list, clock, nullptr, {}, {}},
           port(&host, CComPortServices{queue, &portServices})
     {
         host.port = &port;

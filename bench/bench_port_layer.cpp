@@ -74,7 +74,7 @@ void BM_PortLayer(benchmark::State& state)
             woken = true;
             cv.notify_one();
         });
-    CPortServices services{list, sleeper, nullptr, {}, {}, 64};
+    CPortServices services{list, sleeper, nullptr, {}, {}};
     list.AddSource(std::make_unique<CExtraPortsSource>(numbers, [&] { return slave; }));
     CPortManGui man(owner.GetSafeHwnd(), WM_PORT_EVENT, WM_PORT_DATA_RECEIVED, true, false, services);
     man.m_sDcb.BaudRate = 921600;

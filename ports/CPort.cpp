@@ -159,8 +159,6 @@ bool CPort::StartOrReconfigure()
     m_bKeepsReadThrough = WouldKeepReadThrough();
     m_uReadThroughMs = 0;
     m_uLastByteMs = 0;
-    if (m_pOwner)
-        m_pOwner->OnLoopStarting();
     // Without a thread (it could not be created) nothing will ever set "running".
     if (m_pThreadHost && m_pThreadHost->Trigger())
         m_evRunning.Wait(-1);
@@ -219,9 +217,6 @@ bool CPort::StopLoop(bool pumpMessages)
     }
     m_pDataSink = nullptr;
     m_pEventSink = nullptr;
-    // A loop waiting for room in the owner's receive queue must not wait for the GUI thread now.
-    if (m_pOwner)
-        m_pOwner->OnLoopStopping();
     m_stop.Signal();
     if (!pumpMessages)
     {

@@ -2,37 +2,47 @@
 
 bool CPortDataQueue::Push(const unsigned char* bytes, unsigned count)
 {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_space.wait(lock, [this] { return m_bAborted || m_blocks.size() < m_nMaxBlocks; });
-    m_blocks.emplace_back(bytes, bytes + count);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_nHeldBytes + count > m_nBudgetBytes)
+    {
+        // Losses in a row are one gap.
+        if (!m_entries.empty() && m_entries.back().nLost != 0)
+            m_entries.back().nLost += count;
+        else
+            m_entries.push_back(CEntry{{}, count});
+    }
+    else
+    {
+        m_entries.push_back(CEntry{std::vector<unsigned char>(bytes, bytes + count), 0});
+        m_nHeldBytes += count;
+    }
     const bool wake = !m_bWakePending;
     m_bWakePending = true;
     return wake;
 }
 
-bool CPortDataQueue::Pop(std::vector<unsigned char>& block)
+bool CPortDataQueue::Pop(CEntry& entry)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_blocks.empty())
+    if (m_entries.empty())
     {
         m_bWakePending = false;
         return false;
     }
-    block = std::move(m_blocks.front());
-    m_blocks.pop_front();
-    m_space.notify_all();
+    entry = std::move(m_entries.front());
+    m_entries.pop_front();
+    m_nHeldBytes -= entry.bytes.size();
     return true;
-}
-
-void CPortDataQueue::SetAborted(bool aborted)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_bAborted = aborted;
-    m_space.notify_all();
 }
 
 size_t CPortDataQueue::Size() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_blocks.size();
+    return m_entries.size();
+}
+
+size_t CPortDataQueue::HeldBytes() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_nHeldBytes;
 }

@@ -26,7 +26,7 @@ public:
     {
         if (message == WM_PORT_DATA_WAKEUP)
         {
-            m_manager.DeliverQueuedData();
+            m_manager.DeliverQueuedSlice();
             return 0;
         }
         return CMsgTarget::WindowProc(message, wParam, lParam);
@@ -39,7 +39,7 @@ private:
 
 CPortMan::CPortMan(HWND owner, UINT eventMessage, UINT dataMessage, bool ownDeviceThread, bool portFlag,
                    const CPortServices& services)
-    : m_services(services), m_bPortFlag(portFlag), m_dataQueue(services.nReceiveQueueBlocks)
+    : m_services(services), m_bPortFlag(portFlag), m_dataQueue(services.nReceiveQueueBytes)
 {
     m_pPort = CPort::Create(this, m_bPortFlag);
     m_pThreadHost = new CThreadMan();
@@ -115,7 +115,7 @@ bool CPortMan::SendDataToOwner(unsigned char* bytes, unsigned int count)
         ::SendMessage(m_hOwner, m_uDataMessage, count, reinterpret_cast<LPARAM>(bytes));
         return true;
     }
-    // Counted before the push, which may wait for room.
+    // Counted before the push: a silence is vouched for only once these were analysed, or told lost.
     m_nBytesQueued += count;
     if (m_dataQueue.Push(bytes, count))
         m_pDataPump->PostMessage(WM_PORT_DATA_WAKEUP);
@@ -123,6 +123,16 @@ bool CPortMan::SendDataToOwner(unsigned char* bytes, unsigned int count)
 }
 
 void CPortMan::DeliverQueuedData()
+{
+    Deliver(false);
+}
+
+void CPortMan::DeliverQueuedSlice()
+{
+    Deliver(true);
+}
+
+void CPortMan::Deliver(bool slice)
 {
     if (!m_pDataPump || !m_pDataPump->Queue().IsGuiThread())
         return;
@@ -137,12 +147,32 @@ void CPortMan::DeliverQueuedData()
         bool& flag;
         ~CDone() { flag = false; }
     } done{m_bDelivering};
-    std::vector<unsigned char> block;
-    while (m_dataQueue.Pop(block))
+    const IClock& clock = m_pDataPump->Queue().Clock();
+    const uint64_t endMs = clock.MonotonicMs() + kDeliverySliceMs;
+    CPortDataQueue::CEntry entry;
+    while (m_dataQueue.Pop(entry))
     {
-        m_nBytesHanded += block.size();
-        ::SendMessage(m_hOwner, m_uDataMessage, block.size(), reinterpret_cast<LPARAM>(block.data()));
-        m_nBytesAnalysed += block.size();
+        if (entry.nLost != 0)
+        {
+            m_nBytesHanded += entry.nLost;
+            if (m_uEventMessage && m_hOwner)
+                ::SendMessage(m_hOwner, m_uEventMessage, PORT_EVENT_RECEIVE_LOST,
+                              static_cast<LPARAM>(entry.nLost));
+            m_nBytesAnalysed += entry.nLost;
+        }
+        else
+        {
+            m_nBytesHanded += entry.bytes.size();
+            ::SendMessage(m_hOwner, m_uDataMessage, entry.bytes.size(),
+                          reinterpret_cast<LPARAM>(entry.bytes.data()));
+            m_nBytesAnalysed += entry.bytes.size();
+        }
+        // The wake-up stays pending while entries wait: this one asks for the next turn.
+        if (slice && clock.MonotonicMs() >= endMs && m_dataQueue.Size() != 0)
+        {
+            m_pDataPump->PostMessage(WM_PORT_DATA_WAKEUP);
+            return;
+        }
     }
 }
 
@@ -171,16 +201,6 @@ bool CPortMan::HasListenedFor(uint64_t sinceMs, unsigned spanMs, bool fromLastBy
         return true;
     m_pPort->RequestLook();
     return false;
-}
-
-void CPortMan::OnLoopStarting()
-{
-    m_dataQueue.SetAborted(false);
-}
-
-void CPortMan::OnLoopStopping()
-{
-    m_dataQueue.SetAborted(true);
 }
 
 bool CPortMan::PostEventToOwner(unsigned long event, unsigned long param)

@@ -4,9 +4,11 @@
 // received bytes and port events to the owner, writes, closes, answers a status text, and reacts
 // to arrival and removal of its device and to lending requests.
 //
-// Received bytes: the I/O thread queues each block (bounded, see CPortDataQueue) and posts one
-// wake-up; the GUI thread hands the blocks in order to the owner's data message handler
-// (wParam count, lParam bytes). The I/O thread never waits for the GUI thread to run a handler.
+// Received bytes: the I/O thread queues each block (bounded by a byte budget, see CPortDataQueue)
+// and posts one wake-up; the GUI thread hands the blocks in order to the owner's data message
+// handler (wParam count, lParam bytes). The I/O thread never waits for the GUI thread. Where the
+// budget made it drop bytes, the owner's event message is sent in their place, in order with the
+// data: PORT_EVENT_RECEIVE_LOST with the count of bytes lost.
 
 #include "CDcb.h"
 #include "CPortDataQueue.h"
@@ -61,19 +63,22 @@ public:
     void ReturnBorrowedPort();
 
     // For the port objects: the settings to apply, the name the baud fix table knows the port
-    // by, the sleeper, and the receive queue's side of starting and stopping the I/O loop.
+    // by, and the sleeper.
     DCB GetSettings();
     CString GetDisplayName();
     ISleeper& Sleeper() const { return m_services.sleeper; }
     CPortList& PortList() const { return m_services.portList; }
-    void OnLoopStarting();
-    void OnLoopStopping();
     // I/O thread: the open device hung up; it is handled as removed.
     void OnDeviceHungUp();
     // GUI thread: hands every queued block to the owner, in order, one at a time; a call from a
     // nested event loop inside the owner's handler leaves the queue to the outer call. Elsewhere
-    // it does nothing.
+    // it does nothing. For those who need all that came before them analysed.
     void DeliverQueuedData();
+    // GUI thread: the same for about kDeliverySliceMs; what is left waits for the next wake-up,
+    // posted behind the messages that came meanwhile, so that a long catch-up (a window held for
+    // seconds at the fastest rate) lets paints, timers and clicks run in between.
+    void DeliverQueuedSlice();
+    static constexpr unsigned kDeliverySliceMs = 30;
     // Bytes handed to the owner so far; a count that did not move means the receive side has
     // brought nothing meanwhile.
     uint64_t BytesHandedOn() const { return m_nBytesHanded.load(); }
@@ -129,13 +134,15 @@ private:
     std::unique_ptr<CDeviceChangeHandler> m_pDeviceChange;
     CThreadMan* m_pThreadHost = nullptr;
     CPortDataQueue m_dataQueue;
-    // Bytes the I/O thread has given to the queue and the GUI thread has taken from it.
+    // Bytes the I/O thread has given to the queue (also those the budget dropped) and the GUI
+    // thread has taken from it.
     std::atomic<uint64_t> m_nBytesQueued{0};
     std::atomic<uint64_t> m_nBytesHanded{0};
     // Bytes whose handler has returned.
     std::atomic<uint64_t> m_nBytesAnalysed{0};
     // GUI thread only: a delivery is running further up the stack.
     bool m_bDelivering = false;
+    void Deliver(bool slice);
     // Receives the wake-ups for queued data on the owner's GUI thread.
     std::unique_ptr<CMsgTarget> m_pDataPump;
 };

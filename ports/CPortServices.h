@@ -3,6 +3,8 @@
 // store, and the makers of its device-change handler and lending object (null: the do-nothing
 // ones).
 
+#include "CPortDataQueue.h"
+
 #include "platform/WinTypes.h"
 
 #include <cstddef>
@@ -25,8 +27,9 @@ struct CPortServices
     std::function<std::unique_ptr<CDeviceChangeHandler>(CPortMan* manager, HWND window)>
         makeDeviceChangeHandler;
     std::function<std::unique_ptr<CInterProcCommPortBorrow>(CPortMan* manager)> makeLending;
-    // Received blocks that may wait for the GUI thread before the I/O thread stops reading.
-    size_t nReceiveQueueBlocks = 64;
+    // Bytes received that may wait for the GUI thread; past them the I/O thread drops what it
+    // reads and marks the loss (16 MB: minutes of the fastest stream).
+    size_t nReceiveQueueBytes = CPortDataQueue::kDefaultBudgetBytes;
     // The clock the receive side stamps its listening with (null: the system's).
     IClock* pReceiveClock = nullptr;
 };

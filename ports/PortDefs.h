@@ -15,6 +15,9 @@ constexpr UINT WM_PORT_EVENT = 1071;
 constexpr DWORD PORT_EVENT_ARRIVED = 0x10000000;
 constexpr DWORD PORT_EVENT_REMOVED = 0x20000000;
 constexpr DWORD PORT_EVENT_LENDING = 0x01000000;
+// Received bytes were dropped (the receive queue's budget was used up); lParam their count. Sent,
+// not posted, in its place between the data messages, whatever the event mask.
+constexpr DWORD PORT_EVENT_RECEIVE_LOST = 0x02000000;
 
 // Serial events, as the I/O loop reports them.
 constexpr DWORD EV_RXCHAR = 0x0001;

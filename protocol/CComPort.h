@@ -117,6 +117,10 @@ public:
     // --- Receive chain ------------------------------------------------------------------------
     LRESULT COM_OnDataReceived(WPARAM count, LPARAM bytes);
     LRESULT COM_OnPortEvent(WPARAM event, LPARAM param);
+    // The receive side dropped bytes (its queue's budget was used up): a measurement under way
+    // ends, and the loss is told once its rows are stored (asked for, and cleared, here).
+    void COM_OnReceiveLost(uint64_t lostBytes);
+    bool COM_TakeReceiveLost();
     int COM_ExtractReplyFrame();
     void COM_SelectAnalyser();
     void ZMCOMConfg_AnalyseAck();
@@ -328,6 +332,7 @@ public:
     BYTE m_bPolledRunning = 0;
     BYTE m_bStreamRunning = 0;
     BYTE m_bStreamStart = 1;
+    BYTE m_bReceiveLost = 0;
     BYTE m_bPortsToSearch = 0;
     int m_iPollIntervalMs = 0;
     int m_iRetryIntervalMs = 500;

@@ -9,6 +9,7 @@
 
 #include "CTrace.h"
 #include "pages/settings/records/MeasureDgrmStruct.h"
+#include "ports/PortDefs.h"
 
 namespace
 {
@@ -117,9 +118,38 @@ void CComPort::OnDeferredAnalysis()
     AnalyseChain();
 }
 
-LRESULT CComPort::COM_OnPortEvent(WPARAM /*event*/, LPARAM /*param*/)
+LRESULT CComPort::COM_OnPortEvent(WPARAM event, LPARAM param)
 {
+    if (event == PORT_EVENT_RECEIVE_LOST)
+        COM_OnReceiveLost(static_cast<uint64_t>(param));
     return 0;
+}
+
+void CComPort::COM_OnReceiveLost(uint64_t lostBytes)
+{
+    // Everything before the gap has been analysed. A record or reply cut by it is no value, and
+    // the stream's records after it belong to no row.
+    m_strReceiveCOM.Empty();
+    Trace(TraceLevel::Warning, "Receive queue over its budget: %llu bytes received were dropped (flow %d)",
+          static_cast<unsigned long long>(lostBytes), m_iZMCOMConfgFlow);
+    MeasureDgrmRunState* run = m_pHost ? m_pHost->GetMeasureRunState() : nullptr;
+    const bool measuring = run && run->bMeasuring == 1;
+    const bool streamTaken = m_bSOSM == 1 && m_bStreamStart == 1;
+    if (!measuring && !streamTaken && !m_bPollEnding)
+        return;
+    m_bStreamStart = 0;
+    m_bReceiveLost = 1;
+    // Ended as the user's Stop ends it, so that every row before the gap is stored; the page
+    // tells of the loss once they are.
+    if (measuring)
+        m_pHost->EndMeasurementReceiveLost();
+}
+
+bool CComPort::COM_TakeReceiveLost()
+{
+    const bool lost = m_bReceiveLost != 0;
+    m_bReceiveLost = 0;
+    return lost;
 }
 
 void CComPort::AnalyseChain()

@@ -59,6 +59,7 @@ int CComPort::COM_ZMCOMConfgStartMeasure(int flow, bool prepare)
     m_pHost->ResetAverageFilters(0);
     m_pHost->PrepareDiagram(prepare);
     m_pHost->ClearTimeoutEndFlags();
+    m_bReceiveLost = 0;
     if (run)
         run->bMeasuring = 1;
     m_bStreamWatchArmed = false;

@@ -85,6 +85,8 @@ public:
     virtual void ClearTriggerStarted() {}
     virtual void ResetAngleZeroOffset() {}
     virtual void ClearTimeoutEndFlags() {}
+    // The receive side lost bytes during a measurement: it ends as by the user's Stop.
+    virtual void EndMeasurementReceiveLost() {}
     virtual void PrepareDiagram(bool /*prepare*/) {}
     // A measurement was stopped (1); the frame clears it once it has shown the end.
     virtual void SetMeasurementStopping(BYTE /*value*/) {}

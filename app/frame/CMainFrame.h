@@ -341,6 +341,7 @@ public:
     void UpdateMeasureButtons() override;
     void SendControlOnOff(int streaming) override;
     void ClearTimeoutEndFlags() override;
+    void EndMeasurementReceiveLost() override;
     void PrepareDiagram(bool clearCurves) override;
     void ResetAverageFilters(int which) override;
     void ResetAdjustmentAverages() override;

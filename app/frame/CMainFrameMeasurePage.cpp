@@ -76,6 +76,12 @@ void CMainFrame::ClearTimeoutEndFlags()
         page->ClearTimeoutEndFlags();
 }
 
+void CMainFrame::EndMeasurementReceiveLost()
+{
+    if (IMeasureDiagramPage* page = MeasurePage(m_sPointer.pDlgMeasureDiagram))
+        page->OnBnClickedButtonMeasureStop();
+}
+
 void CMainFrame::PrepareDiagram(bool clearCurves)
 {
     if (CAFormDiagram* diagram = DiagramView())

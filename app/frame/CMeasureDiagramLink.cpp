@@ -491,6 +491,11 @@ bool CMeasureDiagramLink::MdHasTakenInAllReceived()
     return m_frame.COM_HasTakenInAllReceived();
 }
 
+bool CMeasureDiagramLink::MdTakeReceiveLost()
+{
+    return m_frame.COM_TakeReceiveLost();
+}
+
 void CMeasureDiagramLink::MdWriteStreamStop()
 {
     m_frame.COM_WriteStreamStop();

@@ -92,6 +92,7 @@ public:
     void MdWriteStreamStop() override;
     bool MdIsInitReplyWaitOver() override;
     bool MdHasTakenInAllReceived() override;
+    bool MdTakeReceiveLost() override;
 
 private:
     CMainFrame& m_frame;

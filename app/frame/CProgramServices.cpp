@@ -58,7 +58,7 @@ bool WaitForOldInstance(const std::vector<CString>& args)
 CProgramServices::CProgramServices(IPromptService* prompt, std::vector<CString> args)
     : m_queue(CSystemClock::Instance()), m_pump(m_queue), m_prompt(PromptOr(prompt, m_pOwnPrompt)),
       m_bOldInstanceEnded(WaitForOldInstance(args)), m_store("Varnholt", "TORMEDA", &m_prompt),
-      m_numbers(&m_store), m_portServices{m_portList, CSystemClock::Instance(), nullptr, {}, {}, 64}
+      m_numbers(&m_store), m_portServices{m_portList, CSystemClock::Instance(), nullptr, {}, {}}
 {
     CWnd::SetQueue(&m_queue);
     // Every place a port can be found: the serial ttys, the extra devices, the HID and bulk USB

@@ -40,6 +40,7 @@ public:
     CMessageQueue& Queue() { return m_queue; }
     CSettingsStore& Store() { return m_store; }
     CPortList& PortList() { return m_portList; }
+    CPortServices& PortServices() { return m_portServices; }
 
 private:
     CMessageQueue m_queue;

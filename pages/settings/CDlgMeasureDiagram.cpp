@@ -852,6 +852,13 @@ void CDlgMeasureDiagram::SetReadyAfterMeasurement()
     else
         SetDisconnectedButtons();
     UpdateButtonStates();
+    // Bytes the program could not take in time are told as such, once the rows before them are
+    // stored; the end that followed the gap is no protocol fault.
+    if (m_host.MdTakeReceiveLost())
+    {
+        m_bStoppedByTimeout = 0;
+        m_host.MdShowMessage(Text(5600), MB_OK);
+    }
     if (m_bStoppedByTimeout)
     {
         m_bStoppedByTimeout = 0;

@@ -161,4 +161,6 @@ public:
     virtual bool MdIsInitReplyWaitOver() { return true; }
     // Everything received until now has been analysed; false to ask again shortly.
     virtual bool MdHasTakenInAllReceived() { return true; }
+    // The receive side dropped bytes during the measurement (asking clears it).
+    virtual bool MdTakeReceiveLost() { return false; }
 };

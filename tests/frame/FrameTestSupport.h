@@ -31,7 +31,7 @@ public:
     CFrameHarness(CMessageQueue& queue, ISleeper& sleeper, const std::string& folder)
         : m_folder(folder), store(CString((folder + "/TORMEDA.conf").c_str()), &prompt),
           screens({{CRect(0, 0, 1920, 1080), CRect(0, 0, 1920, 1040), true}}),
-          portServices{portList, sleeper, nullptr, {}, {}, 64}, damaged{CString(folder.c_str()), "Tormeda",
+          portServices{portList, sleeper, nullptr, {}, {}}, damaged{CString(folder.c_str()), "Tormeda",
                                                                         [](const CString&) { return true; }},
           services{store, prompt, screens, facts, perfCounter, queue, portServices}
     {

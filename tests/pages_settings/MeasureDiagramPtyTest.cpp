@@ -97,7 +97,7 @@ protected:
     CTempDir dir;
     CComNumberStore numbers{nullptr};
     CPortList list;
-    CPortServices portServices{list, CSystemClock::Instance(), nullptr, {}, {}, 64};
+    CPortServices portServices{list, CSystemClock::Instance(), nullptr, {}, {}};
     CPortRouter router{m_queue};
     CComPort port{nullptr, CComPortServices{m_queue, &portServices}};
     CSimMeasureFrame frame{CString(dir.File("settings.conf").c_str()), port};

@@ -201,7 +201,7 @@ TEST(DeviceChangeThread, AHungUpDeviceIsRemovedOnce)
 TEST(DeviceChangeThread, RemovalDoesNotWaitForABusyGuiThread)
 {
     CPty pty;
-    CDeviceWorld world(pty.SlavePath(), 2);
+    CDeviceWorld world(pty.SlavePath());
     auto man = world.MakeManager();
     SetProtocolSettings(*man, 115200);
     ASSERT_TRUE(man->Open("COM1"));
@@ -209,7 +209,7 @@ TEST(DeviceChangeThread, RemovalDoesNotWaitForABusyGuiThread)
     for (size_t i = 0; i < data.size(); ++i)
         data[i] = static_cast<unsigned char>(i * 7);
     ASSERT_TRUE(pty.WriteAll(data.data(), data.size()));
-    // The GUI thread runs no message: the receive queue fills and the I/O thread waits for room.
+    // The GUI thread runs no message: the blocks wait in the receive queue.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     world.devices->Inject("remove", "tty", pty.SlavePath());
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);

@@ -1,5 +1,5 @@
 // The serial back end end to end on pseudo-terminals: exclusive open, received bytes reaching the
-// owner on the GUI thread, writes from two threads, and a full receive queue.
+// owner on the GUI thread, writes from two threads, and a busy GUI thread behind the receive queue.
 
 #include "PortTestSupport.h"
 
@@ -29,6 +29,21 @@ std::vector<unsigned char> Pattern(size_t n)
     for (size_t i = 0; i < n; ++i)
         v[i] = static_cast<unsigned char>((i * 7 + i / 251) & 0xFF);
     return v;
+}
+
+// Asks as a wait does at its deadline: again and again, each time after a short pause.
+bool VouchesWithin(CPortTestWorld& world, CPortMan& man, uint64_t since, unsigned span, int ms, bool pump)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    do
+    {
+        if (pump)
+            world.queue.ProcessPending();
+        if (man.HasListenedFor(since, span))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    } while (std::chrono::steady_clock::now() < end);
+    return false;
 }
 } // namespace
 
@@ -180,28 +195,134 @@ TEST(SerialPort, WritesFromTwoThreadsArriveAsWholeFrames)
     EXPECT_EQ(nextSeq[2], kFrames);
 }
 
-TEST(SerialPort, FullReceiveQueueHoldsTheReaderBackAndLosesNothing)
+// The GUI thread is busy while far more comes than a terminal's buffer holds: the reader goes on
+// reading (the writer is not held back), and afterwards the owner gets every byte, in order.
+TEST(SerialPort, ABusyGuiThreadDoesNotStopTheReaderAndNothingIsLost)
 {
     CPty pty;
-    CPortTestWorld world(pty.SlavePath(), 2);
+    CPortTestWorld world(pty.SlavePath());
     auto man = world.MakeManager();
-    SetProtocolSettings(*man, 115200);
+    SetProtocolSettings(*man, 921600);
     ASSERT_TRUE(man->Open("COM1"));
 
-    const auto data = Pattern(64 * 1024);
-    std::thread writer([&] { pty.WriteAll(data.data(), data.size()); });
-    // The GUI thread is busy: the queue fills and the I/O thread stops reading.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto data = Pattern(1024 * 1024);
+    std::atomic<bool> written{false};
+    std::thread writer(
+        [&]
+        {
+            pty.WriteAll(data.data(), data.size());
+            written = true;
+        });
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!written && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(written) << "the reader stopped while the GUI thread was busy";
     EXPECT_TRUE(world.owner.m_received.empty());
     ASSERT_TRUE(world.PumpUntil([&] { return world.owner.m_received.size() >= data.size(); }, 20000));
     writer.join();
     EXPECT_EQ(world.owner.m_received, data);
+    EXPECT_TRUE(world.owner.m_events.empty());
 }
 
-TEST(SerialPort, CloseWhileTheQueueIsFullEndsAndDeliversInOrder)
+// An owner that notes where in the bytes each loss was told.
+class CLossRecordingOwner : public CRecordingOwner
+{
+public:
+    using CRecordingOwner::CRecordingOwner;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_PORT_EVENT && wParam == PORT_EVENT_RECEIVE_LOST)
+            m_losses.push_back({m_received.size(), static_cast<uint64_t>(lParam)});
+        return CRecordingOwner::WindowProc(message, wParam, lParam);
+    }
+    struct CLoss
+    {
+        size_t at;
+        uint64_t bytes;
+    };
+    std::vector<CLoss> m_losses;
+};
+
+// Past its budget the queue drops what the reader brings and tells the owner of it where it was
+// lost: the bytes before the loss all come, in order, and the rest of what was sent is counted.
+// The receive side vouches for a silence again only once the loss was told.
+TEST(SerialPort, AUsedUpBudgetIsToldToTheOwnerWhereTheBytesWereLost)
+{
+    constexpr size_t kBudget = 8 * 1024;
+    CPty pty;
+    CPortTestWorld world(pty.SlavePath(), kBudget);
+    CLossRecordingOwner owner(world.queue);
+    auto man = std::make_unique<CPortManGui>(owner.GetSafeHwnd(), WM_PORT_EVENT, WM_PORT_DATA_RECEIVED, true,
+                                             false, world.services);
+    SetProtocolSettings(*man, 921600);
+    ASSERT_TRUE(man->Open("COM1"));
+
+    const auto data = Pattern(256 * 1024);
+    std::thread writer([&] { pty.WriteAll(data.data(), data.size()); });
+    writer.join(); // the GUI thread runs nothing meanwhile
+    const uint64_t since = man->ReceiveClockMs();
+    ASSERT_TRUE(VouchesWithin(world, *man, since, 50, 5000, true));
+    world.PumpUntil([] { return false; }, 50);
+
+    ASSERT_FALSE(owner.m_losses.empty());
+    uint64_t lost = 0;
+    for (const auto& loss : owner.m_losses)
+        lost += loss.bytes;
+    EXPECT_EQ(owner.m_received.size() + lost, data.size()) << "bytes neither handed on nor told lost";
+    const size_t before = owner.m_losses.front().at;
+    EXPECT_GT(before, 0u);
+    EXPECT_LE(before, kBudget);
+    EXPECT_TRUE(std::equal(owner.m_received.begin(), owner.m_received.begin() + before, data.begin()))
+        << "the bytes before the loss are not the first that were sent";
+}
+
+// A long catch-up is handed on in turns: a message posted behind the backlog (a click, a paint)
+// runs before the backlog is through, and the blocks still come each once, in order.
+TEST(SerialPort, ACatchUpIsHandedOnInTurnsWithOtherMessagesBetween)
+{
+    constexpr UINT kClick = WM_APP + 0x30;
+    class CSlowOwner : public CRecordingOwner
+    {
+    public:
+        using CRecordingOwner::CRecordingOwner;
+        LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+        {
+            if (message == kClick)
+                m_receivedAtClick = static_cast<long long>(m_received.size());
+            else if (message == WM_PORT_DATA_RECEIVED)
+                std::this_thread::sleep_for(std::chrono::milliseconds(3)); // the analysis of a block
+            return CRecordingOwner::WindowProc(message, wParam, lParam);
+        }
+        long long m_receivedAtClick = -1;
+    };
+    CPty pty;
+    CPortTestWorld world(pty.SlavePath());
+    CSlowOwner owner(world.queue);
+    auto man = std::make_unique<CPortManGui>(owner.GetSafeHwnd(), WM_PORT_EVENT, WM_PORT_DATA_RECEIVED, true,
+                                             false, world.services);
+    SetProtocolSettings(*man, 921600);
+    ASSERT_TRUE(man->Open("COM1"));
+
+    // A stream in small pieces while the GUI thread is busy: many blocks wait.
+    const auto data = Pattern(100 * 64);
+    for (size_t at = 0; at < data.size(); at += 64)
+    {
+        ASSERT_TRUE(pty.WriteAll(data.data() + at, 64));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    owner.PostMessage(kClick);
+    ASSERT_TRUE(world.PumpUntil([&] { return owner.m_received.size() >= data.size(); }));
+    EXPECT_GE(owner.m_receivedAtClick, 0);
+    EXPECT_LT(owner.m_receivedAtClick, static_cast<long long>(data.size()))
+        << "the click waited for the whole backlog (" << owner.m_blocks.size() << " blocks)";
+    EXPECT_EQ(owner.m_received, data);
+}
+
+TEST(SerialPort, CloseWhileBlocksWaitEndsAndDeliversInOrder)
 {
     CPty pty;
-    CPortTestWorld world(pty.SlavePath(), 2);
+    CPortTestWorld world(pty.SlavePath());
     auto man = world.MakeManager();
     SetProtocolSettings(*man, 115200);
     ASSERT_TRUE(man->Open("COM1"));
@@ -262,7 +383,7 @@ TEST(SerialPort, ModalBoxInTheDataHandlerKeepsTheBlocksInOrder)
     {
         SCOPED_TRACE(row.name);
         CPty pty;
-        CPortTestWorld world(pty.SlavePath(), 64);
+        CPortTestWorld world(pty.SlavePath());
         CModalOwner owner(world.queue);
         auto man = std::make_unique<CPortManGui>(owner.GetSafeHwnd(), WM_PORT_EVENT, WM_PORT_DATA_RECEIVED,
                                                  true, false, world.services);
@@ -375,21 +496,6 @@ struct CGate : CPortDataSink
         return manager->SendDataToOwner(bytes, count);
     }
 };
-
-// Asks as a wait does at its deadline: again and again, each time after a short pause.
-bool VouchesWithin(CPortTestWorld& world, CPortMan& man, uint64_t since, unsigned span, int ms, bool pump)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    do
-    {
-        if (pump)
-            world.queue.ProcessPending();
-        if (man.HasListenedFor(since, span))
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    } while (std::chrono::steady_clock::now() < end);
-    return false;
-}
 } // namespace
 
 // A silence is vouched for only by a receive side that listened that long and whose bytes have
@@ -442,7 +548,7 @@ TEST(SerialPort, TheReceiveSideVouchesForASilenceOnlyOnceItListenedAndAllWasAnal
 TEST(SerialPort, AReadThroughCoversWhatWaitsBehindTheTerminalsLineBuffer)
 {
     CPty pty;
-    CPortTestWorld world(pty.SlavePath(), 1024);
+    CPortTestWorld world(pty.SlavePath());
     auto man = world.MakeManager();
     CGate gate;
     gate.manager = man.get();
@@ -473,36 +579,35 @@ TEST(SerialPort, AReadThroughCoversWhatWaitsBehindTheTerminalsLineBuffer)
     EXPECT_EQ(early, 0) << "of " << kTrials << " trials vouched for a silence with bytes still pending";
 }
 
-TEST(CPortDataQueue, PushWaitsForRoomUntilPoppedOrAborted)
+// The queue never holds the reader back: past its budget a block is dropped and its place kept as
+// a mark; drops in a row are one mark; once room is made, blocks are queued behind the mark again.
+TEST(CPortDataQueue, NeverWaitsAndMarksWhatPassedItsBudgetWhereItWasLost)
 {
-    CPortDataQueue q(1);
-    const unsigned char a[] = {1}, b[] = {2}, c[] = {3};
-    EXPECT_TRUE(q.Push(a, 1)); // asks for a wake-up
-    std::atomic<int> pushed{0};
-    std::thread t(
-        [&]
-        {
-            q.Push(b, 1);
-            ++pushed;
-            q.Push(c, 1);
-            ++pushed;
-        });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(pushed, 0);
-    std::vector<unsigned char> block;
-    ASSERT_TRUE(q.Pop(block));
-    EXPECT_EQ(block[0], 1);
-    while (pushed < 1)
-        std::this_thread::yield();
-    q.SetAborted(true); // a stop lets the last block through
-    t.join();
-    EXPECT_EQ(q.Size(), 2u);
-    ASSERT_TRUE(q.Pop(block));
-    EXPECT_EQ(block[0], 2);
-    ASSERT_TRUE(q.Pop(block));
-    EXPECT_EQ(block[0], 3);
-    EXPECT_FALSE(q.Pop(block));
-    EXPECT_TRUE(q.Push(a, 1)); // emptied: the next block wakes the GUI thread again
+    CPortDataQueue q(4);
+    const unsigned char a[] = {1, 2}, b[] = {3, 4}, c[] = {5, 6, 7}, d[] = {8};
+    EXPECT_TRUE(q.Push(a, 2)); // asks for a wake-up
+    EXPECT_FALSE(q.Push(b, 2)); // one is pending
+    EXPECT_FALSE(q.Push(c, 3)); // over the budget: lost
+    EXPECT_FALSE(q.Push(d, 1)); // still over it: the same gap
+    EXPECT_EQ(q.HeldBytes(), 4u);
+    CPortDataQueue::CEntry e;
+    ASSERT_TRUE(q.Pop(e));
+    EXPECT_EQ(e.bytes, std::vector<unsigned char>({1, 2}));
+    EXPECT_FALSE(q.Push(d, 1)); // room again: queued behind the mark
+    const struct
+    {
+        std::vector<unsigned char> bytes;
+        uint64_t lost;
+    } expected[] = {{{3, 4}, 0}, {{}, 4}, {{8}, 0}};
+    for (const auto& x : expected)
+    {
+        ASSERT_TRUE(q.Pop(e));
+        EXPECT_EQ(e.bytes, x.bytes);
+        EXPECT_EQ(e.nLost, x.lost);
+    }
+    EXPECT_FALSE(q.Pop(e));
+    EXPECT_EQ(q.HeldBytes(), 0u);
+    EXPECT_TRUE(q.Push(a, 2)); // emptied: the next block wakes the GUI thread again
 }
 
 // Why an open failed is kept on the manager: a port in use is busy, a device the account may not

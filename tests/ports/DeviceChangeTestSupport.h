@@ -139,9 +139,9 @@ public:
 // the test's channel.
 struct CDeviceWorld
 {
-    explicit CDeviceWorld(std::string extraPorts, size_t queueBlocks = 64)
+    explicit CDeviceWorld(std::string extraPorts, size_t queueBytes = CPortDataQueue::kDefaultBudgetBytes)
         : m_extra(std::move(extraPorts)), numbers(nullptr), queue(CSystemClock::Instance()), owner(queue),
-          devices(std::make_shared<CInjectedDevices>()), services{list, sleeper, nullptr, {}, {}, queueBlocks}
+          devices(std::make_shared<CInjectedDevices>()), services{list, sleeper, nullptr, {}, {}, queueBytes}
     {
         list.AddSource(std::make_unique<CExtraPortsSource>(numbers, [this] { return CString(m_extra); }));
         auto injected = devices;

@@ -54,7 +54,7 @@ int main(int argc, char** argv)
     CMessageQueue queue(CSystemClock::Instance());
     CMsgTarget owner(queue);
     CInterProcCommPortBorrow* lending = nullptr;
-    CPortServices services{list, sleeper, nullptr, {}, {}, 64};
+    CPortServices services{list, sleeper, nullptr, {}, {}};
     services.makeDeviceChangeHandler = CDeviceChangeHandler::Maker(
         CDeviceChangeSetup{[] { return std::make_unique<CNoDevices>(); }, channel});
     services.makeLending = [&](CPortMan*)

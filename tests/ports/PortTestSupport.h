@@ -122,9 +122,9 @@ public:
 // A port list that finds the given pseudo-terminals as "PATH=DESCRIPTION" extra ports.
 struct CPortTestWorld
 {
-    explicit CPortTestWorld(std::string extraPorts = {}, size_t queueBlocks = 64)
+    explicit CPortTestWorld(std::string extraPorts = {}, size_t queueBytes = CPortDataQueue::kDefaultBudgetBytes)
         : m_extra(std::move(extraPorts)), numbers(nullptr), queue(CSystemClock::Instance()),
-          owner(queue), services{list, sleeper, nullptr, {}, {}, queueBlocks}
+          owner(queue), services{list, sleeper, nullptr, {}, {}, queueBytes}
     {
         list.AddSource(std::make_unique<CExtraPortsSource>(numbers, [this] { return CString(m_extra); }));
     }

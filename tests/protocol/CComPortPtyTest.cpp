@@ -90,7 +90,7 @@ struct CPtyDriver
     CMessageQueue queue{CSystemClock::Instance()};
     CComNumberStore numbers{nullptr};
     CPortList list;
-    CPortServices portServices{list, CSystemClock::Instance(), nullptr, {}, {}, 64};
+    CPortServices portServices{list, CSystemClock::Instance(), nullptr, {}, {}};
     CMultimediaTimer timer{0};
     CPollingFrame frame{queue, timer};
     CRecordingHost host;
@@ -306,7 +306,7 @@ struct PtySearch
     CDataFrame frame;
     CComNumberStore numbers{nullptr};
     CPortList list;
-    CPortServices portServices{list, CSystemClock::Instance(), nullptr, {}, {}, 64};
+    CPortServices portServices{list, CSystemClock::Instance(), nullptr, {}, {}};
     CTempDir dir;
     DamagedPortSettings damaged{CString(dir.Path().c_str()), "Tormeda", [](const CString&) { return true; }};
     CStreamHost host;
@@ -466,7 +466,7 @@ struct CPtyConnection
     CMessageQueue queue{CSystemClock::Instance()};
     CComNumberStore numbers{nullptr};
     CPortList list;
-    CPortServices services{list, CSystemClock::Instance(), nullptr, {}, {}, 64};
+    CPortServices services{list, CSystemClock::Instance(), nullptr, {}, {}};
     CDataFrame frame{queue};
     CRecordingHost host;
     CTestComPort port{&host, CComPortServices{queue, &services}};

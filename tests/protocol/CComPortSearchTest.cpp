@@ -109,7 +109,7 @@ private:
 struct SearchBench
 {
     explicit SearchBench(std::vector<PortSpec> ports, const SensorSimIdentity& id = {})
-        : queue(clock), portServices{list, clock, nullptr, {}, {}, 64}, sim(clock, id), wire(&sim),
+        : queue(clock), portServices{list, clock, nullptr, {}, {}}, sim(clock, id), wire(&sim),
           host(queue), damaged{CString(dir.Path().c_str()), "Tormeda",
                                [this](const CString&) { return ++launches, true; }},
           port(&host, CComPortServices{queue, &portServices, &clock, &damaged})

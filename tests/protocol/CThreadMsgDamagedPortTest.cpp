@@ -145,7 +145,7 @@ TEST(CThreadMsgDamagedPort, HangingOpenIsReportedFromTheWatchdogThread)
         CMsgTarget frame(queue);
         CPortList list;
         list.AddSource(std::make_unique<CSlowSource>());
-        CPortServices portServices{list, clock, nullptr, {}, {}, 64};
+        CPortServices portServices{list, clock, nullptr, {}, {}};
         std::atomic<int> launches{0};
         CString launched;
         DamagedPortSettings settings{CString(dir.Path().c_str()), "Tormeda",

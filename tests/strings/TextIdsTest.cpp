@@ -228,7 +228,7 @@ const std::map<std::string, IdSet>& DeclaredComputedIds()
          {
              IdSet ids = Range(5194, 5200);
              ids.merge(Range(5323, 5327));
-             ids.merge(IdSet{5026, 5113, 5118, 5151, 5261, 5268, 5278, 5279, 5280, 5499, 5506});
+             ids.merge(IdSet{5026, 5113, 5118, 5151, 5261, 5268, 5278, 5279, 5280, 5499, 5506, 5600});
              ids.merge(DeclaredTableIds("GetMeasureRateTextId"));
              return ids;
          }()},

@@ -104,7 +104,7 @@ void CTestComPort::RecordFrame()
 }
 
 CComPortBench::CComPortBench(const SensorSimIdentity& id, bool recorders)
-    : queue(clock), frame(queue), portServices{list, clock, nullptr, {}, {}, 64}, sim(clock, id), wire(&sim),
+    : queue(clock), frame(queue), portServices{list, clock, nullptr, {}, {}}, sim(clock, id), wire(&sim),
       port(&host, CComPortServices{queue, &portServices})
 {
     list.AddSource(std::make_unique<CSimPortSource>());
