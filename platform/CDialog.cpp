@@ -383,6 +383,10 @@ void StepFocusIn(CWnd& dialog, bool forward)
         if (IsTabStop(kids[i]))
         {
             kids[i]->SetFocus();
+            // An edit reached by Tab holds its whole text selected, so what is typed replaces it,
+            // as the window system's dialogs do.
+            if (auto* edit = dynamic_cast<CEdit*>(kids[i]); edit && !edit->IsMultiLine())
+                edit->SetSel(0, -1);
             return;
         }
     }

@@ -146,6 +146,8 @@ public:
     void ZMCOMConfg_AnalyseReadConfigRtUserCalib();
     void ZMCOMConfg_AnalyseReadConfigRtOperation();
     void ZMCOMConfg_InitDone();
+    // Documents the sensor just connected when the documentation settings ask for it.
+    void RequestSensorReport();
     double COM_GetInaccuracy(bool* valid, BYTE* calibState, const double* override) const;
     bool COM_IsUserCalibEqualFactory() const;
     const ConfigBlockTable& COM_GetConfigBlocks() const { return m_sConfigBlocks; }

@@ -9,6 +9,7 @@
 
 #include "CTrace.h"
 #include "app/SharedUtilities.h"
+#include "pages/settings/records/DocumentationStruct.h"
 #include "pages/settings/records/MeasureAdjustStruct.h"
 #include "pages/settings/records/MeasureDgrmStruct.h"
 
@@ -368,6 +369,14 @@ void CComPort::ZMCOMConfg_InitDone()
     }
     if (m_pHost)
         m_pHost->ClearConnectionBusy();
+}
+
+void CComPort::RequestSensorReport()
+{
+    if (!m_pHost)
+        return;
+    if (const DocumentationStruct* doc = m_pHost->GetDocumentation(); doc && doc->IdentStorageMode != 0)
+        m_pHost->WriteSensorReport(1);
 }
 
 // --- Services on the sensor information -----------------------------------------------------

@@ -147,10 +147,7 @@ void CComPort::ZMCOMConfg_AnalyseRawCalib()
             m_iZMCOMConfgFlow = ZM_START_INIT;
         }
         ZMCOMConfg_InitDone();
-        if (m_pHost)
-            if (const DocumentationStruct* doc = m_pHost->GetDocumentation();
-                doc && doc->IdentStorageMode != 0)
-                m_pHost->WriteSensorReport(1);
+        RequestSensorReport();
         break;
     case 27:
         if (m_pHost)

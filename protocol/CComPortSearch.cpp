@@ -775,10 +775,12 @@ int CComPort::COM_ActivateComPort(const CString& name, int index, int state)
     m_strCurrentDspName = name;
     if (name == m_strSelectedDspName && valid)
     {
-        // The information of this port is held already.
+        // The information of this port is held already. The connection is documented all the
+        // same, as one that reads it anew.
         m_sSensorInfo = m_sComPortAkt[index].sSensorInfo;
         if (m_pHost)
             m_pHost->OnConnectionResult();
+        RequestSensorReport();
     }
     else
         COM_ZMCOMConfgStartInit();

@@ -258,6 +258,11 @@ void CMainFrame::RunStartUp()
     ShowPage(0);
     LayoutPages();
     m_bStartUpPending = 0;
+    // The connection page lays itself out only once the start-up is over: the page the last run
+    // closed on is shown already and is laid out now, not at the next resize.
+    if (auto* page = dynamic_cast<ISensorConnectionPage*>(m_sPointer.pDlgSensorConnection);
+        page && m_iActivePage == static_cast<int>(IDD_DLG_SENSOR_CONNECTION))
+        page->LayoutControls();
     SetStatusText(5271);
     m_wndViewBarDiagram.SetMouseDocking(1);
     COM_CreatePortManager(GetSafeHwnd());

@@ -786,6 +786,9 @@ public:
     int m_iStopSeconds = 0;
     BYTE m_bStopReached = 0;
     BYTE m_bStopSampleHeld = 0;       // the stop condition fired on a sample the end is still to store
+    // The run's last row is taken: values that still come show nowhere until the next start.
+    BYTE m_bRowsEnded = 0;
+    BYTE m_bRecordAfterRows = 0; // the reading being taken came after the run's last row
     bool m_bLastSampleStored = false; // the last received value became a point (a row)
     int m_iStopSourceCopy = -2;
     int m_iStopSourceOfRun = -1;    // the stop source when the measurement began to stop; -1 before
@@ -834,6 +837,7 @@ private:
     bool IsTriggerMode();
     // The stop the running measurement goes by: the armed series' copy, else the one at its start.
     int StopSourceOfRun();
+    bool IsRunDurationOver();
     void ShowField(int index, int field, double value);
     void FireStart(bool zeroAngle, bool levelStart);
     void FireStop();

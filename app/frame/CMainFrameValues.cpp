@@ -156,6 +156,17 @@ void CMainFrame::UpdateMeasurand(int index, int mode)
 {
     const bool ready = m_iDisplayCountdown == 0;
     // mode 0 takes a new value, 5 recomputes from the filter without adding, 4 only re-shows.
+    if (mode == 0 && m_bRecordAfterRows)
+    {
+        // A reading past the run's last row is no row: it feeds neither the filters nor the
+        // fields, MIN or MAX; only the trigger sees it.
+        const double previous = m_dValue[index];
+        m_dValue[index] =
+            ApplySign(index, ScaledRaw(index)) - m_dTare[index] - (index == 1 ? m_dAngleZeroOffset : 0.0);
+        EvaluateTrigger(index);
+        m_dValue[index] = previous;
+        return;
+    }
     if (mode != 4)
     {
         double value = ScaledRaw(index);
@@ -242,6 +253,15 @@ void CMainFrame::UpdateMeasuredValues(int event)
     const bool triggerActive = measuring || m_bTriggerWaiting;
     if (event == 0)
         m_bLastSampleStored = false;
+    const bool record = event == 0 || event == 1;
+    m_bRecordAfterRows = record && m_bRowsEnded;
+    // A duration stop fires on the first reading past its time, which is no row of the run.
+    if (record && !m_bRecordAfterRows && m_bTriggerStarted && IsTriggerMode() && StopSourceOfRun() == 5 &&
+        IsRunDurationOver())
+    {
+        FireStop();
+        m_bRecordAfterRows = 1;
+    }
     switch (event)
     {
     case 0:
@@ -347,7 +367,7 @@ void CMainFrame::ProcessMeasuredSample(double value1, double value2, double valu
     const double time = AddSampleAsPoint(value1, value2, value3, kindId);
     m_bLastSampleStored = m_pValueViews->GetPointCount() > pointsBefore;
     if (m_bStopArmed && !m_bStopReached && TestStopTrigger(value1, value2, value3, time))
-        m_bStopReached = 1;
+        m_bStopReached = m_bRowsEnded = 1;
     // A count stop at the diagram's point limit ends at once: no further point would come.
     if (triggerMode && m_bTriggerStarted && (m_iStopSourceCopy == 5 || m_iStopSourceCopy == 6) &&
         m_pValueViews->IsPointLimitReached())
@@ -491,6 +511,7 @@ void CMainFrame::FireStart(bool zeroAngle, bool levelStart)
         m_pValueViews->PressMeasureStart();
     m_bTriggerStarted = 1;
     m_bStopSampleHeld = 0;
+    m_bRowsEnded = m_bRecordAfterRows = 0;
     m_tStartTime = Now();
     m_tStopTime = m_tStartTime + m_iStopSeconds + (levelStart ? delayMs / 1000 : 0);
 }
@@ -508,6 +529,7 @@ void CMainFrame::FireStop()
     if (m_pValueViews)
         m_pValueViews->PressMeasureStop();
     m_bTriggerStarted = 0;
+    m_bRowsEnded = 1;
     m_iDisplayCountdown = 0;
 }
 
@@ -638,7 +660,7 @@ void CMainFrame::EvaluateTrigger(int index)
     }
     else if (stopSource == 5 && m_bTriggerStarted && index == 0)
     {
-        if (Now() > m_tStopTime)
+        if (IsRunDurationOver())
             FireStop();
     }
     else if (stopSource == 6 && m_bTriggerStarted && index == 0)
@@ -675,6 +697,11 @@ void CMainFrame::SetMeasurementStopping(BYTE value)
     if (value && !m_bMeasurementStopping)
         m_iStopSourceOfRun = StopSourceOfRun();
     m_bMeasurementStopping = value;
+}
+
+bool CMainFrame::IsRunDurationOver()
+{
+    return Now() > m_tStopTime;
 }
 
 int CMainFrame::StopSourceOfRun()
@@ -731,6 +758,9 @@ void CMainFrame::FinishMeasurementDisplay()
     }
     m_bStopReached = 0;
     m_bStopSampleHeld = 0;
+    // A series waits for its next start: the displays follow the sensor meanwhile.
+    if (m_bTriggerWaiting)
+        m_bRowsEnded = 0;
     if (m_pValueViews)
         m_pValueViews->FinishDiagram();
     // The last point is in: the verdict and the IO/NIO row that follows cover every row.

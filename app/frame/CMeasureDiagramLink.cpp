@@ -348,6 +348,8 @@ void CMeasureDiagramLink::MdApplySampleRate()
 
 void CMeasureDiagramLink::MdResetValueRanges(bool keepCurrent)
 {
+    // A new measurement (or no sensor): values count again from here.
+    m_frame.m_bRowsEnded = m_frame.m_bRecordAfterRows = 0;
     m_frame.COM_ResetValueRanges(keepCurrent);
 }
 

@@ -110,8 +110,11 @@ void CTormedaView::OnSize(UINT type, int cx, int cy)
         if (auto* page = dynamic_cast<IBackgroundPage*>(m_pDlgVMBk))
             page->PlaceImage(x, y, scale);
     }
+    // The page shown is laid out also while the window is not on the screen yet: at a start the
+    // window takes its size before it is shown.
     else if (m_pMainFrame && !m_pMainFrame->m_bStartUpPending && m_pDlgSensorConnection &&
-             m_pDlgSensorConnection->IsCreated() && m_pDlgSensorConnection->IsWindowVisible())
+             m_pDlgSensorConnection->IsCreated() &&
+             m_pMainFrame->GetCurrentPageId() == static_cast<int>(IDD_DLG_SENSOR_CONNECTION))
     {
         if (auto* page = dynamic_cast<ISensorConnectionPage*>(m_pDlgSensorConnection))
             page->LayoutControls();

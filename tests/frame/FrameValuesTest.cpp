@@ -374,6 +374,64 @@ TEST_F(FrameValuesTest, TimeStartDurationAndCountStops)
     frame->m_bStorageDone = true;
 }
 
+// The value a duration stop fires on is no row, nor is one that comes before the end: neither
+// reaches MIN, MAX or the value field, which end at the rows'. A level stop's own value is the
+// last row and counts.
+TEST_F(FrameValuesTest, ValuesPastTheLastRowReachNeitherTheFieldsNorMinAndMax)
+{
+    ASSERT_NE(frame, nullptr);
+    SetUpSpeedKind();
+    adjust->iStopSource = 5;
+    frame->m_iStopSeconds = 2;
+    StartByDueTime();
+    adjust->iStartSource = 0; // as started by Start: the run is not started again
+    frame->COM_ResetValueRanges(true);
+    run->bMeasuring = 1;
+    const double rows[][2] = {{3, 100}, {5, 120}, {-2, 90}};
+    for (const auto& r : rows)
+    {
+        Advance(200);
+        Feed(r[0], r[1], 0);
+    }
+    Advance(3000);
+    Feed(9, 150, 0); // past the duration: the stop fires on it
+    ASSERT_EQ(views.stops, 1);
+    Feed(-7, 60, 0); // still on its way when the sensor stopped
+    ASSERT_EQ(views.points.size(), 3u) << "rows";
+    frame->m_bMeasurementStopping = 1;
+    frame->FinishMeasurementDisplay();
+    run->bMeasuring = 0;
+    EXPECT_DOUBLE_EQ(frame->m_dMax[0], 5.0);
+    EXPECT_DOUBLE_EQ(frame->m_dMin[0], -2.0);
+    EXPECT_DOUBLE_EQ(frame->m_dMax[2], 120.0);
+    EXPECT_DOUBLE_EQ(frame->m_dMin[2], 90.0);
+    EXPECT_DOUBLE_EQ(frame->m_dValue[0], -2.0);
+    EXPECT_DOUBLE_EQ(frame->m_dShownMax[0], 5.0);
+    EXPECT_DOUBLE_EQ(frame->m_dShownMin[0], -2.0);
+
+    // The next start counts again; a level stop keeps the value it fired on as the last row.
+    adjust->iStopSource = 1;
+    adjust->iStopDirection = 0;
+    frame->m_dStopLevel = 8.0;
+    frame->m_dStopHysteresis = 1.0;
+    frame->m_bStopArmed = 0;
+    views.stops = 0;
+    StartByDueTime();
+    adjust->iStartSource = 0; // as started by Start: the run is not started again
+    frame->COM_ResetValueRanges(true);
+    run->bMeasuring = 1;
+    Feed(4, 100, 0);
+    Feed(9, 110, 0); // the stop's own value
+    ASSERT_EQ(views.stops, 1);
+    Feed(12, 130, 0);
+    frame->m_bMeasurementStopping = 1;
+    frame->FinishMeasurementDisplay();
+    run->bMeasuring = 0;
+    EXPECT_DOUBLE_EQ(frame->m_dMax[0], 9.0);
+    EXPECT_DOUBLE_EQ(frame->m_dMax[2], 110.0);
+    EXPECT_DOUBLE_EQ(frame->m_dMin[0], 4.0);
+}
+
 TEST_F(FrameValuesTest, LevelStopKeepsItsPeakInTheStopMaxima)
 {
     ASSERT_NE(frame, nullptr);

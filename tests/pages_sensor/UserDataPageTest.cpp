@@ -545,6 +545,39 @@ TEST_F(UserDataPageTest, HexCellsAsTheUserTypes)
     EXPECT_EQ(bytes[5], ' ');
 }
 
+// A cell reached with Tab or Shift+Tab holds its digits selected, as in a hex editor: what is
+// typed replaces them, so a single digit is the low one.
+TEST_F(UserDataPageTest, ACellReachedByTabTakesTypedDigitsInPlaceOfItsOwn)
+{
+    Start(0xFF);
+    ASSERT_TRUE(ReadAll());
+    Activate(view);
+    struct Case
+    {
+        const char* name;
+        int from;
+        Qt::KeyboardModifiers mods;
+        const char* typed;
+        int to;
+        const char* shown;
+        BYTE value;
+    };
+    const Case cases[] = {
+        {"Tab, one digit", 3, Qt::NoModifier, "3", 4, "3", 0x03},
+        {"Tab, two digits", 9, Qt::NoModifier, "e0", 10, "e0", 0xE0},
+        {"Shift+Tab, one digit", 21, Qt::ShiftModifier, "a", 20, "a", 0x0A},
+    };
+    for (const Case& c : cases)
+    {
+        Cell(0, c.from).SetFocus();
+        PressKey(Qt::Key_Tab, c.mods);
+        ASSERT_EQ(CWnd::GetFocus(), &Cell(0, c.to)) << c.name;
+        QTest::keyClicks(QApplication::focusWidget(), c.typed);
+        EXPECT_EQ(Cell(0, c.to).GetWindowText(), CString(c.shown)) << c.name;
+        EXPECT_EQ(page->m_byData[0][c.to], c.value) << c.name;
+    }
+}
+
 TEST_F(UserDataPageTest, UpperCaseDigitsThatCameWithoutAKeyReachTheSensorAsShown)
 {
     Start(0xFF);
