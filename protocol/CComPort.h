@@ -182,6 +182,8 @@ public:
     // The stop of a polled measurement that comes next belongs to the answer being analysed (a
     // level or a count reached on it): the end asks for no tick after it.
     void COM_EndPollAtThisAnswer();
+    // A polled measurement runs, or its end still asks for the ticks due: every answer is a row.
+    bool IsPolledRun() const { return m_bPolling || m_bPollEnding; }
     // A stopped polled measurement still asks for the ticks that were due before its stop, or
     // waits for the answer to the last of them; a request the sensor leaves unanswered ends it.
     bool COM_IsPolledEndPending();

@@ -785,10 +785,10 @@ public:
     int64_t m_tStopTime = 0;
     int m_iStopSeconds = 0;
     BYTE m_bStopReached = 0;
-    BYTE m_bStopSampleHeld = 0;       // the stop condition fired on a sample the end is still to store
+    BYTE m_bStopSampleHeld = 0; // the stop condition fired on a sample the end is still to store
     // The run's last row is taken: values that still come show nowhere until the next start.
     BYTE m_bRowsEnded = 0;
-    BYTE m_bRecordAfterRows = 0; // the reading being taken came after the run's last row
+    BYTE m_bRecordAfterRows = 0;      // the reading being taken came after the run's last row
     bool m_bLastSampleStored = false; // the last received value became a point (a row)
     int m_iStopSourceCopy = -2;
     int m_iStopSourceOfRun = -1;    // the stop source when the measurement began to stop; -1 before

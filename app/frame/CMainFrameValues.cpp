@@ -255,9 +255,10 @@ void CMainFrame::UpdateMeasuredValues(int event)
         m_bLastSampleStored = false;
     const bool record = event == 0 || event == 1;
     m_bRecordAfterRows = record && m_bRowsEnded;
-    // A duration stop fires on the first reading past its time, which is no row of the run.
+    // A streamed duration stop fires on the first reading past its time, which is no row of the
+    // run. A polled run's rows are the ticks due until its stop, answered late or not.
     if (record && !m_bRecordAfterRows && m_bTriggerStarted && IsTriggerMode() && StopSourceOfRun() == 5 &&
-        IsRunDurationOver())
+        !IsPolledRun() && IsRunDurationOver())
     {
         FireStop();
         m_bRecordAfterRows = 1;
@@ -529,7 +530,8 @@ void CMainFrame::FireStop()
     if (m_pValueViews)
         m_pValueViews->PressMeasureStop();
     m_bTriggerStarted = 0;
-    m_bRowsEnded = 1;
+    // The polled end still asks for the ticks due before the stop; their answers are rows.
+    m_bRowsEnded = IsPolledRun() ? 0 : 1;
     m_iDisplayCountdown = 0;
 }
 

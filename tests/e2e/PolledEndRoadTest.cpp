@@ -348,8 +348,8 @@ class PolledLimit : public ::testing::TestWithParam<LimitCase>
 } // namespace
 
 // A duration or a count stop at 10/s, armed with Trigger and started with Start, while the window
-// is held for a second across the moment the stop comes (for the duration the wall-clock second it
-// ends in): the measurement stores its full number of rows, the answers one after the other.
+// is held across the moment the stop comes (for the duration the wall-clock second it ends in):
+// the measurement stores its full number of rows, the answers one after the other.
 TEST_P(PolledLimit, TheStopKeepsItsRowsWhenTheWindowIsHeldAsItComes)
 {
     const LimitCase& c = GetParam();
@@ -371,19 +371,21 @@ TEST_P(PolledLimit, TheStopKeepsItsRowsWhenTheWindowIsHeldAsItComes)
                 return;
             const auto started = SteadyClock::now();
             // The duration ends with the first value after the wall-clock second of the stop
-            // time; the count with the 25th value, 2.4 s after the start.
-            auto holdFrom = started + std::chrono::milliseconds(2000);
+            // time; the count with the 25th value, 2.4 s after the start. The hold begins well
+            // before that moment and lasts until after it: a loaded machine may turn the window's
+            // pump late by a good part of a second, and the stop must still come while it is held.
+            auto due = started + std::chrono::milliseconds(2400);
             if (c.stopSource == 5)
             {
-                const auto due =
+                const auto stop =
                     std::chrono::system_clock::time_point(std::chrono::seconds(frame.m_tStopTime + 1));
-                holdFrom =
-                    started + std::chrono::duration_cast<SteadyClock::duration>(
-                                  due - std::chrono::system_clock::now() - std::chrono::milliseconds(500));
+                due = started + std::chrono::duration_cast<SteadyClock::duration>(
+                                    stop - std::chrono::system_clock::now());
             }
-            PumpUntil([&] { return SteadyClock::now() >= holdFrom; }, 10000);
+            PumpUntil([&] { return SteadyClock::now() >= due - std::chrono::milliseconds(1400); }, 10000);
             ASSERT_TRUE(Measuring(frame)) << "the measurement ended before the window was held";
-            BusyFor(std::chrono::milliseconds(1000));
+            const auto holdUntil = due + std::chrono::milliseconds(500);
+            BusyFor(std::chrono::duration_cast<std::chrono::milliseconds>(holdUntil - SteadyClock::now()));
             ready = PumpUntil([&] { return ReadyAgain(frame); }, 8000);
             SimRecords(machine.sim);
         });
