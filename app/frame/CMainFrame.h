@@ -608,9 +608,9 @@ public:
 
     // ---- measured values, TARE, MIN, MAX, filters and triggers ----
     void ProcessMeasuredSample(double value1, double value2, double value3, int kindId);
-    // Adds the sample to the diagram and notes its time when it became a stored point; answers
-    // the sample's time.
-    double AddSampleAsPoint(double value1, double value2, double value3, int kindId);
+    // Adds the sample to the diagram and notes its time when it became a stored point (added says
+    // whether it did); answers the sample's time.
+    double AddSampleAsPoint(double value1, double value2, double value3, int kindId, bool* added = nullptr);
     void OnTareTorque() override { OnTare(0); }
     void OnTareAngle() override { OnTare(1); }
     void OnTareSpeed() override { OnTare(2); }

@@ -364,9 +364,7 @@ void CMainFrame::ProcessMeasuredSample(double value1, double value2, double valu
     }
     if (!m_pValueViews)
         return;
-    const int pointsBefore = m_pValueViews->GetPointCount();
-    const double time = AddSampleAsPoint(value1, value2, value3, kindId);
-    m_bLastSampleStored = m_pValueViews->GetPointCount() > pointsBefore;
+    const double time = AddSampleAsPoint(value1, value2, value3, kindId, &m_bLastSampleStored);
     if (m_bStopArmed && !m_bStopReached && TestStopTrigger(value1, value2, value3, time))
         m_bStopReached = m_bRowsEnded = 1;
     // A count stop at the diagram's point limit ends at once: no further point would come.
@@ -380,11 +378,14 @@ void CMainFrame::ProcessMeasuredSample(double value1, double value2, double valu
         CONVERTTOCSV_FirstCall(value1, value2, value3, kindId);
 }
 
-double CMainFrame::AddSampleAsPoint(double value1, double value2, double value3, int kindId)
+double CMainFrame::AddSampleAsPoint(double value1, double value2, double value3, int kindId, bool* added)
 {
     const int pointsBefore = m_pValueViews->GetPointCount();
     const double time = m_pValueViews->AddMeasuredSample(value1, value2, value3, kindId);
-    if (m_pValueViews->GetPointCount() > pointsBefore)
+    const bool isPoint = m_pValueViews->GetPointCount() > pointsBefore;
+    if (added)
+        *added = isPoint;
+    if (isPoint)
     {
         if (m_dFirstPointTime < 0.0)
             m_dFirstPointTime = time;
