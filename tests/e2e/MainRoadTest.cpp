@@ -793,6 +793,22 @@ TEST(MainRoadShot, EveryPageAndDialog)
             shootModal("question-close-anyway");
             qtPrompt.MessageBox(LangText(5393, offset), RawText(57344),
                                 MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
+            // The ends that lost values and a refused parameter set, as the frame shows them.
+            const struct
+            {
+                int id;
+                UINT flags;
+                const char* name;
+            } boxes[] = {{5600, MB_OK, "message-receive-lost"},
+                         {5610, MB_OK | MB_ICONWARNING, "message-line-gap"},
+                         {5650, MB_OK | MB_ICONEXCLAMATION, "message-rate-refused"}};
+            for (const auto& box : boxes)
+            {
+                CString text = LangText(box.id, offset);
+                text.Replace("%s", "250000");
+                shootModal(box.name);
+                qtPrompt.MessageBox(text, RawText(57344), box.flags);
+            }
             shootModal("chooser-save");
             CFileChoice choice;
             choice.initialDir = CString(machine.dir.Path().c_str());
