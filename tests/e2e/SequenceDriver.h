@@ -10,6 +10,7 @@
 #include "MainRoadDriver.h"
 #include "app/CRestartHandshake.h"
 #include "pages/settings/CDlgParameterSets.h"
+#include "platform/CCmdUI.h"
 
 #include <QCoreApplication>
 #include <atomic>
@@ -978,9 +979,20 @@ private:
                              std::to_string(run.points) + " points");
     }
 
+    // The save commands as the menu and the tool bar offer them. The end greys them until its
+    // last slice, which may still be queued when its files are complete: the user clicks once
+    // they are offered again.
     bool SaveCommandsOffered(CMainFrame& frame)
     {
-        return frame.m_bDataAvailable && !(frame.m_pConvertFile && frame.m_pConvertFile->m_bRunning);
+        if (!frame.m_bDataAvailable)
+            return false;
+        Pump(20000, [&] { return !frame.IsWritingRows(); });
+        CCmdUI ui;
+        ui.m_nID = CStorageControl::ID_FILE_SAVE_DIAGRAM;
+        bool offered = false;
+        ui.onEnable = [&offered](bool on) { offered = on; };
+        ui.DoUpdate(&frame, true);
+        return offered && !(frame.m_pConvertFile && frame.m_pConvertFile->m_bRunning);
     }
 
     // Save Diagram into a file of its own: a picture once the command has asked for its name.
