@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -71,8 +72,18 @@ public:
         if (m_pid > 0)
         {
             kill(m_pid, SIGTERM);
+            // An end that does not come is the test's failure, not a wait until ctest's timeout.
             int status = 0;
-            waitpid(m_pid, &status, 0);
+            pid_t done = 0;
+            for (int waited = 0; (done = waitpid(m_pid, &status, WNOHANG)) == 0 && waited < 10000;
+                 waited += 20)
+                usleep(20 * 1000);
+            if (done == 0)
+            {
+                ADD_FAILURE() << "the simulator did not end within 10 s of SIGTERM";
+                kill(m_pid, SIGKILL);
+                waitpid(m_pid, &status, 0);
+            }
         }
         if (m_out >= 0)
             close(m_out);

@@ -27,19 +27,14 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
+#include <sys/signalfd.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 namespace
 {
-volatile std::sig_atomic_t g_stop = 0;
 std::FILE* g_recordLog = nullptr;
-
-void OnSignal(int)
-{
-    g_stop = 1;
-}
 
 void Usage()
 {
@@ -373,11 +368,20 @@ int main(int argc, char** argv)
             ++i;
     }
 
-    struct sigaction sa = {};
-    sa.sa_handler = OnSignal;
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
-    sigaction(SIGHUP, &sa, nullptr);
+    // The stop signals are read from a descriptor in the loop's poll, not taken by a handler:
+    // ThreadSanitizer defers a handler's signal and was seen to drop a SIGTERM, which left the
+    // test that sent it waiting for an end that never came.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    for (int signo : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&stopSignals, signo);
+    sigprocmask(SIG_BLOCK, &stopSignals, nullptr);
+    const int stopFd = signalfd(-1, &stopSignals, SFD_CLOEXEC | SFD_NONBLOCK);
+    if (stopFd < 0)
+    {
+        std::fprintf(stderr, "tormeda-sensor-sim: cannot receive stop signals: %s\n", std::strerror(errno));
+        return 1;
+    }
     signal(SIGPIPE, SIG_IGN);
 
     CSystemClock& clock = CSystemClock::Instance();
@@ -413,12 +417,16 @@ int main(int argc, char** argv)
 
     bool stdinOpen = true;
     std::string pending;
-    while (!g_stop)
+    bool stop = false;
+    while (!stop)
     {
-        pollfd fds[2] = {{pty.master, POLLIN, 0}, {stdinOpen ? STDIN_FILENO : -1, POLLIN, 0}};
+        pollfd fds[3] = {
+            {pty.master, POLLIN, 0}, {stdinOpen ? STDIN_FILENO : -1, POLLIN, 0}, {stopFd, POLLIN, 0}};
         const int64_t due = sim.MsUntilDue();
         const int timeout = due < 0 ? 50 : static_cast<int>(std::min<int64_t>(due, 50));
-        if (poll(fds, 2, timeout) < 0 && errno != EINTR)
+        if (poll(fds, 3, timeout) < 0 && errno != EINTR)
+            break;
+        if (fds[2].revents & POLLIN)
             break;
 
         // The sensor hears the program only when both ends run at the sensor's baud rate.
@@ -453,7 +461,7 @@ int main(int argc, char** argv)
                 const std::string line = pending.substr(0, nl);
                 pending.erase(0, nl + 1);
                 if (!Command(line, sim, pty, link))
-                    g_stop = 1;
+                    stop = true;
             }
         }
     }
