@@ -113,6 +113,9 @@ public:
     void CutNextReply(int bytes) { m_iCutNextReply = bytes; }
     void SetForcedNack(BYTE code) { m_ucForcedNack = code; } // 0 = off
     void SetAngleOverflow(bool on) { m_bAngleOverflow = on; }
+    // The torque moves in steps of this many counts (0: every count), so that it takes a level at
+    // a multiple of the step exactly as it passes it.
+    void SetTorqueStep(int counts) { m_iTorqueStep = counts; }
     void SetDisconnected(bool on);
     bool IsDisconnected() const { return m_bDisconnected; }
     void SetRestartAnswer(RestartAnswer answer) { m_eRestartAnswer = answer; }
@@ -242,6 +245,7 @@ private:
     bool m_bSilent = false;
     BYTE m_ucForcedNack = 0;
     bool m_bAngleOverflow = false;
+    int m_iTorqueStep = 0;
     bool m_bDisconnected = false;
     RestartAnswer m_eRestartAnswer = RestartAnswer::AckThenAnnounce;
     unsigned m_uRestartDelayMs = 800;

@@ -4,7 +4,8 @@
 // on stdin switch faults while it runs; each is answered with "ok ..." or "error ..." on stdout
 // ("reconnect" prints the new terminal's path first):
 //   silent on|off, checksum on|off, drop N, cut N (the next reply's first N bytes, then silent
-//   until "silent off"), nack CODE (0 = off), overflow on|off,
+//   until "silent off"), nack CODE (0 = off), overflow on|off, torque-step N (the torque moves in
+//   steps of N counts, 0 = off),
 //   restart-answer ack-at|together|at, split CMD:OFFSET:DELAY, drop-stream-ack, disconnect,
 //   reconnect, stats (answers "ok stats records N dropped M": stream records sent and dropped),
 //   mode (answers "ok mode N": the angle/speed mode byte the sensor holds, 3 speed, 4 angle,
@@ -220,6 +221,8 @@ bool Command(const std::string& line, CSensorSim& sim, Pty& pty, const std::stri
         sim.SetCorruptChecksum(a == "on");
     else if (w == "overflow" && (a == "on" || a == "off"))
         sim.SetAngleOverflow(a == "on");
+    else if (w == "torque-step" && ParseUnsigned(a.c_str(), value) && value <= 32767)
+        sim.SetTorqueStep(static_cast<int>(value));
     else if (w == "drop" && ParseUnsigned(a.c_str(), value))
         sim.DropNextReplies(static_cast<int>(value));
     else if (w == "cut" && ParseUnsigned(a.c_str(), value) && value > 0 && value <= 300)

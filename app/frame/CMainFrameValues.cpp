@@ -350,7 +350,9 @@ void CMainFrame::UpdateMeasuredValues(int event)
 
 void CMainFrame::ProcessMeasuredSample(double value1, double value2, double value3, int kindId)
 {
-    if (m_bStorageDone || m_bTriggerWaiting)
+    // A reading past the run's last row carries the values held at the stop: it is no row, though
+    // the stop left the page out of trigger mode (a level met exactly sets no stop-reached mark).
+    if (m_bStorageDone || m_bTriggerWaiting || m_bRecordAfterRows)
         return;
     const bool triggerMode = IsTriggerMode();
     if (triggerMode)
@@ -365,6 +367,9 @@ void CMainFrame::ProcessMeasuredSample(double value1, double value2, double valu
     if (!m_pValueViews)
         return;
     const double time = AddSampleAsPoint(value1, value2, value3, kindId, &m_bLastSampleStored);
+    // The sample a stop fired on is stored: the end need not add it again.
+    if (m_bLastSampleStored)
+        m_bStopSampleHeld = 0;
     if (m_bStopArmed && !m_bStopReached && TestStopTrigger(value1, value2, value3, time))
         m_bStopReached = m_bRowsEnded = 1;
     // A count stop at the diagram's point limit ends at once: no further point would come.

@@ -269,9 +269,7 @@ TEST_P(BusyStreamEndRoad, EveryRecordUntilTheStopIsARow)
     ASSERT_EQ(values.size(), 1u);
     const std::vector<std::string> lines = Lines(values[0]);
     const long long rows = ValueRows(lines);
-    const size_t first = static_cast<size_t>(
-        std::find_if(lines.begin(), lines.end(), [](const std::string& x) { return x.rfind("#;", 0) == 0; }) -
-        lines.begin() + 1);
+    const size_t first = FirstValueRow(lines);
     const long long from =
         RowsInTheSensorsRecords(lines, first, first + static_cast<size_t>(rows), recordLog);
     const long long sent = static_cast<long long>(SentRecords(recordLog).size());

@@ -103,9 +103,7 @@ TEST_P(DisplayRangeRoad, MinMaxAndValueAreTheRowsAfterADurationStop)
     EXPECT_NEAR(shownMin, rowsMin, 5e-5);
     EXPECT_NEAR(shownMax, rowsMax, 5e-5);
     EXPECT_NEAR(shownValue, torques.back(), 5e-5);
-    const size_t first = static_cast<size_t>(
-        std::find_if(lines.begin(), lines.end(), [](const std::string& x) { return x.rfind("#;", 0) == 0; }) -
-        lines.begin() + 1);
+    const size_t first = FirstValueRow(lines);
     EXPECT_GE(RowsInTheSensorsRecords(lines, first, first + torques.size(), recordLog), 0);
 }
 

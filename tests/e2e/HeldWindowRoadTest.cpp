@@ -115,9 +115,7 @@ CStoredRows StoredRows(const std::string& folder, const std::string& recordLog)
         return r;
     const std::vector<std::string> lines = Lines(values[0]);
     r.rows = ValueRows(lines);
-    const size_t first = static_cast<size_t>(
-        std::find_if(lines.begin(), lines.end(), [](const std::string& x) { return x.rfind("#;", 0) == 0; }) -
-        lines.begin() + 1);
+    const size_t first = FirstValueRow(lines);
     r.from = RowsInTheSensorsRecords(lines, first, first + static_cast<size_t>(r.rows), recordLog);
     r.sent = static_cast<long long>(SentRecords(recordLog).size());
     return r;

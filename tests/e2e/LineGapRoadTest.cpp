@@ -177,10 +177,7 @@ TEST(LineGapRoad, BytesLostOnTheLineAreNoRowAndEndTheMeasurement)
                 lines = Lines(f);
         ASSERT_FALSE(lines.empty()) << "no measured-value file";
         const long long rows = ValueRows(lines);
-        const size_t first =
-            static_cast<size_t>(std::find_if(lines.begin(), lines.end(),
-                                             [](const std::string& x) { return x.rfind("#;", 0) == 0; }) -
-                                lines.begin() + 1);
+        const size_t first = FirstValueRow(lines);
         const long long firstRecord =
             RowsInTheSensorsRecords(lines, first, first + static_cast<size_t>(rows), recordLog);
         ASSERT_GE(firstRecord, 0) << "a row that is no record the sensor sent, or rows out of order";

@@ -199,14 +199,26 @@ std::vector<std::string> FilesIn(const std::string& dir, const std::string& ext)
     return files;
 }
 
-// The value rows of a measured-value file: from the column heads ("#;...") to the empty line.
+// The line of a measured-value file's column heads ("#;..."), or its end when it has none.
+std::vector<std::string>::const_iterator ColumnHeads(const std::vector<std::string>& lines)
+{
+    return std::find_if(lines.begin(), lines.end(),
+                        [](const std::string& x) { return x.rfind("#;", 0) == 0; });
+}
+
+// The value rows of a measured-value file: from the column heads to the empty line.
 long long ValueRows(const std::vector<std::string>& lines)
 {
-    const auto head =
-        std::find_if(lines.begin(), lines.end(), [](const std::string& x) { return x.rfind("#;", 0) == 0; });
+    const auto head = ColumnHeads(lines);
     if (head == lines.end())
         return -1;
     return std::find_if(head + 1, lines.end(), [](const std::string& x) { return x.empty(); }) - (head + 1);
+}
+
+// The index of a measured-value file's first value row.
+size_t FirstValueRow(const std::vector<std::string>& lines)
+{
+    return static_cast<size_t>(ColumnHeads(lines) - lines.begin() + 1);
 }
 
 std::vector<std::string> Lines(const std::string& path)

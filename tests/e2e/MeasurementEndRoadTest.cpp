@@ -155,11 +155,84 @@ TEST(EndRoad, AStreamHeldBackBeforeTheReceiveThreadKeepsEveryRow)
     const long long rows = ValueRows(lines);
     printf("%s: %lld rows\n", values[0].c_str(), rows);
     EXPECT_EQ(rows, 600);
-    const size_t first = static_cast<size_t>(
-        std::find_if(lines.begin(), lines.end(), [](const std::string& x) { return x.rfind("#;", 0) == 0; }) -
-        lines.begin() + 1);
+    const size_t first = FirstValueRow(lines);
     EXPECT_GE(RowsInTheSensorsRecords(lines, first, first + static_cast<size_t>(rows), recordLog), 0)
         << "the rows are not the records the sensor sent, one after the other";
+}
+
+// A level stop whose level the torque meets exactly (the sensor's torque moves in steps of 1000
+// counts, so it takes 0 N·m as it passes it): the measurement ends by itself with the value it fired
+// on as its last row, and the records the sensor sent until it stopped are no rows, held or not.
+TEST(EndRoad, ALevelStopMetExactlyEndsTheRowsAtItsValue)
+{
+    struct Case
+    {
+        const char* name;
+        DWORD direction; // 0 rising, 1 falling
+    } cases[] = {{"rising", 0}, {"falling", 1}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CTempDir logDir;
+        const std::string recordLog = logDir.File("records.txt");
+        CUserMachine machine(
+            {"--baud", "921600", "--calib", "2", "--mode", "angle", "--record-log", recordLog});
+        ASSERT_FALSE(machine.tty.empty());
+        ASSERT_EQ(machine.sim.Command("torque-step 1000"), "ok torque-step 1000");
+        const std::string folder = machine.dir.File("measurements");
+        bool startEnabled = false;
+        const int code = machine.Start(
+            [&](CMainFrame& frame)
+            {
+                ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, 30000));
+                SetUpMeasurement(frame, folder, 30, false, true);
+                if (::testing::Test::HasFatalFailure())
+                    return;
+                auto* adjust = dynamic_cast<CDlgMeasureAdjust*>(frame.MeasureAdjustPage());
+                ASSERT_NE(adjust, nullptr);
+                ASSERT_TRUE(Pick(adjust->m_cbRate, 1)); // 2500/s
+                adjust->OnCbnSelchangeRate();
+                ASSERT_TRUE(Pick(adjust->m_cbStopSource, 1)); // torque level
+                adjust->OnCbnSelchangeStopSource();
+                ASSERT_TRUE(Pick(adjust->m_cbStopDirection, c.direction));
+                adjust->OnCbnSelchangeStopDirection();
+                Type(adjust->m_edStopLevel, "0");
+                ASSERT_EQ(adjust->m_psMeasureAdjust->iStopSource, 1u);
+                ASSERT_EQ(adjust->m_psMeasureAdjust->iStopDirection, c.direction);
+                PressStart(frame);
+                if (::testing::Test::HasFatalFailure())
+                    return;
+                // The slow swing passes 0 N·m each way within its 6 s.
+                ASSERT_TRUE(PumpUntil([&] { return !Measuring(frame); }, 15000))
+                    << "the level stop did not end it";
+                ASSERT_TRUE(PumpUntil([&] { return frame.m_bStorageDone; }, 10000));
+                CDlgMeasureDiagram* page = MeasurePage(frame);
+                ASSERT_NE(page, nullptr);
+                startEnabled = PumpUntil([&] { return page->m_btnStart.IsWindowEnabled(); }, 3000);
+                SimRecords(machine.sim); // flushes the record log
+            });
+        EXPECT_EQ(code, 0);
+        EXPECT_TRUE(startEnabled) << "the page is not ready for the next measurement";
+        for (const auto& r : machine.prompt.Records())
+            ADD_FAILURE() << "unexpected message: " << r.text.GetString();
+        const auto values = ValueFiles(folder);
+        ASSERT_EQ(values.size(), 1u);
+        const std::vector<std::string> lines = Lines(values[0]);
+        const long long rows = ValueRows(lines);
+        ASSERT_GT(rows, 1);
+        const size_t first = FirstValueRow(lines);
+        const size_t end = first + static_cast<size_t>(rows);
+        printf("%s: %lld rows, the last two '%s', '%s'\n", values[0].c_str(), rows, lines[end - 2].c_str(),
+               lines[end - 1].c_str());
+        const long long firstRecord = RowsInTheSensorsRecords(lines, first, end, recordLog);
+        ASSERT_GE(firstRecord, 0) << "the rows are not the records the sensor sent, one after the other";
+        const std::vector<CSentRecord> sent = SentRecords(recordLog);
+        const size_t last = static_cast<size_t>(firstRecord + rows - 1);
+        ASSERT_LT(last, sent.size());
+        EXPECT_EQ(sent[last].torque, 0) << "the last row is not the value the stop fired on";
+        EXPECT_TRUE(c.direction == 0 ? sent[last - 1].torque < 0 : sent[last - 1].torque > 0)
+            << "the row before the last has passed the level already";
+    }
 }
 
 // With the angle set to zero at the end, a close that comes while the program waits for the

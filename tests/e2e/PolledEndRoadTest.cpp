@@ -85,9 +85,7 @@ CStored Stored(const std::string& file, const std::string& recordLog)
     const std::vector<std::string> lines = Lines(file);
     CStored s;
     s.rows = ValueRows(lines);
-    const size_t first = static_cast<size_t>(
-        std::find_if(lines.begin(), lines.end(), [](const std::string& x) { return x.rfind("#;", 0) == 0; }) -
-        lines.begin() + 1);
+    const size_t first = FirstValueRow(lines);
     if (s.rows > 0)
         s.from = RowsInTheSensorsRecords(lines, first, first + static_cast<size_t>(s.rows), recordLog);
     return s;

@@ -181,10 +181,7 @@ TEST_P(StopByHandRoad, ThePageIsReadyAgainSoonAfter)
         const std::vector<std::string> lines = Lines(values[0]);
         const long long rows = ValueRows(lines);
         printf("%s: %lld rows\n", values[0].c_str(), rows);
-        const size_t first =
-            static_cast<size_t>(std::find_if(lines.begin(), lines.end(),
-                                             [](const std::string& x) { return x.rfind("#;", 0) == 0; }) -
-                                lines.begin() + 1);
+        const size_t first = FirstValueRow(lines);
         const long long from = RowsInTheSensorsRecords(lines, first, first + static_cast<size_t>(rows),
                                                        recordLog, c.kind == Kind::Speed);
         // Every value the sensor sent until the stop reached it is a row: the last row is its last.
@@ -354,9 +351,7 @@ TEST(MeasurePageRoads, ExitFromTheMenuWhileMeasuringStoresTheRowsAndEnds)
     ASSERT_EQ(values.size(), 1u);
     const std::vector<std::string> lines = Lines(values[0]);
     const long long rows = ValueRows(lines);
-    const size_t first = static_cast<size_t>(
-        std::find_if(lines.begin(), lines.end(), [](const std::string& x) { return x.rfind("#;", 0) == 0; }) -
-        lines.begin() + 1);
+    const size_t first = FirstValueRow(lines);
     EXPECT_GT(rows, 300);
     const long long from =
         RowsInTheSensorsRecords(lines, first, first + static_cast<size_t>(rows), recordLog);
@@ -597,9 +592,7 @@ TEST_P(PolledRoad, EveryAnswerIsARowAfterLongTurnsOfTheWindow)
     ASSERT_EQ(values.size(), 1u);
     const std::vector<std::string> lines = Lines(values[0]);
     const long long count = ValueRows(lines);
-    const size_t first = static_cast<size_t>(
-        std::find_if(lines.begin(), lines.end(), [](const std::string& x) { return x.rfind("#;", 0) == 0; }) -
-        lines.begin() + 1);
+    const size_t first = FirstValueRow(lines);
     std::vector<CValueRow> rows;
     ASSERT_TRUE(TorqueAngleRows(lines, first, first + static_cast<size_t>(count), rows));
     const long long leftOut = RecordsLeftOut(rows, SentRecords(recordLog));
@@ -732,9 +725,7 @@ TEST(MeasurePageRoads, TheVerdictOfAStopByHandCoversEveryStoredRow)
     ASSERT_FALSE(results.empty());
     const std::vector<std::string> lines = Lines(values);
     const long long count = ValueRows(lines);
-    const size_t first = static_cast<size_t>(
-        std::find_if(lines.begin(), lines.end(), [](const std::string& x) { return x.rfind("#;", 0) == 0; }) -
-        lines.begin() + 1);
+    const size_t first = FirstValueRow(lines);
     std::vector<CValueRow> rows;
     ASSERT_TRUE(TorqueAngleRows(lines, first, first + static_cast<size_t>(count), rows));
     ASSERT_FALSE(rows.empty());

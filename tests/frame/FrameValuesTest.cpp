@@ -49,7 +49,13 @@ public:
     }
     void FinishDiagram() override { ++finished; }
     void PressMeasureStart() override { ++starts; }
-    void PressMeasureStop() override { ++stops; }
+    void PressMeasureStop() override
+    {
+        ++stops;
+        // The page's Stop leaves trigger mode, where a page is given.
+        if (run)
+            run->bTrggrArmed = 0;
+    }
     void SetRepeatMarker(BYTE) override {}
 
     const std::vector<CString>& Texts(int display, int field) { return texts[{display, field}]; }
@@ -63,6 +69,7 @@ public:
     int finished = 0;
     int starts = 0;
     int stops = 0;
+    MeasureDgrmRunState* run = nullptr;
 };
 
 class FrameValuesTest : public GuiFixture
@@ -430,6 +437,55 @@ TEST_F(FrameValuesTest, ValuesPastTheLastRowReachNeitherTheFieldsNorMinAndMax)
     EXPECT_DOUBLE_EQ(frame->m_dMax[0], 9.0);
     EXPECT_DOUBLE_EQ(frame->m_dMax[2], 110.0);
     EXPECT_DOUBLE_EQ(frame->m_dMin[0], 4.0);
+}
+
+// A level stop ends the rows at the value it fired on, also when the value meets the level exactly
+// (firing is inclusive, the stop-reached mark strict) and the page's Stop has left trigger mode:
+// what comes until the sensor stops is no row, and the end stores the stop's value once.
+TEST_F(FrameValuesTest, ALevelStopEndsTheRowsAtTheValueItFiredOn)
+{
+    ASSERT_NE(frame, nullptr);
+    SetUpSpeedKind();
+    views.run = run;
+    struct Case
+    {
+        const char* name;
+        DWORD direction;
+        std::vector<double> torques; // the stop fires on the last; two more follow it
+    } cases[] = {
+        {"rising, past the level", 0, {4, 6, 9}},
+        {"rising, at the level", 0, {4, 6, 8}},
+        {"falling, at the level", 1, {12, 10, 8}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        adjust->iStopSource = 1;
+        adjust->iStopDirection = c.direction;
+        frame->m_dStopLevel = 8.0;
+        frame->m_dStopHysteresis = 1.0;
+        frame->m_bStopArmed = 0;
+        StartByDueTime();
+        adjust->iStartSource = 0; // as started by Start: the run is not started again
+        frame->m_iStopSourceCopy = 1;
+        frame->m_iStopDirectionCopy = static_cast<int>(c.direction);
+        frame->COM_ResetValueRanges(true);
+        run->bMeasuring = 1;
+        double second = 100;
+        for (double torque : c.torques)
+            Feed(torque, second++, 0);
+        ASSERT_EQ(views.stops, 1);
+        EXPECT_EQ(run->bTrggrArmed, 0);
+        Feed(c.direction == 0 ? 7 : 9, second++, 0); // on their way when the sensor stopped
+        Feed(c.direction == 0 ? 6 : 10, second++, 0);
+        frame->m_bMeasurementStopping = 1;
+        frame->FinishMeasurementDisplay();
+        run->bMeasuring = 0;
+        std::vector<double> rows;
+        for (const auto& p : views.points)
+            rows.push_back(p[0]);
+        EXPECT_EQ(rows, c.torques);
+    }
 }
 
 TEST_F(FrameValuesTest, LevelStopKeepsItsPeakInTheStopMaxima)
