@@ -90,6 +90,7 @@ void BM_LongMeasurement(benchmark::State& state)
         }
         run->bMeasuring = 1;
         frame->m_bStorageDone = false;
+        frame->BeginRows(); // as the page's Start
 
         const long long values = seconds * 1000LL * kValuesPerMs;
         double longestMs = 0;

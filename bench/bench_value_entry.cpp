@@ -105,6 +105,7 @@ void BM_ValueEntry(benchmark::State& state)
     frame->COM_ResetValueRanges(true);
     run->bMeasuring = 1;
     frame->m_bStorageDone = false;
+    frame->BeginRows(); // as the page's Start
     frame->m_format.m_bFirstSampleTaken = true;
 
     uint64_t values = 0;

@@ -15,6 +15,7 @@
 #include "IMeasuredValueViews.h"
 
 #include "app/CEnvironment.h"
+#include "app/CMeasurementRows.h"
 #include "app/CStopWatch.h"
 #include "app/SharedUtilities.h"
 #include "display/IDiagramViewHost.h"
@@ -633,6 +634,9 @@ public:
     void EvaluateTrigger(int index);
     bool TestStopTrigger(double value1, double value2, double value3, double time);
     void FinishMeasurementDisplay();
+    // The run's rows begin (the page's Start, a start condition), with their limit for a stream's
+    // duration.
+    void BeginRows();
     // The displays, diagram and measurement page the values go to; null shows nothing.
     void SetMeasuredValueViews(IMeasuredValueViews* views) { m_pValueViews = views; }
 
@@ -785,11 +789,9 @@ public:
     int64_t m_tStopTime = 0;
     int m_iStopSeconds = 0;
     BYTE m_bStopReached = 0;
-    BYTE m_bStopSampleHeld = 0; // the stop condition fired on a sample the end is still to store
-    // The run's last row is taken: values that still come show nowhere until the next start.
-    BYTE m_bRowsEnded = 0;
-    BYTE m_bRecordAfterRows = 0;      // the reading being taken came after the run's last row
-    bool m_bLastSampleStored = false; // the last received value became a point (a row)
+    // Which readings are rows of the run: begun at its start, ended at its last row, cleared at
+    // its end on every road.
+    CMeasurementRows m_run;
     int m_iStopSourceCopy = -2;
     int m_iStopSourceOfRun = -1;    // the stop source when the measurement began to stop; -1 before
     int m_iStopSourceAtStart = -1;  // the stop source when the stream last started; -1 before

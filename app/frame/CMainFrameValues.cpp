@@ -156,7 +156,7 @@ void CMainFrame::UpdateMeasurand(int index, int mode)
 {
     const bool ready = m_iDisplayCountdown == 0;
     // mode 0 takes a new value, 5 recomputes from the filter without adding, 4 only re-shows.
-    if (mode == 0 && m_bRecordAfterRows)
+    if (mode == 0 && m_run.IsAfterRows())
     {
         // A reading past the run's last row is no row: it feeds neither the filters nor the
         // fields, MIN or MAX; only the trigger sees it.
@@ -251,18 +251,8 @@ void CMainFrame::UpdateMeasuredValues(int event)
     { return m_bTriggerStarted && m_uDelaySamples >= 1 && m_uSampleCounter + 1 == m_uDelaySamples; };
     const bool measuring = IsMeasuring();
     const bool triggerActive = measuring || m_bTriggerWaiting;
-    if (event == 0)
-        m_bLastSampleStored = false;
-    const bool record = event == 0 || event == 1;
-    m_bRecordAfterRows = record && m_bRowsEnded;
-    // A streamed duration stop fires on the first reading past its time, which is no row of the
-    // run. A polled run's rows are the ticks due until its stop, answered late or not.
-    if (record && !m_bRecordAfterRows && m_bTriggerStarted && IsTriggerMode() && StopSourceOfRun() == 5 &&
-        !IsPolledRun() && IsRunDurationOver())
-    {
-        FireStop();
-        m_bRecordAfterRows = 1;
-    }
+    if (event == 0 || event == 1)
+        m_run.TakeReading();
     switch (event)
     {
     case 0:
@@ -350,9 +340,9 @@ void CMainFrame::UpdateMeasuredValues(int event)
 
 void CMainFrame::ProcessMeasuredSample(double value1, double value2, double value3, int kindId)
 {
-    // A reading past the run's last row carries the values held at the stop: it is no row, though
-    // the stop left the page out of trigger mode (a level met exactly sets no stop-reached mark).
-    if (m_bStorageDone || m_bTriggerWaiting || m_bRecordAfterRows)
+    // Only a reading of the run is a row: not one between measurements, nor one past the run's
+    // last row, though the stop left the page out of trigger mode.
+    if (m_bStorageDone || m_bTriggerWaiting || m_run.Reading() != CMeasurementRows::EReading::Row)
         return;
     const bool triggerMode = IsTriggerMode();
     if (triggerMode)
@@ -366,15 +356,23 @@ void CMainFrame::ProcessMeasuredSample(double value1, double value2, double valu
     }
     if (!m_pValueViews)
         return;
-    const double time = AddSampleAsPoint(value1, value2, value3, kindId, &m_bLastSampleStored);
+    bool stored = false;
+    const double time = AddSampleAsPoint(value1, value2, value3, kindId, &stored);
+    m_run.SetLastStored(stored);
     // The sample a stop fired on is stored: the end need not add it again.
-    if (m_bLastSampleStored)
-        m_bStopSampleHeld = 0;
+    if (stored)
+        m_run.StopReadingStored();
     if (m_bStopArmed && !m_bStopReached && TestStopTrigger(value1, value2, value3, time))
-        m_bStopReached = m_bRowsEnded = 1;
-    // A count stop at the diagram's point limit ends at once: no further point would come.
-    if (triggerMode && m_bTriggerStarted && (m_iStopSourceCopy == 5 || m_iStopSourceCopy == 6) &&
-        m_pValueViews->IsPointLimitReached())
+    {
+        m_bStopReached = 1;
+        m_run.EndAfterThisReading();
+    }
+    // A stream's duration ends with its own last row, however far the window is behind the
+    // sensor; a count stop at the diagram's point limit ends at once: no further point would come.
+    const bool lastRow = m_run.CountRow();
+    if (triggerMode && m_bTriggerStarted &&
+        (lastRow ||
+         ((m_iStopSourceCopy == 5 || m_iStopSourceCopy == 6) && m_pValueViews->IsPointLimitReached())))
     {
         COM_EndPollAtThisAnswer();
         FireStop();
@@ -514,18 +512,19 @@ void CMainFrame::FireStart(bool zeroAngle, bool levelStart)
     }
     else
         m_uDelaySamples = 0; // a time start has no delay; an earlier count would drop samples
+    // The page's Start begins the run's rows with this reading; without a page they begin here.
     if (m_pValueViews)
         m_pValueViews->PressMeasureStart();
+    if (!m_run.IsRunning())
+        BeginRows();
     m_bTriggerStarted = 1;
-    m_bStopSampleHeld = 0;
-    m_bRowsEnded = m_bRecordAfterRows = 0;
     m_tStartTime = Now();
     m_tStopTime = m_tStartTime + m_iStopSeconds + (levelStart ? delayMs / 1000 : 0);
 }
 
 void CMainFrame::FireStopOnHeldSample()
 {
-    m_bStopSampleHeld = 1;
+    m_run.HoldStopReading();
     // The sample that reached the stop is the last: a polled end asks for no tick after it.
     COM_EndPollAtThisAnswer();
     FireStop();
@@ -533,21 +532,36 @@ void CMainFrame::FireStopOnHeldSample()
 
 void CMainFrame::FireStop()
 {
+    // The rows end with the reading at hand, before Stop is pressed: the stop's road may hand on
+    // readings still queued. The polled end still asks for the ticks due before the stop; their
+    // answers are rows.
+    if (!IsPolledRun())
+        m_run.EndAfterThisReading();
     if (m_pValueViews)
         m_pValueViews->PressMeasureStop();
     m_bTriggerStarted = 0;
-    // The polled end still asks for the ticks due before the stop; their answers are rows.
-    m_bRowsEnded = IsPolledRun() ? 0 : 1;
     m_iDisplayCountdown = 0;
+}
+
+void CMainFrame::BeginRows()
+{
+    // A stream's duration is its rows' own: 1 + duration x rate rows, however far the window is
+    // behind the sensor. A polled run's duration goes by the clock, its rows by the ticks due.
+    uint64_t limit = CMeasurementRows::kNoRowLimit;
+    const MeasureAdjustStruct* s = GetMeasureAdjust();
+    if (IsTriggerMode() && StopSourceOfRun() == 5 && !IsPolledRun() && s && s->dSamplePeriod > 0.0 &&
+        m_iStopSeconds >= 0)
+        limit = 1 + static_cast<uint64_t>(std::llround(m_iStopSeconds / s->dSamplePeriod));
+    m_run.Begin(limit);
 }
 
 void CMainFrame::StreamRecordOutOfSequence(bool lastHandedOn)
 {
     // Bytes were lost on the line: the value read across the gap is no row, and the measurement
     // ends here with the rows before it. The stream's end timer then stores them.
-    if (lastHandedOn && m_bLastSampleStored)
+    if (lastHandedOn && m_run.IsLastStored())
         m_bDropLastRow = true;
-    m_bLastSampleStored = false;
+    m_run.SetLastStored(false);
     ShowMessage(LangText(5610, m_iLanguageOffset), MB_OK | MB_ICONWARNING);
     if (IsMeasuring())
         FireStop();
@@ -668,7 +682,8 @@ void CMainFrame::EvaluateTrigger(int index)
     }
     else if (stopSource == 5 && m_bTriggerStarted && index == 0)
     {
-        if (IsRunDurationOver())
+        // A stream's duration ends with its last row (the sample path); a polled one by the clock.
+        if (IsPolledRun() && IsRunDurationOver())
             FireStop();
     }
     else if (stopSource == 6 && m_bTriggerStarted && index == 0)
@@ -732,7 +747,8 @@ void CMainFrame::FinishMeasurementDisplay()
     m_iStopSourceOfRun = -1;
     // The sample on which the stop condition fired is the last point; a measurement stopped
     // otherwise (by hand, a close, a lost line) has stored its last sample already.
-    if (m_pValueViews && s && !m_bStopReached && m_bStopSampleHeld && stopSource != 0 && stopSource != 5)
+    if (m_pValueViews && s && !m_bStopReached && m_run.IsStopReadingHeld() && stopSource != 0 &&
+        stopSource != 5)
     {
         if (angle)
             AddSampleAsPoint(m_dValue[0], m_dValue[1], 0.0, 0);
@@ -765,10 +781,9 @@ void CMainFrame::FinishMeasurementDisplay()
         }
     }
     m_bStopReached = 0;
-    m_bStopSampleHeld = 0;
-    // A series waits for its next start: the displays follow the sensor meanwhile.
-    if (m_bTriggerWaiting)
-        m_bRowsEnded = 0;
+    // The run is over on every road: the displays follow the sensor again (Single, a series'
+    // next start), and nothing of this run decides what the next one stores.
+    m_run.Clear();
     if (m_pValueViews)
         m_pValueViews->FinishDiagram();
     // The last point is in: the verdict and the IO/NIO row that follows cover every row.

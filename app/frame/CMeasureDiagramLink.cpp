@@ -348,8 +348,6 @@ void CMeasureDiagramLink::MdApplySampleRate()
 
 void CMeasureDiagramLink::MdResetValueRanges(bool keepCurrent)
 {
-    // A new measurement (or no sensor): values count again from here.
-    m_frame.m_bRowsEnded = m_frame.m_bRecordAfterRows = 0;
     m_frame.COM_ResetValueRanges(keepCurrent);
 }
 
@@ -363,8 +361,16 @@ int CMeasureDiagramLink::MdRetryIntervalMs()
     return m_frame.m_iRetryIntervalMs;
 }
 
+void CMeasureDiagramLink::MdBeginRows()
+{
+    m_frame.BeginRows();
+}
+
 int CMeasureDiagramLink::MdStartMeasure(int flow, bool prepare)
 {
+    // An armed trigger's readings are no rows until its start: nothing of an earlier run decides.
+    if (flow != -1)
+        m_frame.m_run.Clear();
     // A measurement goes by the stop chosen at its start, not by a later change on the settings page.
     if (const MeasureAdjustStruct* s = m_frame.GetMeasureAdjust())
         m_frame.m_iStopSourceAtStart = static_cast<int>(s->iStopSource);

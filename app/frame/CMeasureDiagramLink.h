@@ -65,6 +65,7 @@ public:
     bool MdIsStreaming() override;
     void MdApplySampleRate() override;
     void MdResetValueRanges(bool keepCurrent) override;
+    void MdBeginRows() override;
     void MdCalcRetryInterval() override;
     int MdRetryIntervalMs() override;
     int MdStartMeasure(int flow, bool prepare) override;

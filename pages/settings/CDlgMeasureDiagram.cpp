@@ -568,6 +568,7 @@ void CDlgMeasureDiagram::OnBnClickedButtonMeasureStart()
         if (!m_host.MdOpenMeasuredValueFiles(false, nullptr, nullptr, nullptr))
             m_host.MdShowMessage(Text(5391), MB_OK | MB_ICONEXCLAMATION);
         *f.triggerStarted = 1;
+        m_host.MdBeginRows();
         *f.startTime = m_host.MdNowSeconds();
         *f.stopTime = *f.startTime + *f.stopSeconds;
         if (angleVariant)
@@ -597,6 +598,8 @@ void CDlgMeasureDiagram::OnBnClickedButtonMeasureStart()
         *f.angleZeroRequest = run.bAngleZeroPending && run.bAngleVariant ? 1 : 0;
         m_bClearCurvesAtStart = 1;
         m_host.MdStartMeasure(-1, true);
+        // Rows from the first value asked for: an answer of before is taken in by the start.
+        m_host.MdBeginRows();
     }
     m_bMeasurementStarted = 1;
 }

@@ -121,6 +121,8 @@ public:
     virtual bool MdIsStreaming() = 0; // the sensor streams (else the protocol polls)
     virtual void MdApplySampleRate() = 0;
     virtual void MdResetValueRanges(bool keepCurrent) = 0;
+    // The measurement's rows begin: with the reading being taken, if a start condition fired on it.
+    virtual void MdBeginRows() = 0;
     virtual void MdCalcRetryInterval() = 0;
     virtual int MdRetryIntervalMs() = 0;
     virtual int MdStartMeasure(int flow, bool prepare) = 0;

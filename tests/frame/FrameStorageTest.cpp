@@ -175,6 +175,7 @@ TEST_F(FrameStorageTest, AtAFastRateTheRecoveryFileLagsAtMostASecond)
             adjust.sAxes[a] = {sources[a], 1, {}, 0};
         ASSERT_TRUE(frame->OpenMeasuredValueFiles(0));
         view->PrepareForMeasurement(1);
+        frame->BeginRows(); // as the page's Start
 
         // The recovery file's rows, counted as they come.
         std::string recovery;

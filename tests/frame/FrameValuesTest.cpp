@@ -152,6 +152,7 @@ protected:
         frame->m_format.m_bFirstSampleTaken = true;
         frame->m_bTriggerWaiting = 0;
         frame->m_uSampleCounter = 0;
+        frame->BeginRows(); // the rows count from here
     }
 
     CTempDir dir;
@@ -338,24 +339,27 @@ TEST_F(FrameValuesTest, TimeStartDurationAndCountStops)
 {
     ASSERT_NE(frame, nullptr);
     SetUpSpeedKind();
-    // A level start with a 2500 ms delay and a 10 s duration: the stop fires past start + 12 s.
+    // A level start with a 2500 ms delay and a 10 s duration at 2 values/s: the samples of the
+    // delay are no rows, and the stop comes with the duration's last row, the 21st, however far
+    // the clock has run meanwhile (the window was behind).
     Arm(1, 0, 10.0, 1.0);
     adjust->dSamplePeriod = 0.5;
     adjust->tStartTimeOrDelay = 2500;
     adjust->iStopSource = 5;
     frame->m_iStopSeconds = 10;
     Feed(0, 0);
+    ForgetTheFiringValue(0); // the storage opens as the start fires
     Feed(10, 0);
     ASSERT_EQ(frame->m_bTriggerStarted, 1);
     EXPECT_EQ(frame->m_uDelaySamples, 5u);
-    const int64_t start = frame->m_tStartTime;
-    Advance(12'000);
-    ASSERT_EQ(m_clock.Now(), start + 12);
-    Feed(10, 0);
+    Advance(60'000);
+    for (int i = 0; i < 23; ++i)
+        Feed(10, 0);
     EXPECT_EQ(views.stops, 0);
-    Advance(1000);
+    EXPECT_EQ(views.points.size(), 20u);
     Feed(10, 0);
     EXPECT_EQ(views.stops, 1);
+    EXPECT_EQ(views.points.size(), 21u);
 
     // At a slow polled rate the time start fires at the first value after its time, and it
     // leaves no delay from the level start before.
@@ -381,14 +385,15 @@ TEST_F(FrameValuesTest, TimeStartDurationAndCountStops)
     frame->m_bStorageDone = true;
 }
 
-// The value a duration stop fires on is no row, nor is one that comes before the end: neither
-// reaches MIN, MAX or the value field, which end at the rows'. A level stop's own value is the
-// last row and counts.
+// A stream's duration ends with its last row, 1 + duration x rate of them: values that come
+// after it, before the end, reach neither MIN, MAX nor the value field, which end at the rows'. A
+// level stop's own value is the last row and counts.
 TEST_F(FrameValuesTest, ValuesPastTheLastRowReachNeitherTheFieldsNorMinAndMax)
 {
     ASSERT_NE(frame, nullptr);
     SetUpSpeedKind();
     adjust->iStopSource = 5;
+    adjust->dSamplePeriod = 1.0;
     frame->m_iStopSeconds = 2;
     StartByDueTime();
     adjust->iStartSource = 0; // as started by Start: the run is not started again
@@ -400,10 +405,10 @@ TEST_F(FrameValuesTest, ValuesPastTheLastRowReachNeitherTheFieldsNorMinAndMax)
         Advance(200);
         Feed(r[0], r[1], 0);
     }
+    ASSERT_EQ(views.stops, 1) << "the duration's last row stops";
     Advance(3000);
-    Feed(9, 150, 0); // past the duration: the stop fires on it
-    ASSERT_EQ(views.stops, 1);
-    Feed(-7, 60, 0); // still on its way when the sensor stopped
+    Feed(9, 150, 0); // still on their way when the sensor stopped
+    Feed(-7, 60, 0);
     ASSERT_EQ(views.points.size(), 3u) << "rows";
     frame->m_bMeasurementStopping = 1;
     frame->FinishMeasurementDisplay();
@@ -486,6 +491,56 @@ TEST_F(FrameValuesTest, ALevelStopEndsTheRowsAtTheValueItFiredOn)
             rows.push_back(p[0]);
         EXPECT_EQ(rows, c.torques);
     }
+}
+
+// What comes after a run that a trigger ended. The window far behind the sensor still takes the
+// stream's whole duration as rows; then a single reading is shown, and a start on a torque level
+// takes the reading it fired on as its first row, with that reading's own torque.
+TEST_F(FrameValuesTest, AfterATriggeredEndSingleIsShownAndALevelStartBeginsWithItsOwnReading)
+{
+    ASSERT_NE(frame, nullptr);
+    SetUpSpeedKind();
+    adjust->iStopSource = 5;
+    adjust->dSamplePeriod = 0.01;
+    frame->m_iStopSeconds = 2;
+    StartByDueTime();
+    adjust->iStartSource = 0; // as started by Start: the run is not started again
+    frame->COM_ResetValueRanges(true);
+    run->bMeasuring = 1;
+    Advance(5000); // the window was held: the clock is past the duration before the readings
+    for (int i = 0; i < 260; ++i)
+        Feed(i, 1000 + i, 0);
+    EXPECT_EQ(views.points.size(), 201u) << "1 + 2 s x 100/s rows";
+    EXPECT_EQ(views.stops, 1);
+    frame->m_bMeasurementStopping = 1;
+    frame->FinishMeasurementDisplay();
+    run->bMeasuring = 0;
+    EXPECT_DOUBLE_EQ(frame->m_dMax[0], 200.0);
+
+    // Single: the sensor's answer reaches the display.
+    Advance(200);
+    Feed(-33, 77);
+    EXPECT_DOUBLE_EQ(frame->m_dValue[0], -33.0);
+    EXPECT_DOUBLE_EQ(frame->m_dShownValue[0], -33.0);
+
+    // A start on the torque rising through 10.
+    views.points.clear();
+    views.stops = 0;
+    adjust->iStopSource = 0;
+    Arm(1, 0, 10.0, 1.0);
+    adjust->tStartTimeOrDelay = 0; // no delay
+    frame->m_bStorageDone = false; // the storage opens at the start
+    frame->m_uSampleCounter = 0;
+    Feed(2, 300, 0);  // arms
+    Feed(12, 310, 0); // fires: the first row
+    Feed(14, 320, 0);
+    ASSERT_EQ(frame->m_bTriggerStarted, 1);
+    ASSERT_EQ(views.points.size(), 2u);
+    EXPECT_DOUBLE_EQ(views.points[0][0], 12.0);
+    EXPECT_DOUBLE_EQ(views.points[0][1], 310.0);
+    EXPECT_DOUBLE_EQ(views.points[1][0], 14.0);
+    run->bTrggrArmed = 0;
+    frame->m_bStorageDone = true;
 }
 
 TEST_F(FrameValuesTest, LevelStopKeepsItsPeakInTheStopMaxima)
@@ -618,12 +673,15 @@ TEST_F(FrameValuesTest, FinishAddsTheFinalPointByStopSource)
         views.points.clear();
         adjust->iStopSource = c.stopSource;
         frame->m_bStopReached = c.stopReached;
-        frame->m_bStopSampleHeld = c.held;
+        frame->m_run.Begin();
+        if (c.held)
+            frame->m_run.HoldStopReading();
         frame->m_bMeasurementStopping = 1;
         frame->FinishMeasurementDisplay();
         EXPECT_EQ(views.points.size(), c.added);
         EXPECT_EQ(frame->m_bStopReached, 0);
-        EXPECT_EQ(frame->m_bStopSampleHeld, 0);
+        EXPECT_FALSE(frame->m_run.IsStopReadingHeld());
+        EXPECT_FALSE(frame->m_run.IsRunning());
         EXPECT_EQ(frame->m_bMeasurementStopping, 0);
     }
     // The final extremes reach the fields although they are paced.

@@ -145,6 +145,7 @@ public:
     bool MdIsStreaming() override { return streaming; }
     void MdApplySampleRate() override { Log("apply rate"); }
     void MdResetValueRanges(bool) override { Log("reset ranges"); }
+    void MdBeginRows() override {}
     void MdCalcRetryInterval() override {}
     int MdRetryIntervalMs() override { return retryMs; }
     int MdStartMeasure(int f, bool prepare) override

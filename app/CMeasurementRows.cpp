@@ -1,0 +1,54 @@
+#include "CMeasurementRows.h"
+
+void CMeasurementRows::Begin(uint64_t rowLimit)
+{
+    m_ePhase = EPhase::Rows;
+    // A start condition fires on a reading: that reading is the run's first row.
+    m_eReading = EReading::Row;
+    m_uRows = 0;
+    m_uRowLimit = rowLimit == 0 ? 1 : rowLimit;
+    m_bLastStored = false;
+    m_bStopReadingHeld = false;
+}
+
+void CMeasurementRows::EndAfterThisReading()
+{
+    if (m_ePhase == EPhase::Rows)
+        m_ePhase = EPhase::Ended;
+}
+
+void CMeasurementRows::Clear()
+{
+    m_ePhase = EPhase::Outside;
+    m_eReading = EReading::Outside;
+    m_uRows = 0;
+    m_uRowLimit = kNoRowLimit;
+    m_bLastStored = false;
+    m_bStopReadingHeld = false;
+}
+
+CMeasurementRows::EReading CMeasurementRows::TakeReading()
+{
+    m_bLastStored = false;
+    switch (m_ePhase)
+    {
+    case EPhase::Rows:
+        m_eReading = EReading::Row;
+        break;
+    case EPhase::Ended:
+        m_eReading = EReading::AfterRows;
+        break;
+    default:
+        m_eReading = EReading::Outside;
+        break;
+    }
+    return m_eReading;
+}
+
+bool CMeasurementRows::CountRow()
+{
+    if (m_ePhase != EPhase::Rows)
+        return false;
+    ++m_uRows;
+    return m_uRows >= m_uRowLimit;
+}
