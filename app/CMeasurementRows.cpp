@@ -20,14 +20,13 @@ void CMeasurementRows::EndAfterThisReading()
 void CMeasurementRows::Clear()
 {
     m_ePhase = EPhase::Outside;
-    m_eReading = EReading::Outside;
     m_uRows = 0;
     m_uRowLimit = kNoRowLimit;
     m_bLastStored = false;
     m_bStopReadingHeld = false;
 }
 
-CMeasurementRows::EReading CMeasurementRows::TakeReading()
+CMeasurementRows::EReading CMeasurementRows::TakeReading(bool streamTail)
 {
     m_bLastStored = false;
     switch (m_ePhase)
@@ -39,7 +38,7 @@ CMeasurementRows::EReading CMeasurementRows::TakeReading()
         m_eReading = EReading::AfterRows;
         break;
     default:
-        m_eReading = EReading::Outside;
+        m_eReading = streamTail ? EReading::AfterRows : EReading::Outside;
         break;
     }
     return m_eReading;

@@ -23,11 +23,14 @@ public:
     // The rows end with the reading being taken: those after it are no rows. Outside a run it
     // does nothing.
     void EndAfterThisReading();
-    // The measurement ended, whichever way: readings are readings again.
+    // The measurement ended, whichever way: readings are readings again. The reading taken last
+    // keeps its classification: a value recomputed from it after the end (a TARE, the diagram's
+    // storage) is no value past the rows either.
     void Clear();
 
-    // The classification of the next reading, taken when it arrives.
-    EReading TakeReading();
+    // The classification of the next reading, taken when it arrives. A stream's record that comes
+    // when no stream runs (streamTail) is the tail of one that ended: neither a row nor shown.
+    EReading TakeReading(bool streamTail = false);
     EReading Reading() const { return m_eReading; }
     bool IsAfterRows() const { return m_eReading == EReading::AfterRows; }
     bool IsRunning() const { return m_ePhase == EPhase::Rows; }

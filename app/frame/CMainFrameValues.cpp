@@ -251,8 +251,10 @@ void CMainFrame::UpdateMeasuredValues(int event)
     { return m_bTriggerStarted && m_uDelaySamples >= 1 && m_uSampleCounter + 1 == m_uDelaySamples; };
     const bool measuring = IsMeasuring();
     const bool triggerActive = measuring || m_bTriggerWaiting;
+    // A stream's record that comes when no stream runs (neither a measurement nor an armed
+    // trigger) is left over from the one that ended.
     if (event == 0 || event == 1)
-        m_run.TakeReading();
+        m_run.TakeReading(event == 0 && !measuring);
     switch (event)
     {
     case 0:

@@ -119,10 +119,11 @@ protected:
         frame->m_iRawSecondKind = adjust->bSpeedOn ? MEASURAND_SPEED : MEASURAND_ANGLE;
         frame->UpdateMeasuredValues(event);
     }
-    // An armed trigger whose start has not fired.
+    // An armed trigger whose start has not fired: the stream runs.
     void Arm(int startSource, int direction, double level, double hysteresis)
     {
         run->bTrggrArmed = 1;
+        run->bMeasuring = 1;
         adjust->iStartSource = startSource;
         adjust->iStartDirection = direction;
         frame->m_dStartLevel = level;
@@ -516,6 +517,14 @@ TEST_F(FrameValuesTest, AfterATriggeredEndSingleIsShownAndALevelStartBeginsWithI
     frame->FinishMeasurementDisplay();
     run->bMeasuring = 0;
     EXPECT_DOUBLE_EQ(frame->m_dMax[0], 200.0);
+    // The stream's tail that comes after the end, and the diagram's storage that recomputes the
+    // values then, show nothing past the rows.
+    Advance(200);
+    Feed(500, 1500, 0);
+    frame->UpdateMeasuredValues(5);
+    EXPECT_DOUBLE_EQ(frame->m_dValue[0], 200.0);
+    EXPECT_DOUBLE_EQ(frame->m_dMax[0], 200.0);
+    EXPECT_DOUBLE_EQ(frame->m_dMax[2], 1200.0);
 
     // Single: the sensor's answer reaches the display.
     Advance(200);
