@@ -78,12 +78,16 @@ public:
         unsigned spanMs = 0;
         unsigned retries = 0;
         bool fromLastByte = false; // the span starts at the last byte read, when that is later
+        uint64_t lastLookMs = 0;   // on the GUI's clock: the last look past the deadline
+        unsigned heldMs = 0;       // the time looked for the receive side past the deadline
     };
     // When the receive side cannot vouch yet at a wait's deadline, it is asked to look and the
-    // wait asks again this soon. The bound counts retries, so a program that was stopped does
-    // not use it up, and a receive thread stuck for good holds a wait about 1.5 s at most.
+    // wait asks again this soon. The bound is the time spent looking, each look counting at most
+    // one retry interval: a program that was stopped does not use it up, a caller that looks
+    // twice in one turn does not use it up twice, and a receive thread stuck for good holds a
+    // wait 1.5 s at most.
     static constexpr UINT kSensorWaitRetryMs = 5;
-    static constexpr unsigned kSensorWaitRetries = 300;
+    static constexpr unsigned kSensorWaitHeldMs = 1500;
     void COM_BeginSensorWait(CSensorWait& wait, unsigned spanMs, bool fromLastByte = false) const;
     // At the wait's deadline: true when it is over (the silence vouched for, or the bound used
     // up); false when the caller must ask again after kSensorWaitRetryMs.
@@ -361,6 +365,7 @@ private:
     static constexpr UINT kWatchdogTimer = 1;
     static constexpr UINT kBaudRestartAckTimer = 2;
     static constexpr UINT kSearchWaitTimer = 3;
+    static constexpr UINT kPollSilenceTimer = 4;
     // In the restart flows a short chain is analysed only this long after it arrived.
     static constexpr UINT kRestartPauseMs = 500;
     void OnDriverTimer(UINT_PTR id);
@@ -381,6 +386,13 @@ private:
     static constexpr uint64_t kPollAnswerBoundMs = 2000;
     // The ticks of the poll timer since the measurement's start, its first request included.
     uint64_t PollsDueByNow() const;
+    // How long the poll's requests may go unanswered in a row, from the first of them, before
+    // the sensor counts as silent: ten requests at 10/s, two at the slower rates, the last one
+    // waited for half a period.
+    uint64_t PollSilenceMs() const;
+    // The poll's silence watch ran out: a sensor that still leaves its requests unanswered, as
+    // the receive side vouches, ends the measurement as the stream watch ends a silent stream.
+    void OnPollSilenceDue();
     void RequestNextBlock(BYTE blockNr, const char* caller);
     // Check, keep a copy of and note the reply at the head of the chain; returns the copy.
     CString TakeBlockReply(BYTE blockNr, int& check, CString& copy);
@@ -495,6 +507,8 @@ private:
     bool m_bPollEnding = false;
     uint64_t m_uPollsDue = 0;
     bool m_bPollEndsAtAnswer = false;
+    // Begun with the first request after an answer, ended by the next answer.
+    CSensorWait m_sPollSilence;
     bool m_bRangesResetOnce = false;
     ComPortRxStats m_sRxStats;
     uint64_t m_uLastDropTraceMs = 0;

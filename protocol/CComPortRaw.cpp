@@ -90,6 +90,7 @@ void CComPort::ZMCOMConfg_AnalyseRawValues()
     m_bCtrlSignalOn = p[13] != 0 ? 1 : 0;
     RemoveHead(VARN_LEN_RAW);
     m_bPollAnswerAwaited = false;
+    m_sPollSilence.bBegun = false; // the sensor answers
 
     switch (m_iZMCOMConfgFlow)
     {

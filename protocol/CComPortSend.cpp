@@ -2,12 +2,15 @@
 // signal, angle reset and the stream start.
 
 #include "CComPort.h"
+#include "CComPortTimer.h"
 
+#include "CTrace.h"
 #include "pages/settings/records/MeasureAdjustStruct.h"
 #include "pages/settings/records/MeasureDgrmStruct.h"
 #include "ports/CPortManGui.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace
@@ -91,6 +94,7 @@ int CComPort::COM_ZMCOMConfgStartMeasure(int flow, bool prepare)
         m_uPollStartMs = m_services.queue.Clock().MonotonicMs();
         m_uPollsSent = 0;
         m_bPollAnswerAwaited = false;
+        m_sPollSilence.bBegun = false;
         // With the angle zeroed at a trigger's start the first poll tick asks for the value; the
         // angle reset's ACK asks for the start's.
         if (!angle || !zeroAtStart)
@@ -136,6 +140,9 @@ int CComPort::COM_ZMCOMConfgStopMeasure()
             m_pHost->SetMeasurePageTimer(5, static_cast<UINT>(m_iRetryIntervalMs));
         }
         m_bPolledRunning = 0;
+        // The end has a wait of its own for each answer.
+        m_sPollSilence.bBegun = false;
+        m_pWatchdog->KillTimer(kPollSilenceTimer);
         if (m_bPolling)
         {
             // The ticks due before the stop are values of the measurement, also those a busy
@@ -222,7 +229,57 @@ bool CComPort::COM_ZMCOMConfgReadRaw()
     COM_BeginSensorWait(m_sPollWait, static_cast<unsigned>(PollReplyMs()));
     if (polling)
         ++m_uPollsSent;
+    // The silence is counted from the first request that an answer did not follow; a window held
+    // busy asks for nothing and so counts none.
+    if (IsPolling() && !m_bPollEnding && !m_sPollSilence.bBegun)
+    {
+        const auto ms = static_cast<unsigned>(std::min<uint64_t>(PollSilenceMs(), UINT_MAX));
+        COM_BeginSensorWait(m_sPollSilence, ms);
+        m_pWatchdog->SetTimer(kPollSilenceTimer, ms);
+    }
     return sent;
+}
+
+uint64_t CComPort::PollSilenceMs() const
+{
+    // A lost answer is followed by the next tick's request, answered within half a period: one
+    // never counts as silence. At 10/s the silence takes about a second, at the slow rates the
+    // next tick's request too.
+    constexpr uint64_t kSilentMs = 1000;
+    const auto period = static_cast<uint64_t>(std::max(m_iPollIntervalMs, 2));
+    const uint64_t requests = std::max<uint64_t>(2, (kSilentMs + period - 1) / period);
+    return (requests - 1) * period + std::max(PollReplyMs(), period / 2);
+}
+
+void CComPort::OnPollSilenceDue()
+{
+    // An answer came meanwhile, or the measurement has ended.
+    if (!m_sPollSilence.bBegun || !IsPolling() || m_bPollEnding)
+        return;
+    if (!COM_IsSensorWaitOver(m_sPollSilence, "poll silence's"))
+    {
+        m_pWatchdog->SetTimer(kPollSilenceTimer, kSensorWaitRetryMs);
+        return;
+    }
+    Trace(TraceLevel::Warning,
+          "The sensor left the poll's requests unanswered for %u ms: the measurement ends",
+          m_sPollSilence.spanMs);
+    // Nothing is asked for any more, and the part of an answer in the chain is no value.
+    m_bPolling = false;
+    m_bPollAnswerAwaited = false;
+    if (!m_strReceiveCOM.IsEmpty())
+    {
+        const int cut = m_strReceiveCOM.GetLength();
+        m_strReceiveCOM.Empty();
+        m_sRxStats.bytesSkipped += static_cast<uint64_t>(cut);
+        TraceDrop("poll answer cut short by the sensor's silence", cut);
+    }
+    if (m_pHost)
+    {
+        m_pHost->StopPollTimer();
+        // The stream watch's end: the page stops the measurement, stores its rows and tells why.
+        m_pHost->SetMeasurePageTimer(kStreamWatchTimer, 0);
+    }
 }
 
 bool CComPort::COM_ZMCOMConfgPollRaw()

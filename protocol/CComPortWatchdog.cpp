@@ -41,6 +41,8 @@ void CComPort::OnDriverTimer(UINT_PTR id)
         OnWatchdogExpired();
     else if (id == kBaudRestartAckTimer)
         OnBaudRestartAckDue();
+    else if (id == kPollSilenceTimer)
+        OnPollSilenceDue();
     else if (id == kSearchWaitTimer)
     {
         const auto next = m_pfnSearchWaitNext;
@@ -145,6 +147,8 @@ void CComPort::COM_BeginSensorWait(CSensorWait& wait, unsigned spanMs, bool from
     wait.spanMs = spanMs;
     wait.retries = 0;
     wait.fromLastByte = fromLastByte;
+    wait.lastLookMs = 0;
+    wait.heldMs = 0;
 }
 
 bool CComPort::COM_IsSensorWaitOver(CSensorWait& wait, const char* what)
@@ -155,10 +159,17 @@ bool CComPort::COM_IsSensorWaitOver(CSensorWait& wait, const char* what)
         wait.bBegun = false;
         return true;
     }
-    if (++wait.retries < kSensorWaitRetries)
+    // Counted in the time looked, not in calls: a caller may look twice in one turn, and a
+    // process that was stopped between two looks has not waited for the receive side meanwhile.
+    const uint64_t now = m_services.queue.Clock().MonotonicMs();
+    if (wait.retries++ > 0)
+        wait.heldMs += static_cast<unsigned>(std::min<uint64_t>(now - wait.lastLookMs, kSensorWaitRetryMs));
+    wait.lastLookMs = now;
+    if (wait.heldMs < kSensorWaitHeldMs)
         return false;
-    Trace(TraceLevel::Warning, "The receive side did not catch up with the %s wait of %u ms in %u retries",
-          what, wait.spanMs, wait.retries);
+    Trace(TraceLevel::Warning,
+          "The receive side did not catch up with the %s wait of %u ms in %u ms (%u looks)", what,
+          wait.spanMs, wait.heldMs, wait.retries);
     wait.bBegun = false;
     return true;
 }

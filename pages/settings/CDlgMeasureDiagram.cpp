@@ -817,8 +817,11 @@ void CDlgMeasureDiagram::RunMeasurementEnd()
         return;
     if (run.bMeasuring == 1)
     {
-        m_bStoppedByTimeout = 1;
-        *m_host.MdFlags().dropLastRow = true;
+        // A silent stream may have cut its last record; a polled answer is whole or no value,
+        // so the rows of a silent poll are every answer that came.
+        const bool streaming = m_host.MdIsStreaming();
+        m_bStoppedByTimeout = streaming ? kEndedSilentStream : kEndedSilentPoll;
+        *m_host.MdFlags().dropLastRow = streaming;
         OnBnClickedButtonMeasureStop();
     }
     KillTimer(TIMER_MEASURE_END_TIMEOUT);
@@ -864,10 +867,11 @@ void CDlgMeasureDiagram::SetReadyAfterMeasurement()
     }
     if (m_bStoppedByTimeout)
     {
+        const int text = m_bStoppedByTimeout == kEndedSilentPoll ? 5611 : 5268;
         m_bStoppedByTimeout = 0;
         // A lost line is told as such, once its rows are stored.
         if (!m_host.MdIsConnectionLost())
-            m_host.MdShowMessage(Text(5268), MB_OK);
+            m_host.MdShowMessage(Text(text), MB_OK);
     }
     // The diagram view stores the diagram when its storage is on and in either case gives the
     // frame back its ready state (status text, values, focus); left out without a storage, the

@@ -126,6 +126,10 @@ public:
     BYTE m_bFirstInit = 1;
     BYTE m_bClearCurvesAtStart = 0;
     CMultimediaTimer m_MMTimer{0};
+    // Why the end timer stopped a running measurement: its stream, or the sensor left the poll's
+    // requests unanswered; each is told with its own message.
+    static constexpr BYTE kEndedSilentStream = 1;
+    static constexpr BYTE kEndedSilentPoll = 2;
     BYTE m_bStoppedByTimeout = 0;
     BYTE m_bFullTriggerPress = 1;
     BYTE m_bAngleZeroRequested = 0;

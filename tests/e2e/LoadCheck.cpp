@@ -305,10 +305,10 @@ TEST(LoadCheck, Measurements)
                 ASSERT_TRUE(PumpUntil([&] { return !Measuring(frame) && frame.m_bStorageDone; }, kStartMs))
                     << "measurement " << i << " did not end";
                 Wait(300); // a message told at the end
-                const bool falseEnd = endedByItself || Told(machine.prompt, messages, 5268) ||
-                                      Told(machine.prompt, messages, 5292) ||
-                                      Told(machine.prompt, messages, 5610) ||
-                                      Told(machine.prompt, messages, 5600);
+                const bool falseEnd =
+                    endedByItself || Told(machine.prompt, messages, 5268) ||
+                    Told(machine.prompt, messages, 5292) || Told(machine.prompt, messages, 5610) ||
+                    Told(machine.prompt, messages, 5611) || Told(machine.prompt, messages, 5600);
                 const std::vector<CSentRecord> all = Sent(machine.sim, recordLog);
                 const std::vector<CSentRecord> sent(
                     all.begin() + static_cast<long>(std::min(from, all.size())), all.end());

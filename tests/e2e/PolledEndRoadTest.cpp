@@ -4,6 +4,7 @@
 // the sensor sent (its record log holds every raw-value answer).
 #include "HeldReceiveSink.h"
 #include "MainRoadDriver.h"
+#include "platform/CStringTable.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -405,7 +406,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, PolledLimit, ::testing::ValuesIn(kLimitCases),
 namespace
 {
 // The sensor's answer cut after 5 bytes and the sensor silent from then on (its power or cable
-// gone while the adapter stays), the Stop pressed some time into the silence.
+// gone while the adapter stays), the Stop pressed into the silence before the silence itself ends
+// the measurement (from the cut request on, 950 ms at 10/s and 1.5 s at 1/s).
 struct SilenceCase
 {
     const char* name;
@@ -416,9 +418,9 @@ struct SilenceCase
 };
 
 const SilenceCase kSilenceCases[] = {
-    {"Rate10Stop1s", kRate10, 100, 250, 1000},   {"Rate10Stop3s", kRate10, 100, 250, 3000},
-    {"Rate10Stop15s", kRate10, 100, 250, 15000}, {"Rate1Stop1s", kRate1, 1000, 800, 1000},
-    {"Rate1Stop3s", kRate1, 1000, 800, 3000},
+    {"Rate10Stop300ms", kRate10, 100, 250, 300},
+    {"Rate10Stop700ms", kRate10, 100, 250, 700},
+    {"Rate1Stop300ms", kRate1, 1000, 800, 300},
 };
 
 void PrintTo(const SilenceCase& c, std::ostream* os)
@@ -487,3 +489,139 @@ TEST_P(PolledSilence, AStopIntoTheSilenceOfASensorGoneMidAnswerEndsSoonWithTheRo
 
 INSTANTIATE_TEST_SUITE_P(Cases, PolledSilence, ::testing::ValuesIn(kSilenceCases),
                          [](const ::testing::TestParamInfo<SilenceCase>& info) { return info.param.name; });
+
+namespace
+{
+// A sensor that falls silent (its power or cable gone while the adapter stays) or goes in the
+// middle of an answer while a polled measurement runs, no Stop pressed. At 10/s the run before
+// it shows what does not count as silence: one answer lost on the line and the window held 2 s.
+struct SilentEndCase
+{
+    const char* name;
+    int rate;
+    int periodMs;
+    const char* fault; // the simulator's switch
+    long long boundMs; // the end after the switch, at most
+};
+
+// The next request goes out within a period; from it the end comes 950 ms later at 10/s ("about
+// a second and the reply time"), 1.5 s later at 1/s (within three periods). The rest is the
+// window's turns on a loaded test machine.
+const SilentEndCase kSilentEndCases[] = {
+    {"Rate10Silent", kRate10, 100, "silent on", 1050 + 400},
+    {"Rate10Cut", kRate10, 100, "cut 5", 1050 + 400},
+    {"Rate1Silent", kRate1, 1000, "silent on", 3000},
+    {"Rate1Cut", kRate1, 1000, "cut 5", 3000},
+};
+
+void PrintTo(const SilentEndCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PolledSilentEnd : public ::testing::TestWithParam<SilentEndCase>
+{
+};
+
+size_t ToldSilent(const CRecordingPromptService& prompt)
+{
+    size_t n = 0;
+    for (const auto& r : prompt.Records())
+        n += r.text == LangText(5611, 1000) ? 1 : 0;
+    return n;
+}
+} // namespace
+
+// The measurement ends by itself within its bound, the user is told once that the sensor stopped
+// answering, and the rows are the answers that came before the fault, the last of them the last
+// row; the page is ready for the next measurement.
+TEST_P(PolledSilentEnd, ASensorThatStopsAnsweringEndsTheMeasurementWithTheRowsBeforeIt)
+{
+    const SilentEndCase& c = GetParam();
+    CTempDir logDir;
+    const std::string recordLog = logDir.File("records.txt");
+    CUserMachine machine({"--baud", "115200", "--calib", "2", "--mode", "angle", "--record-log", recordLog});
+    ASSERT_FALSE(machine.tty.empty());
+    const std::string folder = machine.dir.File("measurements");
+    long long endedMs = -1;
+    bool ready = false;
+    bool endedByItselfBefore = false;
+    size_t toldBefore = 0;
+    size_t recordsBefore = 0;
+    int status = -1;
+    const int code = machine.Start(
+        [&](CMainFrame& frame)
+        {
+            ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, 30000));
+            SetUpPolled(frame, folder, 0, nullptr, c.rate);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            frame.ShowPage(IDD_DLG_MEASURE_DIAGRAM);
+            Wait(300);
+            CDlgMeasureDiagram* page = MeasurePage(frame);
+            ASSERT_NE(page, nullptr);
+            if (c.periodMs == kPeriodMs)
+            {
+                // One answer lost on the line and the window held 2 s: the run goes on until Stop.
+                Click(page->m_btnStart);
+                ASSERT_TRUE(Measuring(frame));
+                Wait(1000);
+                ASSERT_EQ(machine.sim.Command("drop 1"), "ok drop 1");
+                Wait(1000);
+                BusyFor(std::chrono::milliseconds(2000));
+                endedByItselfBefore = PumpUntil([&] { return !Measuring(frame); }, 1500);
+                Click(page->m_btnStop);
+                ASSERT_TRUE(PumpUntil([&] { return ReadyAgain(frame); }, 5000));
+                Wait(300);
+                toldBefore = machine.prompt.Records().size();
+                SimRecords(machine.sim); // flushes the record log
+                recordsBefore = SentRecords(recordLog).size();
+            }
+            Click(page->m_btnStart);
+            ASSERT_TRUE(Measuring(frame));
+            Wait(2500); // some answers before the fault
+            const std::string ok = "ok " + std::string(c.fault);
+            ASSERT_EQ(machine.sim.Command(c.fault), ok);
+            const auto faulted = SteadyClock::now();
+            if (PumpUntil([&] { return !Measuring(frame); }, 10000))
+                endedMs = std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - faulted)
+                              .count();
+            const auto endShown = [&]
+            {
+                return frame.m_bStorageDone && !machine.prompt.Records().empty() &&
+                       page->m_btnStart.IsWindowEnabled();
+            };
+            ready = PumpUntil(endShown, 5000);
+            Wait(300);
+            status = frame.m_iLastStatusId;
+            SimRecords(machine.sim);
+            ASSERT_EQ(machine.sim.Command("silent off"), "ok silent off");
+        });
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(endedByItselfBefore) << "a lost answer or a held window ended the measurement";
+    EXPECT_EQ(toldBefore, 0u) << "a lost answer or a held window was told";
+    printf("%s: ended %lld ms after the fault, status %d\n", c.name, endedMs, status);
+    ASSERT_GE(endedMs, 0) << "the measurement did not end by itself within 10 s";
+    EXPECT_LT(endedMs, c.boundMs);
+    EXPECT_TRUE(ready) << "the page was not ready again after the end";
+    EXPECT_EQ(ToldSilent(machine.prompt), 1u) << "the silent sensor is not told once";
+    for (const auto& r : machine.prompt.Records())
+        if (r.text != LangText(5611, 1000))
+            ADD_FAILURE() << "unexpected message: " << r.text.GetString();
+    const auto values = ValueFiles(folder);
+    ASSERT_EQ(values.size(), c.periodMs == kPeriodMs ? 2u : 1u);
+    for (size_t i = 0; i < values.size(); ++i)
+    {
+        const CStored m = Stored(values[i], recordLog);
+        printf("%s: measurement %zu: %lld rows from answer %lld\n", c.name, i + 1, m.rows, m.from);
+        ASSERT_GE(m.from, 0) << "the rows are not the answers the sensor sent";
+        EXPECT_GE(m.rows, 2);
+        // The first run's last row is the last answer before its Stop; the silent run's the
+        // last answer the sensor sent.
+        const size_t last = i + 1 < values.size() ? recordsBefore : SentRecords(recordLog).size();
+        EXPECT_EQ(m.from + m.rows, static_cast<long long>(last)) << "the last answer is not the last row";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PolledSilentEnd, ::testing::ValuesIn(kSilentEndCases),
+                         [](const ::testing::TestParamInfo<SilentEndCase>& info) { return info.param.name; });

@@ -457,6 +457,27 @@ TEST_F(MeasureDiagramPageTest, EndTimeoutStopsOnceAndReportsOnceAfterTheEnd)
     EXPECT_EQ(Enables(), "1011111");
 }
 
+// A polled measurement that the end timer stops (the driver found its sensor silent) keeps its
+// last row, a whole answer, and tells that the sensor stopped answering.
+TEST_F(MeasureDiagramPageTest, EndTimeoutOfAPolledRunKeepsItsLastRowAndSaysTheSensorStoppedAnswering)
+{
+    Connect();
+    m_host.streaming = false;
+    m_page->OnBnClickedButtonMeasureStart();
+    ASSERT_EQ(Run().bMeasuring, 1);
+    m_host.finishDisplay = [this]
+    {
+        m_page->SetReadyAfterMeasurement();
+        m_page->OnMeasureStopped();
+    };
+    m_page->OnTimer(TIMER_MEASURE_END_TIMEOUT);
+    Flush();
+    EXPECT_FALSE(m_host.dropLastRow);
+    EXPECT_EQ(m_host.Count("stop"), 1);
+    ASSERT_EQ(m_host.messages.size(), 1u);
+    EXPECT_EQ(m_host.messages[0], LangText(5611, 1000));
+}
+
 TEST_F(MeasureDiagramPageTest, EndWaitsForQueuedRecordsAndStaysPendingUntilHandled)
 {
     Connect();

@@ -864,6 +864,200 @@ TEST(CComPortFlow, PolledEndAsksForTheTicksDueBeforeTheStopAndWaitsForTheLastAns
     }
 }
 
+// A polled measurement played on the virtual clock a millisecond at a time: the page's tick asks
+// on each period (none while the window is held), the sensor answers a request 2 ms after it
+// when it answers at all, and what the driver hands the page is noted.
+struct CPolledPlay
+{
+    int periodMs = 100;
+    std::function<bool(int)> answers = [](int) { return true; }; // by the request's number
+    int cutAfter = -1;         // the first request not answered gets only this many bytes
+    int heldFrom = -1;         // the window held (no ticks) from this ms ...
+    int heldUntil = -1;        // ... to this one
+    int receiveHeldFrom = -1;  // the receive thread held (answers wait in it) from this ms ...
+    int receiveHeldUntil = -1; // ... to this one, when it hands them over
+    int playMs = 3000;
+
+    // Filled by Play.
+    long long endArmedMs = -1; // the page's end timer armed at once
+    long long firstUnansweredMs = -1;
+    long long lastAnswerMs = -1;
+
+    void Play(CComPortBench& b)
+    {
+        const CString answer = RawReply(1, 2, 10, 100);
+        std::vector<std::pair<int, CString>> due; // ms, bytes
+        CString heldBytes;
+        size_t asked = 0; // the start's request included
+        int request = 0;
+        for (int ms = 0; ms <= playMs && endArmedMs < 0; ++ms)
+        {
+            if (ms > 0)
+                b.RunTimers(1);
+            const bool windowHeld = ms >= heldFrom && ms < heldUntil;
+            const bool receiveHeld = ms >= receiveHeldFrom && ms < receiveHeldUntil;
+            if (ms == receiveHeldFrom)
+                b.wire.port->HoldReceive(true);
+            if (ms == receiveHeldUntil)
+            {
+                b.wire.port->HoldReceive(false);
+                if (!heldBytes.IsEmpty())
+                    b.Deliver(heldBytes);
+                heldBytes.Empty();
+            }
+            for (auto it = due.begin(); it != due.end();)
+                if (it->first <= ms)
+                {
+                    if (receiveHeld)
+                        heldBytes += it->second;
+                    else
+                        b.Deliver(it->second);
+                    if (it->second.GetLength() == answer.GetLength())
+                        lastAnswerMs = ms;
+                    it = due.erase(it);
+                }
+                else
+                    ++it;
+            if (ms > 0 && ms % periodMs == 0 && !windowHeld)
+                b.port.COM_ZMCOMConfgPollRaw();
+            if (ms == heldUntil)
+                b.port.COM_ZMCOMConfgPollRaw(); // the held ticks come as the window is free
+            for (; asked < b.wire.writes.size(); ++asked, ++request)
+            {
+                if (answers(request))
+                    due.push_back({ms + 2, answer});
+                else
+                {
+                    if (firstUnansweredMs < 0)
+                    {
+                        firstUnansweredMs = ms;
+                        if (cutAfter > 0)
+                            due.push_back({ms + 2, answer.Left(cutAfter)});
+                    }
+                }
+            }
+            for (const auto& c : b.host.calls["SetMeasurePageTimer"])
+                if (c == std::vector<int>{static_cast<int>(CComPort::kStreamWatchTimer), 0})
+                    endArmedMs = ms;
+        }
+    }
+};
+
+// A polled measurement whose sensor leaves its requests unanswered in a row (silent, or gone in
+// the middle of an answer) ends by itself: the poll stops and the page's end timer runs at once,
+// when ten requests at 10/s, two at 1/s, went unanswered, the last one waited for half a period.
+// One lost answer, a window held busy 2 s or a receive thread held up ends nothing.
+TEST(CComPortFlow, PolledSensorThatLeavesItsRequestsUnansweredEndsTheMeasurement)
+{
+    struct Row
+    {
+        const char* what;
+        CPolledPlay play;
+        bool ends;
+    };
+    auto silentFrom = [](int n) { return [n](int r) { return r < n; }; };
+    Row rows[] = {
+        {"10/s, silent after five answers", {100, silentFrom(5)}, true},
+        {"10/s, cut after five bytes of the sixth answer", {100, silentFrom(5), 5}, true},
+        {"1/s, silent after three answers", {1000, silentFrom(3)}, true},
+        {"1/s, cut after five bytes", {1000, silentFrom(3), 5}, true},
+        {"10/s, one answer lost", {100, [](int r) { return r != 5; }}, false},
+        {"1/s, one answer lost", {1000, [](int r) { return r != 2; }}, false},
+        {"10/s, the window held 2 s", {100, silentFrom(1000), -1, 500, 2500}, false},
+        {"10/s, the receive thread held 1.2 s", {100, silentFrom(1000), -1, -1, -1, 500, 1700}, false},
+    };
+    for (Row& r : rows)
+    {
+        SCOPED_TRACE(r.what);
+        CComPortBench b({}, false);
+        b.port.m_bSOSM = 0;
+        b.port.m_iPollIntervalMs = r.play.periodMs;
+        b.host.run.bMeasuring = 1;
+        if (r.play.periodMs > 100)
+            r.play.playMs = 6000;
+        ASSERT_EQ(b.port.COM_ZMCOMConfgStartMeasure(-1, true), 1);
+        r.play.Play(b);
+        printf("%s: first unanswered at %lld ms, last answer at %lld ms, end at %lld ms\n", r.what,
+               r.play.firstUnansweredMs, r.play.lastAnswerMs, r.play.endArmedMs);
+        if (!r.ends)
+        {
+            EXPECT_EQ(r.play.endArmedMs, -1);
+            EXPECT_EQ(b.host.Calls("StopPollTimer"), 0);
+            continue;
+        }
+        if (r.play.endArmedMs < 0)
+        {
+            ADD_FAILURE() << "the measurement did not end";
+            continue;
+        }
+        const long long silentTicks = r.play.periodMs == 100 ? 10 : 2;
+        const long long from = r.play.firstUnansweredMs;
+        const long long due = from + (silentTicks - 1) * r.play.periodMs + r.play.periodMs / 2;
+        EXPECT_GE(r.play.endArmedMs, due);
+        EXPECT_LE(r.play.endArmedMs, due + 10);
+        EXPECT_EQ(b.host.Calls("StopPollTimer"), 1);
+        EXPECT_TRUE(b.port.m_strReceiveCOM.IsEmpty()) << "the cut answer's part is left";
+        // The answers before the silence are the values; nothing more is asked for.
+        EXPECT_EQ(b.host.Calls("UpdateMeasuredValues"), r.play.periodMs == 100 ? 5 : 3);
+        const size_t written = b.wire.writes.size();
+        b.RunTimers(3 * static_cast<uint64_t>(r.play.periodMs));
+        b.port.COM_ZMCOMConfgStopMeasure(); // the page's end stops the measurement
+        EXPECT_FALSE(b.port.COM_IsPolledEndPending());
+        EXPECT_EQ(b.wire.writes.size(), written) << "asked again after the silence";
+    }
+}
+
+// The polled end's wait for a receive thread that is held up counts the time it looked, not its
+// looks: the end looks at its wait once in a retry interval and asks twice each time, and still
+// waits its full bound, so an answer that comes a second after its reply time is a row.
+TEST(CComPortFlow, PolledEndWaitsForAHeldReceiveThreadItsWholeBound)
+{
+    struct Row
+    {
+        const char* what;
+        int answerAtMs; // -1: none
+        int values;
+    };
+    const Row rows[] = {
+        {"the answer comes 1.3 s after the end's reply time", 1810, 1},
+        {"no answer: the wait gives up 1.5 s after the reply time", -1, 0},
+    };
+    for (const Row& r : rows)
+    {
+        SCOPED_TRACE(r.what);
+        CComPortBench b({}, false);
+        b.port.m_bSOSM = 0;
+        b.port.m_iPollIntervalMs = 100;
+        b.host.run.bMeasuring = 1;
+        ASSERT_EQ(b.port.COM_ZMCOMConfgStartMeasure(-1, true), 1);
+        b.wire.port->HoldReceive(true);
+        b.clock.Advance(10);
+        b.port.COM_ZMCOMConfgStopMeasure(); // the end waits 500 ms for the first request's answer
+        int endedAt = -1;
+        for (int ms = 15; ms <= 2600 && endedAt < 0; ms += CComPort::kSensorWaitRetryMs)
+        {
+            b.clock.Advance(CComPort::kSensorWaitRetryMs);
+            if (ms == r.answerAtMs)
+            {
+                b.wire.port->HoldReceive(false);
+                b.Deliver(RawReply(1, 2, 10, 100));
+            }
+            if (!b.port.COM_IsPolledEndPending())
+                endedAt = ms;
+        }
+        printf("%s: the end went on at %d ms\n", r.what, endedAt);
+        EXPECT_EQ(b.host.Calls("UpdateMeasuredValues"), r.values);
+        if (r.answerAtMs >= 0)
+            EXPECT_EQ(endedAt, r.answerAtMs);
+        else
+        {
+            // The bound: 1.5 s of looking after the reply time.
+            EXPECT_GE(endedAt, 500 + 1500);
+            EXPECT_LE(endedAt, 500 + 1500 + 20);
+        }
+    }
+}
+
 // An answer that came after the last measurement's end waits at the chain's head; the next polled
 // measurement's first value is the answer to its own first request.
 TEST(CComPortFlow, PolledStartTakesNoAnswerReceivedBeforeItsFirstRequest)
