@@ -429,6 +429,60 @@ TEST_F(FrameMenuTreeTest, PromptsComeInTheLanguageOfTheFrame)
     }
 }
 
+// The status bar speaks the frame's language wherever the mouse rests: on each item of the tree
+// (the user-data item included) and on each command of the menu.
+TEST_F(FrameMenuTreeTest, EveryPromptOfTheTreeAndTheMenuIsInTheFramesLanguage)
+{
+    CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    frame->m_bUserDataMode = 1;
+    frame->m_pTreeCtrlStruct->CheckState[7] = 1;
+    frame->ShowWindow(SW_SHOW);
+    auto* qtree = qobject_cast<QTreeWidget*>(frame->m_wndTree.Host());
+    ASSERT_NE(qtree, nullptr);
+    qtree->resize(260, 700);
+    Activate(*frame);
+    Flush();
+    auto pane = [&] { return frame->m_wndStatusBar.GetPaneText(0); };
+    for (const UINT command : {10022u, 10024u, 10023u}) // German, French, English
+    {
+        frame->SendMessage(WM_COMMAND, MAKEWPARAM(command, 0), 0);
+        PassDebounce();
+        const int offset = frame->GetLanguageOffset();
+        ASSERT_EQ(offset, static_cast<int>(command - 10022) * 1000);
+        for (const UINT data : {5015u, 5021u, 5022u, 5023u, 5024u, 5025u, 5026u, 5501u, 5036u, 5043u})
+        {
+            SCOPED_TRACE(std::to_string(offset) + " tree item " + std::to_string(data));
+            HTREEITEM item = frame->TreeItemOf(static_cast<int>(data));
+            ASSERT_NE(item, nullptr);
+            qtree->scrollToItem(item);
+            CRect text;
+            ASSERT_TRUE(frame->m_wndTree.GetItemRect(item, &text, TRUE));
+            QWidget* viewport = qtree->viewport();
+            QTest::mouseMove(viewport,
+                             viewport->mapFrom(qtree, QPoint(text.left + 4, (text.top + text.bottom) / 2)));
+            Flush();
+            const int hover = frame->m_wndTree.GetHoverCommand();
+            ASSERT_GT(hover, 10001);
+            EXPECT_EQ(pane(), FirstLine(static_cast<UINT>(hover + offset)));
+            EXPECT_FALSE(pane().IsEmpty());
+            if (offset != 1000)
+                EXPECT_NE(pane(), FirstLine(static_cast<UINT>(hover + 1000)))
+                    << "English in another language";
+        }
+        for (UINT id = 10002; id <= 10027; ++id)
+        {
+            if (id == ID_VIEW_LIGHT)
+                continue;
+            SCOPED_TRACE(std::to_string(offset) + " menu command " + std::to_string(id));
+            frame->SendMessage(WM_MENUSELECT, MAKEWPARAM(id, 0), 0);
+            EXPECT_FALSE(pane().IsEmpty());
+            if (offset != 1000 && id < 10022)
+                EXPECT_NE(pane(), FirstLine(id + 1000)) << "English in another language";
+        }
+    }
+}
+
 TEST_F(FrameMenuTreeTest, DiagnosticCommandShowsThePageOfTheMode)
 {
     CMainFrame* frame = Start();
