@@ -90,18 +90,17 @@ CString CMainFrame::SettingsDamageText(const CSettingsDamage& damage, int parame
                 names += (names.IsEmpty() ? "" : ", ") + ("'" + entry.name + "'");
         return names;
     };
-    auto tell = [&](const std::vector<CSettingsDamage::Lost>& entries, UINT countText)
+    auto tell = [&](const std::vector<CSettingsDamage::Lost>& entries, const CString& countText)
     {
         if (entries.empty())
             return;
-        out += "\n\n" + CString::Formatted(LangText(countText, languageOffset).GetString(),
-                                           static_cast<int>(entries.size()));
+        out += "\n\n" + CString::Formatted(countText.GetString(), static_cast<int>(entries.size()));
         if (const CString names = sets(entries); !names.IsEmpty())
             out += "\n" + CString::Formatted(LangText(5632, languageOffset).GetString(), names.GetString());
     };
-    tell(damage.lost, 5631);
+    tell(damage.lost, LangText(5631, languageOffset));
     // Kept under the name the list now shows, which the user may want to save anew.
-    tell(damage.mended, 5636);
+    tell(damage.mended, LangText(5636, languageOffset));
     if (damage.endMissing)
         out += "\n\n" + LangText(5633, languageOffset);
     out += "\n\n" + CString::Formatted(LangText(5634, languageOffset).GetString(), parameterSetsKept);
