@@ -478,9 +478,9 @@ TEST_F(ParameterSetsDialogTest, ATooLongTextIsRefusedByTheNameOnItsPageAndItsLim
          "directory' is "
          "too long. A parameter set holds at most 255 characters there."},
         {LANG_FRENCH, "p", "/" + cyrillic,
-         "Le jeu de paramètres n'a pas été enregistré : le texte de « Sortie des valeurs mesurées "
-         "\xE2\x80\x93 "
-         "Répertoire cible » est trop long. Un jeu de paramètres y accepte au plus 128 caractères."},
+         "Le jeu de paramètres n'a pas été enregistré : le texte de «\xC2\xA0Sortie des valeurs mesurées "
+         "\xE2\x80\x93 Répertoire cible\xC2\xA0» est trop long. Un jeu de paramètres y accepte au plus 128 "
+         "caractères."},
     };
     m_docu->m_psDocumentation->sAutoStorageMW.iSelected = 1;
     for (const auto& c : cases)
