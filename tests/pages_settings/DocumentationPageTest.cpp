@@ -452,7 +452,6 @@ TEST_F(DocumentationPageTest, AddressAndCommentKeepTheirLimitOnEveryRoad)
             EXPECT_EQ(page.get()->*e.stored, kept);
         }
     }
-    SaveWindowPng(page->CDialog::Host(), "documentation-limited-comment");
 }
 
 TEST_F(DocumentationPageTest, EveryChangeIsWrittenThroughAtOnce)
