@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 
@@ -13,6 +15,53 @@ CEdit* EditOf(QWidget* host)
 {
     return dynamic_cast<CEdit*>(CWnd::FromWidget(host));
 }
+
+// The first n characters of text, one less where the n-th would be half of a pair.
+QString LeftWhole(const QString& text, int n)
+{
+    if (n <= 0)
+        return {};
+    if (n >= text.size())
+        return text;
+    return text.left(text.at(n - 1).isHighSurrogate() ? n - 1 : n);
+}
+
+// The multi-line host: a paste from the context menu and a drop come through insertFromMimeData,
+// an input method's text through its own event; both meet the edit's limit there. (The single-line
+// host keeps it as its maxLength, on every road.)
+class CPlainTextHost : public CHost<QPlainTextEdit>
+{
+public:
+    using CHost::CHost;
+
+protected:
+    void insertFromMimeData(const QMimeData* source) override
+    {
+        CEdit* e = EditOf(this);
+        if (!e || !source || !source->hasText())
+            return CHost::insertFromMimeData(source);
+        const QString text = source->text();
+        const QString fitted = e->FitToLimit(text);
+        if (fitted.size() == text.size())
+            return CHost::insertFromMimeData(source);
+        QApplication::beep();
+        if (fitted.isEmpty())
+            return;
+        QMimeData cut;
+        cut.setText(fitted);
+        CHost::insertFromMimeData(&cut);
+    }
+    void inputMethodEvent(QInputMethodEvent* event) override
+    {
+        if (CEdit* e = EditOf(this); e && !event->commitString().isEmpty())
+        {
+            const QString fitted = e->FitToLimit(event->commitString());
+            if (fitted.size() < event->commitString().size())
+                event->setCommitString(fitted, event->replacementStart(), event->replacementLength());
+        }
+        CHost::inputMethodEvent(event);
+    }
+};
 
 Qt::Alignment AlignmentOf(DWORD style)
 {
@@ -54,7 +103,7 @@ QWidget* CEdit::CreateHost(QWidget* parent, DWORD style)
 {
     if (style & ES_MULTILINE)
     {
-        auto* host = new CHost<QPlainTextEdit>(parent);
+        auto* host = new CPlainTextHost(parent);
         host->setReadOnly(style & ES_READONLY);
         host->setLineWrapMode((style & (ES_AUTOHSCROLL | WS_HSCROLL)) ? QPlainTextEdit::NoWrap
                                                                       : QPlainTextEdit::WidgetWidth);
@@ -70,6 +119,8 @@ QWidget* CEdit::CreateHost(QWidget* parent, DWORD style)
         return host;
     }
     auto* host = new CHost<QLineEdit>(parent);
+    if (m_limit > 0)
+        host->setMaxLength(m_limit);
     host->setReadOnly(style & ES_READONLY);
     host->setAlignment(AlignmentOf(style));
     host->setFrame(style & WS_BORDER);
@@ -80,6 +131,37 @@ QWidget* CEdit::CreateHost(QWidget* parent, DWORD style)
                              e->OnUserChange();
                      });
     return host;
+}
+
+void CEdit::LimitText(int chars)
+{
+    m_limit = chars > 0 ? chars : 0;
+    // QLineEdit's own limit covers typing, paste, drop and setText alike.
+    if (auto* le = qobject_cast<QLineEdit*>(m_host.data()))
+        le->setMaxLength(m_limit > 0 ? m_limit : 32767);
+    else if (auto* pe = qobject_cast<QPlainTextEdit*>(m_host.data()); pe && m_limit > 0)
+    {
+        const QString text = pe->toPlainText();
+        if (text.size() > m_limit)
+        {
+            m_settingText = true;
+            pe->setPlainText(LeftWhole(text, m_limit));
+            m_settingText = false;
+        }
+    }
+}
+
+QString CEdit::FitToLimit(const QString& incoming) const
+{
+    if (m_limit <= 0)
+        return incoming;
+    // The limit counts characters, as the user sees them.
+    int selected = 0;
+    if (auto* le = qobject_cast<QLineEdit*>(m_host.data()))
+        selected = static_cast<int>(le->selectedText().size());
+    else if (auto* pe = qobject_cast<QPlainTextEdit*>(m_host.data()))
+        selected = static_cast<int>(pe->textCursor().selectedText().size());
+    return LeftWhole(incoming, m_limit - (static_cast<int>(HostText().size()) - selected));
 }
 
 bool CEdit::IsMultiLine() const
@@ -115,6 +197,8 @@ void CEdit::SetWindowText(const CString& text)
         m_settingText = true;
         QString t = text.ToQString();
         t.replace("\r\n", "\n");
+        if (m_limit > 0)
+            t = LeftWhole(t, m_limit);
         pe->setPlainText(t);
         pe->moveCursor(QTextCursor::Start);
         m_settingText = false;
@@ -171,7 +255,7 @@ void CEdit::SetSel(int startByte, int endByte, BOOL)
 void CEdit::ReplaceSel(const char* text, BOOL)
 {
     ASSERT_GUI_THREAD();
-    const QString q = CString(text ? text : "").ToQString();
+    const QString q = FitToLimit(CString(text ? text : "").ToQString());
     m_settingText = true;
     if (auto* le = qobject_cast<QLineEdit*>(m_host.data()))
         le->insert(q);
@@ -244,22 +328,12 @@ bool CEdit::FilterHostEvent(QEvent* e)
         incoming = ke->text();
     else
         return false;
-    if (m_limit > 0)
+    if (const QString fitted = FitToLimit(incoming); fitted.size() < incoming.size())
     {
-        // The limit counts characters, as the user sees them.
-        int selected = 0;
-        if (auto* le = qobject_cast<QLineEdit*>(m_host.data()))
-            selected = static_cast<int>(le->selectedText().size());
-        else if (auto* pe = qobject_cast<QPlainTextEdit*>(m_host.data()))
-            selected = static_cast<int>(pe->textCursor().selectedText().size());
-        const int room = m_limit - (static_cast<int>(HostText().size()) - selected);
-        if (incoming.size() > room)
-        {
-            if (room > 0 && paste)
-                ReplaceSel(CString::FromQString(lower ? incoming.left(room).toLower() : incoming.left(room)));
-            QApplication::beep();
-            return true;
-        }
+        if (!fitted.isEmpty() && paste)
+            ReplaceSel(CString::FromQString(lower ? fitted.toLower() : fitted));
+        QApplication::beep();
+        return true;
     }
     // LOWERCASE: what the user types or pastes goes in lower case, and the change is reported
     // with the text already lowered.

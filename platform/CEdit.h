@@ -4,7 +4,8 @@
 //
 // Notifications follow the Windows rules callers rely on: a single-line edit reports EN_CHANGE
 // on every SetWindowText, even with the same text; a multi-line edit does not; ReplaceSel
-// reports it on both. LimitText limits typing and pasting only, never SetWindowText.
+// reports it on both. LimitText holds on every road into the edit: typing, pasting by key or by
+// the context menu, dropping, an input method, ReplaceSel and SetWindowText.
 
 #include "CWnd.h"
 
@@ -19,7 +20,8 @@ public:
     CString GetWindowText() const override;
     using CWnd::GetWindowText;
 
-    void LimitText(int chars = 0) { m_limit = chars; }
+    // The most characters the edit holds; 0 for no limit. A longer text already in is cut to it.
+    void LimitText(int chars = 0);
     int GetLimitText() const { return m_limit; }
     void GetSel(int& startByte, int& endByte) const;
     void SetSel(int startByte, int endByte, BOOL noScroll = FALSE);
@@ -29,6 +31,9 @@ public:
     // A single-line field that draws its text in its font's own proportions: at the font's size
     // when it fits, else smaller as a whole, so a narrow font width never squeezes the glyphs.
     void SetFitTextToWidth(bool on);
+    // What of incoming fits in place of the selection under the limit: its first characters,
+    // never half of one.
+    QString FitToLimit(const QString& incoming) const;
 
     void OnSetFocus(CWnd* oldWnd) override;
     void OnKillFocus(CWnd* newWnd) override;

@@ -1,6 +1,7 @@
 #include "CSettingsStore.h"
 
 #include "CPrompt.h"
+#include "CodePage1252.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -23,8 +24,13 @@ bool SameName(const CString& a, const CString& b)
     return a.CompareNoCase(b) == 0;
 }
 
-std::string Escape(std::string_view s)
+std::string Escape(std::string_view text)
 {
+    // The file holds UTF-8 only: a name or text given with other bytes (a system's user name, a
+    // device's label) is written as the reader would mend it, so it never reads as damage.
+    std::string mended(text);
+    MendUtf8(mended);
+    std::string_view s = mended;
     std::string out;
     // A line starting with ';' would read as a comment.
     if (!s.empty() && s.front() == ';')
@@ -283,6 +289,7 @@ bool CSettingsStore::Parse(const std::string& text, Sections& sections, CSetting
     bool whole = true;
     // Values of a line that cannot be read are lost: named where the name can still be read.
     CString sectionName;
+    bool sectionMended = false;
     Section* current = nullptr;
     auto lose = [&](std::string_view line)
     {
@@ -293,6 +300,7 @@ bool CSettingsStore::Parse(const std::string& text, Sections& sections, CSetting
         const size_t eq = FindSeparator(line);
         if (eq == std::string::npos || !Unescape(line.substr(0, eq), name))
             name.clear();
+        MendUtf8(name);
         damage->lost.push_back({current ? sectionName : CString(), CString(name)});
     };
     bool ended = false;
@@ -329,6 +337,10 @@ bool CSettingsStore::Parse(const std::string& text, Sections& sections, CSetting
                 current = nullptr;
                 continue;
             }
+            // A name that is no text is kept readable; its values are told as mended.
+            sectionMended = MendUtf8(name);
+            if (sectionMended)
+                whole = false;
             // A section named again (a file edited by hand) goes on where its first part is, so
             // that every value of it is seen, as it is written back.
             sectionName = CString(name);
@@ -346,6 +358,14 @@ bool CSettingsStore::Parse(const std::string& text, Sections& sections, CSetting
             lose(line);
             continue;
         }
+        // A byte that is no UTF-8 (a hand edit, a stray write) costs the entry nothing but that
+        // character: the rest of its name and value is kept, and the user is told.
+        if (MendText(v) || sectionMended)
+        {
+            whole = false;
+            if (damage)
+                damage->mended.push_back({sectionName, v.name});
+        }
         // Of values named alike the first is the one read; the others are dropped with the file's
         // next write rather than appearing once the first is deleted.
         if (std::none_of(current->values.begin(), current->values.end(),
@@ -360,6 +380,24 @@ bool CSettingsStore::Parse(const std::string& text, Sections& sections, CSetting
             damage->endMissing = true;
     }
     return whole;
+}
+
+bool CSettingsStore::MendText(Value& v)
+{
+    std::string name = v.name.str();
+    bool mended = MendUtf8(name);
+    if (mended)
+        v.name = CString(name);
+    if (v.type == Type::String)
+    {
+        std::string data = v.data.str();
+        if (MendUtf8(data))
+        {
+            v.data = CString(data);
+            mended = true;
+        }
+    }
+    return mended;
 }
 
 bool CSettingsStore::ParseValue(std::string_view line, Value& v)

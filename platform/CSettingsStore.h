@@ -36,6 +36,9 @@ struct CSettingsDamage
     bool unreadable = false; // the file could not be read at all
     bool endMissing = false; // the file ends before its end marker: what came after is unknown
     std::vector<Lost> lost;  // the lines that could not be read
+    // Entries kept although their section, name or text held bytes that are no UTF-8: each such
+    // byte reads as U+FFFD, under which name the entry is found from now on.
+    std::vector<Lost> mended;
 };
 
 class CSettingsStore
@@ -115,6 +118,9 @@ private:
     // in out all the same, and damage, where given, says what was not read.
     static bool Parse(const std::string& text, Sections& out, CSettingsDamage* damage = nullptr);
     static bool ParseValue(std::string_view line, Value& v);
+    // Puts U+FFFD for each byte of the name, and of a text's value, that is no UTF-8; true when
+    // there was one.
+    static bool MendText(Value& v);
     static std::string Serialize(const Sections& sections);
     // Reads the file as stored now: false when it exists and cannot be read or parsed. Only
     // with damage given does out keep what could be read of a damaged file.

@@ -122,6 +122,28 @@ std::string FileBytesOf(std::string_view text)
     return out;
 }
 
+bool MendUtf8(std::string& text)
+{
+    std::string out;
+    bool mended = false;
+    for (size_t i = 0; i < text.size();)
+    {
+        const size_t start = i;
+        if (NextUtf8(text, i) != kBroken)
+        {
+            out.append(text, start, i - start);
+            continue;
+        }
+        // One mark for the byte that starts no character; what follows it is read afresh.
+        out += "\xEF\xBF\xBD";
+        i = start + 1;
+        mended = true;
+    }
+    if (mended)
+        text = std::move(out);
+    return mended;
+}
+
 std::string TextOfFileBytes(std::string_view bytes)
 {
     if (bytes.starts_with("\xEF\xBB\xBF"))

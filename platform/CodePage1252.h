@@ -23,6 +23,9 @@ CString Utf8OfCp1252(const std::string& bytes);
 // The bytes a file gets for a text. Texts the user enters were checked on entry; a character that
 // still has no byte (one the system or the sensor supplied) is written as '?'.
 std::string FileBytesOf(std::string_view text);
+// Puts U+FFFD in the place of every byte of text that is no part of a UTF-8 character; true when
+// there was one.
+bool MendUtf8(std::string& text);
 // The text of a file's bytes. Earlier builds wrote UTF-8: a file that starts with a UTF-8
 // byte-order mark (dropped) or is valid UTF-8 with a multi-byte character is read as UTF-8;
 // anything else is cp1252.

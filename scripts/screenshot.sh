@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Pictures of the program against the simulated sensor: the main window during and after a short
 # measurement (German and English), every page and dialog in German, English and French at
-# 1400 x 1000 (with the boxes of an end that lost values and of a refused parameter set), and the
-# main window filling a 1024 x 768 screen. The program runs under Xvfb on the
+# 1400 x 1000 (with the boxes of an end that lost values, of refused parameter sets and of a mended
+# settings file), and the main window filling a 1024 x 768 screen. The program runs under Xvfb on the
 # X11 platform, driven from inside its own message loop by the end-to-end test binary (as the road
 # tests drive it); the pictures land in OUT (default BUILD/screenshots), and the English one after
 # the measurement becomes docs/main-window.png.

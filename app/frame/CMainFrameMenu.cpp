@@ -23,6 +23,8 @@ constexpr UINT ID_LANGUAGE_GERMAN = 10022;
 constexpr UINT ID_LANGUAGE_SPANISH = 10025;
 constexpr UINT ID_HELP_INFO = 10026;
 constexpr UINT ID_HELP_NOTE = 10027;
+// The prompt of the diagnostic command while it shows the user-data page in its place.
+constexpr UINT ID_USER_DATA_PROMPT = 10028;
 
 // Menu commands and the tree's image each shows.
 struct MenuImage
@@ -138,6 +140,9 @@ void CMainFrame::GetMessageString(UINT id, CString& text) const
     }
     else if (id > ID_TREE_PROMPT && id <= ID_HELP_NOTE)
         prompt = id + static_cast<UINT>(m_iLanguageOffset);
+    // In user-data mode the diagnostic command, from the menu or the tree, shows the user data.
+    if (m_bUserDataMode && prompt == ID_MODE_DIAGNOSTIC + static_cast<UINT>(m_iLanguageOffset))
+        prompt = ID_USER_DATA_PROMPT + static_cast<UINT>(m_iLanguageOffset);
     CFrameWnd::GetMessageString(prompt, text);
 }
 

@@ -82,15 +82,25 @@ CString CMainFrame::SettingsDamageText(const CSettingsDamage& damage, int parame
     CString out = CString::Formatted(LangText(5630, languageOffset).GetString(), damage.path.GetString(),
                                      damage.keptAs.GetString());
     // A lost parameter set is named as the list names it; the user may want to set it up again.
-    CString lostSets;
-    for (const CSettingsDamage::Lost& lost : damage.lost)
-        if (lost.section.CompareNoCase(ParameterSetHeaderStrings::SECTION) == 0 && !lost.name.IsEmpty())
-            lostSets += (lostSets.IsEmpty() ? "" : ", ") + ("'" + lost.name + "'");
-    if (!damage.lost.empty())
-        out += "\n\n" + CString::Formatted(LangText(5631, languageOffset).GetString(),
-                                           static_cast<int>(damage.lost.size()));
-    if (!lostSets.IsEmpty())
-        out += "\n" + CString::Formatted(LangText(5632, languageOffset).GetString(), lostSets.GetString());
+    auto sets = [](const std::vector<CSettingsDamage::Lost>& entries)
+    {
+        CString names;
+        for (const CSettingsDamage::Lost& entry : entries)
+            if (entry.section.CompareNoCase(ParameterSetHeaderStrings::SECTION) == 0 && !entry.name.IsEmpty())
+                names += (names.IsEmpty() ? "" : ", ") + ("'" + entry.name + "'");
+        return names;
+    };
+    auto tell = [&](const std::vector<CSettingsDamage::Lost>& entries, const CString& countText)
+    {
+        if (entries.empty())
+            return;
+        out += "\n\n" + CString::Formatted(countText.GetString(), static_cast<int>(entries.size()));
+        if (const CString names = sets(entries); !names.IsEmpty())
+            out += "\n" + CString::Formatted(LangText(5632, languageOffset).GetString(), names.GetString());
+    };
+    tell(damage.lost, LangText(5631, languageOffset));
+    // Kept under the name the list now shows, which the user may want to save anew.
+    tell(damage.mended, LangText(5636, languageOffset));
     if (damage.endMissing)
         out += "\n\n" + LangText(5633, languageOffset);
     out += "\n\n" + CString::Formatted(LangText(5634, languageOffset).GetString(), parameterSetsKept);

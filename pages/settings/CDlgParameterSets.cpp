@@ -100,6 +100,35 @@ int WidthOf(int offset)
 {
     return offset >= F_DIR_MW ? 256 : 32;
 }
+
+// The fields a user's text can overflow, named as the pages name them: the group's caption (0 for
+// none) and the field's own label.
+struct FieldLabel
+{
+    int offset;
+    UINT group;
+    UINT label;
+};
+constexpr FieldLabel kFieldLabels[] = {
+    {F_MW_PREFIX, 5211, 5209}, {F_IONIO_PREFIX, 5341, 5209}, {F_DM_PREFIX, 5212, 5209},
+    {F_DIR_MW, 5211, 5208},    {F_DIR_IONIO, 5341, 5208},    {F_DIR_DM, 5212, 5208},
+    {F_HEADLINE, 0, 5214},     {F_ADDRESS, 0, 5215},         {F_COMMENT, 0, 5216},
+    {F_ON_START, 5153, 5361},  {F_ON_STOP, 5154, 5362}};
+
+CString FieldName(int offset, int languageOffset)
+{
+    auto text = [&](UINT id)
+    {
+        CString t = LangText(id, languageOffset);
+        t.TrimRight(" :");
+        return t;
+    };
+    for (const FieldLabel& f : kFieldLabels)
+        if (f.offset == offset)
+            return f.group ? text(f.group) + " \xE2\x80\x93 " + text(f.label) : text(f.label);
+    // The other fields hold the lists' own words, which always fit.
+    return ParameterSetKeyAt(offset);
+}
 } // namespace
 
 CDlgParameterSets::CDlgParameterSets(IParameterSetsHost& host, CWnd* parent)
@@ -381,12 +410,16 @@ bool CDlgParameterSets::BuildRecord()
 {
     BYTE* rec = m_file.m_abyRecord;
     std::memset(rec, 0, PARAMSET_RECORD_SIZE);
+    int tooLongAt = -1;
     CString tooLong;
     // A field takes its text whole or the set is not saved: nothing is cut without a word.
     auto put = [&](int offset, const CString& text)
     {
-        if (!PutField(rec, offset, WidthOf(offset), text, false) && tooLong.IsEmpty())
-            tooLong = ParameterSetKeyAt(offset);
+        if (!PutField(rec, offset, WidthOf(offset), text, false) && tooLongAt < 0)
+        {
+            tooLongAt = offset;
+            tooLong = text;
+        }
     };
 
     CDlgMeasureAdjust* a = m_host.ParamMeasureAdjustPage();
@@ -516,12 +549,12 @@ bool CDlgParameterSets::BuildRecord()
         put(F_ADDRESS, GetControlText(&d->m_edtAddress));
         put(F_COMMENT, GetControlText(&d->m_edtComment));
     }
-    if (!tooLong.IsEmpty())
+    if (tooLongAt >= 0)
     {
-        // "%s": the field's key.
-        CString text = LangText(5651, m_iLanguageOffset);
-        text.Replace("%s", tooLong.GetString());
-        Ask(text, MB_OK | MB_ICONEXCLAMATION);
+        Ask(CString::Formatted(LangText(5651, m_iLanguageOffset).GetString(),
+                               FieldName(tooLongAt, m_iLanguageOffset).GetString(),
+                               FieldCharacterLimit(tooLong, WidthOf(tooLongAt))),
+            MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
     return true;

@@ -107,6 +107,28 @@ bool PutField(BYTE* record, int offset, int width, const CString& text, bool cut
     return true;
 }
 
+int FieldCharacterLimit(const CString& text, int width)
+{
+    std::string bytes;
+    if (Cp1252OfUtf8(text, bytes))
+        return width - 1;
+    int characters = 0;
+    const std::string& utf8 = text.str();
+    for (int used = 0; used < static_cast<int>(utf8.size()) && used < width; ++used)
+        if ((static_cast<unsigned char>(utf8[static_cast<size_t>(used)]) & 0xC0) != 0x80)
+        {
+            // A character counts once all of its bytes fit.
+            int end = used + 1;
+            while (end < static_cast<int>(utf8.size()) &&
+                   (static_cast<unsigned char>(utf8[static_cast<size_t>(end)]) & 0xC0) == 0x80)
+                ++end;
+            if (end > width - 1)
+                break;
+            ++characters;
+        }
+    return characters;
+}
+
 CString GetField(const BYTE* record, int recordSize, int offset, int width)
 {
     if (offset < 0 || offset >= recordSize)

@@ -44,6 +44,9 @@ bool IsWholeSetName(const CString& name);
 // ParameterSetFieldBytes). A text that does not fit is cut on a character boundary when cut is
 // set; otherwise false, and the field stays as it was.
 bool PutField(BYTE* record, int offset, int width, const CString& text, bool cut);
+// How many characters of text a field of width bytes holds: one byte a character when the text
+// has a cp1252 byte for each, else as many of its characters as fit in UTF-8.
+int FieldCharacterLimit(const CString& text, int width);
 // The text of a field, read no further than its width and the record's size.
 CString GetField(const BYTE* record, int recordSize, int offset, int width);
 

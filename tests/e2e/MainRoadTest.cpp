@@ -809,6 +809,18 @@ TEST(MainRoadShot, EveryPageAndDialog)
                 shootModal(box.name);
                 qtPrompt.MessageBox(text, RawText(57344), box.flags);
             }
+            // A settings file with a set's name mended at the start, and a set refused for its comment.
+            CSettingsDamage damage;
+            damage.path = "/home/anna/.config/Varnholt/TORMEDA.conf";
+            damage.keptAs = damage.path + ".damaged";
+            damage.mended.push_back({"ParameterSets", "06. G\xEF\xBF\xBDut2"});
+            shootModal("message-settings-mended");
+            qtPrompt.MessageBox(CMainFrame::SettingsDamageText(damage, 2, offset), RawText(57344),
+                                MB_OK | MB_ICONWARNING);
+            shootModal("message-set-too-long");
+            qtPrompt.MessageBox(CString::Formatted(LangText(5651, offset).GetString(),
+                                                   LangText(5216, offset).GetString(), 255),
+                                RawText(57344), MB_OK | MB_ICONEXCLAMATION);
             shootModal("chooser-save");
             CFileChoice choice;
             choice.initialDir = CString(machine.dir.Path().c_str());

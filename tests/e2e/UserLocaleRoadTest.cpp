@@ -5,6 +5,8 @@
 #include "UserLocale.h"
 
 #include "pages/sensor/CDlgSensorInformation.h"
+#include "pages/settings/CDlgMeasureAdjust.h"
+#include "pages/settings/CDlgParameterSets.h"
 #include "platform/CStringTable.h"
 
 #include <QRegularExpression>
@@ -118,4 +120,86 @@ TEST(UserLocaleRoad, ADamagedSettingsFileIsToldInTheUsersLanguageAndKeepsThePara
     CSettingsStore after(path.c_str());
     EXPECT_FALSE(after.WasDamaged());
     EXPECT_EQ(after.EnumValues("ParameterSets"), kept);
+}
+
+// One stray byte in a set's name: the program starts, says in German that the file was damaged
+// and which set's name held it, and the set stays in the list under the mended name, where its
+// record is found when it is applied.
+TEST(UserLocaleRoad, AByteThatIsNoTextInASetsNameIsToldAndTheSetKept)
+{
+    CUserMachine machine({"--baud", "921600", "--calib", "2"});
+    ASSERT_FALSE(machine.tty.empty());
+    const std::string path = machine.dir.File("config") + "/Varnholt/TORMEDA.conf";
+    std::filesystem::create_directories(machine.dir.File("config") + "/Varnholt");
+    std::vector<uint8_t> record(3168, 0);
+    record[0] = 's';
+    {
+        CSettingsStore store(path.c_str());
+        CSettingsBatch batch(store);
+        store.WriteInt("Language", "Language", LANG_GERMAN);
+        for (const char* name : {"01. Gut", "06. GXut2"})
+            store.WriteBinary("ParameterSets", name, record.data(), record.size());
+    }
+    std::string damaged = Slurp(path);
+    damaged.replace(damaged.find("06. GXut2"), 9, "06. G\xEFut2");
+    std::ofstream(path, std::ios::binary) << damaged;
+
+    const CString mended("06. G\xEF\xBF\xBDut2");
+    CString row;
+    std::vector<uint8_t> applied;
+    const int code = StartInLocale(machine, "de_DE.UTF-8",
+                                   [&](CMainFrame& frame)
+                                   {
+                                       ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, 30000));
+                                       auto* adjust =
+                                           dynamic_cast<CDlgMeasureAdjust*>(frame.MeasureAdjustPage());
+                                       ASSERT_NE(adjust, nullptr);
+                                       CDialog::SetModalStartHook(
+                                           [&](CDialog& d)
+                                           {
+                                               auto* sets = dynamic_cast<CDlgParameterSets*>(&d);
+                                               if (!sets)
+                                               {
+                                                   d.EndDialog(IDCANCEL);
+                                                   return;
+                                               }
+                                               Wait(200);
+                                               for (int i = 0; i < sets->m_cbSets.GetCount(); ++i)
+                                                   if (sets->m_cbSets.GetLBText(i).Left(3) == "06.")
+                                                       row = sets->m_cbSets.GetLBText(i);
+                                               // What the apply reads for the row.
+                                               frame.SettingsStore().GetBinary("ParameterSets", row, applied);
+                                               Click(sets->m_btnClose);
+                                               if (sets->IsModal() && !sets->IsEnding())
+                                                   sets->OnOK();
+                                           });
+                                       frame.ShowPage(IDD_DLG_MEASURE_ADJUST);
+                                       Wait(200);
+                                       Click(adjust->m_btnParameterSets);
+                                       Wait(300);
+                                       CDialog::SetModalStartHook(nullptr);
+                                   });
+    EXPECT_EQ(code, 0);
+    std::vector<CString> told;
+    for (const auto& r : machine.prompt.Records())
+        if (r.text.Find("Einstellungsdatei") >= 0 || r.text.Find("settings file") >= 0)
+            told.push_back(r.text);
+    ASSERT_EQ(told.size(), 1u) << "told once";
+    const CString text = told[0];
+    EXPECT_EQ(text.Find(CString::Formatted(LangText(5630, LANG_GERMAN).GetString(), path.c_str(),
+                                           (path + ".damaged").c_str())),
+              0)
+        << text.GetString();
+    EXPECT_GE(text.Find(CString::Formatted(LangText(5636, LANG_GERMAN).GetString(), 1)), 0)
+        << text.GetString();
+    EXPECT_GE(text.Find("Darunter die Parametersätze: '" + mended + "'"), 0) << text.GetString();
+    EXPECT_GE(text.Find("Erhaltene Parametersätze: 2"), 0) << text.GetString();
+    EXPECT_LT(text.Find(LangText(5631, LANG_GERMAN).Left(20)), 0) << "nothing was lost";
+
+    EXPECT_EQ(row, mended);
+    EXPECT_EQ(applied, record);
+    EXPECT_EQ(Slurp(path + ".damaged"), damaged) << "the damaged file is kept as it was";
+    CSettingsStore after(path.c_str());
+    EXPECT_FALSE(after.WasDamaged());
+    EXPECT_EQ(after.EnumValues("ParameterSets"), (std::vector<CString>{"01. Gut", mended}));
 }

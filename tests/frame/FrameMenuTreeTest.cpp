@@ -429,6 +429,71 @@ TEST_F(FrameMenuTreeTest, PromptsComeInTheLanguageOfTheFrame)
     }
 }
 
+// The status bar speaks the frame's language wherever the mouse rests: on each item of the tree
+// and on each command of the menu. The user-data entry and the diagnostic command it stands for
+// say what they show: the user data in user-data mode, the diagnostic mode otherwise.
+TEST_F(FrameMenuTreeTest, EveryPromptOfTheTreeAndTheMenuIsInTheFramesLanguage)
+{
+    CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    frame->m_pTreeCtrlStruct->CheckState[7] = 1;
+    frame->ShowWindow(SW_SHOW);
+    auto* qtree = qobject_cast<QTreeWidget*>(frame->m_wndTree.Host());
+    ASSERT_NE(qtree, nullptr);
+    qtree->resize(260, 700);
+    Activate(*frame);
+    Flush();
+    auto pane = [&] { return frame->m_wndStatusBar.GetPaneText(0); };
+    auto hoverTree = [&](int data)
+    {
+        HTREEITEM item = frame->TreeItemOf(data);
+        ASSERT_NE(item, nullptr);
+        qtree->scrollToItem(item);
+        CRect text;
+        ASSERT_TRUE(frame->m_wndTree.GetItemRect(item, &text, TRUE));
+        QWidget* viewport = qtree->viewport();
+        // Off the tree first, so that the item is entered anew.
+        QTest::mouseMove(viewport, QPoint(viewport->width() - 2, viewport->height() - 2));
+        QTest::mouseMove(viewport,
+                         viewport->mapFrom(qtree, QPoint(text.left + 4, (text.top + text.bottom) / 2)));
+        Flush();
+    };
+    for (const BYTE userDataMode : {1, 0})
+        for (const UINT command : {10022u, 10024u, 10023u}) // German, French, English
+        {
+            frame->m_bUserDataMode = userDataMode;
+            frame->SendMessage(WM_COMMAND, MAKEWPARAM(command, 0), 0);
+            PassDebounce();
+            const int offset = frame->GetLanguageOffset();
+            ASSERT_EQ(offset, static_cast<int>(command - 10022) * 1000);
+            const UINT diagnostic = userDataMode ? 10028 : 10012;
+            const std::pair<int, UINT> items[] = {
+                {5015, 10002}, {5021, 10006}, {5022, 10007},      {5023, 10008}, {5024, 10009},
+                {5025, 10010}, {5026, 10011}, {5501, diagnostic}, {5036, 10021}, {5043, 10026}};
+            for (const auto& [data, prompt] : items)
+            {
+                SCOPED_TRACE(std::to_string(offset) + " mode " + std::to_string(userDataMode) +
+                             " tree item " + std::to_string(data));
+                hoverTree(data);
+                EXPECT_EQ(pane(), FirstLine(prompt + static_cast<UINT>(offset)));
+                EXPECT_FALSE(pane().IsEmpty());
+            }
+            for (UINT id = 10002; id <= 10027; ++id)
+            {
+                if (id == ID_VIEW_LIGHT)
+                    continue;
+                SCOPED_TRACE(std::to_string(offset) + " mode " + std::to_string(userDataMode) +
+                             " menu command " + std::to_string(id));
+                frame->SendMessage(WM_MENUSELECT, MAKEWPARAM(id, 0), 0);
+                const UINT prompt = id == 10012 ? diagnostic : id;
+                EXPECT_EQ(pane(), FirstLine(prompt + static_cast<UINT>(offset)));
+                EXPECT_FALSE(pane().IsEmpty());
+            }
+        }
+    for (const UINT offset : {0u, 1000u, 2000u})
+        EXPECT_NE(FirstLine(10028 + offset), FirstLine(10012 + offset)) << offset;
+}
+
 TEST_F(FrameMenuTreeTest, DiagnosticCommandShowsThePageOfTheMode)
 {
     CMainFrame* frame = Start();

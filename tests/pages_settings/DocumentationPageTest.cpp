@@ -14,8 +14,13 @@
 #include "platform/CStringTable.h"
 #include "ui/IBrowseChangeRoute.h"
 
+#include <QClipboard>
+#include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPlainTextEdit>
 #include <filesystem>
 
 namespace
@@ -385,6 +390,67 @@ TEST_F(DocumentationPageTest, TextsOutsideTheFilesCharacterSetAreRefusedOnEntry)
         // Typing goes on where the refused character would have been.
         Type(e.id, "x");
         EXPECT_EQ(page.get()->*e.stored, CString(e.text) + "x");
+    }
+}
+
+// The address and the comment hold 200 characters however a text comes in: a paste from the
+// context menu and a drop are cut there as typing is, and so is a longer text set from a record.
+TEST_F(DocumentationPageTest, AddressAndCommentKeepTheirLimitOnEveryRoad)
+{
+    Build();
+    const QString longText(255, QChar('a'));
+    const CString kept(std::string(200, 'a').c_str());
+    const struct
+    {
+        UINT id;
+        CString CDlgDocumentation::*stored;
+    } edits[] = {{1199, &CDlgDocumentation::Address}, {1200, &CDlgDocumentation::Comment}};
+    for (const auto& e : edits)
+    {
+        auto* host = qobject_cast<QPlainTextEdit*>(Item(e.id)->Host());
+        ASSERT_NE(host, nullptr);
+        CEdit& edit = *static_cast<CEdit*>(Item(e.id));
+        const struct
+        {
+            const char* road;
+            std::function<void()> put;
+        } roads[] = {
+            {"context menu Paste",
+             [&]
+             {
+                 QApplication::clipboard()->setText(longText);
+                 std::unique_ptr<QMenu> menu(host->createStandardContextMenu());
+                 QAction* paste = menu->findChild<QAction*>("edit-paste");
+                 ASSERT_NE(paste, nullptr);
+                 paste->trigger();
+             }},
+            {"drop",
+             [&]
+             {
+                 QMimeData data;
+                 data.setText(longText);
+                 QDragEnterEvent enter(QPoint(3, 3), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+                 QApplication::sendEvent(host->viewport(), &enter);
+                 QDropEvent drop(QPointF(3, 3), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+                 QApplication::sendEvent(host->viewport(), &drop);
+             }},
+            {"set from a record",
+             [&]
+             {
+                 edit.SetWindowText(CString::FromQString(longText));
+                 e.id == 1199 ? page->OnChangeAddress() : page->OnChangeComment();
+             }},
+        };
+        for (const auto& r : roads)
+        {
+            SCOPED_TRACE(std::to_string(e.id) + " " + r.road);
+            edit.SetWindowText("");
+            e.id == 1199 ? page->OnChangeAddress() : page->OnChangeComment();
+            r.put();
+            QApplication::processEvents();
+            EXPECT_EQ(edit.GetWindowText(), kept);
+            EXPECT_EQ(page.get()->*e.stored, kept);
+        }
     }
 }
 

@@ -454,18 +454,64 @@ TEST_F(ParameterSetsDialogTest, NameFilter)
     EXPECT_EQ(m_dlg->m_edName.GetWindowText(), CString("ab+-_<>#*$%&()"));
 }
 
+// A text too long for its field is refused, the field named as its page names it and its
+// limit given in the user's language: one byte a character, or as many characters as fit of
+// a text the set keeps in UTF-8.
+TEST_F(ParameterSetsDialogTest, ATooLongTextIsRefusedByTheNameOnItsPageAndItsLimit)
+{
+    std::string cyrillic;
+    for (int i = 0; i < 150; ++i)
+        cyrillic += "\xD0\xB4"; // "д": two bytes in UTF-8, none in cp1252
+    const struct
+    {
+        int language;
+        const char* prefix;    // of the measured values, stored when their storage is on
+        std::string directory; // of the measured values
+        const char* told;
+    } cases[] = {
+        {LANG_GERMAN, "p123456789012345678901234567890x", "/tmp/x",
+         "Der Parametersatz wurde nicht gespeichert: Der Text von 'Ausgabe Messwerte \xE2\x80\x93 Präfix' "
+         "ist "
+         "zu lang. Ein Parametersatz nimmt dort höchstens 31 Zeichen auf."},
+        {LANG_ENGLISH, "p", std::string(300, 'd'),
+         "The parameter set was not saved: the text of 'Output measured values \xE2\x80\x93 Target "
+         "directory' is "
+         "too long. A parameter set holds at most 255 characters there."},
+        {LANG_FRENCH, "p", "/" + cyrillic,
+         "Le jeu de paramètres n'a pas été enregistré : le texte de «\xC2\xA0Sortie des valeurs mesurées "
+         "\xE2\x80\x93 Répertoire cible\xC2\xA0» est trop long. Un jeu de paramètres y accepte au plus 128 "
+         "caractères."},
+    };
+    m_docu->m_psDocumentation->sAutoStorageMW.iSelected = 1;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.language);
+        SetLanguage(c.language);
+        OpenDialog();
+        m_docu->MWPrefix = c.prefix;
+        m_docu->MWTargetDirectory = CString(c.directory.c_str());
+        m_param.m_prompt.Clear();
+        SaveAs(4, "long");
+        EXPECT_EQ(Messages().back(), CString(c.told));
+        EXPECT_EQ(m_param.m_prompt.Records().back().type, UINT(MB_OK | MB_ICONEXCLAMATION));
+        EXPECT_FALSE(m_adjustHost.m_store.HasValue(H::SECTION, "04. long"));
+    }
+    // The comment as the page names it; a line break takes two of its characters.
+    SetLanguage(LANG_GERMAN);
+    OpenDialog();
+    m_docu->MWPrefix = "p";
+    m_docu->MWTargetDirectory = "/tmp/x";
+    m_docu->m_edtComment.SetWindowText(CString(std::string(130, '\n').c_str()));
+    SaveAs(4, "long");
+    EXPECT_NE(Messages().back().Find("'Bemerkung'"), -1) << Messages().back().GetString();
+    EXPECT_NE(Messages().back().Find(" 255 "), -1) << Messages().back().GetString();
+}
+
 // A field counts characters as the page's edits do: a text they accept is saved, applied and
-// exported whole, accents and all; one that does not fit is refused with its key, not cut.
-TEST_F(ParameterSetsDialogTest, LongFieldsAreKeptWholeOrRefused)
+// exported whole, accents and all.
+TEST_F(ParameterSetsDialogTest, LongFieldsAreKeptWhole)
 {
     OpenDialog();
-    m_docu->MWTargetDirectory = CString(std::string(300, 'd').c_str());
-    SaveAs(4, "long");
-    CString tooLong = LangText(5651, LANG_ENGLISH);
-    tooLong.Replace("%s", "Dir_MeasureValues");
-    EXPECT_EQ(Messages().back(), tooLong);
-    EXPECT_FALSE(m_adjustHost.m_store.HasValue(H::SECTION, "04. long"));
-
     // 200 characters, 62 of them accented, as the comment edit takes them; 200 umlauts.
     m_docu->MWTargetDirectory = "/tmp/x";
     std::string comment, address;

@@ -144,6 +144,63 @@ TEST(CSettingsStore, ADamagedFileKeepsEveryReadableLineAndTellsOnceWhatWasLost)
     EXPECT_EQ(fresh.GetInt("Language", "WriteLogFile", 0), 1);
 }
 
+// A byte that is no UTF-8 in a set's name, a text or a section's name costs only that
+// character: the entry is kept under the mended name, where the program then finds it, and the
+// file counts as damaged, so it is kept and the user told. A text given to the store with such a
+// byte is written mended and never reads as damage.
+TEST(CSettingsStore, BytesThatAreNoTextAreMendedKeptAndTold)
+{
+    CTempDir dir;
+    const std::string path = dir.File("TORMEDA.conf");
+    const auto set = Pattern(3168);
+    {
+        CSettingsStore s(path.c_str());
+        CSettingsBatch batch(s);
+        for (const char* name : {"01. Gut", "06. GXut2"})
+            s.WriteBinary("ParameterSets", name, set.data(), set.size());
+        s.WriteString("DespiteReset", "MWTargetDirectory", "/home/a/Messung");
+        s.WriteInt("Sektion", "Wert", 7);
+    }
+    std::string damaged = ReadFile(path);
+    damaged.replace(damaged.find("06. GXut2"), 9, "06. G\xEFut2");
+    damaged.replace(damaged.find("/Messung"), 8, "/M\xFCssung\xC3");
+    damaged.replace(damaged.find("[Sektion]"), 9, "[Sek\x80tion]");
+    WriteFile(path, damaged);
+
+    CSettingsStore s(path.c_str());
+    EXPECT_TRUE(s.WasDamaged());
+    const CString mendedSet("06. G\xEF\xBF\xBDut2");
+    EXPECT_EQ(s.EnumValues("ParameterSets"), (std::vector<CString>{"01. Gut", mendedSet}));
+    std::vector<uint8_t> back;
+    EXPECT_TRUE(s.GetBinary("ParameterSets", mendedSet, back));
+    EXPECT_EQ(back, set) << "the record itself is whole";
+    EXPECT_EQ(s.GetString("DespiteReset", "MWTargetDirectory", ""),
+              CString("/home/a/M\xEF\xBF\xBDssung\xEF\xBF\xBD"));
+    EXPECT_EQ(s.GetInt("Sek\xEF\xBF\xBDtion", "Wert", 0), 7);
+
+    CSettingsDamage damage;
+    ASSERT_TRUE(s.TakeDamage(damage));
+    EXPECT_TRUE(damage.lost.empty());
+    EXPECT_FALSE(damage.endMissing);
+    ASSERT_EQ(damage.mended.size(), 3u);
+    EXPECT_EQ(damage.mended[0].section, "ParameterSets");
+    EXPECT_EQ(damage.mended[0].name, mendedSet);
+    EXPECT_EQ(damage.mended[1].name, "MWTargetDirectory");
+    EXPECT_EQ(damage.mended[2].section, CString("Sek\xEF\xBF\xBDtion"));
+
+    s.WriteInt("Language", "Language", 0);
+    EXPECT_EQ(ReadFile(path + ".damaged"), damaged);
+    CSettingsStore fresh(path.c_str());
+    EXPECT_FALSE(fresh.WasDamaged());
+    EXPECT_TRUE(fresh.GetBinary("ParameterSets", mendedSet, back));
+
+    // Given by the program itself (a system's user name in Latin-1): written mended.
+    fresh.WriteString("SystemInfo", "SystemEnvBenutzer", "J\xF6rg");
+    CSettingsStore again(path.c_str());
+    EXPECT_FALSE(again.WasDamaged());
+    EXPECT_EQ(again.GetString("SystemInfo", "SystemEnvBenutzer", ""), CString("J\xEF\xBF\xBDrg"));
+}
+
 TEST(CSettingsStore, GarbageAndMissingFilesDoNotCrash)
 {
     CTempDir dir;

@@ -148,6 +148,9 @@ const std::map<std::string, IdSet>& DeclaredComputedIds()
         {"app/frame/CMainFrameCreate.cpp", {5080, 5081, 5082, 5083, 5337}},
         // The display buttons' TARE texts.
         {"app/frame/CMainFrameViews.cpp", {5087, 5088}},
+        // The labels of the pages' fields a parameter set names when a text is too long for it.
+        {"pages/settings/CDlgParameterSets.cpp",
+         {5153, 5154, 5208, 5209, 5211, 5212, 5214, 5215, 5216, 5341, 5361, 5362}},
         // The menu's texts and the navigation tree's items.
         {"app/frame/CMainFrameMenu.cpp",
          []
@@ -233,8 +236,8 @@ const std::map<std::string, IdSet>& DeclaredComputedIds()
              return ids;
          }()},
         {"pages/sensor/CDlgSensorConnection.cpp",
-         {5021, 5115, 5116, 5118, 5125, 5126, 5127, 5128, 5129, 5130, 5131, 5132, 5133, 5135, 5301, 5346, 5500,
-          5550}},
+         {5021, 5115, 5116, 5118, 5125, 5126, 5127, 5128, 5129, 5130, 5131, 5132, 5133, 5135, 5301, 5346,
+          5500, 5550}},
         {"pages/sensor/CDlgCalibInaccuracy.cpp",
          {5199, 5237, 5263, 5264, 5265, 5296, 5297, 5298, 5299, 5300}},
         // The information page's captions come from its table of controls.

@@ -9,9 +9,15 @@
 #include "platform/CTreeCtrl.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QDropEvent>
 #include <QFontMetrics>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTreeWidget>
 #include <fstream>
@@ -140,19 +146,101 @@ TEST_F(ControlTest, AFittingEditShrinksItsTextInsteadOfSqueezingIt)
     }
 }
 
-TEST_F(ControlTest, LimitTextCutsTypingButNeverSetWindowText)
+// The limit holds on every road a text takes into the edit, whatever the edit's kind: what
+// does not fit is left out, never half of a character.
+TEST_F(ControlTest, LimitTextHoldsOnEveryRoadIntoTheEdit)
 {
-    single.LimitText(3);
-    Type(single, "abcdef");
-    EXPECT_EQ(single.GetWindowText(), CString("abc"));
-    EXPECT_EQ(parent.Count(10, EN_CHANGE), 3);
-    single.SetWindowText("a 31 byte text that is too long");
-    EXPECT_EQ(single.GetWindowText(), CString("a 31 byte text that is too long"));
-    // Typing over a selection replaces it within the limit.
+    const QString incoming = "abcdefgh";
+    auto contextPaste = [](QWidget* host)
+    {
+        std::unique_ptr<QMenu> menu;
+        if (auto* le = qobject_cast<QLineEdit*>(host))
+            menu.reset(le->createStandardContextMenu());
+        else if (auto* pe = qobject_cast<QPlainTextEdit*>(host))
+            menu.reset(pe->createStandardContextMenu());
+        ASSERT_NE(menu, nullptr);
+        // The single-line edit's menu leaves its items unnamed.
+        QAction* paste = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->objectName() == "edit-paste" || a->text().startsWith("&Paste"))
+                paste = a;
+        ASSERT_NE(paste, nullptr);
+        ASSERT_TRUE(paste->isEnabled());
+        paste->trigger();
+    };
+    auto drop = [](QWidget* host, const QString& text)
+    {
+        auto* pe = qobject_cast<QPlainTextEdit*>(host);
+        QWidget* target = pe ? pe->viewport() : host;
+        QMimeData data;
+        data.setText(text);
+        // Qt hands a drop only to the target its drag entered and moved over.
+        QDragEnterEvent enter(QPoint(3, 3), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        QDragMoveEvent move(QPoint(3, 3), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &move);
+        QDropEvent event(QPointF(3, 3), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+    };
+    const struct
+    {
+        const char* road;
+        std::function<void(CEdit&)> put;
+    } roads[] = {
+        {"typing", [&](CEdit& e) { Type(e, incoming); }},
+        {"Ctrl+V",
+         [&](CEdit& e)
+         {
+             QApplication::clipboard()->setText(incoming);
+             e.SetFocus();
+             PressKey(Qt::Key_V, Qt::ControlModifier);
+         }},
+        {"context menu Paste",
+         [&](CEdit& e)
+         {
+             QApplication::clipboard()->setText(incoming);
+             contextPaste(e.Host());
+         }},
+        {"drop", [&](CEdit& e) { drop(e.Host(), incoming); }},
+        {"input method",
+         [&](CEdit& e)
+         {
+             e.SetFocus();
+             QInputMethodEvent event;
+             event.setCommitString(incoming);
+             QApplication::sendEvent(e.Host(), &event);
+         }},
+        {"ReplaceSel", [&](CEdit& e) { e.ReplaceSel(CString::FromQString(incoming)); }},
+        {"SetWindowText", [&](CEdit& e) { e.SetWindowText(CString::FromQString(incoming)); }},
+    };
+    for (CEdit* edit : {&single, &multi})
+        for (const auto& r : roads)
+        {
+            SCOPED_TRACE(std::string(edit == &single ? "single-line, " : "multi-line, ") + r.road);
+            edit->LimitText(0);
+            edit->SetWindowText("");
+            edit->LimitText(5);
+            r.put(*edit);
+            QApplication::processEvents();
+            EXPECT_EQ(edit->GetWindowText(), CString("abcde"));
+        }
+
+    // The room is what the selection frees; a character outside the 16-bit range stays whole.
     single.SetWindowText("abc");
     single.SetSel(0, -1);
     Type(single, "z");
     EXPECT_EQ(single.GetWindowText(), CString("z"));
+    multi.LimitText(3);
+    multi.SetWindowText("ab\xF0\x9F\x98\x80");
+    EXPECT_EQ(multi.GetWindowText(), CString("ab"));
+    // Typing stops at the limit and reports each character it takes.
+    parent.notes.clear();
+    single.SetWindowText("");
+    parent.notes.clear();
+    single.LimitText(3);
+    Type(single, "abcdef");
+    EXPECT_EQ(single.GetWindowText(), CString("abc"));
+    EXPECT_EQ(parent.Count(10, EN_CHANGE), 3);
 }
 
 TEST_F(ControlTest, EditFocusIsReported)
