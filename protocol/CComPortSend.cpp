@@ -137,7 +137,7 @@ int CComPort::COM_ZMCOMConfgStopMeasure()
         if (m_pHost)
         {
             m_pHost->StopPollTimer();
-            m_pHost->SetMeasurePageTimer(5, static_cast<UINT>(m_iRetryIntervalMs));
+            m_pHost->SetMeasurePageTimer(kStreamWatchTimer, static_cast<UINT>(m_iRetryIntervalMs));
         }
         m_bPolledRunning = 0;
         // The end has a wait of its own for each answer.

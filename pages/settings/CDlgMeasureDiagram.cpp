@@ -8,6 +8,9 @@
 #include <climits>
 #include <cmath>
 
+static_assert(TIMER_MEASURE_END_TIMEOUT == CComPort::kStreamWatchTimer,
+              "the protocol's stream watch arms the page's end timer");
+
 namespace
 {
 // Flows of the protocol the page sets or looks at.

@@ -19,6 +19,7 @@
 // Timers of the page.
 constexpr UINT_PTR TIMER_TRIGGER_LED_BLINK = 0;
 constexpr UINT_PTR TIMER_SENSOR_SEARCH_RECHECK = 1;
+// The end timer, which the protocol arms as its stream watch (CComPort::kStreamWatchTimer).
 constexpr UINT_PTR TIMER_MEASURE_END_TIMEOUT = 5;
 constexpr UINT_PTR TIMER_CONTROL_BUTTON_ENABLE = 7;
 constexpr UINT_PTR TIMER_ANGLE_ZERO_BUTTON_ENABLE = 8;
