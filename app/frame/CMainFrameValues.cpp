@@ -541,13 +541,10 @@ void CMainFrame::FireStop()
     m_iDisplayCountdown = 0;
 }
 
-void CMainFrame::StreamRecordOutOfSequence(bool lastHandedOn)
+void CMainFrame::StreamRecordOutOfSequence()
 {
-    // Bytes were lost on the line: the value read across the gap is no row, and the measurement
-    // ends here with the rows before it. The stream's end timer then stores them.
-    if (lastHandedOn && m_bLastSampleStored)
-        m_bDropLastRow = true;
-    m_bLastSampleStored = false;
+    // Bytes were lost on the line: the measurement ends here with the rows before the gap. The
+    // stream's end timer then stores them.
     ShowMessage(LangText(5610, m_iLanguageOffset), MB_OK | MB_ICONWARNING);
     if (IsMeasuring())
         FireStop();
