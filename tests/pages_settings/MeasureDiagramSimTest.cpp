@@ -168,6 +168,7 @@ TEST_F(MeasureDiagramSimTest, TheLastRecordsOfAStreamAreValuesHoweverItEnds)
         std::vector<int> handed, whole;
         StreamUntilEnded(road.end, handed, whole);
         EXPECT_GT(whole.size(), 500u);
+        EXPECT_EQ(handed.size(), whole.size());
         EXPECT_EQ(handed, whole);
         // The next measurement starts from a sensor that answers again.
         bench.sim.SetSilent(false);
