@@ -7,7 +7,6 @@ void CMeasurementRows::Begin(uint64_t rowLimit)
     m_eReading = EReading::Row;
     m_uRows = 0;
     m_uRowLimit = rowLimit == 0 ? 1 : rowLimit;
-    m_bLastStored = false;
     m_bStopReadingHeld = false;
 }
 
@@ -22,13 +21,11 @@ void CMeasurementRows::Clear()
     m_ePhase = EPhase::Outside;
     m_uRows = 0;
     m_uRowLimit = kNoRowLimit;
-    m_bLastStored = false;
     m_bStopReadingHeld = false;
 }
 
 CMeasurementRows::EReading CMeasurementRows::TakeReading(bool streamTail)
 {
-    m_bLastStored = false;
     switch (m_ePhase)
     {
     case EPhase::Rows:

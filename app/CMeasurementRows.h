@@ -38,9 +38,6 @@ public:
     // The reading being taken became a row; true when it is the last the row limit allows.
     bool CountRow();
     uint64_t Rows() const { return m_uRows; }
-    // Whether the last reading became a stored row (a point of the diagram).
-    void SetLastStored(bool stored) { m_bLastStored = stored; }
-    bool IsLastStored() const { return m_bLastStored; }
 
     // A stop condition met on the reading being taken; the end stores it unless the sample path
     // did. Its held mark goes with the run.
@@ -59,6 +56,5 @@ private:
     EReading m_eReading = EReading::Outside;
     uint64_t m_uRows = 0;
     uint64_t m_uRowLimit = kNoRowLimit;
-    bool m_bLastStored = false;
     bool m_bStopReadingHeld = false;
 };

@@ -70,8 +70,13 @@ protected:
                               bool* readThrough = nullptr);
     // A read this long filled the terminal's line buffer: more may wait behind it, in the layer
     // below, until the kernel's worker moves it up. An empty read that soon after proves nothing.
+    // The worker runs beside whatever keeps the machine busy: beside 16 busy loops a writer at
+    // their priority ran up to 185 ms late, and 10 ms here once let an end count the line quiet
+    // with its last records still below. Waiting longer costs nothing a user sees: only a wait
+    // that ends within this time after a read that filled the buffer asks again, as it does for a
+    // receive thread that has not run.
     static constexpr unsigned kLineBufferFull = 4095;
-    static constexpr uint64_t kLineBufferSettleMs = 10;
+    static constexpr uint64_t kLineBufferSettleMs = 200;
     uint64_t m_uFullReadMs = 0;
     // One read takes whole blocks up to this many bytes, several gaps' worth at the fastest
     // baud rate; ReadRoom is what the loop's buffer holds for a block size.

@@ -3,18 +3,22 @@
 bool CPortDataQueue::Push(const unsigned char* bytes, unsigned count)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_nHeldBytes + count > m_nBudgetBytes)
+    if (m_nHeldBytes + EntryCost(count) > m_nBudgetBytes)
     {
-        // Losses in a row are one gap.
+        // Losses in a row are one gap. Its mark is counted too, though it may pass the budget:
+        // there is one a gap.
         if (!m_entries.empty() && m_entries.back().nLost != 0)
             m_entries.back().nLost += count;
         else
+        {
             m_entries.push_back(CEntry{{}, count});
+            m_nHeldBytes += EntryCost(0);
+        }
     }
     else
     {
         m_entries.push_back(CEntry{std::vector<unsigned char>(bytes, bytes + count), 0});
-        m_nHeldBytes += count;
+        m_nHeldBytes += EntryCost(count);
     }
     const bool wake = !m_bWakePending;
     m_bWakePending = true;
@@ -31,7 +35,7 @@ bool CPortDataQueue::Pop(CEntry& entry)
     }
     entry = std::move(m_entries.front());
     m_entries.pop_front();
-    m_nHeldBytes -= entry.bytes.size();
+    m_nHeldBytes -= EntryCost(entry.bytes.size());
     return true;
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 // Received blocks on their way from a port's I/O thread to the GUI thread. The I/O thread never
 // waits here, so it never stops reading for a GUI thread that is busy: the queue is bounded by a
-// budget of bytes instead. What would pass the budget is dropped, and the place of the loss is
+// budget of memory instead, each entry counted with what it really takes (a small block costs
+// several times its bytes). What would pass the budget is dropped, and the place of the loss is
 // kept in the queue as a mark with the count of bytes lost, so that the GUI thread learns of the
 // gap exactly where it lies between the blocks it gets.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -24,6 +26,14 @@ public:
         uint64_t nLost = 0;
     };
 
+    // The memory an entry of count bytes takes: its slot in the queue and its block on the heap,
+    // which the C library's allocator rounds up to 16-byte steps with a size word ahead, 32
+    // bytes at least. A mark takes its slot only.
+    static constexpr size_t EntryCost(size_t count)
+    {
+        return sizeof(CEntry) + (count == 0 ? 0 : std::max<size_t>(32, (count + sizeof(size_t) + 15) / 16 * 16));
+    }
+
     explicit CPortDataQueue(size_t budgetBytes = kDefaultBudgetBytes) : m_nBudgetBytes(budgetBytes) {}
 
     // I/O thread; never waits. True when the GUI thread must be woken (no wake-up is pending yet).
@@ -32,7 +42,7 @@ public:
     bool Pop(CEntry& entry);
     // Blocks and marks waiting.
     size_t Size() const;
-    // Bytes of the blocks waiting.
+    // The memory the waiting entries take (EntryCost of each).
     size_t HeldBytes() const;
 
 private:

@@ -252,6 +252,9 @@ public:
     // it has brought nothing but the stream's own bytes (a busy machine did not run the receive
     // thread). The caller asks again after kSensorWaitRetryMs.
     bool COM_IsStreamHeldUp();
+    // The stream has ended (the line went quiet, or the measurement ends without it): the records
+    // still waiting for the counters after them are handed on, as the last ones of the run.
+    void COM_HandOnHeldStreamRecords();
 
     // --- Resets and scaling -------------------------------------------------------------------
     void COM_ResetSensorInfo();
@@ -419,9 +422,15 @@ private:
     // Handles the ACK of a request sent while streaming; false when none is at the head.
     bool TakeStreamAck();
     void EndStreamOutOfSequence();
-    // The record just before was in sequence and handed to the value entry: when the next one is
-    // out of sequence, it may be the one that a gap on the line cut.
-    bool m_bStreamRecordHandedOn = false;
+    // A record is handed to the value entry only once the counters of the records after it are
+    // in sequence too: bytes lost on the line inside a record leave its own counter in sequence,
+    // and the groups misread after the gap begin with a value byte, which at rest or in a slow
+    // ramp can match the counter once or twice, but hardly three times running.
+    static constexpr int kConfirmingRecords = 3;
+    BYTE m_aHeldRecords[kConfirmingRecords][5] = {};
+    int m_iHeldRecords = 0;
+    void HoldStreamRecord(const BYTE* record);
+    void HandOnStreamRecord(const BYTE* record);
     // The search's pauses: SleepMs blocks (outside the search only), SearchWait runs next after
     // the pause as a timer step.
     void SleepMs(unsigned ms);

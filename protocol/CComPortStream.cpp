@@ -164,7 +164,7 @@ void CComPort::AnalyseStreamStart()
             BYTE ack[VARN_LEN_ACK * 2];
             RemoveHead(SensorAckFrame(VarnSend_GetAddress1(), ack));
             m_ucStreamCounter = 0;
-            m_bStreamRecordHandedOn = false;
+            m_iHeldRecords = 0;
             const MeasureDgrmStruct* options = m_pHost ? m_pHost->GetMeasureDgrmOptions() : nullptr;
             if (options && options->bSetAngleZeroAtStart)
                 m_iRawReplyCount = 0;
@@ -196,8 +196,8 @@ bool CComPort::TakeStreamAck()
     // Only a request sent while streaming is acknowledged inside the stream.
     const int next = m_iZMCOMConfgFlowNext;
     RemoveHead(VARN_LEN_ACK);
-    // Whole frames on both sides: the record before it is not in doubt.
-    m_bStreamRecordHandedOn = false;
+    // Whole frames on both sides: the records before it are not in doubt.
+    COM_HandOnHeldStreamRecords();
     if (next != ZM_ANGLE_ZERO_BEFORE_STREAM && next != ZM_CTRL_ON_IN_STREAM && next != ZM_CTRL_OFF_IN_STREAM)
         return false;
     m_iZMCOMConfgFlowNext = -1;
@@ -215,10 +215,8 @@ bool CComPort::TakeStreamAck()
 void CComPort::EndStreamOutOfSequence()
 {
     // Bytes were lost on the line (a driver's buffer that overflowed while nobody read it). The
-    // record before this one starts with a counter in sequence, but when the gap began inside it,
-    // its values are made of bytes from both sides of the gap: the host takes it back.
-    const bool lastHandedOn = m_bStreamRecordHandedOn;
-    m_bStreamRecordHandedOn = false;
+    // records still held may be made of bytes from both sides of the gap: none of them is a value.
+    m_iHeldRecords = 0;
     COM_WriteStreamStop();
     m_bStreamStart = 0;
     Trace(TraceLevel::Warning, "Stream record out of sequence (expected counter %d): stream ended",
@@ -226,8 +224,48 @@ void CComPort::EndStreamOutOfSequence()
     if (m_pHost)
     {
         m_pHost->SetMeasurementStopTime(m_services.queue.Clock().Now());
-        m_pHost->StreamRecordOutOfSequence(lastHandedOn);
+        m_pHost->StreamRecordOutOfSequence();
     }
+}
+
+void CComPort::HoldStreamRecord(const BYTE* record)
+{
+    // The oldest held record now has enough records in sequence after it.
+    if (m_iHeldRecords == kConfirmingRecords)
+    {
+        BYTE confirmed[kRecordLength];
+        std::memcpy(confirmed, m_aHeldRecords[0], kRecordLength);
+        std::memmove(m_aHeldRecords[0], m_aHeldRecords[1], sizeof(m_aHeldRecords) - kRecordLength);
+        --m_iHeldRecords;
+        HandOnStreamRecord(confirmed);
+    }
+    std::memcpy(m_aHeldRecords[m_iHeldRecords++], record, kRecordLength);
+}
+
+void CComPort::HandOnStreamRecord(const BYTE* record)
+{
+    m_dRawValue[0] = VarnSend_DecodeS16(record[1], record[2]);
+    m_dRawValue[1] = static_cast<int>(COM_UnwrapAngleCounter(VarnSend_DecodeS16(record[3], record[4])));
+    ++m_iRawReplyCount;
+    m_iRawSecondKind = ChosenKind();
+    if (m_pHost)
+    {
+        --m_iDisplayCountdown;
+        m_pHost->UpdateMeasuredValues(0);
+        if (m_iDisplayCountdown <= 0)
+            m_iDisplayCountdown = m_iValuesPerBlock;
+    }
+}
+
+void CComPort::COM_HandOnHeldStreamRecords()
+{
+    // Taken out first: the value entry may end the run and start the next one.
+    BYTE held[kConfirmingRecords][kRecordLength];
+    const int count = m_iHeldRecords;
+    std::memcpy(held, m_aHeldRecords, sizeof(held));
+    m_iHeldRecords = 0;
+    for (int i = 0; i < count; ++i)
+        HandOnStreamRecord(held[i]);
 }
 
 void CComPort::AnalyseStreamRecords()
@@ -274,25 +312,12 @@ void CComPort::AnalyseStreamRecords()
             }
         }
         if (inSequence)
-        {
-            m_dRawValue[0] = VarnSend_DecodeS16(p[1], p[2]);
-            m_dRawValue[1] = static_cast<int>(COM_UnwrapAngleCounter(VarnSend_DecodeS16(p[3], p[4])));
-            m_iRawSecondKind = ChosenKind();
-            if (m_pHost)
-            {
-                --m_iDisplayCountdown;
-                m_pHost->UpdateMeasuredValues(0);
-                if (m_iDisplayCountdown <= 0)
-                    m_iDisplayCountdown = m_iValuesPerBlock;
-            }
-            m_bStreamRecordHandedOn = m_pHost != nullptr;
-        }
+            HoldStreamRecord(p);
         else if (m_bStreamStart == 1)
             EndStreamOutOfSequence();
         pos += kRecordLength;
         ++records;
         ++m_ucStreamCounter;
-        ++m_iRawReplyCount;
     }
     RemoveHead(pos);
     if (records > 0 && m_pHost)

@@ -129,9 +129,8 @@ public:
     // The documentation page's stop time, seconds since 1970, when the driver ends a stream.
     virtual void SetMeasurementStopTime(int64_t /*seconds*/) {}
     // The driver found a stream record out of sequence: bytes were lost on the line, and the
-    // stream is ended. With lastHandedOn the record handed on just before may hold bytes from
-    // both sides of the gap, so it is no measured value.
-    virtual void StreamRecordOutOfSequence(bool /*lastHandedOn*/) {}
+    // stream is ended. The records it still held, which the gap may have cut, were no values.
+    virtual void StreamRecordOutOfSequence() {}
 
     // --- Port tables and the search -----------------------------------------------------------
     virtual void BeginBusyCursor() {}

@@ -376,7 +376,7 @@ public:
     void SetMeasurementStopping(BYTE value) override;
     // The stop time the storage's end lines show, kept by the storage settings page.
     void SetMeasurementStopTime(int64_t seconds) override;
-    void StreamRecordOutOfSequence(bool lastHandedOn) override;
+    void StreamRecordOutOfSequence() override;
     void AppendTraceLine(const CString& line) override;
     CMovingAverageRing* GetAdjustmentRing(int channel) override;
     bool IsOnlyUsbSearch() override { return m_dlgStartUp.m_bSearchForOnlyUSBPorts != 0; }

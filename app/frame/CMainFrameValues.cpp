@@ -360,7 +360,6 @@ void CMainFrame::ProcessMeasuredSample(double value1, double value2, double valu
         return;
     bool stored = false;
     const double time = AddSampleAsPoint(value1, value2, value3, kindId, &stored);
-    m_run.SetLastStored(stored);
     // The sample a stop fired on is stored: the end need not add it again.
     if (stored)
         m_run.StopReadingStored();
@@ -557,13 +556,11 @@ void CMainFrame::BeginRows()
     m_run.Begin(limit);
 }
 
-void CMainFrame::StreamRecordOutOfSequence(bool lastHandedOn)
+void CMainFrame::StreamRecordOutOfSequence()
 {
-    // Bytes were lost on the line: the value read across the gap is no row, and the measurement
-    // ends here with the rows before it. The stream's end timer then stores them.
-    if (lastHandedOn && m_run.IsLastStored())
-        m_bDropLastRow = true;
-    m_run.SetLastStored(false);
+    // Bytes were lost on the line: the measurement ends here with the rows before the gap. The
+    // stream's end timer then stores them. The rows end before the message's own loop runs.
+    m_run.EndAfterThisReading();
     ShowMessage(LangText(5610, m_iLanguageOffset), MB_OK | MB_ICONWARNING);
     if (IsMeasuring())
         FireStop();

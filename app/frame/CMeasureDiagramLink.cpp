@@ -499,6 +499,11 @@ bool CMeasureDiagramLink::MdHasTakenInAllReceived()
     return m_frame.COM_HasTakenInAllReceived();
 }
 
+void CMeasureDiagramLink::MdHandOnHeldStreamRecords()
+{
+    m_frame.COM_HandOnHeldStreamRecords();
+}
+
 bool CMeasureDiagramLink::MdTakeReceiveLost()
 {
     return m_frame.COM_TakeReceiveLost();

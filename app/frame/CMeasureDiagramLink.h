@@ -93,6 +93,7 @@ public:
     void MdWriteStreamStop() override;
     bool MdIsInitReplyWaitOver() override;
     bool MdHasTakenInAllReceived() override;
+    void MdHandOnHeldStreamRecords() override;
     bool MdTakeReceiveLost() override;
 
 private:

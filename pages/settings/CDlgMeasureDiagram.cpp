@@ -818,6 +818,9 @@ void CDlgMeasureDiagram::RunMeasurementEnd()
     // Records after the end belong to no measurement.
     if (run.bMeasuring != 1 && !m_bAwaitingEnd)
         return;
+    // Every road to the end comes here (the stop, a stop condition, the stream watch, a lost line,
+    // a gap on the line): what followed the last records in sequence was the end, not a gap.
+    m_host.MdHandOnHeldStreamRecords();
     if (run.bMeasuring == 1)
     {
         // A silent stream may have cut its last record; a polled answer is whole or no value,

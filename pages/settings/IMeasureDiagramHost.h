@@ -163,6 +163,9 @@ public:
     virtual bool MdIsInitReplyWaitOver() { return true; }
     // Everything received until now has been analysed; false to ask again shortly.
     virtual bool MdHasTakenInAllReceived() { return true; }
+    // The stream is over: the records the driver held until the counters after them confirmed
+    // them are the run's last values.
+    virtual void MdHandOnHeldStreamRecords() {}
     // The receive side dropped bytes during the measurement (asking clears it).
     virtual bool MdTakeReceiveLost() { return false; }
 };

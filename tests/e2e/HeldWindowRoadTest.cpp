@@ -208,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, HeldWindowRoad, ::testing::ValuesIn(kHeldCases),
 // error, and every record received before the loss is a row.
 TEST(HeldWindowRoads, AUsedUpReceiveBudgetEndsTheMeasurementWithItsOwnMessageAndKeepsTheRowsBefore)
 {
-    constexpr size_t kBudget = 64 * 1024; // about 2.6 s of 5000/s
+    constexpr size_t kBudget = 64 * 1024; // about 2.2 s of 5000/s, in blocks of about 250 bytes
     CTempDir logDir;
     const std::string recordLog = logDir.File("records.txt");
     CUserMachine machine({"--baud", "921600", "--calib", "2", "--mode", "angle", "--link",
@@ -247,8 +247,10 @@ TEST(HeldWindowRoads, AUsedUpReceiveBudgetEndsTheMeasurementWithItsOwnMessageAnd
     ASSERT_GE(stored.from, 0) << "the rows are not one run of the records the sensor sent";
     EXPECT_LT(stored.from + stored.rows, stored.sent) << "no record was lost: the budget was not used up";
     // Before the hold everything had been taken in; during it the queue held its budget, less
-    // at most one read's bytes, and the records still on their way when the hold began.
-    const long long heldRecords = static_cast<long long>(kBudget - 8192) / 5 - 200;
+    // at most one read's blocks, and the records still on their way when the hold began. The
+    // reads come about 10 ms apart, blocks of 200 bytes or more, each with its entry's cost.
+    const long long heldRecords =
+        static_cast<long long>((kBudget - 8192) * 200 / CPortDataQueue::EntryCost(200)) / 5 - 200;
     EXPECT_GE(stored.from + stored.rows, sentBeforeHold + heldRecords)
         << "records received before the loss are no row";
 }

@@ -75,7 +75,8 @@ long long GapInStream(const std::string& received, const std::string& logged)
 
 // The program stopped 2 s at 5000/s and 3 s at 2500/s: more than the terminal holds. A record
 // that the gap cut begins with a counter in sequence; it, and a whole record just before a gap
-// that falls on a record's edge (the program cannot tell the two apart), are no row. The rows
+// that falls on a record's edge (the program cannot tell the two apart), are no row, nor are the
+// records that were still waiting for the counters after them. The rows
 // are one run of the records the sensor sent and end just before the gap; the user is told before
 // the rows are stored, once; the page is ready for the next measurement.
 TEST(LineGapRoad, BytesLostOnTheLineAreNoRowAndEndTheMeasurement)
@@ -165,8 +166,9 @@ TEST(LineGapRoad, BytesLostOnTheLineAreNoRowAndEndTheMeasurement)
         const long long gap = GapInStream(received, stream);
         ASSERT_GE(gap, 0) << "no byte of the stream was lost: the hold did not overflow the terminal";
         // The last record that may be a row: the one before the record the gap cut, or before the
-        // whole one ahead of a gap on a record's edge.
-        const long long lastWhole = gap / 5 - (gap % 5 == 0 ? 2 : 1);
+        // whole one ahead of a gap on a record's edge, less the two records that were still
+        // waiting for the counters after them when the gap was seen.
+        const long long lastWhole = gap / 5 - (gap % 5 == 0 ? 2 : 1) - 2;
         printf("%s: the gap begins at byte %lld of the stream (record %lld, byte %lld)\n", c.name, gap,
                gap / 5, gap % 5);
 

@@ -69,7 +69,10 @@ protected:
             }
             bench.sim.Poll();
             for (const CString& write : bench.sim.TakeOutput())
+            {
+                received += write;
                 bench.Deliver(write);
+            }
         }
         return done();
     }
@@ -81,7 +84,36 @@ protected:
         return n;
     }
 
+    // A streamed measurement at 2500/s that the given step ends: the torques handed to the frame
+    // and those of the whole records that reached the driver after the stream's acknowledgement.
+    void StreamUntilEnded(const std::function<void()>& end, std::vector<int>& handed, std::vector<int>& whole)
+    {
+        frame.settings.m_psMeasureAdjust->iMeasureRate = 1;
+        page->m_bHighSampleRate = 1;
+        frame.onUpdateMeasuredValues = [&](int event)
+        {
+            if (event == 0)
+                handed.push_back(static_cast<int>(bench.port.m_dRawValue[0]));
+        };
+        received.Empty();
+        page->OnBnClickedButtonMeasureStart();
+        ASSERT_EQ(bench.port.m_bSOSM, 1);
+        Pump([] { return false; }, 300);
+        ASSERT_TRUE(bench.sim.IsStreaming());
+        end();
+        const bool ended = Pump([&] { return frame.endMs != 0; }, 3000);
+        frame.onUpdateMeasuredValues = nullptr;
+        ASSERT_TRUE(ended);
+        const std::string bytes = received.str();
+        const size_t ack = bytes.find(std::string("\x02\x06\xFF\x01\x00\x06\x17", 7));
+        ASSERT_NE(ack, std::string::npos);
+        for (size_t at = ack + 7; at + 5 <= bytes.size(); at += 5)
+            whole.push_back(CVarnholt_Send::VarnSend_DecodeS16(static_cast<BYTE>(bytes[at + 1]),
+                                                                 static_cast<BYTE>(bytes[at + 2])));
+    }
+
     CTempDir dir;
+    CString received;
     CComPortBench bench{FastSensor(), false};
     CSimMeasureFrame frame{CString(dir.File("settings.conf").c_str()), bench.port};
     CWinApp app;
@@ -116,6 +148,36 @@ TEST_F(MeasureDiagramSimTest, StreamedMeasurementEndsAfterItsLastRecord)
     EXPECT_FALSE(page->IsMeasurementBusy());
     EXPECT_TRUE(frame.CFakeMeasureDiagramHost::messages.empty());
     EXPECT_TRUE(frame.CRecordingHost::messages.empty());
+}
+
+// The driver holds each record until the counters of the records after it are in sequence too;
+// on every road to the end the records it still held are values, the last one the sensor sent
+// included.
+TEST_F(MeasureDiagramSimTest, TheLastRecordsOfAStreamAreValuesHoweverItEnds)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void()> end;
+    } roads[] = {{"Stop", [this] { page->OnBnClickedButtonMeasureStop(); }},
+                 {"sensor silent, the stream watch", [this] { bench.sim.SetSilent(true); }},
+                 {"line lost", [this] { bench.sim.SetDisconnected(true); }}};
+    for (const auto& road : roads)
+    {
+        SCOPED_TRACE(road.name);
+        std::vector<int> handed, whole;
+        StreamUntilEnded(road.end, handed, whole);
+        EXPECT_GT(whole.size(), 500u);
+        EXPECT_EQ(handed.size(), whole.size());
+        EXPECT_EQ(handed, whole);
+        // The next measurement starts from a sensor that answers again.
+        bench.sim.SetSilent(false);
+        bench.sim.SetDisconnected(false);
+        frame.endMs = 0;
+        Flush();
+        if (!Pump([&] { return Enables() == "1011111"; }, 3000))
+            break;
+    }
 }
 
 TEST_F(MeasureDiagramSimTest, LostSensorDuringAnAutoRepeatedTriggerMeasurement)

@@ -76,6 +76,7 @@ public:
     bool MdIsPolledEndPending() override { return m_port.COM_IsPolledEndPending(); }
     bool MdIsInitReplyWaitOver() override { return m_port.COM_IsInitReplyWaitOver(); }
     bool MdHasTakenInAllReceived() override { return m_port.COM_HasTakenInAllReceived(); }
+    void MdHandOnHeldStreamRecords() override { m_port.COM_HandOnHeldStreamRecords(); }
     void MdFinishMeasurementDisplay() override
     {
         endMs = clock->MonotonicMs();

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cerrno>
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <map>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -583,13 +584,15 @@ TEST(SerialPort, AReadThroughCoversWhatWaitsBehindTheTerminalsLineBuffer)
 // a mark; drops in a row are one mark; once room is made, blocks are queued behind the mark again.
 TEST(CPortDataQueue, NeverWaitsAndMarksWhatPassedItsBudgetWhereItWasLost)
 {
-    CPortDataQueue q(4);
+    // Room for two blocks of two bytes and a mark.
+    const size_t held = 2 * CPortDataQueue::EntryCost(2);
+    CPortDataQueue q(held + CPortDataQueue::EntryCost(0));
     const unsigned char a[] = {1, 2}, b[] = {3, 4}, c[] = {5, 6, 7}, d[] = {8};
     EXPECT_TRUE(q.Push(a, 2)); // asks for a wake-up
     EXPECT_FALSE(q.Push(b, 2)); // one is pending
     EXPECT_FALSE(q.Push(c, 3)); // over the budget: lost
     EXPECT_FALSE(q.Push(d, 1)); // still over it: the same gap
-    EXPECT_EQ(q.HeldBytes(), 4u);
+    EXPECT_EQ(q.HeldBytes(), held + CPortDataQueue::EntryCost(0));
     CPortDataQueue::CEntry e;
     ASSERT_TRUE(q.Pop(e));
     EXPECT_EQ(e.bytes, std::vector<unsigned char>({1, 2}));
@@ -608,6 +611,39 @@ TEST(CPortDataQueue, NeverWaitsAndMarksWhatPassedItsBudgetWhereItWasLost)
     EXPECT_FALSE(q.Pop(e));
     EXPECT_EQ(q.HeldBytes(), 0u);
     EXPECT_TRUE(q.Push(a, 2)); // emptied: the next block wakes the GUI thread again
+}
+
+// The budget bounds the memory the queue takes, not only the bytes it holds: blocks of 9 bytes
+// take about seven times their bytes, blocks of 256 about 1.2 times.
+TEST(CPortDataQueue, BudgetBoundsTheMemoryTheWaitingBlocksTake)
+{
+    constexpr size_t kBudget = 256 * 1024;
+    for (unsigned block : {9u, 256u})
+    {
+        SCOPED_TRACE(block);
+        const std::vector<unsigned char> bytes(block, 0x5A);
+        const size_t heapBefore = mallinfo2().uordblks;
+        CPortDataQueue q(kBudget);
+        for (size_t pushed = 0; pushed < 8 * kBudget; pushed += block)
+            q.Push(bytes.data(), block);
+        // The allocator's own figure, where it sees the queue's blocks (a sanitizer's allocator
+        // keeps them out of it): the queue takes its budget, and only a little more for the
+        // deque's bookkeeping.
+        const size_t taken = mallinfo2().uordblks - heapBefore;
+        if (taken >= kBudget / 4)
+        {
+            EXPECT_LE(taken, kBudget + kBudget / 16);
+            EXPECT_GE(taken, kBudget - kBudget / 16);
+        }
+        EXPECT_LE(q.HeldBytes(), kBudget + CPortDataQueue::EntryCost(0));
+        size_t kept = 0;
+        CPortDataQueue::CEntry e;
+        while (q.Pop(e))
+            kept += e.bytes.size();
+        EXPECT_EQ(q.HeldBytes(), 0u);
+        // Of the budget's worth, what the blocks' own cost leaves.
+        EXPECT_GT(kept, kBudget / (block == 9 ? 8 : 2));
+    }
 }
 
 // Why an open failed is kept on the manager: a port in use is busy, a device the account may not

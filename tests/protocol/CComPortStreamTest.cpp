@@ -1,6 +1,7 @@
 // The stream: the start's acknowledgement however it is cut, records in steps of five bytes with
-// their counter, the end on a record out of sequence, the acknowledgement of a request sent while
-// streaming; the sampling-rate table, the stream watch's interval and the scaling.
+// their counter, handed on once the records after them are in sequence too, the end on a record
+// out of sequence, the acknowledgement of a request sent while streaming; the sampling-rate
+// table, the stream watch's interval and the scaling.
 
 #include "ComPortTestSupport.h"
 
@@ -39,6 +40,8 @@ struct Streaming
         b.host.calls.clear();
     }
     int Updates() { return b.host.Calls("UpdateMeasuredValues"); }
+    // The stream's end: the records still waiting for the counters after them are handed on.
+    void End() { b.port.COM_HandOnHeldStreamRecords(); }
     std::vector<int> LastTimer5()
     {
         for (auto it = b.host.calls["SetMeasurePageTimer"].rbegin();
@@ -63,6 +66,7 @@ TEST(CComPortStream, AckCutAnywhereOrJoinedWithRecordsStartsTheStream)
             s.b.DeliverCut(bytes, {2 + cut});
             EXPECT_EQ(s.b.port.m_bStreamRunning, 1) << cut << joined;
             EXPECT_EQ(s.b.host.calls["SetMeasurePageTimer"].front(), (std::vector<int>{5, 800})) << cut;
+            s.End();
             EXPECT_EQ(s.Updates(), joined ? 2 : 0) << cut;
             EXPECT_EQ(s.b.port.m_ucStreamCounter, joined ? 2 : 0) << cut;
             EXPECT_TRUE(s.b.port.m_strReceiveCOM.IsEmpty()) << cut;
@@ -109,28 +113,34 @@ TEST(CComPortStream, StopBeforeAnyAckStillEndsThroughTheStreamWatch)
     EXPECT_EQ(s.LastTimer5(), (std::vector<int>{5, 250}));
 }
 
-TEST(CComPortStream, RecordsInStepsOfFiveWithTheirCounter)
+TEST(CComPortStream, RecordsInStepsOfFiveHandedOnOnceTheCountersAfterThemFollow)
 {
     Streaming s;
     s.Acknowledge();
-    // Twelve bytes: two records, two bytes wait for the rest of the third.
-    const CString bytes = Record(0, -2, 300) + Record(1, 1000, 301) + Record(2, 5, 302);
+    std::vector<double> values;
+    s.b.host.onUpdateMeasuredValues = [&](int) { values.push_back(s.b.port.m_dRawValue[0]); };
+    // Twelve bytes: two records, two bytes wait for the rest of the third. No record is a value
+    // before three records in sequence have followed it.
+    const CString bytes =
+        Record(0, -2, 300) + Record(1, 1000, 301) + Record(2, 5, 302) + Record(3, 6, 303) + Record(4, 7, 304);
     s.b.Deliver(bytes.Left(12));
-    EXPECT_EQ(s.Updates(), 2);
+    EXPECT_TRUE(values.empty());
     EXPECT_EQ(s.b.port.m_strReceiveCOM.GetLength(), 2);
-    EXPECT_EQ(s.b.port.m_dRawValue[0], 1000.0);
-    EXPECT_EQ(s.b.port.m_iDisplayCountdown, 2); // reloaded after the second record
     EXPECT_EQ(s.LastTimer5(), (std::vector<int>{5, 250}));
     s.b.Deliver(bytes.Mid(12));
-    EXPECT_EQ(s.Updates(), 3);
-    EXPECT_EQ(s.b.port.m_dRawValue[0], 5.0);
+    EXPECT_EQ(values, (std::vector<double>{-2, 1000}));
+    EXPECT_EQ(s.b.port.m_dRawValue[1], 301.0);
+    EXPECT_EQ(s.b.port.m_iDisplayCountdown, 2); // reloaded after the second record
     EXPECT_TRUE(s.b.port.m_strReceiveCOM.IsEmpty());
 
-    // The counter wraps.
+    // The counter wraps; the stream's end hands on the records still held.
     s.b.port.m_ucStreamCounter = 254;
     s.b.Deliver(Record(254, 1, 1) + Record(255, 2, 2) + Record(0, 3, 3) + Record(1, 4, 4));
-    EXPECT_EQ(s.Updates(), 7);
-    EXPECT_EQ(s.b.port.m_dRawValue[0], 4.0);
+    EXPECT_EQ(values, (std::vector<double>{-2, 1000, 5, 6, 7, 1}));
+    s.End();
+    EXPECT_EQ(values, (std::vector<double>{-2, 1000, 5, 6, 7, 1, 2, 3, 4}));
+    s.End();
+    EXPECT_EQ(values.size(), 9u);
     EXPECT_TRUE(s.b.wire.writes.empty());
 }
 
@@ -139,76 +149,87 @@ TEST(CComPortStream, RecordOutOfSequenceEndsTheStreamOnce)
     Streaming s;
     s.Acknowledge();
     s.b.clock.SetNow(1'700'000'000);
-    s.b.Deliver(Record(0, 1, 1) + Record(2, 2, 2) + Record(3, 3, 3));
-    s.b.Deliver(Record(4, 4, 4) + Record(5, 5, 5));
-    EXPECT_EQ(s.Updates(), 1);
+    s.b.Deliver(Record(0, 1, 1) + Record(1, 2, 2) + Record(2, 3, 3) + Record(3, 4, 4) + Record(4, 5, 5) +
+                Record(6, 6, 6) + Record(7, 7, 7));
+    s.b.Deliver(Record(8, 8, 8) + Record(9, 9, 9));
+    s.End();
+    // The records held when the gap was seen are no values.
+    EXPECT_EQ(s.Updates(), 2);
+    EXPECT_EQ(s.b.port.m_dRawValue[0], 2.0);
     ASSERT_EQ(s.b.wire.writes.size(), 10u);
     for (const std::string& w : s.b.wire.HexWrites())
         EXPECT_EQ(w, "02");
     EXPECT_EQ(s.b.host.Calls("SetMeasurementStopTime"), 1);
     EXPECT_EQ(s.b.host.stopTime, 1'700'000'000);
     EXPECT_EQ(s.b.port.m_bStreamStart, 0);
-    EXPECT_EQ(s.b.port.m_dRawValue[0], 1.0);
 }
 
 // Bytes lost on the line (a driver's buffer that overflowed): the record the gap cut begins with a
-// counter in sequence and is handed on, but the next one is out of sequence. The stream ends once,
-// and the host takes back the value before it, so that the values kept are records the sensor
-// sent, up to the gap. The counter wraps from 255 to 0 before the gap.
+// counter in sequence, and so may the groups misread after it, whose first byte is a value byte.
+// The stream ends once, and the values kept are records the sensor sent, before the gap, never
+// the one it cut: the records held when the gap is seen are dropped. Records 0 to 59 carry the
+// counters 252, 253, ... (the counter wraps from 255 to 0 at record 4).
 TEST(CComPortStream, BytesLostOnTheLineLeaveOnlyTheRecordsBeforeTheGap)
 {
+    // A torque in a ramp; a sensor at rest with 22 counts (the high byte 0x00 is read as counter
+    // 0 after a gap of 5n+1 bytes); one at rest near zero (0xFF, then 0x00: counters 255 and 0).
+    const auto ramp = [](int k) { return 1000 + 11 * k; };
+    const auto rest = [](int) { return 22; };
+    const auto nearZero = [](int k) { return k % 2 == 1 ? -3 : 22; };
     struct Row
     {
         const char* name;
+        int (*torque)(int);
         int gapAt; // byte offset of the gap in the stream
         int lost;  // bytes lost
+        int kept;  // records 0 to kept - 1 are values
     };
     const Row rows[] = {
-        {"cut after the counter", 6 * 5 + 1, 7},
-        {"cut in the torque", 6 * 5 + 2, 13},
-        {"cut in the second value", 6 * 5 + 4, 9},
-        {"cut inside, whole records lost", 6 * 5 + 3, 5 * 37},
-        {"on a record's edge, whole records lost", 6 * 5, 5 * 3},
-        {"on a record's edge, bytes lost", 6 * 5, 8},
-        {"in the first record", 2, 11},
+        {"cut after the counter", ramp, 6 * 5 + 1, 7, 4},
+        {"cut in the torque", ramp, 6 * 5 + 2, 13, 4},
+        {"cut in the second value", ramp, 6 * 5 + 4, 9, 4},
+        {"cut inside, whole records lost", ramp, 6 * 5 + 3, 5 * 37, 4},
+        {"on a record's edge, whole records lost", ramp, 6 * 5, 5 * 3, 3},
+        {"on a record's edge, bytes lost", ramp, 6 * 5, 8, 3},
+        {"in the first record", ramp, 2, 11, 0},
+        {"at rest, the next group misread in sequence", rest, 3 * 5 + 2, 11, 2},
+        {"at rest near zero, two groups misread in sequence", nearZero, 2 * 5 + 1, 11, 2},
+        {"at rest, on a record's edge", rest, 4 * 5, 5 * 2 + 1, 2},
     };
     const BYTE firstCounter = 252;
-    const auto torqueOf = [](int k) { return 1000 + 11 * k; };
-    CString stream;
-    for (int k = 0; k < 60; ++k)
-        stream += Record(static_cast<BYTE>(firstCounter + k), torqueOf(k), 20000 + 7 * k);
     for (const Row& r : rows)
+    {
+        CString stream;
+        for (int k = 0; k < 60; ++k)
+            stream += Record(static_cast<BYTE>(firstCounter + k), r.torque(k), 20000 + 7 * k);
         for (bool cutAtGap : {false, true})
         {
             SCOPED_TRACE(std::string(r.name) + (cutAtGap ? ", blocks cut at the gap" : ", one block"));
             Streaming s;
             s.Acknowledge();
             s.b.port.m_ucStreamCounter = firstCounter;
-            std::vector<double> values;
-            s.b.host.onUpdateMeasuredValues = [&](int) { values.push_back(s.b.port.m_dRawValue[0]); };
+            std::vector<int> seconds;
+            s.b.host.onUpdateMeasuredValues = [&](int)
+            { seconds.push_back(static_cast<int>(s.b.port.m_dRawValue[1])); };
             const CString line = stream.Left(r.gapAt) + stream.Mid(r.gapAt + r.lost);
             if (cutAtGap)
                 s.b.DeliverCut(line, {r.gapAt});
             else
                 s.b.Deliver(line);
             s.b.Deliver(stream.Mid(stream.GetLength() - 20)); // the sensor's next records go unseen
+            s.End();
 
             EXPECT_EQ(s.b.host.Calls("StreamRecordOutOfSequence"), 1);
-            const bool takenBack = s.b.host.Calls("StreamRecordOutOfSequence") == 1 &&
-                                   s.b.host.calls["StreamRecordOutOfSequence"][0][0] == 1;
-            if (takenBack && !values.empty())
-                values.pop_back();
-            // Whole records before a gap on an edge lose the one before it too: the program cannot
-            // tell it from a record the gap cut.
-            const int kept = std::max(0, r.gapAt / 5 - (r.gapAt % 5 == 0 ? 1 : 0));
-            std::vector<double> expected;
-            for (int k = 0; k < kept; ++k)
-                expected.push_back(torqueOf(k));
-            EXPECT_EQ(values, expected);
+            // The second values tell the records apart.
+            std::vector<int> expected;
+            for (int k = 0; k < r.kept; ++k)
+                expected.push_back(20000 + 7 * k);
+            EXPECT_EQ(seconds, expected);
             EXPECT_EQ(s.b.wire.writes.size(), 10u);
             EXPECT_EQ(s.b.host.Calls("SetMeasurementStopTime"), 1);
             EXPECT_EQ(s.b.port.m_bStreamStart, 0);
         }
+    }
 }
 
 TEST(CComPortStream, AckOfARequestWhileStreamingIsNoRecord)
@@ -238,8 +259,10 @@ TEST(CComPortStream, RecordWithCounterTwoThatLooksLikeTheAckIsStillARecord)
     s.Acknowledge();
     // Record 2 carries torque 0x06FF and 0x0100, the ACK's first five bytes; record 3 follows.
     s.b.Deliver(Record(0, 1, 1) + Record(1, 2, 2) + HexBytes("02 06 FF 01 00"));
-    EXPECT_EQ(s.Updates(), 2); // undecided until the next bytes come
+    EXPECT_EQ(s.b.port.m_strReceiveCOM.GetLength(), 5); // undecided until the next bytes come
     s.b.Deliver(Record(3, 9, 9));
+    EXPECT_TRUE(s.b.port.m_strReceiveCOM.IsEmpty());
+    s.End();
     EXPECT_EQ(s.Updates(), 4);
     EXPECT_EQ(s.b.port.m_dRawValue[0], 9.0);
     EXPECT_TRUE(s.b.wire.writes.empty());
@@ -257,6 +280,7 @@ TEST(CComPortStream, ControlSwitchRequestedWhileStreamingKeepsThePartialRecord)
     EXPECT_EQ(s.b.host.run.bCtrlStepPending, 0);
     EXPECT_EQ(s.b.WrittenCommands(), "E");
     s.b.Deliver(bytes.Mid(7));
+    s.End();
     EXPECT_EQ(s.Updates(), 2);
     EXPECT_EQ(s.b.port.m_bStreamStart, 1);
     EXPECT_TRUE(s.b.port.m_strReceiveCOM.IsEmpty());

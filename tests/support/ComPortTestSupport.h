@@ -111,10 +111,7 @@ public:
         Count("SetMeasurementStopTime");
         stopTime = seconds;
     }
-    void StreamRecordOutOfSequence(bool lastHandedOn) override
-    {
-        Count("StreamRecordOutOfSequence", lastHandedOn ? 1 : 0);
-    }
+    void StreamRecordOutOfSequence() override { Count("StreamRecordOutOfSequence"); }
     void SendControlOnOff(int streaming) override
     {
         Count("SendControlOnOff", streaming);
