@@ -17,16 +17,6 @@ class DisplayRangeRoad : public ::testing::TestWithParam<LanguageCase>
 {
 };
 
-// The number a display field shows ("2,6950 N·m" or "2.6950 N·m"); NaN when it shows none.
-double ShownNumber(CWnd& field)
-{
-    std::string text = FieldText(field).str();
-    std::replace(text.begin(), text.end(), ',', '.');
-    char* end = nullptr;
-    const double v = std::strtod(text.c_str(), &end);
-    return end == text.c_str() ? std::nan("") : v;
-}
-
 // The stored torque column of the value rows ("." as decimal separator, ";" between columns).
 std::vector<double> StoredTorques(const std::vector<std::string>& lines)
 {

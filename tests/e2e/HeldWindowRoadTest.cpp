@@ -14,15 +14,6 @@ namespace
 {
 using SteadyClock = std::chrono::steady_clock;
 
-// The GUI thread busy for one long turn.
-void BusyFor(std::chrono::milliseconds ms)
-{
-    const auto end = SteadyClock::now() + ms;
-    while (SteadyClock::now() < end)
-    {
-    }
-}
-
 // The longest turn of the window's thread while it runs, as a 10-ms timer sees it.
 class CTurnWatch
 {

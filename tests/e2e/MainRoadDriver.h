@@ -30,6 +30,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -449,6 +450,25 @@ CString FieldText(CWnd& w)
     CString text;
     w.GetWindowText(text);
     return text;
+}
+
+// The number a display field shows ("2,6950 N·m" or "2.6950 N·m"); NaN when it shows none.
+double ShownNumber(CWnd& field)
+{
+    std::string text = FieldText(field).str();
+    std::replace(text.begin(), text.end(), ',', '.');
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    return end == text.c_str() ? std::nan("") : v;
+}
+
+// The window's thread busy for one long turn, as on a loaded or swapping desktop.
+void BusyFor(std::chrono::milliseconds ms)
+{
+    const auto end = std::chrono::steady_clock::now() + ms;
+    while (std::chrono::steady_clock::now() < end)
+    {
+    }
 }
 
 CDlgMeasureDiagram* MeasurePage(CMainFrame& frame)

@@ -98,15 +98,6 @@ long long TicksUntil(SteadyClock::time_point start, SteadyClock::time_point at)
     return (at - start) / std::chrono::milliseconds(kPeriodMs) + 1;
 }
 
-// The GUI thread busy for a long turn, as on a loaded machine.
-void BusyFor(std::chrono::milliseconds ms)
-{
-    const auto end = SteadyClock::now() + ms;
-    while (SteadyClock::now() < end)
-    {
-    }
-}
-
 // Stops this whole process for a while from a small child, as a loaded machine or a debugger does.
 // Returns once the process runs again.
 void StopAndContinueThisProcess(int ms)

@@ -8,27 +8,6 @@ using namespace e2e;
 
 namespace
 {
-using SteadyClock = std::chrono::steady_clock;
-
-// The window's thread busy for one long turn, as on a loaded or swapping desktop.
-void BusyFor(std::chrono::milliseconds ms)
-{
-    const auto end = SteadyClock::now() + ms;
-    while (SteadyClock::now() < end)
-    {
-    }
-}
-
-// The number a display field shows ("2,6950 N·m" or "2.6950 N·m"); NaN when it shows none.
-double ShownNumber(CWnd& field)
-{
-    std::string text = FieldText(field).str();
-    std::replace(text.begin(), text.end(), ',', '.');
-    char* end = nullptr;
-    const double v = std::strtod(text.c_str(), &end);
-    return end == text.c_str() ? std::nan("") : v;
-}
-
 struct CRows
 {
     std::vector<std::string> lines;

@@ -142,6 +142,17 @@ protected:
         ASSERT_EQ(frame->m_bTriggerStarted, 1);
         ForgetTheFiringValue(0);
     }
+    // A streamed series started by its due time that stops after a duration.
+    void StartDurationRun(double period, int seconds)
+    {
+        adjust->iStopSource = 5;
+        adjust->dSamplePeriod = period;
+        frame->m_iStopSeconds = seconds;
+        StartByDueTime();
+        adjust->iStartSource = 0; // as started by Start: the run is not started again
+        frame->COM_ResetValueRanges(true);
+        run->bMeasuring = 1;
+    }
     // What the value a series fired at left in the views and the storage, cleared; the diagram
     // then holds pointLimit points at most (0: no limit).
     void ForgetTheFiringValue(int pointLimit)
@@ -393,13 +404,7 @@ TEST_F(FrameValuesTest, ValuesPastTheLastRowReachNeitherTheFieldsNorMinAndMax)
 {
     ASSERT_NE(frame, nullptr);
     SetUpSpeedKind();
-    adjust->iStopSource = 5;
-    adjust->dSamplePeriod = 1.0;
-    frame->m_iStopSeconds = 2;
-    StartByDueTime();
-    adjust->iStartSource = 0; // as started by Start: the run is not started again
-    frame->COM_ResetValueRanges(true);
-    run->bMeasuring = 1;
+    StartDurationRun(1.0, 2);
     const double rows[][2] = {{3, 100}, {5, 120}, {-2, 90}};
     for (const auto& r : rows)
     {
@@ -501,13 +506,7 @@ TEST_F(FrameValuesTest, AfterATriggeredEndSingleIsShownAndALevelStartBeginsWithI
 {
     ASSERT_NE(frame, nullptr);
     SetUpSpeedKind();
-    adjust->iStopSource = 5;
-    adjust->dSamplePeriod = 0.01;
-    frame->m_iStopSeconds = 2;
-    StartByDueTime();
-    adjust->iStartSource = 0; // as started by Start: the run is not started again
-    frame->COM_ResetValueRanges(true);
-    run->bMeasuring = 1;
+    StartDurationRun(0.01, 2);
     Advance(5000); // the window was held: the clock is past the duration before the readings
     for (int i = 0; i < 260; ++i)
         Feed(i, 1000 + i, 0);
