@@ -5,8 +5,13 @@
 # runs as a desktop user's does, without the right to raise a thread's priority. It plays
 # LOAD_STARTS first starts (fresh settings, the start-up window searches and finds the sensor) and
 # LOAD_MEASUREMENTS measurements at each of LOAD_RATES values/s, each stopped by hand after 1.2 to
-# 1.5 s, and compares the stored rows with the records the sensor sent. Prints a table and fails
-# when a start found no sensor or a measurement ended by itself, lost, doubled or added a row.
+# 1.5 s, and compares the stored rows with the records the sensor sent. Then LOAD_DURATIONS
+# measurements at each rate that stop after LOAD_DURATION seconds (Trigger, Start), whose files must
+# hold 1 + duration x rate rows, and LOAD_SINGLES Single Measurements, whose value the torque
+# display must show. Prints a table and fails when a start found no sensor or a measurement ended
+# by itself, lost, doubled or added a row, when a duration stop stored other rows or a Single was
+# not shown. It also tells how long the window handled no event after each end and how soon the
+# page was ready again.
 #   scripts/load-check.sh [BUILD]
 # The cases' output stays in BUILD/load-check-LOOPS/ (log.txt, results.txt).
 set -uo pipefail
@@ -15,6 +20,9 @@ loops=${LOAD_LOOPS:-8}
 starts=${LOAD_STARTS:-25}
 count=${LOAD_MEASUREMENTS:-25}
 rates=${LOAD_RATES:-10 200 2500 5000}
+durations=${LOAD_DURATIONS:-5}
+duration=${LOAD_DURATION:-2}
+singles=${LOAD_SINGLES:-10}
 nice_level=${LOAD_NICE:-10}
 
 cmake --build "$build" --target load_check tormeda-sensor-sim -j4 >/dev/null || exit 2
@@ -74,13 +82,40 @@ for rate in $rates; do
   run_case 1800 'LoadCheck.Measurements' TORMEDA_LOAD_RATE="$rate" TORMEDA_LOAD_COUNT="$count"
   echo "  $count measurements at $rate/s in $((SECONDS - t)) s; load average $(load)"
 done
+for rate in $rates; do
+  ((durations > 0)) || break
+  t=$SECONDS
+  run_case 1800 'LoadCheck.DurationStops' TORMEDA_LOAD_RATE="$rate" TORMEDA_LOAD_COUNT="$durations" \
+    TORMEDA_LOAD_DURATION="$duration"
+  echo "  $durations stops after $duration s at $rate/s in $((SECONDS - t)) s; load average $(load)"
+done
+if ((singles > 0)); then
+  t=$SECONDS
+  run_case 900 'LoadCheck.SingleMeasurements' TORMEDA_LOAD_COUNT="$singles"
+  echo "  $singles Single Measurements in $((SECONDS - t)) s; load average $(load)"
+fi
 stop_loops
 echo "  all in $((SECONDS - began)) s"
 echo
 
-awk -v starts="$starts" -v count="$count" -v rates="$rates" '
+awk -v starts="$starts" -v count="$count" -v rates="$rates" -v durations="$durations" -v singles="$singles" '
+  function sorted_median(list, n,    a, i, j, x) {
+    n = split(list, a, " ")
+    for (i = 2; i <= n; ++i) { x = a[i] + 0; for (j = i - 1; j >= 1 && a[j] + 0 > x; --j) a[j + 1] = a[j]; a[j + 1] = x }
+    return n ? (n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2) : 0
+  }
+  # The window after an end: held is the longest time without an event, ready the time to a ready page.
+  function end_timing(key, held, ready) {
+    h5[key] += held > 500; h1[key] += held > 1000
+    if (held > hmax[key]) hmax[key] = held
+    if (ready > rmax[key]) rmax[key] = ready
+    rlist[key] = rlist[key] " " ready
+  }
   $1 == "start" { s[$3]++; sn++ }
-  $1 == "measure" { m[$2]++; fe[$2] += $5; lost[$2] += $7; dbl[$2] += $9; stray[$2] += $11; rows[$2] += $13; rec[$2] += $15 }
+  $1 == "measure" { m[$2]++; fe[$2] += $5; lost[$2] += $7; dbl[$2] += $9; stray[$2] += $11; rows[$2] += $13; rec[$2] += $15
+                    end_timing("stop " $2, $17, $19) }
+  $1 == "duration" { d[$2]++; dfe[$2] += $5; dwrong[$2] += ($7 != $9 || $11 != 1); end_timing("duration " $2, $13, $15) }
+  $1 == "single" { g++; gnot += 1 - $4 }
   END {
     bad = 0
     nosensor = s["nosensor"] + 0; unstable = s["unstable"] + 0; noinit = s["noinit"] + 0
@@ -95,6 +130,26 @@ awk -v starts="$starts" -v count="$count" -v rates="$rates" '
       printf "%-16s %6d %8d %9d %9d %9d %7d %9d %9d\n", k "/s", count, fe[k], lost[k], dbl[k], stray[k], e, rows[k], rec[k]
       bad += fe[k] + lost[k] + dbl[k] + stray[k] + e
     }
+    if (durations > 0) {
+      printf "\n%-16s %6s %8s %11s %7s\n", "duration stops", "runs", "false end", "wrong rows", "errors"
+      for (i = 1; i <= n; ++i) {
+        k = r[i]; e = durations - d[k]
+        printf "%-16s %6d %8d %11d %7d\n", k "/s", durations, dfe[k], dwrong[k], e
+        bad += dfe[k] + dwrong[k] + e
+      }
+    }
+    if (singles > 0) {
+      printf "\n%-16s %6s %10s %7s\n", "Single", "runs", "not shown", "errors"
+      printf "%-16s %6d %10d %7d\n", "200/s", singles, gnot, singles - g
+      bad += gnot + singles - g
+    }
+    printf "\n%-16s %10s %10s %12s %13s %10s\n", "after the end", "held>0.5s", "held>1s", "longest ms", "ready median", "ready max"
+    for (i = 1; i <= n; ++i)
+      for (w = 1; w <= 2; ++w) {
+        key = (w == 1 ? "stop " : "duration ") r[i]
+        if (rlist[key] == "") continue
+        printf "%-16s %10d %10d %12.0f %13.0f %10.0f\n", key "/s", h5[key], h1[key], hmax[key], sorted_median(rlist[key]), rmax[key]
+      }
     exit bad > 0 ? 1 : 0
   }' "$results"
 status=$?

@@ -452,7 +452,7 @@ bool CStorageControl::CloseStorageFiles()
                                          docu.m_psDocumentation->sAutoStorageIONIO.iSelected == 1);
         if (!ok)
             ReportWriteFailure(m_fileIoNio.Path(), m_fileIoNio.LastError(), CString());
-        // Stopped with the measured-value file already: another stop only waits.
+        // Stopped with the measured-value file already.
         if (!m_bStorageDone)
             stopThread();
         if (userStore)

@@ -2,6 +2,11 @@
 // The pacing thread of a measurement's storage. It does no file work: it only posts events to the
 // frame, which decides on its GUI thread what to do with them. While it runs, the manual saves are
 // blocked and the measurement page does not become ready.
+//
+// The thread runs in the idle class, so on a busy machine it may not run for seconds: the GUI
+// thread never waits for it. A stop asks the thread to end and posts its EV_ConvertFileFinished
+// itself, a new start does not wait for the old thread, and the object may go while a thread still
+// runs; each thread keeps what it uses.
 
 #include "platform/CString.h"
 #include "platform/CSync.h"
@@ -10,6 +15,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
 class ISleeper;
 
@@ -35,12 +41,18 @@ enum ConvertFileError
 
 class CThreadedConvertFile
 {
+    struct CShared;
+    struct CRun;
+    // What the threads use, kept by each of them until it ends; first, as m_bBusy lives in it.
+    std::shared_ptr<CShared> m_shared;
+
 public:
-    // Posts one event (wParam, lParam) to the frame; called on the worker thread.
+    // Posts one event (wParam, lParam) to the frame; called on the worker thread, and on the GUI
+    // thread by a stop.
     using Poster = std::function<bool(WPARAM, LPARAM)>;
     // Shows the worker's error text; called on the worker thread, so it must post.
     using ErrorReporter = std::function<void(const CString&)>;
-    // Hands the worker's body a chance to fail, for the tests of its error path.
+    // Hands the worker's body a chance to fail or to be held, for the tests.
     using Probe = std::function<void()>;
 
     static constexpr unsigned THREAD_CONVERT_FILE_HOW_MUCH_CALL_IN_MS = 3000;
@@ -52,35 +64,33 @@ public:
                          ErrorReporter reportError = {},
                          unsigned busyPeriodMs = THREAD_CONVERT_FILE_HOW_MUCH_CALL_IN_MS,
                          unsigned idlePeriodMs = IDLE_PERIOD_MS);
+    // Asks a thread still running to end and lets it go.
     ~CThreadedConvertFile();
     CThreadedConvertFile(const CThreadedConvertFile&) = delete;
     CThreadedConvertFile& operator=(const CThreadedConvertFile&) = delete;
 
     // 0 when a thread was started, START_FAILED when it could not be. A thread still running is
-    // stopped first.
+    // asked to end first; the new one does not wait for it.
     int Start();
+    // Clears m_bRunning and asks the thread to end, without waiting for it.
     void Stop();
-    BOOL StopAndWait();
+    // A thread that has not told its end yet: asks it to end and posts its EV_ConvertFileFinished.
+    BOOL RequestStop();
     BOOL PostEvent(WPARAM event, LPARAM data);
-    bool IsThreadRunning() const { return !m_hEventFinished.IsSet(); }
+    // The thread of the last start has not ended yet.
+    bool IsThreadRunning() const;
 
     std::atomic<bool> m_bRunning{false};
     // Set by the frame at the first EV_Count; no EV_Count follows during the program run.
-    std::atomic<bool> m_bBusy{false};
-    // For tests: runs in the worker before each wait.
+    std::atomic<bool>& m_bBusy;
+    // For tests: runs in the worker before each wait; taken over by the next Start.
     Probe m_probe;
 
 private:
-    void Run();
-    void ThreadProc();
+    static void ThreadProc(const std::shared_ptr<CShared>& shared, const std::shared_ptr<CRun>& run);
+    static void Run(CShared& shared, CRun& run);
 
-    Poster m_poster;
-    const std::atomic<bool>& m_bConverting;
+    // The last start's thread.
+    std::shared_ptr<CRun> m_run;
     ISleeper& m_sleeper;
-    ErrorReporter m_reportError;
-    unsigned m_uBusyPeriodMs;
-    unsigned m_uIdlePeriodMs;
-    CEvent m_hEventStop{true, false};
-    CEvent m_hEventFinished{true, true};
-    CWorkerThread m_thread;
 };

@@ -284,3 +284,130 @@ INSTANTIATE_TEST_SUITE_P(Cases, BusyStreamEndRoad,
                              return info.param == Means::HeldReceiveThread ? "HeldReceiveThread"
                                                                            : "StoppedProcess";
                          });
+
+namespace
+{
+// The longest time between two turns of the program's events while done() does not hold yet.
+struct CTurns
+{
+    bool reached = false;
+    double longestMs = 0;
+};
+
+CTurns PumpTimingTurns(const std::function<bool()>& done, int timeoutMs)
+{
+    CTurns t;
+    auto last = std::chrono::steady_clock::now();
+    t.reached = PumpUntil(
+        [&]
+        {
+            const auto now = std::chrono::steady_clock::now();
+            t.longestMs =
+                std::max(t.longestMs, std::chrono::duration<double, std::milli>(now - last).count());
+            last = now;
+            return done();
+        },
+        timeoutMs);
+    return t;
+}
+
+// The rows of a measured-value file, checked to be one run of the records the sensor sent that
+// ends with the last record sent up to lastRecord.
+void ExpectEveryRecordUpTo(const std::string& file, const std::string& recordLog, long long lastRecord)
+{
+    const std::vector<std::string> lines = Lines(file);
+    const long long rows = ValueRows(lines);
+    const size_t first = FirstValueRow(lines);
+    ASSERT_GT(rows, 0) << file;
+    const long long from =
+        RowsInTheSensorsRecords(lines, first, first + static_cast<size_t>(rows), recordLog);
+    EXPECT_GE(from, 0) << file;
+    EXPECT_EQ(from + rows, lastRecord) << file << ": records the sensor sent before the stop are no row";
+}
+} // namespace
+
+// The storage's pacing thread runs in the idle class: on a busy desktop it may not run for
+// seconds. Held as such a thread is, from its start, it holds neither the window nor the end: a
+// 2500/s measurement stopped by hand is stored with every row, the window keeps turning and the
+// page is ready within 3 s, Save is offered; the next measurement, ended by closing the program,
+// is stored complete too and the program ends.
+TEST(BusyStorageEndRoad, AHeldPacingThreadHoldsNeitherTheWindowNorTheEnd)
+{
+    CTempDir logDir;
+    const std::string recordLog = logDir.File("records.txt");
+    CUserMachine machine({"--baud", "921600", "--calib", "2", "--mode", "angle", "--record-log", recordLog});
+    ASSERT_FALSE(machine.tty.empty());
+    const std::string folder = machine.dir.File("measurements");
+    auto release = std::make_shared<CEvent>(true, false);
+    CTurns end;
+    bool saveOffered = false, ended = false;
+    long long firstSent = 0;
+    const int code = machine.Start(
+        [&](CMainFrame& frame)
+        {
+            ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, 30000));
+            SetUpMeasurement(frame, folder, 30, false, true);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            frame.ShowPage(IDD_DLG_MEASURE_ADJUST);
+            Wait(100);
+            auto* adjust = dynamic_cast<CDlgMeasureAdjust*>(frame.MeasureAdjustPage());
+            ASSERT_NE(adjust, nullptr);
+            ASSERT_TRUE(Pick(adjust->m_cbRate, 1)); // 2500/s
+            adjust->OnCbnSelchangeRate();
+            ASSERT_TRUE(Pick(adjust->m_cbStopSource, 0)); // the user stops
+            adjust->OnCbnSelchangeStopSource();
+            frame.ShowPage(IDD_DLG_MEASURE_DIAGRAM);
+            Wait(300);
+            CDlgMeasureDiagram* page = MeasurePage(frame);
+            ASSERT_NE(page, nullptr);
+            ASSERT_NE(frame.m_pConvertFile, nullptr);
+            // Every run's thread stands still before its first wait, for up to 10 s.
+            frame.m_pConvertFile->m_probe = [release] { release->Wait(10000); };
+
+            Click(page->m_btnStart);
+            ASSERT_TRUE(PumpUntil([&] { return Measuring(frame); }, 3000));
+            Wait(1300);
+            ASSERT_TRUE(Measuring(frame)) << "the measurement ended by itself";
+            Click(page->m_btnStop);
+            end = PumpTimingTurns(
+                [&]
+                {
+                    return !Measuring(frame) && frame.m_bStorageDone && !frame.IsWritingRows() &&
+                           page->m_btnStart.IsWindowEnabled();
+                },
+                3000);
+            CCmdUI ui;
+            ui.m_nID = CStorageControl::ID_FILE_SAVE_MEASURED_VALUES;
+            ui.onEnable = [&](bool on) { saveOffered = on; };
+            ui.DoUpdate(&frame, true);
+            saveOffered = saveOffered && !frame.m_pConvertFile->m_bRunning;
+            SimRecords(machine.sim); // flushes the record log
+            firstSent = static_cast<long long>(SentRecords(recordLog).size());
+            if (!end.reached)
+                return;
+
+            // Started beside the held thread; the close stops it and ends once its rows are stored.
+            Wait(300);
+            Click(page->m_btnStart);
+            ASSERT_TRUE(PumpUntil([&] { return Measuring(frame); }, 3000));
+            Wait(1000);
+            frame.PostMessage(WM_CLOSE);
+            ended = PumpUntil([] { return AfxGetMainWnd() == nullptr; }, 10000);
+        });
+    release->Set();
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(end.reached) << "the page was not ready 3 s after Stop";
+    EXPECT_LT(end.longestMs, 1000.0) << "the window stood still after Stop";
+    printf("the longest turn after Stop: %.0f ms\n", end.longestMs);
+    EXPECT_TRUE(saveOffered) << "Save Measvalue is not offered after the end";
+    EXPECT_TRUE(ended) << "the close did not end the program";
+    for (const auto& r : machine.prompt.Records())
+        ADD_FAILURE() << "unexpected message: " << r.text.GetString();
+    SimRecords(machine.sim);
+    std::vector<std::string> values = ValueFiles(folder);
+    ASSERT_EQ(values.size(), 2u);
+    std::sort(values.begin(), values.end());
+    ExpectEveryRecordUpTo(values[0], recordLog, firstSent);
+    ExpectEveryRecordUpTo(values[1], recordLog, static_cast<long long>(SentRecords(recordLog).size()));
+}

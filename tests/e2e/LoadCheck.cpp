@@ -4,9 +4,16 @@
 // sensor is started, so the sensor keeps the busy processes' priority, as hardware would. Each
 // case appends its result lines to TORMEDA_LOAD_RESULTS, which the script sums up:
 //   start N ok|nosensor|unstable|noinit SECONDS     (LoadCheck.FirstStart, TORMEDA_LOAD_START=N)
-//   measure RATE N falseend F lost L doubled D stray S rows R records C [ended by itself after T s]
-//                                                   (LoadCheck.Measurements, TORMEDA_LOAD_RATE,
+//   measure RATE N falseend F lost L doubled D stray S rows R records C held H ready Y
+//           [ended by itself after T s]             (LoadCheck.Measurements, TORMEDA_LOAD_RATE,
 //                                                    TORMEDA_LOAD_COUNT measurements)
+//   duration RATE N falseend F rows R expected E run 0|1 held H ready Y
+//                                                   (LoadCheck.DurationStops, TORMEDA_LOAD_RATE,
+//                                                    TORMEDA_LOAD_COUNT, TORMEDA_LOAD_DURATION s)
+//   single N shown 0|1 asked 0|1                    (LoadCheck.SingleMeasurements,
+//                                                    TORMEDA_LOAD_COUNT)
+// H is the longest time in ms the window handled no event from the end's start (Stop, or the
+// stop condition) until the page was ready again, Y that time in ms.
 #include "MainRoadDriver.h"
 
 #include "platform/CStringTable.h"
@@ -78,6 +85,48 @@ bool Told(CRecordingPromptService& prompt, size_t from, UINT id)
 
 // How long a start may take on a loaded machine before it counts as no initialisation.
 constexpr int kStartMs = 60000;
+
+// The end of a measurement as the user sees it: how long until the page is ready again, and the
+// longest time meanwhile that the window handled no event at all.
+struct CEndTiming
+{
+    bool ready = false;
+    double readyMs = 0;
+    double heldMs = 0;
+};
+
+CEndTiming AwaitReady(CMainFrame& frame, CDlgMeasureDiagram& page)
+{
+    CEndTiming t;
+    const auto begin = SteadyClock::now();
+    auto last = begin;
+    t.ready = PumpUntil(
+        [&]
+        {
+            const auto now = SteadyClock::now();
+            t.heldMs = std::max(t.heldMs, std::chrono::duration<double, std::milli>(now - last).count());
+            last = now;
+            return !Measuring(frame) && frame.m_bStorageDone && !frame.IsWritingRows() &&
+                   page.m_btnStart.IsWindowEnabled();
+        },
+        kStartMs);
+    t.readyMs = std::chrono::duration<double, std::milli>(SteadyClock::now() - begin).count();
+    return t;
+}
+
+// A message told since from that ends a measurement before its time or says values were lost.
+bool ToldOfAFalseEnd(CRecordingPromptService& prompt, size_t from)
+{
+    return Told(prompt, from, 5268) || Told(prompt, from, 5292) || Told(prompt, from, 5610) ||
+           Told(prompt, from, 5611) || Told(prompt, from, 5600);
+}
+
+void PrintMessages(CRecordingPromptService& prompt, size_t from)
+{
+    const auto& records = prompt.Records();
+    for (size_t m = from; m < records.size(); ++m)
+        printf("load-check:   message: %s\n", records[m].text.GetString());
+}
 } // namespace
 
 // A first start with fresh settings: the start-up window searches the ports and finds the
@@ -247,12 +296,90 @@ CComparison Compare(const std::vector<CValueRow>& rows, const std::vector<CSentR
     return c;
 }
 
+// The value rows of the one measured-value file in folder that is not among before.
+std::vector<CValueRow> NewFileRows(const std::string& folder, const std::vector<std::string>& before)
+{
+    std::vector<std::string> files = FilesIn(folder, ".csv");
+    std::vector<std::string> added;
+    std::set_difference(files.begin(), files.end(), before.begin(), before.end(), std::back_inserter(added));
+    std::vector<CValueRow> rows;
+    if (added.size() != 1)
+    {
+        printf("load-check:   %zu new files\n", added.size());
+        return rows;
+    }
+    const std::vector<std::string> lines = Lines(added[0]);
+    const auto head =
+        std::find_if(lines.begin(), lines.end(), [](const std::string& x) { return x.rfind("#;", 0) == 0; });
+    const long long n = ValueRows(lines);
+    if (n > 0)
+    {
+        const size_t first = static_cast<size_t>(head - lines.begin()) + 1;
+        TorqueAngleRows(lines, first, first + static_cast<size_t>(n), rows);
+    }
+    return rows;
+}
+
 // The records the sensor has put on the wire so far.
 std::vector<CSentRecord> Sent(SimProcess& sim, const std::string& recordLog)
 {
     sim.Command("stats"); // flushes the log
     return SentRecords(recordLog);
 }
+} // namespace
+
+namespace
+{
+const CRate* RateOf(int perSecond)
+{
+    const auto rate = std::find_if(std::begin(kRates), std::end(kRates),
+                                   [&](const CRate& r) { return r.perSecond == perSecond; });
+    return rate == std::end(kRates) ? nullptr : rate;
+}
+
+// One run of the program at the rate with the sensor's record log, below the busy processes, set
+// up by SetUpRate and then by setUp; play runs the cases on the measurement page.
+struct CRateRun
+{
+    explicit CRateRun(const CRate& r)
+        : rate(r), recordLog(logDir.File("records.txt")),
+          machine({"--baud", r.baud, "--calib", "2", "--mode", "angle", "--record-log", recordLog}),
+          folder(machine.dir.File("measurements"))
+    {
+    }
+    int Play(const std::function<void(CMainFrame&)>& setUp,
+             const std::function<void(CMainFrame&, CDlgMeasureDiagram&)>& play)
+    {
+        LowerThisProcess();
+        return machine.Start(
+            [&](CMainFrame& frame)
+            {
+                ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, kStartMs)) << "no sensor";
+                printf("load-check: its threads run at nice %d and above\n", LowestThreadNice());
+                SetUpRate(frame, rate, folder);
+                if (!::testing::Test::HasFatalFailure() && setUp)
+                    setUp(frame);
+                if (::testing::Test::HasFatalFailure())
+                    return;
+                frame.ShowPage(IDD_DLG_MEASURE_DIAGRAM);
+                Wait(300);
+                CDlgMeasureDiagram* page = MeasurePage(frame);
+                ASSERT_NE(page, nullptr);
+                play(frame, *page);
+            });
+    }
+    // Waits until the page offers Start with the sensor connected.
+    bool PageReady(CMainFrame& frame, CDlgMeasureDiagram& page)
+    {
+        return PumpUntil([&] { return Connected(frame) && page.m_btnStart.IsWindowEnabled(); }, kStartMs);
+    }
+
+    const CRate& rate;
+    CTempDir logDir;
+    const std::string recordLog;
+    CUserMachine machine;
+    const std::string folder;
+};
 } // namespace
 
 // Measurements at one rate, one after the other on one run of the program: Start on the
@@ -262,86 +389,164 @@ TEST(LoadCheck, Measurements)
 {
     const int perSecond = EnvInt("TORMEDA_LOAD_RATE", 2500);
     const int count = EnvInt("TORMEDA_LOAD_COUNT", 25);
-    const auto rate = std::find_if(std::begin(kRates), std::end(kRates),
-                                   [&](const CRate& r) { return r.perSecond == perSecond; });
-    ASSERT_NE(rate, std::end(kRates)) << "rates: 10, 200, 2500, 5000";
-    CTempDir logDir;
-    const std::string recordLog = logDir.File("records.txt");
-    CUserMachine machine(
-        {"--baud", rate->baud, "--calib", "2", "--mode", "angle", "--record-log", recordLog});
-    ASSERT_FALSE(machine.tty.empty());
-    LowerThisProcess();
-    const std::string folder = machine.dir.File("measurements");
+    const CRate* rate = RateOf(perSecond);
+    ASSERT_NE(rate, nullptr) << "rates: 10, 200, 2500, 5000";
+    CRateRun run(*rate);
+    ASSERT_FALSE(run.machine.tty.empty());
     int done = 0;
-    const int code = machine.Start(
-        [&](CMainFrame& frame)
+    const int code = run.Play(
+        {},
+        [&](CMainFrame& frame, CDlgMeasureDiagram& page)
         {
-            ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, kStartMs)) << "no sensor";
-            printf("load-check: its threads run at nice %d and above\n", LowestThreadNice());
-            SetUpRate(frame, *rate, folder);
-            if (::testing::Test::HasFatalFailure())
-                return;
-            frame.ShowPage(IDD_DLG_MEASURE_DIAGRAM);
-            Wait(300);
-            CDlgMeasureDiagram* page = MeasurePage(frame);
-            ASSERT_NE(page, nullptr);
             for (int i = 1; i <= count; ++i)
             {
-                ASSERT_TRUE(PumpUntil([&] { return Connected(frame) && page->m_btnStart.IsWindowEnabled(); },
-                                      kStartMs))
-                    << "the page is not ready for measurement " << i;
+                ASSERT_TRUE(run.PageReady(frame, page)) << "the page is not ready for measurement " << i;
                 Wait(200);
-                const size_t from = Sent(machine.sim, recordLog).size();
-                const size_t messages = machine.prompt.Records().size();
-                const std::vector<std::string> before = FilesIn(folder, ".csv");
-                Click(page->m_btnStart);
+                const size_t from = Sent(run.machine.sim, run.recordLog).size();
+                const size_t messages = run.machine.prompt.Records().size();
+                const std::vector<std::string> before = FilesIn(run.folder, ".csv");
+                Click(page.m_btnStart);
                 ASSERT_TRUE(PumpUntil([&] { return Measuring(frame); }, 5000)) << "Start did not start";
                 const int holdMs = 1200 + (i * 137) % 301;
                 const auto started = SteadyClock::now();
                 const bool endedByItself = PumpUntil([&] { return !Measuring(frame); }, holdMs);
                 const double endedAfter = std::chrono::duration<double>(SteadyClock::now() - started).count();
                 if (!endedByItself)
-                    Click(page->m_btnStop);
-                ASSERT_TRUE(PumpUntil([&] { return !Measuring(frame) && frame.m_bStorageDone; }, kStartMs))
-                    << "measurement " << i << " did not end";
+                    Click(page.m_btnStop);
+                const CEndTiming end = AwaitReady(frame, page);
+                ASSERT_TRUE(end.ready) << "measurement " << i << " did not end";
                 Wait(300); // a message told at the end
-                const bool falseEnd =
-                    endedByItself || Told(machine.prompt, messages, 5268) ||
-                    Told(machine.prompt, messages, 5292) || Told(machine.prompt, messages, 5610) ||
-                    Told(machine.prompt, messages, 5611) || Told(machine.prompt, messages, 5600);
-                const std::vector<CSentRecord> all = Sent(machine.sim, recordLog);
+                const bool falseEnd = endedByItself || ToldOfAFalseEnd(run.machine.prompt, messages);
+                const std::vector<CSentRecord> all = Sent(run.machine.sim, run.recordLog);
                 const std::vector<CSentRecord> sent(
                     all.begin() + static_cast<long>(std::min(from, all.size())), all.end());
-                std::vector<std::string> files = FilesIn(folder, ".csv");
-                std::vector<std::string> added;
-                std::set_difference(files.begin(), files.end(), before.begin(), before.end(),
-                                    std::back_inserter(added));
-                std::vector<CValueRow> rows;
-                if (added.size() == 1)
-                {
-                    const std::vector<std::string> lines = Lines(added[0]);
-                    const auto head =
-                        std::find_if(lines.begin(), lines.end(),
-                                     [](const std::string& x) { return x.rfind("#;", 0) == 0; });
-                    const long long n = ValueRows(lines);
-                    if (n > 0)
-                    {
-                        const size_t first = static_cast<size_t>(head - lines.begin()) + 1;
-                        TorqueAngleRows(lines, first, first + static_cast<size_t>(n), rows);
-                    }
-                }
-                else
-                    printf("load-check:   %zu new files\n", added.size());
+                const std::vector<CValueRow> rows = NewFileRows(run.folder, before);
                 const CComparison c = Compare(rows, sent);
                 char ended[64] = "";
                 if (endedByItself)
                     snprintf(ended, sizeof ended, " ended by itself after %.2f s", endedAfter);
-                Report("measure %d %d falseend %d lost %lld doubled %lld stray %lld rows %zu records %zu%s",
-                       perSecond, i, falseEnd ? 1 : 0, c.lost, c.doubled, c.stray, rows.size(), sent.size(),
-                       ended);
-                const auto& records = machine.prompt.Records();
-                for (size_t m = messages; m < records.size(); ++m)
-                    printf("load-check:   message: %s\n", records[m].text.GetString());
+                Report(
+                    "measure %d %d falseend %d lost %lld doubled %lld stray %lld rows %zu records %zu held "
+                    "%.0f ready %.0f%s",
+                    perSecond, i, falseEnd ? 1 : 0, c.lost, c.doubled, c.stray, rows.size(), sent.size(),
+                    end.heldMs, end.readyMs, ended);
+                PrintMessages(run.machine.prompt, messages);
+                ++done;
+            }
+        });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(done, count);
+}
+
+// Measurements that stop after TORMEDA_LOAD_DURATION seconds (2), armed by Trigger and started by
+// Start: a file holds 1 + duration x rate rows, one run of the records the sensor sent.
+TEST(LoadCheck, DurationStops)
+{
+    const int perSecond = EnvInt("TORMEDA_LOAD_RATE", 2500);
+    const int count = EnvInt("TORMEDA_LOAD_COUNT", 5);
+    const int seconds = EnvInt("TORMEDA_LOAD_DURATION", 2);
+    const CRate* rate = RateOf(perSecond);
+    ASSERT_NE(rate, nullptr) << "rates: 10, 200, 2500, 5000";
+    CRateRun run(*rate);
+    ASSERT_FALSE(run.machine.tty.empty());
+    int done = 0;
+    const int code = run.Play(
+        [&](CMainFrame& frame)
+        {
+            frame.ShowPage(IDD_DLG_MEASURE_ADJUST);
+            Wait(100);
+            auto* adjust = dynamic_cast<CDlgMeasureAdjust*>(frame.MeasureAdjustPage());
+            ASSERT_NE(adjust, nullptr);
+            ASSERT_TRUE(Pick(adjust->m_cbStopSource, 5)); // measurement duration
+            adjust->OnCbnSelchangeStopSource();
+            Type(adjust->m_edStopDuration, QString::number(seconds));
+            ASSERT_DOUBLE_EQ(adjust->m_psMeasureAdjust->dStopDuration, seconds);
+        },
+        [&](CMainFrame& frame, CDlgMeasureDiagram& page)
+        {
+            const long long expected = 1 + static_cast<long long>(seconds) * perSecond;
+            for (int i = 1; i <= count; ++i)
+            {
+                ASSERT_TRUE(run.PageReady(frame, page)) << "the page is not ready for measurement " << i;
+                Wait(200);
+                const size_t from = Sent(run.machine.sim, run.recordLog).size();
+                const size_t messages = run.machine.prompt.Records().size();
+                const std::vector<std::string> before = FilesIn(run.folder, ".csv");
+                Click(page.m_btnTrigger);
+                ASSERT_TRUE(PumpUntil([&] { return page.m_psMsureDgrm->bTrggrArmed == 1; }, 5000))
+                    << "Trigger did not arm";
+                Wait(300);
+                Click(page.m_btnStart);
+                ASSERT_TRUE(PumpUntil([&] { return Measuring(frame); }, 5000)) << "Start did not start";
+                // The end's own timing counts from the moment the window sees the measurement end.
+                ASSERT_TRUE(PumpUntil([&] { return !Measuring(frame); }, seconds * 1000 + kStartMs))
+                    << "measurement " << i << " did not stop";
+                const CEndTiming end = AwaitReady(frame, page);
+                ASSERT_TRUE(end.ready) << "measurement " << i << " did not end";
+                Wait(300);
+                const bool falseEnd = ToldOfAFalseEnd(run.machine.prompt, messages);
+                const std::vector<CSentRecord> all = Sent(run.machine.sim, run.recordLog);
+                const std::vector<CSentRecord> sent(
+                    all.begin() + static_cast<long>(std::min(from, all.size())), all.end());
+                const std::vector<CValueRow> rows = NewFileRows(run.folder, before);
+                const bool oneRun = !rows.empty() && RunsInRecords(rows, sent).size() == 1;
+                Report("duration %d %d falseend %d rows %zu expected %lld run %d held %.0f ready %.0f",
+                       perSecond, i, falseEnd ? 1 : 0, rows.size(), expected, oneRun ? 1 : 0, end.heldMs,
+                       end.readyMs);
+                PrintMessages(run.machine.prompt, messages);
+                ++done;
+            }
+        });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(done, count);
+}
+
+// Single Measurement at 200/s, TORMEDA_LOAD_COUNT (10) times: the sensor is asked for one value,
+// and the torque display shows the torque of the record it answered with.
+TEST(LoadCheck, SingleMeasurements)
+{
+    const int count = EnvInt("TORMEDA_LOAD_COUNT", 10);
+    CRateRun run(*RateOf(200));
+    ASSERT_FALSE(run.machine.tty.empty());
+    int done = 0;
+    const int code = run.Play(
+        {},
+        [&](CMainFrame& frame, CDlgMeasureDiagram& page)
+        {
+            auto* torque = dynamic_cast<CAFormDisplay*>(frame.GetDisplayView(0));
+            ASSERT_NE(torque, nullptr);
+            for (int i = 1; i <= count; ++i)
+            {
+                ASSERT_TRUE(run.PageReady(frame, page)) << "the page is not ready for Single " << i;
+                Wait(300);
+                const size_t before = Sent(run.machine.sim, run.recordLog).size();
+                const size_t messages = run.machine.prompt.Records().size();
+                Click(page.m_btnSingle);
+                std::vector<CSentRecord> sent;
+                const bool asked = PumpUntil(
+                    [&]
+                    {
+                        sent = Sent(run.machine.sim, run.recordLog);
+                        return sent.size() > before;
+                    },
+                    kStartMs);
+                // The display shows the answer's torque, to the four decimals set.
+                const auto shows = [&]
+                {
+                    if (sent.size() != before + 1)
+                        return false;
+                    const double answer = sent.back().torque * 0.0005;
+                    const std::string text = FieldText(torque->m_editValue).str();
+                    return std::fabs(frame.m_dValue[0] - answer) < 1e-6 &&
+                           std::fabs(std::strtod(text.c_str(), nullptr) - answer) < 6e-5;
+                };
+                const bool shown = asked && PumpUntil(shows, 3000);
+                Report("single %d shown %d asked %d", i, shown ? 1 : 0, asked ? 1 : 0);
+                if (!shown)
+                    printf("load-check:   %zu records sent, the display shows \"%s\", the value %.4f\n",
+                           sent.size() - before, FieldText(torque->m_editValue).GetString(),
+                           frame.m_dValue[0]);
+                PrintMessages(run.machine.prompt, messages);
                 ++done;
             }
         });

@@ -8,6 +8,7 @@
 #include "storage/CCsvRowComposer.h"
 #include "storage/CStorageControl.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <sstream>
@@ -115,6 +117,23 @@ protected:
         std::vector<int> events = m_sink.Take();
         for (int e : events)
             m_ctl.OnConvertFileEvent(static_cast<WPARAM>(e), 0);
+        return events;
+    }
+    // Waits until done() holds; false after 5 s.
+    static bool WaitUntil(const std::function<bool()>& done)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!done())
+        {
+            if (std::chrono::steady_clock::now() > until)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+    static std::vector<int> Sorted(std::vector<int> events)
+    {
+        std::sort(events.begin(), events.end());
         return events;
     }
     // The rows the builders give for the measurement's points, counter width from the count.
@@ -767,7 +786,9 @@ TEST_F(StorageControl, EndHandlingRunsOnceWhateverOpened)
             m_host.m_curves.Fill(c.points);
         }
         m_ctl.OnMeasurementEnd(false);
-        EXPECT_FALSE(m_ctl.m_pConvertFile->IsThreadRunning());
+        EXPECT_FALSE(m_ctl.m_pConvertFile->m_bRunning);
+        // The thread's own last events come when it gets to run; the end does not wait for them.
+        ASSERT_TRUE(WaitUntil([&] { return !m_ctl.m_pConvertFile->IsThreadRunning(); }));
         Dispatch();
         EXPECT_EQ(m_host.Count("stopped"), 1);
         EXPECT_EQ(m_host.Count("ready"), 1);
@@ -826,12 +847,15 @@ TEST_F(StorageControl, ALineLostMeanwhileIsHandedOnOnceWhateverIsStored)
 
 TEST_F(StorageControl, PacingThreadEvents)
 {
-    // A run shorter than the busy period: started and finished only.
+    // A run shorter than the busy period: started and finished only, the end told once, by the
+    // stop or by the thread.
     WithThread(400, 400);
     CThreadedConvertFile& t = *m_ctl.m_pConvertFile;
     ASSERT_EQ(t.Start(), 0);
     t.Stop();
-    EXPECT_EQ(m_sink.Take(), (std::vector<int>{EV_ConvertFileStarted, EV_ConvertFileFinished}));
+    EXPECT_FALSE(t.m_bRunning);
+    ASSERT_TRUE(WaitUntil([&] { return !t.IsThreadRunning(); }));
+    EXPECT_EQ(Sorted(m_sink.Take()), (std::vector<int>{EV_ConvertFileStarted, EV_ConvertFileFinished}));
 
     // Stop without a thread: only the 10 ms pause, on the sleeper.
     const uint64_t before = m_host.m_clock.MonotonicMs();
@@ -839,11 +863,22 @@ TEST_F(StorageControl, PacingThreadEvents)
     EXPECT_EQ(m_host.m_clock.MonotonicMs() - before, 10u);
     EXPECT_TRUE(m_sink.Take().empty());
 
-    // A second Start stops the first thread.
+    // A second Start stops the first thread; each run tells its start and its end.
     ASSERT_EQ(t.Start(), 0);
     ASSERT_EQ(t.Start(), 0);
     t.Stop();
-    EXPECT_EQ(m_sink.Take(), (std::vector<int>{1, 4, 1, 4}));
+    std::vector<int> seen;
+    ASSERT_TRUE(WaitUntil(
+        [&]
+        {
+            for (int e : m_sink.Take())
+                seen.push_back(e);
+            return seen.size() >= 4 && !t.IsThreadRunning();
+        }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (int e : m_sink.Take())
+        seen.push_back(e);
+    EXPECT_EQ(Sorted(seen), (std::vector<int>{1, 1, 4, 4}));
 }
 
 TEST_F(StorageControl, OneCountPerProgramRunAndNoSaveWhileRunning)
@@ -898,11 +933,63 @@ TEST_F(StorageControl, ThrowingWorkerStillFinishes)
                                 errors.push_back(text.str());
                             },
                             20, 20);
-    m_ctl.m_pConvertFile->m_probe = [] { throw std::runtime_error("worker broke"); };
-    ASSERT_EQ(m_ctl.m_pConvertFile->Start(), 0);
-    m_ctl.m_pConvertFile->Stop(); // must not hang
+    CThreadedConvertFile& t = *m_ctl.m_pConvertFile;
+    t.m_probe = [] { throw std::runtime_error("worker broke"); };
+    ASSERT_EQ(t.Start(), 0);
+    ASSERT_TRUE(WaitUntil([&] { return !t.IsThreadRunning(); }));
+    t.Stop(); // its end was told: nothing more
     EXPECT_EQ(m_sink.Take(), (std::vector<int>{EV_ConvertFileStarted, EV_ConvertFileFinished}));
+    std::lock_guard<std::mutex> lock(mutex);
     EXPECT_EQ(errors, (std::vector<std::string>{"worker broke"}));
+}
+
+// The pacing thread runs in the idle class, which a busy machine hardly schedules. Held before its
+// first wait, as such a thread is, it holds neither the end of the measurement, nor a close that
+// waited for that end, nor the next start, nor the window's close: the file is complete and the
+// page's end handling comes through the queue once.
+TEST_F(StorageControl, NoStepWaitsForAHeldPacingThread)
+{
+    Modes(2, 0);
+    WithThread();
+    auto release = std::make_shared<CEvent>(true, false);
+    m_ctl.m_pConvertFile->m_probe = [release] { release->Wait(20000); };
+    // Runs step as the GUI thread; false when it did not come back within 2 s (the hold is then
+    // let go, so that the step can end).
+    const auto comesBack = [&](const std::function<void()>& step)
+    {
+        std::future<void> done = std::async(std::launch::async, step);
+        const bool back = done.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+        if (!back)
+            release->Set();
+        done.get();
+        return back;
+    };
+    m_host.m_closePending = true;
+    ASSERT_TRUE(m_ctl.OpenMeasuredValueFiles(0));
+    const std::string header = m_host.m_docu.m_strKeptHeader.str();
+    EXPECT_TRUE(comesBack([&] { Measure(1500); })) << "the end waited for the pacing thread";
+    EXPECT_TRUE(ReadFile(D() + "/TAB" + kStamp + ".csv") ==
+                FileBytesOf(header + Rows(1500, 1500) + m_host.m_docu.BuildCsvEndLines().str()))
+        << "the file is not complete";
+    EXPECT_EQ(m_host.Count("ready"), 1);
+    EXPECT_EQ(m_host.Count("close"), 1) << "the close that waited goes on";
+    EXPECT_EQ(m_host.Count("stopped"), 0) << "the end handling follows through the queue";
+    std::vector<int> events = Dispatch();
+    EXPECT_EQ(m_host.Count("stopped"), 1);
+
+    m_host.m_closePending = false;
+    ASSERT_TRUE(m_ctl.OpenMeasuredValueFiles(0));
+    EXPECT_TRUE(comesBack([&] { m_ctl.CONVERTTOCSV_FirstCall(1.0, 2.0, 3.0, MEASURAND_SPEED); }))
+        << "the next start waited for the last thread";
+    EXPECT_TRUE(m_ctl.m_pConvertFile->m_bRunning);
+    EXPECT_TRUE(comesBack([&] { m_ctl.DeleteConvertFile(); })) << "the close waited for the thread";
+    // Let go once the object is gone, the threads end without posting into it: one end told
+    // for each run, by its stop.
+    release->Set();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (int e : m_sink.Take())
+        events.push_back(e);
+    EXPECT_EQ(std::count(events.begin(), events.end(), EV_ConvertFileFinished), 2);
 }
 
 // Save by hand opens in the configured folder of each kind with a name proposed from its prefix
