@@ -237,7 +237,11 @@ void CSensorSim::SetSilent(bool on)
     if (on)
     {
         StopStream();
-        m_out.clear();
+        // An answer whose bytes are already crossing the line ends whole: silence sends nothing
+        // new ('cut N' cuts an answer).
+        const bool onTheLine = !m_out.empty() && m_out.front().taken > 0;
+        while (m_out.size() > (onTheLine ? 1u : 0u))
+            m_out.pop_back();
         ResetParser();
     }
 }
