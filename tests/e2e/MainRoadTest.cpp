@@ -801,6 +801,7 @@ TEST(MainRoadShot, EveryPageAndDialog)
                 const char* name;
             } boxes[] = {{5600, MB_OK, "message-receive-lost"},
                          {5610, MB_OK | MB_ICONWARNING, "message-line-gap"},
+                         {5611, MB_OK, "message-sensor-silent"},
                          {5650, MB_OK | MB_ICONEXCLAMATION, "message-rate-refused"}};
             for (const auto& box : boxes)
             {
