@@ -83,9 +83,15 @@ TEST(FrameSim, TheSearchFindsTheSimulatedSensorAndTheFrameShows)
         EXPECT_FALSE(frame->m_dlgStartUp.IsWindowVisible());
         EXPECT_GE(frame->m_iPortCount, 1);
         EXPECT_GE(frame->m_iSensorsFound, 1);
-        // The end of the search closes the port and refreshes the tables.
+        // The end of the search closes the port and refreshes the tables. The connection that
+        // follows comes in steps with short pauses between them, and only its last chooses the
+        // units for the sensor's range: on a loaded machine that is seconds after the frame shows.
+        EXPECT_TRUE(PumpUntil(
+            queue,
+            [&] { return frame->ZM_IsNotInitialising() && frame->GetUnitStringId(0) != 5091; },
+            30000));
         PumpUntil(
-            queue, [] { return false; }, 1500);
+            queue, [] { return false; }, 500);
 
         const QString text = qobject_cast<QTextEdit*>(frame->m_dlgTrace.m_richEdit.Host())->toPlainText();
         const int before = text.indexOf("COM_ActivateComPort \t\tBefore Set COM Configs");
