@@ -24,7 +24,7 @@ void CMeasurementRows::Clear()
     m_bStopReadingHeld = false;
 }
 
-CMeasurementRows::EReading CMeasurementRows::TakeReading(bool streamTail)
+void CMeasurementRows::TakeReading(bool streamTail)
 {
     switch (m_ePhase)
     {
@@ -38,7 +38,6 @@ CMeasurementRows::EReading CMeasurementRows::TakeReading(bool streamTail)
         m_eReading = streamTail ? EReading::AfterRows : EReading::Outside;
         break;
     }
-    return m_eReading;
 }
 
 bool CMeasurementRows::CountRow()

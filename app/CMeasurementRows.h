@@ -30,14 +30,13 @@ public:
 
     // The classification of the next reading, taken when it arrives. A stream's record that comes
     // when no stream runs (streamTail) is the tail of one that ended: neither a row nor shown.
-    EReading TakeReading(bool streamTail = false);
+    void TakeReading(bool streamTail = false);
     EReading Reading() const { return m_eReading; }
     bool IsAfterRows() const { return m_eReading == EReading::AfterRows; }
     bool IsRunning() const { return m_ePhase == EPhase::Rows; }
 
     // The reading being taken became a row; true when it is the last the row limit allows.
     bool CountRow();
-    uint64_t Rows() const { return m_uRows; }
 
     // A stop condition met on the reading being taken; the end stores it unless the sample path
     // did. Its held mark goes with the run.
