@@ -385,9 +385,8 @@ void CSensorSim::HandleFrame(const std::vector<BYTE>& f)
         reply[6] = static_cast<BYTE>(second >> 8);
         reply[7] = static_cast<BYTE>(second & 0xFF);
         reply[8] = m_bControlOn ? 1 : 0;
-        if (m_recordSink && m_iDropReplies == 0 && m_iCutNextReply == 0)
-            m_recordSink(0, torque, second);
-        return Reply(VARN_CMD_RAW, reply, 9);
+        const SentRecord record{0, torque, second};
+        return Reply(VARN_CMD_RAW, reply, 9, &record);
     }
     case VARN_CMD_STATUS_LONG:
     {
@@ -545,8 +544,8 @@ void CSensorSim::Poll()
         const auto second = static_cast<uint16_t>(AngleOrSpeedValue(t));
         record[3] = static_cast<BYTE>(second >> 8);
         record[4] = static_cast<BYTE>(second & 0xFF);
-        if (QueueWrite(CString(record, 5), m_uNextRecordUs, true) && m_recordSink)
-            m_recordSink(record[0], torque, second);
+        const SentRecord sent{record[0], torque, second};
+        QueueWrite(CString(record, 5), m_uNextRecordUs, true, &sent);
         m_uNextRecordUs += m_uRecordPeriodUs;
     }
 }
@@ -570,12 +569,12 @@ CString CSensorSim::MakeFrame(BYTE cmd, const BYTE* data, int n) const
     return out;
 }
 
-void CSensorSim::Reply(BYTE cmd, const BYTE* data, int n)
+void CSensorSim::Reply(BYTE cmd, const BYTE* data, int n, const SentRecord* record)
 {
-    ReplyAt(cmd, data, n, m_clock.MonotonicMs() * 1000);
+    ReplyAt(cmd, data, n, m_clock.MonotonicMs() * 1000, record);
 }
 
-void CSensorSim::ReplyAt(BYTE cmd, const BYTE* data, int n, uint64_t atUs)
+void CSensorSim::ReplyAt(BYTE cmd, const BYTE* data, int n, uint64_t atUs, const SentRecord* record)
 {
     if (m_iDropReplies > 0)
     {
@@ -597,11 +596,11 @@ void CSensorSim::ReplyAt(BYTE cmd, const BYTE* data, int n, uint64_t atUs)
     if (m_iSplitOffset > 0 && m_iSplitOffset < frame.GetLength() &&
         (m_ucSplitCmd == 0 || m_ucSplitCmd == cmd || m_ucSplitCmd == m_ucAnswering))
     {
-        QueueWrite(frame.Left(m_iSplitOffset), atUs, false);
+        QueueWrite(frame.Left(m_iSplitOffset), atUs, false, record);
         QueueWrite(frame.Mid(m_iSplitOffset), m_uWireFreeUs + uint64_t(m_uSplitDelayMs) * 1000, false);
         return;
     }
-    QueueWrite(frame, atUs, false);
+    QueueWrite(frame, atUs, false, record);
 }
 
 void CSensorSim::ReplyAck()
@@ -625,7 +624,7 @@ uint64_t CSensorSim::NextByteDoneUs() const
     return std::min(w.doneUs, w.startUs + static_cast<uint64_t>(std::ceil((w.taken + 1) * ByteUs())));
 }
 
-bool CSensorSim::QueueWrite(const CString& bytes, uint64_t atUs, bool droppable)
+bool CSensorSim::QueueWrite(const CString& bytes, uint64_t atUs, bool droppable, const SentRecord* record)
 {
     const double byteUs = ByteUs();
     const double start = std::max(static_cast<double>(atUs), static_cast<double>(m_uWireFreeUs));
@@ -638,8 +637,16 @@ bool CSensorSim::QueueWrite(const CString& bytes, uint64_t atUs, bool droppable)
         ++m_uStreamedRecords;
     const double done = start + bytes.GetLength() * byteUs;
     m_uWireFreeUs = static_cast<uint64_t>(std::ceil(done));
-    m_out.push_back({bytes, static_cast<uint64_t>(start), m_uWireFreeUs});
+    m_out.push_back({bytes, static_cast<uint64_t>(start), m_uWireFreeUs, 0,
+                     record ? std::optional<SentRecord>(*record) : std::nullopt});
     return true;
+}
+
+void CSensorSim::TellSent(Write& w)
+{
+    if (w.record && m_recordSink)
+        m_recordSink(w.record->counter, w.record->torque, w.record->second);
+    w.record.reset();
 }
 
 std::vector<CString> CSensorSim::TakeOutput()
@@ -650,6 +657,7 @@ std::vector<CString> CSensorSim::TakeOutput()
     while (!m_out.empty() && m_out.front().doneUs <= now)
     {
         Write& w = m_out.front();
+        TellSent(w);
         done.push_back(w.taken == 0 ? std::move(w.bytes) : w.bytes.Mid(w.taken));
         m_out.pop_front();
     }
@@ -661,6 +669,7 @@ std::vector<CString> CSensorSim::TakeOutput()
             std::min(w.bytes.GetLength(), static_cast<int>(static_cast<double>(now - w.startUs) / ByteUs()));
         if (crossed > w.taken)
         {
+            TellSent(w);
             done.push_back(w.bytes.Mid(w.taken, crossed - w.taken));
             w.taken = crossed;
         }

@@ -15,6 +15,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 // NACK codes of the simulated firmware; the angle overflow is the one the program acts on.
@@ -143,7 +144,8 @@ public:
     // for: a load no real sensor puts on the program.
     void SetWireLimitStream(bool on) { m_bWireLimit = on; }
     // Told of every stream record put on the wire: its counter, torque counts and second value;
-    // and of every raw-value answer (the values of a polled rate), with counter 0.
+    // and of every raw-value answer (the values of a polled rate), with counter 0. Told when its
+    // first byte crosses the line: what silence or a lost line takes back before is never sent.
     using RecordSink = std::function<void(BYTE counter, int torque, uint16_t second)>;
     void SetRecordSink(RecordSink sink) { m_recordSink = std::move(sink); }
 
@@ -165,13 +167,19 @@ private:
     void ResetParser();
     void ParseByte(BYTE b);
 
-    void Reply(BYTE cmd, const BYTE* data, int n);
-    void ReplyAt(BYTE cmd, const BYTE* data, int n, uint64_t atUs);
+    struct SentRecord
+    {
+        BYTE counter;
+        int torque;
+        uint16_t second;
+    };
+    void Reply(BYTE cmd, const BYTE* data, int n, const SentRecord* record = nullptr);
+    void ReplyAt(BYTE cmd, const BYTE* data, int n, uint64_t atUs, const SentRecord* record = nullptr);
     void ReplyAck();
     void ReplyNack(BYTE code);
     CString MakeFrame(BYTE cmd, const BYTE* data, int n) const;
     // False when a droppable write did not fit into the transmit buffer.
-    bool QueueWrite(const CString& bytes, uint64_t atUs, bool droppable);
+    bool QueueWrite(const CString& bytes, uint64_t atUs, bool droppable, const SentRecord* record = nullptr);
 
     // Measured values at a monotonic time.
     double Seconds(uint64_t us) const;
@@ -186,7 +194,9 @@ private:
         uint64_t startUs;
         uint64_t doneUs;
         int taken = 0; // bytes already handed out by the paced output
+        std::optional<SentRecord> record; // told to the record sink as its first byte goes out
     };
+    void TellSent(Write& w);
     double ByteUs() const;
     // When the next byte of the head write has crossed the line.
     uint64_t NextByteDoneUs() const;

@@ -496,13 +496,16 @@ struct SilentEndCase
 };
 
 // The next request goes out within a period; from it the end comes 950 ms later at 10/s ("about
-// a second and the reply time"), 1.5 s later at 1/s (within three periods). The rest is the
-// window's turns on a loaded test machine.
+// a second and the reply time"), 1.5 s later at 1/s (within three periods). The port's tests hold
+// those times on its own clock; here the silence is counted as the receive side listened, which
+// the sanitizers beside busy tests put off, so the bound adds 2 s of the machine's turns. A run
+// that waits for the user's Stop still fails it.
+constexpr long long kLoadedTurnsMs = 2000;
 const SilentEndCase kSilentEndCases[] = {
-    {"Rate10Silent", kRate10, 100, "silent on", 1050 + 400},
-    {"Rate10Cut", kRate10, 100, "cut 5", 1050 + 400},
-    {"Rate1Silent", kRate1, 1000, "silent on", 3000},
-    {"Rate1Cut", kRate1, 1000, "cut 5", 3000},
+    {"Rate10Silent", kRate10, 100, "silent on", 1050 + kLoadedTurnsMs},
+    {"Rate10Cut", kRate10, 100, "cut 5", 1050 + kLoadedTurnsMs},
+    {"Rate1Silent", kRate1, 1000, "silent on", 2500 + kLoadedTurnsMs},
+    {"Rate1Cut", kRate1, 1000, "cut 5", 2500 + kLoadedTurnsMs},
 };
 
 void PrintTo(const SilentEndCase& c, std::ostream* os)

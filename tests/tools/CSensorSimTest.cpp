@@ -397,6 +397,34 @@ TEST_F(SensorSimTest, TheSinkSeesEachRawValueAnswerSent)
     EXPECT_TRUE(Simple(&CVarnholt_Send::VarnSend_BuildReadRaw, 16, 50).IsEmpty());
     EXPECT_EQ(told.size(), 1u);
     EXPECT_EQ(sim.StreamedRecords(), 0u) << "a raw answer is no stream record";
+
+    // An answer that silence or a lost line takes back before its first byte is sent was never
+    // sent; one whose bytes already cross the line ends whole and is told once.
+    sim.SetPacedOutput(true);
+    CString request;
+    send.VarnSend_BuildReadRaw(request);
+    for (const bool disconnect : {false, true})
+    {
+        sim.Receive(request);
+        disconnect ? sim.SetDisconnected(true) : sim.SetSilent(true);
+        clock.Advance(20);
+        EXPECT_TRUE(sim.TakeOutputBytes().IsEmpty()) << disconnect;
+        EXPECT_EQ(told.size(), 1u) << "an answer taken back was told as sent, disconnect " << disconnect;
+        disconnect ? sim.SetDisconnected(false) : sim.SetSilent(false);
+    }
+    sim.Receive(request);
+    clock.Advance(1);
+    CString crossing = sim.TakeOutputBytes();
+    ASSERT_FALSE(crossing.IsEmpty());
+    ASSERT_LT(crossing.GetLength(), 16);
+    sim.SetSilent(true);
+    clock.Advance(20);
+    crossing += sim.TakeOutputBytes();
+    send.VarnSend_SetExpectedLength(16);
+    const CString whole = send.VarnSend_DeStuffReply(crossing);
+    ASSERT_EQ(CVarnholt_Send::VarnSend_CheckReply(whole), 0);
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[1][1], CVarnholt_Send::VarnSend_DecodeS16(whole[9], whole[10]));
 }
 
 TEST_F(SensorSimTest, TooHighARateForTheBaudRateLosesRecords)
