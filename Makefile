@@ -43,16 +43,28 @@ asan: asan-build
 	@cd $(BUILD_DIR)-asan && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/window/lsan.supp \
 	  UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(CTEST_JOBS) --timeout 600
 
-# The threaded tests (those whose names match TSAN_TESTS) under ThreadSanitizer.
+# The threaded tests (those whose names match TSAN_TESTS) under ThreadSanitizer. Only the test
+# programs that hold them (TSAN_TARGETS) are built; where the main tree is built, the run fails
+# when it holds a threaded test that those programs do not.
 TSAN_TESTS ?= Thread|Queue|Port|Sync|Worker|Timer|Tsan
+TSAN_TARGETS ?= app_tests busy_machine_road_tests comport_pty_tests comport_tests end_road_tests \
+  frame_tests pages_sensor_tests pages_settings_pty_tests pages_settings_tests platform_tests \
+  ports_tests protocol_tests sensorsim_tests sequence_tests storage_control_tests window_tests
 tsan-build: deps
 	@cmake -S . -B $(BUILD_DIR)-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 	  -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DTORMEDA_SANITIZE=thread >/dev/null
-	@cmake --build $(BUILD_DIR)-tsan -j $(JOBS)
+	@cmake --build $(BUILD_DIR)-tsan -j $(JOBS) --target $(TSAN_TARGETS)
 
 tsan: tsan-build
 	@cd $(BUILD_DIR)-tsan && QT_QPA_PLATFORM=offscreen TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/tests/tsan.supp" \
 	  ctest --output-on-failure -j $(CTEST_JOBS) --timeout 600 -R '$(TSAN_TESTS)'
+	@if [ -f $(BUILD_DIR)/CTestTestfile.cmake ]; then \
+	  all=$$(cd $(BUILD_DIR) && ctest -N -R '$(TSAN_TESTS)' | sed -n 's/^Total Tests: //p'); \
+	  ran=$$(cd $(BUILD_DIR)-tsan && ctest -N -R '$(TSAN_TESTS)' | sed -n 's/^Total Tests: //p'); \
+	  if [ "$$all" != "$$ran" ]; then \
+	    echo "tsan: ran $$ran of the $$all threaded tests; add their programs to TSAN_TARGETS"; exit 1; \
+	  fi; \
+	fi
 
 # The libFuzzer targets in fuzz/ (clang, AddressSanitizer and UndefinedBehaviorSanitizer), each
 # for FUZZ_SECONDS, as many at once as there are jobs. New inputs go to the build folder, the seeds
