@@ -70,8 +70,11 @@ enum class Means
 };
 
 // A wait of the first start, the moment the test takes it by (the flow the program enters), the
-// reply the sensor delays by a split (its first byte at once, the rest 150 ms later), and for a
-// stopped process when the stop begins after the flow was seen.
+// reply the sensor delays by a split (its first byte at once, the rest splitMs later), and for a
+// stopped process when the stop begins after the flow was seen. A held receive thread holds the
+// rest 600 ms: it comes 50 ms after the first byte, well inside the 200-ms waits, since the
+// simulated sensor runs on the same loaded machine and a rest it sends after the wait is a sensor
+// that did not answer. A stopped process needs the rest to come while it is stopped.
 struct StartWaitCase
 {
     const char* name;
@@ -79,20 +82,22 @@ struct StartWaitCase
     int flow;
     BYTE reply;
     int stopAfterMs;
+    int splitMs;
 };
 
 const StartWaitCase kStartWaits[] = {
     // The probe's request goes out 248 ms after the port opened; its reply time is 200 ms.
-    {"Probe_HeldReceiveThread", Means::HeldReceiveThread, ZM_CHECK_OF_THE_LONG_STATUS, 'B', 0},
-    {"Probe_StoppedProcess", Means::StoppedProcess, ZM_CHECK_OF_THE_LONG_STATUS, 'B', 300},
+    {"Probe_HeldReceiveThread", Means::HeldReceiveThread, ZM_CHECK_OF_THE_LONG_STATUS, 'B', 0, 50},
+    {"Probe_StoppedProcess", Means::StoppedProcess, ZM_CHECK_OF_THE_LONG_STATUS, 'B', 300, 150},
     // The device check's first block, awaited by the reply watchdog.
-    {"DeviceCheck_HeldReceiveThread", Means::HeldReceiveThread, ZM_CHECK_OF_THE_LONG_STATUS, 'D', 0},
-    {"DeviceCheck_StoppedProcess", Means::StoppedProcess, ZM_CHECK_IF_A_RIGHT_DEVICE_IS_CONNECTED, 'D', 50},
+    {"DeviceCheck_HeldReceiveThread", Means::HeldReceiveThread, ZM_CHECK_OF_THE_LONG_STATUS, 'D', 0, 50},
+    {"DeviceCheck_StoppedProcess", Means::StoppedProcess, ZM_CHECK_IF_A_RIGHT_DEVICE_IS_CONNECTED, 'D', 50,
+     150},
     // The initialisation's long status (its 200-ms wait) and its first block read.
-    {"InitStatus_HeldReceiveThread", Means::HeldReceiveThread, ZM_START_INIT, 'B', 0},
-    {"InitStatus_StoppedProcess", Means::StoppedProcess, ZM_START_INIT, 'B', 50},
-    {"InitBlock_HeldReceiveThread", Means::HeldReceiveThread, ZM_START_INIT, 'D', 0},
-    {"InitBlock_StoppedProcess", Means::StoppedProcess, ZM_START_INIT, 'D', 100},
+    {"InitStatus_HeldReceiveThread", Means::HeldReceiveThread, ZM_START_INIT, 'B', 0, 50},
+    {"InitStatus_StoppedProcess", Means::StoppedProcess, ZM_START_INIT, 'B', 50, 150},
+    {"InitBlock_HeldReceiveThread", Means::HeldReceiveThread, ZM_START_INIT, 'D', 0, 50},
+    {"InitBlock_StoppedProcess", Means::StoppedProcess, ZM_START_INIT, 'D', 100, 150},
 };
 
 void PrintTo(const StartWaitCase& c, std::ostream* os)
@@ -133,7 +138,7 @@ TEST_P(BusyStartRoad, TheFirstStartConnectsToTheSensorThatAnswered)
     const StartWaitCase& c = GetParam();
     CUserMachine machine({"--baud", "921600", "--calib", "2", "--mode", "angle"});
     ASSERT_FALSE(machine.tty.empty());
-    const std::string split = std::to_string(c.reply) + ":1:150";
+    const std::string split = std::to_string(c.reply) + ":1:" + std::to_string(c.splitMs);
     ASSERT_EQ(machine.sim.Command("split " + split), "ok split " + split);
     bool seen = false;
     bool connected = false;

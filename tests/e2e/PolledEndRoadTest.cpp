@@ -216,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PolledStop, ::testing::ValuesIn(kStopCases),
                          [](const ::testing::TestParamInfo<StopCase>& info) { return info.param.name; });
 
 // The answer to the last request comes late at the end (the receive thread held 600 ms inside its
-// hand-over): the end waits for it and it is the last row of its own measurement; the next
+// hand-over): the end waits for it and it is a row of its own measurement; the next
 // measurement begins with an answer to its own first request. Both together are the sensor's
 // answers one after the other, none left out, none doubled.
 namespace
@@ -297,9 +297,13 @@ TEST_P(PolledEnd, ALateLastAnswerIsARowOfItsOwnMeasurement)
     EXPECT_NEAR(static_cast<double>(first.rows), static_cast<double>(ticks), 1.0);
     ASSERT_GE(first.from, 0);
     ASSERT_GE(second.from, 0);
-    EXPECT_EQ(first.from + first.rows - 1, heldAnswer)
-        << "the held answer is not the first measurement's last row";
-    EXPECT_EQ(second.from, heldAnswer + 1) << "the second measurement does not begin with its own answer";
+    // The held answer is a row of the first measurement. On a loaded machine the Stop may be taken
+    // after a further tick was due; that tick's answer then follows it as the last row.
+    EXPECT_GE(heldAnswer, first.from) << "the held answer is not a row of the first measurement";
+    EXPECT_LE(heldAnswer, first.from + first.rows - 1)
+        << "the held answer is not a row of the first measurement";
+    EXPECT_EQ(second.from, first.from + first.rows)
+        << "the second measurement does not begin with the answer after the first's last row";
     EXPECT_EQ(second.from + second.rows, static_cast<long long>(SentRecords(recordLog).size()));
     for (const auto& r : machine.prompt.Records())
         ADD_FAILURE() << "unexpected message: " << r.text.GetString();
