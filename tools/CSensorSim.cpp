@@ -624,14 +624,14 @@ uint64_t CSensorSim::NextByteDoneUs() const
     return std::min(w.doneUs, w.startUs + static_cast<uint64_t>(std::ceil((w.taken + 1) * ByteUs())));
 }
 
-bool CSensorSim::QueueWrite(const CString& bytes, uint64_t atUs, bool droppable, const SentRecord* record)
+void CSensorSim::QueueWrite(const CString& bytes, uint64_t atUs, bool droppable, const SentRecord* record)
 {
     const double byteUs = ByteUs();
     const double start = std::max(static_cast<double>(atUs), static_cast<double>(m_uWireFreeUs));
     if (droppable && start - static_cast<double>(atUs) > kTxBufferBytes * byteUs)
     {
         ++m_uDroppedRecords;
-        return false;
+        return;
     }
     if (droppable)
         ++m_uStreamedRecords;
@@ -639,7 +639,6 @@ bool CSensorSim::QueueWrite(const CString& bytes, uint64_t atUs, bool droppable,
     m_uWireFreeUs = static_cast<uint64_t>(std::ceil(done));
     m_out.push_back({bytes, static_cast<uint64_t>(start), m_uWireFreeUs, 0,
                      record ? std::optional<SentRecord>(*record) : std::nullopt});
-    return true;
 }
 
 void CSensorSim::TellSent(Write& w)

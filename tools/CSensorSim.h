@@ -178,8 +178,8 @@ private:
     void ReplyAck();
     void ReplyNack(BYTE code);
     CString MakeFrame(BYTE cmd, const BYTE* data, int n) const;
-    // False when a droppable write did not fit into the transmit buffer.
-    bool QueueWrite(const CString& bytes, uint64_t atUs, bool droppable, const SentRecord* record = nullptr);
+    // A droppable write that does not fit into the transmit buffer is lost, and its record unsent.
+    void QueueWrite(const CString& bytes, uint64_t atUs, bool droppable, const SentRecord* record = nullptr);
 
     // Measured values at a monotonic time.
     double Seconds(uint64_t us) const;
