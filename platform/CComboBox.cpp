@@ -10,8 +10,8 @@ namespace
 {
 // The height of the selection field; the template's height is the drop-down's.
 constexpr int kFieldHeight = 21;
-constexpr int kRowHeight = 15;
-constexpr int kDataRole = Qt::UserRole + 1;
+constexpr int kComboRowHeight = 15;
+constexpr int kComboDataRole = Qt::UserRole + 1;
 
 char FoldAscii(char c)
 {
@@ -64,7 +64,7 @@ void CComboBox::OnHostAttached()
     if (!cb)
         return;
     const int dropHeight = cb->height();
-    cb->setMaxVisibleItems(std::max(1, (dropHeight - kFieldHeight) / kRowHeight));
+    cb->setMaxVisibleItems(std::max(1, (dropHeight - kFieldHeight) / kComboRowHeight));
     cb->resize(cb->width(), kFieldHeight);
 }
 
@@ -210,7 +210,7 @@ uintptr_t CComboBox::GetItemData(int index) const
     auto* cb = qobject_cast<QComboBox*>(m_host.data());
     if (!cb || index < 0 || index >= cb->count())
         return static_cast<uintptr_t>(CB_ERR);
-    return static_cast<uintptr_t>(cb->itemData(index, kDataRole).toULongLong());
+    return static_cast<uintptr_t>(cb->itemData(index, kComboDataRole).toULongLong());
 }
 
 int CComboBox::SetItemData(int index, uintptr_t data)
@@ -218,7 +218,7 @@ int CComboBox::SetItemData(int index, uintptr_t data)
     auto* cb = qobject_cast<QComboBox*>(m_host.data());
     if (!cb || index < 0 || index >= cb->count())
         return CB_ERR;
-    cb->setItemData(index, QVariant::fromValue<qulonglong>(data), kDataRole);
+    cb->setItemData(index, QVariant::fromValue<qulonglong>(data), kComboDataRole);
     return 0;
 }
 

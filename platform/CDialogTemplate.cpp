@@ -1,30 +1,19 @@
 #include "CDialogTemplate.h"
 
+#include "CComboBox.h"
+#include "CDateTimeCtrl.h"
+#include "CListCtrl.h"
 #include "CTextLines.h"
+#include "EmbeddedFile.h"
 
 #include <cstring>
 #include <map>
 #include <string>
 
-struct EmbeddedFile
-{
-    const char* name;
-    const unsigned char* data;
-    std::size_t size;
-};
 extern const EmbeddedFile g_tormedaDialogFiles[];
 
 namespace
 {
-constexpr DWORD CBS_DROPDOWN = 0x2;
-constexpr DWORD CBS_DROPDOWNLIST = 0x3;
-constexpr DWORD CBS_SORT = 0x100;
-constexpr DWORD LVS_REPORT = 0x1;
-constexpr DWORD LVS_SHOWSELALWAYS = 0x8;
-constexpr DWORD LVS_NOSORTHEADER = 0x8000;
-constexpr DWORD DTS_UPDOWN = 0x1;
-constexpr DWORD DTS_RIGHTALIGN = 0x20;
-
 struct Word
 {
     const char* word;

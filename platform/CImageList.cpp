@@ -1,5 +1,7 @@
 #include "CImageList.h"
 
+#include "EmbeddedFile.h"
+
 #include "CDC.h"
 #include "CGdiObject.h"
 
@@ -7,12 +9,6 @@
 #include <cstring>
 #include <string>
 
-struct EmbeddedFile
-{
-    const char* name;
-    const unsigned char* data;
-    std::size_t size;
-};
 extern const EmbeddedFile g_tormedaImageFiles[];
 
 const UINT kTreeImageIds[35] = {149, 150, 141, 143, 146, 147, 148, 142, 144, 145, 152, 151,

@@ -11,7 +11,7 @@
 
 namespace
 {
-constexpr int kDataRole = Qt::UserRole;
+constexpr int kListBoxDataRole = Qt::UserRole;
 
 QListWidget* ListOf(const QPointer<QWidget>& host)
 {
@@ -56,7 +56,7 @@ public:
         dis.hwndItem = list->GetSafeHwnd();
         dis.hDC = &dc;
         dis.rcItem = FromQRect(opt.rect);
-        dis.itemData = index.data(kDataRole).value<quintptr>();
+        dis.itemData = index.data(kListBoxDataRole).value<quintptr>();
         list->DrawItem(&dis);
     }
 };
@@ -181,11 +181,11 @@ int CListBox::InsertString(int index, const char* text)
     const int at = index == -1 ? list->count() : index;
     auto* item = new QListWidgetItem;
     if (OwnerDrawWithoutStrings())
-        item->setData(kDataRole, QVariant::fromValue(reinterpret_cast<quintptr>(text)));
+        item->setData(kListBoxDataRole, QVariant::fromValue(reinterpret_cast<quintptr>(text)));
     else
     {
         item->setText(CString(text ? text : "").ToQString());
-        item->setData(kDataRole, QVariant::fromValue(quintptr(0)));
+        item->setData(kListBoxDataRole, QVariant::fromValue(quintptr(0)));
         // A height set before keeps for the rows added after it.
         if (const QVariant fixed = list->property("tormedaItemHeight"); fixed.isValid())
             item->setSizeHint(QSize(list->viewport()->width(), fixed.toInt()));
@@ -240,7 +240,7 @@ uintptr_t CListBox::GetItemData(int index) const
     QListWidget* list = ListOf(m_host);
     if (!list || index < 0 || index >= list->count())
         return static_cast<uintptr_t>(LB_ERR);
-    return list->item(index)->data(kDataRole).value<quintptr>();
+    return list->item(index)->data(kListBoxDataRole).value<quintptr>();
 }
 
 int CListBox::SetItemData(int index, uintptr_t data)
@@ -248,7 +248,7 @@ int CListBox::SetItemData(int index, uintptr_t data)
     QListWidget* list = ListOf(m_host);
     if (!list || index < 0 || index >= list->count())
         return LB_ERR;
-    list->item(index)->setData(kDataRole, QVariant::fromValue(static_cast<quintptr>(data)));
+    list->item(index)->setData(kListBoxDataRole, QVariant::fromValue(static_cast<quintptr>(data)));
     return 0;
 }
 

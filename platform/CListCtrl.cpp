@@ -11,14 +11,14 @@
 
 namespace
 {
-constexpr int kDataRole = Qt::UserRole + 1;
+constexpr int kListDataRole = Qt::UserRole + 1;
 constexpr int kFormatRole = Qt::UserRole + 2;
-constexpr int kImageRole = Qt::UserRole + 3;
+constexpr int kListImageRole = Qt::UserRole + 3;
 constexpr int kBitmapRole = Qt::UserRole + 4;
 constexpr const char* kExStyle = "tormedaExStyle";
-constexpr int kRowHeight = 17;
+constexpr int kListRowHeight = 17;
 
-Qt::Alignment AlignmentOf(int fmt)
+Qt::Alignment ColumnAlignmentOf(int fmt)
 {
     const int a = fmt & 3;
     return (a == LVCFMT_RIGHT    ? Qt::AlignRight
@@ -252,7 +252,7 @@ BOOL CHeaderCtrl::GetItem(int index, HDITEM* item) const
     item->cxy = h->sectionSize(index);
     item->hbm = reinterpret_cast<HBITMAP>(
         static_cast<uintptr_t>(m->headerData(index, Qt::Horizontal, kBitmapRole).toULongLong()));
-    item->iImage = m->headerData(index, Qt::Horizontal, kImageRole).toInt();
+    item->iImage = m->headerData(index, Qt::Horizontal, kListImageRole).toInt();
     return TRUE;
 }
 
@@ -268,11 +268,11 @@ BOOL CHeaderCtrl::SetItem(int index, const HDITEM* item)
     if (item->mask & HDI_FORMAT)
     {
         m->setHeaderData(index, Qt::Horizontal, item->fmt, kFormatRole);
-        m->setHeaderData(index, Qt::Horizontal, static_cast<int>(AlignmentOf(item->fmt)),
+        m->setHeaderData(index, Qt::Horizontal, static_cast<int>(ColumnAlignmentOf(item->fmt)),
                          Qt::TextAlignmentRole);
     }
     if (item->mask & HDI_IMAGE)
-        m->setHeaderData(index, Qt::Horizontal, item->iImage, kImageRole);
+        m->setHeaderData(index, Qt::Horizontal, item->iImage, kListImageRole);
     if (item->mask & HDI_BITMAP)
         m->setHeaderData(index, Qt::Horizontal,
                          QVariant::fromValue<qulonglong>(reinterpret_cast<uintptr_t>(item->hbm)),
@@ -301,7 +301,7 @@ QWidget* CListCtrl::CreateHost(QWidget* parent, DWORD style)
     header->setHighlightSections(false);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     host->verticalHeader()->hide();
-    host->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    host->verticalHeader()->setDefaultSectionSize(kListRowHeight);
     host->setEditTriggers(QAbstractItemView::NoEditTriggers);
     host->setSelectionMode(QAbstractItemView::ExtendedSelection);
     host->setSelectionBehavior(QAbstractItemView::SelectItems);
@@ -347,17 +347,17 @@ int CListCtrl::InsertColumn(int col, const char* heading, int format, int width)
     col = std::min(col, t->columnCount());
     t->insertColumn(col);
     auto* item = new QTableWidgetItem(CString(heading ? heading : "").ToQString());
-    item->setTextAlignment(AlignmentOf(format));
+    item->setTextAlignment(ColumnAlignmentOf(format));
     // A column's heading is a string item, as the header reports it.
     item->setData(kFormatRole, (format & HDF_JUSTIFYMASK) | HDF_STRING);
-    item->setData(kImageRole, 0);
+    item->setData(kListImageRole, 0);
     t->setHorizontalHeaderItem(col, item);
     if (width >= 0)
         t->setColumnWidth(col, width);
     for (int r = 0; r < t->rowCount(); ++r)
     {
         auto* cell = new QTableWidgetItem;
-        cell->setTextAlignment(AlignmentOf(format));
+        cell->setTextAlignment(ColumnAlignmentOf(format));
         t->setItem(r, col, cell);
     }
     return col;
@@ -399,7 +399,7 @@ int CListCtrl::InsertItem(int row, const char* text)
     {
         auto* cell = new QTableWidgetItem;
         if (QTableWidgetItem* h = t->horizontalHeaderItem(c))
-            cell->setTextAlignment(AlignmentOf(h->data(kFormatRole).toInt()));
+            cell->setTextAlignment(ColumnAlignmentOf(h->data(kFormatRole).toInt()));
         t->setItem(row, c, cell);
     }
     if (QTableWidgetItem* first = t->item(row, 0))
@@ -407,7 +407,7 @@ int CListCtrl::InsertItem(int row, const char* text)
     // The item data belongs to the row, not to its first cell: removing and adding columns
     // keeps it, as the user of the data (who may own what it points to) expects.
     auto* rowItem = new QTableWidgetItem;
-    rowItem->setData(kDataRole, QVariant::fromValue<qulonglong>(0));
+    rowItem->setData(kListDataRole, QVariant::fromValue<qulonglong>(0));
     t->setVerticalHeaderItem(row, rowItem);
     return row;
 }
@@ -459,7 +459,7 @@ BOOL CListCtrl::SetItemData(int row, uintptr_t data)
     QTableWidgetItem* rowItem = t && row >= 0 && row < t->rowCount() ? t->verticalHeaderItem(row) : nullptr;
     if (!rowItem)
         return FALSE;
-    rowItem->setData(kDataRole, QVariant::fromValue<qulonglong>(data));
+    rowItem->setData(kListDataRole, QVariant::fromValue<qulonglong>(data));
     return TRUE;
 }
 
@@ -467,7 +467,7 @@ uintptr_t CListCtrl::GetItemData(int row) const
 {
     auto* t = Table();
     QTableWidgetItem* rowItem = t && row >= 0 && row < t->rowCount() ? t->verticalHeaderItem(row) : nullptr;
-    return rowItem ? static_cast<uintptr_t>(rowItem->data(kDataRole).toULongLong()) : 0;
+    return rowItem ? static_cast<uintptr_t>(rowItem->data(kListDataRole).toULongLong()) : 0;
 }
 
 BOOL CListCtrl::SetItemState(int row, UINT state, UINT mask)

@@ -1,5 +1,7 @@
 #include "CMenu.h"
 
+#include "EmbeddedFile.h"
+
 #include "CTextLines.h"
 
 #include "CMenuRunner.h"
@@ -14,12 +16,6 @@
 #include <QShortcut>
 #include <functional>
 
-struct EmbeddedFile
-{
-    const char* name;
-    const unsigned char* data;
-    std::size_t size;
-};
 extern const EmbeddedFile g_tormedaMenuFiles[];
 
 namespace

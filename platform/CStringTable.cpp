@@ -1,16 +1,12 @@
 #include "CStringTable.h"
 
+#include "EmbeddedFile.h"
+
 #include "CTextLines.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-struct EmbeddedFile
-{
-    const char* name;
-    const unsigned char* data;
-    std::size_t size;
-};
 extern const EmbeddedFile g_tormedaStringFiles[];
 
 bool CStringTable::OffsetOfFile(std::string_view fileName, int& offset)

@@ -1,14 +1,10 @@
 #include "CTextResource.h"
 
+#include "EmbeddedFile.h"
+
 #include <cstddef>
 #include <cstring>
 
-struct EmbeddedFile
-{
-    const char* name;
-    const unsigned char* data;
-    std::size_t size;
-};
 extern const EmbeddedFile g_tormedaTextFiles[];
 
 bool LoadTextResource(const char* name, CString& text)

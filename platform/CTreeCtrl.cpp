@@ -12,14 +12,14 @@
 
 namespace
 {
-constexpr int kDataRole = Qt::UserRole;
-constexpr int kImageRole = Qt::UserRole + 1;
+constexpr int kTreeDataRole = Qt::UserRole;
+constexpr int kTreeImageRole = Qt::UserRole + 1;
 constexpr int kSelImageRole = Qt::UserRole + 2;
 constexpr int kExpandedOnceRole = Qt::UserRole + 3;
 constexpr int kDropHilitedRole = Qt::UserRole + 4;
 constexpr int kWeightRole = Qt::UserRole + 5;
 
-QColor ToQColor(COLORREF c)
+QColor TreeQColor(COLORREF c)
 {
     return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
 }
@@ -123,7 +123,7 @@ HTREEITEM CTreeCtrl::InsertItem(const char* text, int image, int selectedImage, 
         return nullptr;
     auto* item = new QTreeWidgetItem;
     item->setText(0, CString(text ? text : "").ToQString());
-    item->setData(0, kImageRole, image);
+    item->setData(0, kTreeImageRole, image);
     item->setData(0, kSelImageRole, selectedImage);
     const bool root = parent == TVI_ROOT || parent == nullptr;
     const int count = root ? tree->topLevelItemCount() : parent->childCount();
@@ -178,20 +178,20 @@ BOOL CTreeCtrl::SetItemData(HTREEITEM item, uintptr_t data)
 {
     if (!item)
         return FALSE;
-    item->setData(0, kDataRole, QVariant::fromValue<qulonglong>(data));
+    item->setData(0, kTreeDataRole, QVariant::fromValue<qulonglong>(data));
     return TRUE;
 }
 
 uintptr_t CTreeCtrl::GetItemData(HTREEITEM item) const
 {
-    return item ? static_cast<uintptr_t>(item->data(0, kDataRole).toULongLong()) : 0;
+    return item ? static_cast<uintptr_t>(item->data(0, kTreeDataRole).toULongLong()) : 0;
 }
 
 BOOL CTreeCtrl::SetItemImage(HTREEITEM item, int image, int selectedImage)
 {
     if (!item)
         return FALSE;
-    item->setData(0, kImageRole, image);
+    item->setData(0, kTreeImageRole, image);
     item->setData(0, kSelImageRole, selectedImage);
     ApplyImage(item);
     return TRUE;
@@ -201,7 +201,7 @@ BOOL CTreeCtrl::GetItemImage(HTREEITEM item, int& image, int& selectedImage) con
 {
     if (!item)
         return FALSE;
-    image = item->data(0, kImageRole).toInt();
+    image = item->data(0, kTreeImageRole).toInt();
     selectedImage = item->data(0, kSelImageRole).toInt();
     return TRUE;
 }
@@ -210,7 +210,7 @@ void CTreeCtrl::ApplyImage(HTREEITEM item) const
 {
     if (!m_pImageList)
         return;
-    QIcon icon(m_pImageList->ExtractIcon(item->data(0, kImageRole).toInt()));
+    QIcon icon(m_pImageList->ExtractIcon(item->data(0, kTreeImageRole).toInt()));
     const QPixmap sel = m_pImageList->ExtractIcon(item->data(0, kSelImageRole).toInt());
     if (!sel.isNull())
         icon.addPixmap(sel, QIcon::Selected);
@@ -397,7 +397,7 @@ void CTreeCtrl::SetItemTextColor(HTREEITEM item, COLORREF colour)
     if (colour == TV_DEFAULT_COLOR)
         item->setData(0, Qt::ForegroundRole, QVariant());
     else
-        item->setForeground(0, ToQColor(colour));
+        item->setForeground(0, TreeQColor(colour));
 }
 
 void CTreeCtrl::SetItemBackColor(HTREEITEM item, COLORREF colour)
@@ -407,7 +407,7 @@ void CTreeCtrl::SetItemBackColor(HTREEITEM item, COLORREF colour)
     if (colour == TV_DEFAULT_COLOR)
         item->setData(0, Qt::BackgroundRole, QVariant());
     else
-        item->setBackground(0, ToQColor(colour));
+        item->setBackground(0, TreeQColor(colour));
 }
 
 void CTreeCtrl::SetItemWeight(HTREEITEM item, int weight)
@@ -457,8 +457,8 @@ void CTreeCtrl::ApplyColours()
     QPalette palette = tree->palette();
     const QPalette standard = tree->style() ? tree->style()->standardPalette() : QPalette();
     palette.setColor(QPalette::Base,
-                     m_crBack == TV_DEFAULT_COLOR ? standard.color(QPalette::Base) : ToQColor(m_crBack));
+                     m_crBack == TV_DEFAULT_COLOR ? standard.color(QPalette::Base) : TreeQColor(m_crBack));
     palette.setColor(QPalette::Text,
-                     m_crText == TV_DEFAULT_COLOR ? standard.color(QPalette::Text) : ToQColor(m_crText));
+                     m_crText == TV_DEFAULT_COLOR ? standard.color(QPalette::Text) : TreeQColor(m_crText));
     tree->setPalette(palette);
 }

@@ -19,7 +19,7 @@ Table& TheTable()
     return s_table;
 }
 
-const char* const kSection = "SpecialBaudrates";
+const char* const kFakeBaudSection = "SpecialBaudrates";
 } // namespace
 
 DWORD CFakeBaud2::Map(DWORD requested) const
@@ -73,12 +73,12 @@ void CFakeBaud2::SaveAll(CSettingsStore& store)
 {
     Table& t = TheTable();
     std::lock_guard<std::mutex> lock(t.mutex);
-    const int old = store.GetInt(kSection, "NumEntries", 0);
+    const int old = store.GetInt(kFakeBaudSection, "NumEntries", 0);
     for (int i = 0; i < old; ++i)
-        store.DeleteValue(kSection, CString::Formatted("Special%i", i));
+        store.DeleteValue(kFakeBaudSection, CString::Formatted("Special%i", i));
     if (t.entries.empty())
     {
-        store.DeleteTree(kSection);
+        store.DeleteTree(kFakeBaudSection);
         return;
     }
     int k = 0;
@@ -87,10 +87,10 @@ void CFakeBaud2::SaveAll(CSettingsStore& store)
         CString text = entry.ToText();
         if (text.IsEmpty())
             continue;
-        store.WriteString(kSection, CString::Formatted("Special%i", k++), name + text);
+        store.WriteString(kFakeBaudSection, CString::Formatted("Special%i", k++), name + text);
     }
     if (k > 0)
-        store.WriteInt(kSection, "NumEntries", k);
+        store.WriteInt(kFakeBaudSection, "NumEntries", k);
     else
-        store.DeleteTree(kSection);
+        store.DeleteTree(kFakeBaudSection);
 }

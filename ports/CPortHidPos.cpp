@@ -6,12 +6,12 @@
 
 namespace
 {
-constexpr unsigned kHeader = 2;
-unsigned MakeHeader(unsigned char* header, unsigned n)
+constexpr unsigned kPosHeader = 2;
+unsigned MakePosHeader(unsigned char* header, unsigned n)
 {
     header[0] = 0xFD;
     header[1] = static_cast<unsigned char>(n);
-    return kHeader;
+    return kPosHeader;
 }
 } // namespace
 
@@ -92,14 +92,14 @@ bool CPortHidPos::Close(bool removed)
 
 bool CPortHidPos::WriteByte(unsigned char b)
 {
-    unsigned char header[kHeader];
-    return WriteReport(header, MakeHeader(header, 1), &b, 1);
+    unsigned char header[kPosHeader];
+    return WriteReport(header, MakePosHeader(header, 1), &b, 1);
 }
 
 bool CPortHidPos::Write(const unsigned char* buf, unsigned len)
 {
     const unsigned length = m_sCaps.OutputReportByteLength;
-    return WriteChunked(buf, len, length > kHeader ? length - kHeader : 0, MakeHeader);
+    return WriteChunked(buf, len, length > kPosHeader ? length - kPosHeader : 0, MakePosHeader);
 }
 
 void CPortHidPos::DeliverInput(unsigned char* bytes, unsigned count)

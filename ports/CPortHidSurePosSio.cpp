@@ -6,19 +6,19 @@
 
 namespace
 {
-constexpr unsigned kHeader = 5;
+constexpr unsigned kSioHeader = 5;
 // Flags of the notification that say a feature report with data is ready.
 constexpr unsigned char kDataReady = 0x30;
 constexpr unsigned kFeatureLength = 250;
 
-unsigned MakeHeader(unsigned char* header, unsigned n)
+unsigned MakeSioHeader(unsigned char* header, unsigned n)
 {
     header[0] = 0x00;
     header[1] = static_cast<unsigned char>(n + 4);
     header[2] = 0x00;
     header[3] = 0x08;
     header[4] = 0x00;
-    return kHeader;
+    return kSioHeader;
 }
 } // namespace
 
@@ -49,14 +49,14 @@ PortFactory CPortHidSurePosSio::Accept(CHidInfo& info)
 
 bool CPortHidSurePosSio::WriteByte(unsigned char b)
 {
-    unsigned char header[kHeader];
-    return WriteReport(header, MakeHeader(header, 1), &b, 1);
+    unsigned char header[kSioHeader];
+    return WriteReport(header, MakeSioHeader(header, 1), &b, 1);
 }
 
 bool CPortHidSurePosSio::Write(const unsigned char* buf, unsigned len)
 {
     const unsigned length = m_sCaps.OutputReportByteLength;
-    return WriteChunked(buf, len, length > kHeader ? length - kHeader : 0, MakeHeader);
+    return WriteChunked(buf, len, length > kSioHeader ? length - kSioHeader : 0, MakeSioHeader);
 }
 
 void CPortHidSurePosSio::DeliverInput(unsigned char* bytes, unsigned count)

@@ -4,7 +4,7 @@
 
 namespace
 {
-const char* const kSection = "HidePorts";
+const char* const kHistorySection = "HidePorts";
 }
 
 int CStringHistory::Add(const CString& text)
@@ -41,15 +41,15 @@ void CStringHistory::Save(CSettingsStore& store) const
     int n = 0;
     for (int i = start; i < count; ++i)
         if (!(*this)[i].IsEmpty())
-            store.WriteString(kSection, CString::Formatted("file%03i", n++), (*this)[i]);
+            store.WriteString(kHistorySection, CString::Formatted("file%03i", n++), (*this)[i]);
     int last = m_iLastUsed - start;
     if (m_iLastUsed < start && m_iLastUsed >= 0 && !(*this)[m_iLastUsed].IsEmpty())
     {
-        store.WriteString(kSection, CString::Formatted("file%03i", n), (*this)[m_iLastUsed]);
+        store.WriteString(kHistorySection, CString::Formatted("file%03i", n), (*this)[m_iLastUsed]);
         last = n++;
     }
-    store.WriteInt(kSection, "files", n);
-    store.WriteInt(kSection, "last", last);
+    store.WriteInt(kHistorySection, "files", n);
+    store.WriteInt(kHistorySection, "last", last);
 }
 
 void CStringHistory::SaveOrDelete(CSettingsStore& store) const
@@ -57,5 +57,5 @@ void CStringHistory::SaveOrDelete(CSettingsStore& store) const
     if (!empty())
         Save(store);
     else
-        store.DeleteTree(kSection);
+        store.DeleteTree(kHistorySection);
 }

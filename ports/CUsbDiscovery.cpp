@@ -17,7 +17,7 @@
 
 namespace
 {
-CString Text(const char* s)
+CString UdevText(const char* s)
 {
     return CString(s ? s : "");
 }
@@ -56,7 +56,7 @@ template <class F> void ForEachUdevDevice(const char* subsystem, const char* dev
 
 bool ReadHidNode(udev_device* dev, CHidNode& node)
 {
-    node.strNode = Text(udev_device_get_devnode(dev));
+    node.strNode = UdevText(udev_device_get_devnode(dev));
     if (node.strNode.IsEmpty())
         return false;
     udev_device* usb = udev_device_get_parent_with_subsystem_devtype(dev, "usb", "usb_device");
@@ -65,24 +65,24 @@ bool ReadHidNode(udev_device* dev, CHidNode& node)
         // Bluetooth and I2C devices: what the HID core knows.
         if (udev_device* hid = udev_device_get_parent_with_subsystem_devtype(dev, "hid", nullptr))
         {
-            node.strProduct = Text(udev_device_get_property_value(hid, "HID_NAME"));
-            node.strSerial = Text(udev_device_get_property_value(hid, "HID_UNIQ"));
+            node.strProduct = UdevText(udev_device_get_property_value(hid, "HID_NAME"));
+            node.strSerial = UdevText(udev_device_get_property_value(hid, "HID_UNIQ"));
             node.bHasSerial = !node.strSerial.IsEmpty();
         }
         return true;
     }
-    node.strProduct = Text(udev_device_get_sysattr_value(usb, "product"));
+    node.strProduct = UdevText(udev_device_get_sysattr_value(usb, "product"));
     const char* serial = udev_device_get_sysattr_value(usb, "serial");
     node.bHasSerial = serial != nullptr;
-    node.strSerial = Text(serial);
+    node.strSerial = UdevText(serial);
     CString ifNumber, ifText;
     if (udev_device* usbIf = udev_device_get_parent_with_subsystem_devtype(dev, "usb", "usb_interface"))
     {
-        ifNumber = Text(udev_device_get_sysattr_value(usbIf, "bInterfaceNumber"));
-        ifText = Text(udev_device_get_sysattr_value(usbIf, "interface"));
+        ifNumber = UdevText(udev_device_get_sysattr_value(usbIf, "bInterfaceNumber"));
+        ifText = UdevText(udev_device_get_sysattr_value(usbIf, "interface"));
         ifNumber.Trim();
     }
-    CString interfaces = Text(udev_device_get_sysattr_value(usb, "bNumInterfaces"));
+    CString interfaces = UdevText(udev_device_get_sysattr_value(usb, "bNumInterfaces"));
     interfaces.Trim();
     // Only a device with several interfaces names the one it is reached by.
     if (std::atoi(interfaces.GetString()) > 1)
@@ -90,7 +90,8 @@ bool ReadHidNode(udev_device* dev, CHidNode& node)
     const auto descriptors = ReadFileBytes(std::string(udev_device_get_syspath(usb)) + "/descriptors");
     node.strIndexedString2 = UsbDiscovery::IndexedString2(
         descriptors, static_cast<int>(std::strtol(ifNumber.GetString(), nullptr, 16)),
-        Text(udev_device_get_sysattr_value(usb, "manufacturer")), node.strProduct, node.strSerial, ifText);
+        UdevText(udev_device_get_sysattr_value(usb, "manufacturer")), node.strProduct, node.strSerial,
+        ifText);
     return true;
 }
 } // namespace
@@ -223,7 +224,7 @@ std::vector<CUsbDeviceNode> CBulkDiscoverySource::Enumerate()
                       [&](udev_device* dev)
                       {
                           CUsbDeviceNode node;
-                          node.strNode = Text(udev_device_get_devnode(dev));
+                          node.strNode = UdevText(udev_device_get_devnode(dev));
                           if (node.strNode.IsEmpty())
                               return;
                           auto hex = [&](const char* attr)
@@ -233,9 +234,9 @@ std::vector<CUsbDeviceNode> CBulkDiscoverySource::Enumerate()
                           };
                           node.vendor = hex("idVendor");
                           node.product = hex("idProduct");
-                          node.strProduct = Text(udev_device_get_sysattr_value(dev, "product"));
-                          node.strSerial = Text(udev_device_get_sysattr_value(dev, "serial"));
-                          node.strSysName = Text(udev_device_get_sysname(dev));
+                          node.strProduct = UdevText(udev_device_get_sysattr_value(dev, "product"));
+                          node.strSerial = UdevText(udev_device_get_sysattr_value(dev, "serial"));
+                          node.strSysName = UdevText(udev_device_get_sysname(dev));
                           out.push_back(node);
                       });
     return out;

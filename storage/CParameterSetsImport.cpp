@@ -19,7 +19,7 @@
 
 namespace
 {
-constexpr int SLOT_COUNT = 50;
+constexpr int IMPORT_SLOT_COUNT = 50;
 constexpr int LAST_ENTRY = PARAMSET_TEMPLATE_LINES - 1;
 constexpr int SET_NAME_CHARACTERS = 20;
 constexpr char WHITESPACE[] = " \t\r\n";
@@ -54,7 +54,7 @@ bool IsAsciiDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-CString Trimmed(CString text, const char* targets = WHITESPACE)
+CString ImportTrimmed(CString text, const char* targets = WHITESPACE)
 {
     text.Trim(targets);
     return text;
@@ -64,7 +64,7 @@ CString Trimmed(CString text, const char* targets = WHITESPACE)
 // closing dashes; the same text inside a name marks nothing.
 bool HeadlineMarked(const CString& line, const char* marker)
 {
-    CString text = Trimmed(line);
+    CString text = ImportTrimmed(line);
     int end = text.GetLength();
     while (end > 0 && text[end - 1] == '-')
         --end;
@@ -239,7 +239,7 @@ void CParameterSetsFile::Import(const CString& path, std::vector<CString>* names
                 run.lastLine.Empty();
                 break;
             }
-            line = Trimmed(run.lastLine);
+            line = ImportTrimmed(run.lastLine);
             if (line.IsEmpty())
                 continue;
             // An indented line in a marked set's body continues its Address or Comment.
@@ -347,7 +347,7 @@ CParameterSetsFile::EntriesEnd CParameterSetsFile::ReadEntries(ImportRun& run)
         if (!m_fileImport.ReadString(raw))
             return EntriesEnd::CutShort;
         run.lastLine = raw;
-        const CString line = Trimmed(raw);
+        const CString line = ImportTrimmed(raw);
         // An empty line also stands before each continuation of an Address or Comment.
         if (line.IsEmpty())
             continue;
@@ -486,7 +486,7 @@ bool CParameterSetsFile::IsNextEntryLine(const CString& line, int lastEntry) con
         : line.GetLength() >= 3 && IsAsciiDigit(line[0]) && IsAsciiDigit(line[1]) && line[2] == '.' ? 2
                                                                                                     : 0;
     return digits > 0 && std::atoi(line.Left(digits).GetString()) == lastEntry + 1 &&
-           KeyMatchesTemplate(lastEntry + 1, Trimmed(line.Mid(digits + 1)));
+           KeyMatchesTemplate(lastEntry + 1, ImportTrimmed(line.Mid(digits + 1)));
 }
 
 bool CParameterSetsFile::ParseHeadline(const CString& line, std::vector<int>* seen, int* number,
@@ -523,7 +523,7 @@ bool CParameterSetsFile::ParseHeadline(const CString& line, std::vector<int>* se
                             CString(), MB_OK);
         return false;
     }
-    if (value > SLOT_COUNT)
+    if (value > IMPORT_SLOT_COUNT)
     {
         m_prompt.MessageBox("Error: The number of set in " + line + " is greater as allowed", CString(),
                             MB_OK);
@@ -560,11 +560,11 @@ bool CParameterSetsFile::ParseEntryNumber(const CString& line, int lastEntry, in
         digits = 2;
     if (digits == 0)
     {
-        *text = Trimmed(line);
+        *text = ImportTrimmed(line);
         *entry = lastEntry;
         return false;
     }
-    const CString rest = Trimmed(line.Mid(digits + 1));
+    const CString rest = ImportTrimmed(line.Mid(digits + 1));
     if (rest.IsEmpty())
     {
         Log("can't define the destination for: " + line);
@@ -605,7 +605,7 @@ bool CParameterSetsFile::KeyMatchesTemplate(int entry, const CString& text) cons
     expected = expected.Mid(5); // "char "
     expected = expected.Left(expected.Find('['));
     expected.Trim(" \t");
-    return Trimmed(text.Left(eq)) == expected;
+    return ImportTrimmed(text.Left(eq)) == expected;
 }
 
 bool CParameterSetsFile::SplitKeyValue(const CString& text, CString* key, CString* value, bool* ok)
@@ -614,8 +614,8 @@ bool CParameterSetsFile::SplitKeyValue(const CString& text, CString* key, CStrin
     const int eq = text.Find('=');
     if (eq < 0)
         return false;
-    *key = Trimmed(text.Left(eq));
-    *value = Trimmed(text.Mid(eq + 1));
+    *key = ImportTrimmed(text.Left(eq));
+    *value = ImportTrimmed(text.Mid(eq + 1));
     int help = -1;
     if (text.Find("Start_Time") >= 0)
         help = value->Find(ParameterSetHeaderStrings::HELP_START_TIME);
@@ -633,7 +633,7 @@ bool CParameterSetsFile::SplitKeyValue(const CString& text, CString* key, CStrin
 bool CParameterSetsFile::CheckEntryValue(const CString& key, const CString& rawValue, CString* corrected)
 {
     corrected->Empty();
-    const CString value = Trimmed(rawValue);
+    const CString value = ImportTrimmed(rawValue);
     const auto startsWith = [&key](const char* head) { return key.str().starts_with(head); };
 
     if (key == "KindOfThis")
@@ -768,7 +768,7 @@ void CParameterSetsFile::ShowImportReport(int imported, int deleted, int bypasse
                                           const CString& firstErrorSet, const CString& logPath)
 {
     using namespace ParameterSetHeaderStrings;
-    if (imported + deleted + bypassed == SLOT_COUNT)
+    if (imported + deleted + bypassed == IMPORT_SLOT_COUNT)
         return;
     const int slash = logPath.ReverseFind('/');
     const CString folder = slash >= 0 ? logPath.Left(slash) : CString();

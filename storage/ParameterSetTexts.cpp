@@ -15,7 +15,7 @@
 namespace
 {
 
-CString Trimmed(CString text)
+CString SetTextTrimmed(CString text)
 {
     text.Trim();
     return text;
@@ -158,7 +158,8 @@ int ParameterTextToIndex(const CString& text, int kind, const char* variant, int
         if (measurandSlot < 0 || measurandSlot > 3)
             return -1;
         for (int unit = 0; unit < slots[measurandSlot].units; ++unit)
-            if (Trimmed(LoadStringEnglish(UnitIndexToTextId(unit, slots[measurandSlot].measurandId))) == text)
+            if (SetTextTrimmed(
+                    LoadStringEnglish(UnitIndexToTextId(unit, slots[measurandSlot].measurandId))) == text)
                 return unit;
         return -1;
     }
@@ -312,7 +313,7 @@ void SplitColonList(int parts, const CString& value, std::vector<CString>* out, 
     {
         const int colon = value.Find(':', start);
         const int end = colon < 0 ? value.GetLength() : colon;
-        out->push_back(Trimmed(value.Mid(start, end - start)));
+        out->push_back(SetTextTrimmed(value.Mid(start, end - start)));
         start = end + 1;
     }
     *ok = true;

@@ -16,7 +16,7 @@ CString UnitTextOfRow(const MeasurandRow& row, int languageOffset)
     return " " + LangText(id, languageOffset);
 }
 
-constexpr int AXIS_SOURCE_TIME = 1;
+constexpr int FORMAT_AXIS_SOURCE_TIME = 1;
 } // namespace
 
 void CaptureStorageFormat(StorageFormatRecord& format, int sampleKind, const CDocumentationSettings& docu,
@@ -44,7 +44,7 @@ int GetRowCurve(const StorageFormatRecord& format)
     if (source[AXIS_Y2] != 0)
         return 1;
     // With X a measured variable Y3 carries no column.
-    if (source[AXIS_X] == AXIS_SOURCE_TIME && source[AXIS_Y3] != 0)
+    if (source[AXIS_X] == FORMAT_AXIS_SOURCE_TIME && source[AXIS_Y3] != 0)
         return 2;
     return -1;
 }

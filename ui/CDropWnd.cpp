@@ -10,12 +10,12 @@
 
 namespace
 {
-constexpr const char* kClassName = "AdvComboDropWnd";
+constexpr const char* kDropClassName = "AdvComboDropWnd";
 constexpr UINT kDropId = 6;
 constexpr UINT kScrollBarId = 100;
 constexpr UINT kListId = 101;
 
-bool Contains(const CRect& r, CPoint p)
+bool DropContains(const CRect& r, CPoint p)
 {
     return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
 }
@@ -27,12 +27,12 @@ CRect Deflated(const CRect& r, int d)
 
 void RegisterDropClass()
 {
-    if (FindWndClass(kClassName))
+    if (FindWndClass(kDropClassName))
         return;
     WNDCLASS wc;
     wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
     wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-    wc.lpszClassName = kClassName;
+    wc.lpszClassName = kDropClassName;
     AfxRegisterClass(&wc);
 }
 } // namespace
@@ -98,7 +98,7 @@ BOOL CDropWnd::Create(const CRect& rcCreate)
 {
     m_rcCreate = rcCreate;
     // A window of its own, not the combo's: it must never take the focus from the combo.
-    return CreateEx(WS_EX_NOACTIVATE, kClassName, "", WS_POPUP | WS_VISIBLE, rcCreate, nullptr, kDropId);
+    return CreateEx(WS_EX_NOACTIVATE, kDropClassName, "", WS_POPUP | WS_VISIBLE, rcCreate, nullptr, kDropId);
 }
 
 const AdvComboItem* CDropWnd::GetItem(int row) const
@@ -220,7 +220,7 @@ void CDropWnd::OnMouseMove(UINT, CPoint pt)
     }
     // The list and the scroll bar take the capture while the mouse is over them. The focus stays
     // with the combo, so the keys go on reaching it.
-    if (Contains(m_rcList, pt))
+    if (DropContains(m_rcList, pt))
     {
         SetCursor(LoadCursor(nullptr, IDC_ARROW));
         if (GetCapture() == this)
@@ -228,7 +228,7 @@ void CDropWnd::OnMouseMove(UINT, CPoint pt)
         m_pScrollBar->SendMessage(WM_ADVCOMBO_RELEASECAPTURE);
         m_pListBox->SendMessage(WM_ADVCOMBO_SETCAPTURE);
     }
-    else if (Contains(m_rcScroll, pt))
+    else if (DropContains(m_rcScroll, pt))
     {
         SetCursor(LoadCursor(nullptr, IDC_ARROW));
         if (GetCapture() == this)
@@ -239,13 +239,13 @@ void CDropWnd::OnMouseMove(UINT, CPoint pt)
     else
     {
         SetCapture();
-        SetCursor(LoadCursor(nullptr, Contains(m_rcSizeGrip, pt) ? IDC_SIZENWSE : IDC_ARROW));
+        SetCursor(LoadCursor(nullptr, DropContains(m_rcSizeGrip, pt) ? IDC_SIZENWSE : IDC_ARROW));
     }
 }
 
 void CDropWnd::OnLButtonDown(UINT flags, CPoint pt)
 {
-    if (Contains(m_rcSizeGrip, pt))
+    if (DropContains(m_rcSizeGrip, pt))
     {
         m_bResizing = TRUE;
         m_ptResize = pt;
@@ -256,7 +256,7 @@ void CDropWnd::OnLButtonDown(UINT flags, CPoint pt)
     }
     CRect client;
     GetClientRect(&client);
-    if (!Contains(client, pt))
+    if (!DropContains(client, pt))
     {
         ReleaseCapture();
         m_pCombo->PostMessage(WM_ADVCOMBO_DROPCLOSED);

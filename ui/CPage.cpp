@@ -27,7 +27,7 @@ CString FormatCut(int size, const char* format, va_list args)
     return text.Left(length);
 }
 
-constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr COLORREF kPageWhite = RGB(255, 255, 255);
 } // namespace
 
 CPage::CPage(CRect rect, CDC* pDC, int mapMode)
@@ -305,7 +305,7 @@ int CPage::RegionText(CPrintRegion* region, int row, int column, UINT flags, int
     {
         dc->SetBkMode(TRANSPARENT);
         if (region->m_uFillFlags > 2)
-            dc->SetTextColor(kWhite);
+            dc->SetTextColor(kPageWhite);
     }
     const int next = PrintTextAt(text, column == -1 ? -1 : column + region->m_iFirstColumn, flags, pointSize);
     const int leading = ExtraLeading();
@@ -424,7 +424,7 @@ void CPage::RegionBoxText(CPrintRegion* region, int top, int left, int bottom, i
     {
         dc->SetBkMode(TRANSPARENT);
         if (region->m_uFillFlags > 2)
-            dc->SetTextColor(kWhite);
+            dc->SetTextColor(kPageWhite);
     }
     BoxText(top, left, bottom, right, flags, pointSize, text, setNextColumn);
     if (dc)

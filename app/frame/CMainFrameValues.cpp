@@ -36,7 +36,7 @@ int AveragingCount(DWORD index)
 }
 
 // The settings row of a measurand: angle and speed share the second row.
-int RowOf(int index)
+int SettingsRowOf(int index)
 {
     return index == 0 ? ROW_TORQUE : index == 3 ? ROW_POWER : ROW_SECOND;
 }
@@ -134,7 +134,7 @@ double CMainFrame::ApplySign(int index, double value) const
     if (!s)
         return value;
     if (index != 3)
-        return s->sRows[RowOf(index)].iSign == 1 ? -value : value;
+        return s->sRows[SettingsRowOf(index)].iSign == 1 ? -value : value;
     // Power: negated when an odd number of the three rows are negated.
     int negated = 0;
     for (int row : {ROW_TORQUE, ROW_SECOND, ROW_POWER})
@@ -443,7 +443,7 @@ void CMainFrame::ResetAverageFilters(int mode)
 {
     const MeasureAdjustStruct* s = GetMeasureAdjust();
     const auto settingsWindow = [s](int index)
-    { return s ? AveragingCount(s->sRows[RowOf(index)].iAveragingIndex) : 1; };
+    { return s ? AveragingCount(s->sRows[SettingsRowOf(index)].iAveragingIndex) : 1; };
     if (mode == 0)
     {
         for (int i = 0; i < 4; ++i)

@@ -13,7 +13,7 @@ namespace
 {
 constexpr int kUnitSeconds[4] = {1, 60, 3600, 86400};
 constexpr const char* kUnitNames[4] = {"Seconds", "Minutes", "Hours", "Days"};
-constexpr int kSecondsPerDay = 86400;
+constexpr int kDlgSecondsPerDay = 86400;
 
 SYSTEMTIME ToSystemTime(double days)
 {
@@ -105,7 +105,7 @@ void CAxisDlg::SetAxis(bool isX, int index)
 void CAxisDlg::SplitStep(long long seconds, long long* count, int* unitIndex)
 {
     int unit = 0;
-    if (seconds > kSecondsPerDay && seconds % kSecondsPerDay == 0)
+    if (seconds > kDlgSecondsPerDay && seconds % kDlgSecondsPerDay == 0)
         unit = 3;
     else if (seconds > 3600 && seconds % 3600 == 0)
         unit = 2;
@@ -207,7 +207,7 @@ void CAxisDlg::Fill()
         m_nDecimals = 1;
         long long count = 1;
         int unit = 0;
-        SplitStep(std::llround(m_dStep * kSecondsPerDay), &count, &unit);
+        SplitStep(std::llround(m_dStep * kDlgSecondsPerDay), &count, &unit);
         m_nStepCount = static_cast<int>(count);
         m_nStepUnit = unit;
         m_MinDate.SetTime(ToSystemTime(m_dMin));
@@ -354,7 +354,7 @@ void CAxisDlg::Apply()
             const double min = FromControls(m_MinDate, m_MinTime);
             const double max = FromControls(m_MaxDate, m_MaxTime);
             const int unit = m_nStepUnit >= 0 && m_nStepUnit < 4 ? kUnitSeconds[m_nStepUnit] : 1;
-            const double step = static_cast<double>(m_nStepCount) * unit / kSecondsPerDay;
+            const double step = static_cast<double>(m_nStepCount) * unit / kDlgSecondsPerDay;
             axis->SetCurrentRange(min, max, step);
         }
         else

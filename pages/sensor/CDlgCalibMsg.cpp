@@ -14,7 +14,7 @@
 
 namespace
 {
-constexpr UINT kCaptionId = 5025;
+constexpr UINT kCalibMsgCaptionId = 5025;
 constexpr UINT kProgressId = 1236;
 constexpr int kAdjustValueChars = 8;
 } // namespace
@@ -86,7 +86,7 @@ CDlgCalibMsgDoCalib::CDlgCalibMsgDoCalib(CDlgSensorCalibration& page)
 
 BOOL CDlgCalibMsgDoCalib::SetTexts()
 {
-    const CString texts[] = {Text(kCaptionId), Text(5240), Text(5262), Text(5263), Text(5264)};
+    const CString texts[] = {Text(kCalibMsgCaptionId), Text(5240), Text(5262), Text(5263), Text(5264)};
     SetWindowText(texts[0]);
     SetItemText(1218, texts[1]);
     SetItemText(1227, texts[2]);
@@ -123,7 +123,7 @@ BOOL CDlgCalibMsgGetValueZero::OnInitDialog()
 
 BOOL CDlgCalibMsgGetValueZero::SetTexts()
 {
-    const CString texts[] = {Text(kCaptionId), Text(5241), Text(5238), Text(5237)};
+    const CString texts[] = {Text(kCalibMsgCaptionId), Text(5241), Text(5238), Text(5237)};
     SetWindowText(texts[0]);
     SetItemText(1226, texts[1]);
     SetItemText(IDOK, texts[2]);
@@ -206,8 +206,8 @@ BOOL CDlgCalibMsgGetValueEnd::OnInitDialog()
 
 BOOL CDlgCalibMsgGetValueEnd::SetTexts()
 {
-    const CString texts[] = {Text(kCaptionId), Text(5242), Text(5243), Text(5244),
-                             Text(5245),       Text(5238), Text(5237)};
+    const CString texts[] = {
+        Text(kCalibMsgCaptionId), Text(5242), Text(5243), Text(5244), Text(5245), Text(5238), Text(5237)};
     SetWindowText(texts[0]);
     SetItemText(1219, texts[1]);
     SetItemText(1225, texts[2]);
@@ -318,7 +318,7 @@ CDlgCalibMsgWrongScaleValue::CDlgCalibMsgWrongScaleValue(CDlgSensorCalibration& 
 
 BOOL CDlgCalibMsgWrongScaleValue::SetTexts()
 {
-    const CString texts[] = {Text(kCaptionId), Text(5246), Text(5265)};
+    const CString texts[] = {Text(kCalibMsgCaptionId), Text(5246), Text(5265)};
     SetWindowText(texts[0]);
     SetItemText(1228, texts[1]);
     SetItemText(IDOK, texts[2]);
@@ -344,7 +344,7 @@ CDlgCalibMsgDeleteCalib::CDlgCalibMsgDeleteCalib(CDlgSensorCalibration& page)
 
 BOOL CDlgCalibMsgDeleteCalib::SetTexts()
 {
-    const CString texts[] = {Text(kCaptionId), Text(5239), Text(5263), Text(5264)};
+    const CString texts[] = {Text(kCalibMsgCaptionId), Text(5239), Text(5263), Text(5264)};
     SetWindowText(texts[0]);
     SetItemText(1217, texts[1]);
     SetItemText(IDOK, texts[2]);

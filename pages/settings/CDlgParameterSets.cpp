@@ -27,7 +27,7 @@ using namespace ParameterSets;
 constexpr char kFileTail[] = "/ParameterSets.txt";
 
 // Paths: anything but control characters, as the storage page's folders.
-bool IsDirectoryCharacter(char32_t c)
+bool IsExportDirectoryCharacter(char32_t c)
 {
     return c >= 0x20 && c != 0x7F && !(c >= 0x80 && c < 0xA0);
 }
@@ -47,7 +47,7 @@ CButton* BoxOf(CWnd* page, UINT id)
     return page ? dynamic_cast<CButton*>(page->GetDlgItem(id)) : nullptr;
 }
 
-int SelectedData(const CComboBox& list)
+int SelectedSetData(const CComboBox& list)
 {
     const int sel = list.GetCurSel();
     return sel < 0 ? -1 : static_cast<int>(list.GetItemData(sel));
@@ -453,7 +453,7 @@ bool CDlgParameterSets::BuildRecord()
         put(F_SIGNS, joined(a->m_cbSign));
 
         const MeasureAdjustStruct& r = *a->m_psMeasureAdjust;
-        const int start = SelectedData(a->m_cbStartSource);
+        const int start = SelectedSetData(a->m_cbStartSource);
         put(F_START_SOURCE,
             LoadStringEnglish(static_cast<UINT>(CMeasureAdjustSettings::GetTriggerStartSourceTextId(start))));
         if (start >= 1 && start <= 4)
@@ -474,7 +474,7 @@ bool CDlgParameterSets::BuildRecord()
                 "ignored",
                 MB_OK);
         }
-        const int stop = SelectedData(a->m_cbStopSource);
+        const int stop = SelectedSetData(a->m_cbStopSource);
         put(F_STOP_SOURCE,
             LoadStringEnglish(static_cast<UINT>(CMeasureAdjustSettings::GetTriggerStopSourceTextId(stop))));
         if (stop >= 1 && stop <= 4)
@@ -632,7 +632,7 @@ void CDlgParameterSets::OnChangeExpFileDirectory(CEdit* edit)
 {
     if (m_bBusyDirectory || !edit)
         return;
-    g_strParamSetsExpFileDirectory = FilterEditText(edit, &m_bBusyDirectory, IsDirectoryCharacter);
+    g_strParamSetsExpFileDirectory = FilterEditText(edit, &m_bBusyDirectory, IsExportDirectoryCharacter);
     m_strFilePath = g_strParamSetsExpFileDirectory + kFileTail;
 }
 

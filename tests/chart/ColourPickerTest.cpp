@@ -32,7 +32,7 @@ public:
 };
 
 constexpr UINT kButtonId = 77;
-constexpr COLORREF kRed = RGB(255, 0, 0);
+constexpr COLORREF kPickerRed = RGB(255, 0, 0);
 constexpr COLORREF kBlue = RGB(0, 0, 255);
 
 COLORREF Cell(int i)
@@ -239,7 +239,7 @@ TEST_F(ColourPickerTest, OpensAboveTheButtonOnlyWhenItWouldPassTheScreensBottom)
 
 TEST_F(ColourPickerTest, EscAfterTwoMovesCancelsWithTheInitialColour)
 {
-    button.SetColor(kRed);
+    button.SetColor(kPickerRed);
     CColourPopup* popup = Open();
     ASSERT_NE(popup, nullptr);
     EXPECT_EQ(popup->GetChosenCell(), 16);
@@ -248,19 +248,19 @@ TEST_F(ColourPickerTest, EscAfterTwoMovesCancelsWithTheInitialColour)
     EXPECT_EQ(popup->GetCurrentCell(), 1);
     PressKey(Qt::Key_Escape);
     Flush();
-    EXPECT_EQ(parent.notes, Notes({{WM_COLOURPOPUP_DROPDOWN, kRed},
+    EXPECT_EQ(parent.notes, Notes({{WM_COLOURPOPUP_DROPDOWN, kPickerRed},
                                    {WM_COLOURPOPUP_SELCHANGE, Cell(0)},
                                    {WM_COLOURPOPUP_SELCHANGE, Cell(1)},
-                                   {WM_COLOURPOPUP_CLOSEUP, kRed},
-                                   {WM_COLOURPOPUP_SELENDCANCEL, kRed}}));
-    EXPECT_EQ(button.GetColor(), kRed);
+                                   {WM_COLOURPOPUP_CLOSEUP, kPickerRed},
+                                   {WM_COLOURPOPUP_SELENDCANCEL, kPickerRed}}));
+    EXPECT_EQ(button.GetColor(), kPickerRed);
     EXPECT_FALSE(button.IsPopupOpen());
     EXPECT_EQ(button.GetPopup(), nullptr);
 }
 
 TEST_F(ColourPickerTest, AClickOnACellTakesItsColour)
 {
-    button.SetColor(kRed);
+    button.SetColor(kPickerRed);
     CColourPopup* popup = Open();
     ASSERT_NE(popup, nullptr);
     const CPoint at = CellCentre(popup, 13);
@@ -268,7 +268,7 @@ TEST_F(ColourPickerTest, AClickOnACellTakesItsColour)
     EXPECT_EQ(popup->GetCurrentCell(), 13);
     QTest::mouseRelease(popup->Host(), Qt::LeftButton, {}, QPoint(at.x, at.y));
     Flush();
-    EXPECT_EQ(parent.notes, Notes({{WM_COLOURPOPUP_DROPDOWN, kRed},
+    EXPECT_EQ(parent.notes, Notes({{WM_COLOURPOPUP_DROPDOWN, kPickerRed},
                                    {WM_COLOURPOPUP_SELCHANGE, kBlue},
                                    {WM_COLOURPOPUP_CLOSEUP, kBlue},
                                    {WM_COLOURPOPUP_SELENDOK, kBlue},
@@ -284,10 +284,11 @@ TEST_F(ColourPickerTest, MoreColorsGoesThroughTheColourChooser)
         bool chosen;
         UINT end;
         COLORREF colour;
-    } cases[] = {{false, WM_COLOURPOPUP_SELENDCANCEL, kRed}, {true, WM_COLOURPOPUP_SELENDOK, RGB(1, 2, 3)}};
+    } cases[] = {{false, WM_COLOURPOPUP_SELENDCANCEL, kPickerRed},
+                 {true, WM_COLOURPOPUP_SELENDOK, RGB(1, 2, 3)}};
     for (const Case& c : cases)
     {
-        button.SetColor(kRed);
+        button.SetColor(kPickerRed);
         if (c.chosen)
             prompt.QueueColor(RGB(1, 2, 3));
         const size_t asked = prompt.m_colorRequests.size();
@@ -300,7 +301,7 @@ TEST_F(ColourPickerTest, MoreColorsGoesThroughTheColourChooser)
         QTest::mouseRelease(popup->Host(), Qt::LeftButton, {}, QPoint(at.x, at.y));
         Flush();
         ASSERT_EQ(prompt.m_colorRequests.size(), asked + 1);
-        EXPECT_EQ(prompt.m_colorRequests.back().color, kRed);
+        EXPECT_EQ(prompt.m_colorRequests.back().color, kPickerRed);
         EXPECT_EQ(prompt.m_colorRequests.back().flags, CC_FULLOPEN | CC_ANYCOLOR);
         ASSERT_GE(parent.notes.size(), 2u);
         EXPECT_EQ(parent.notes[parent.notes.size() - (c.chosen ? 2 : 1)],
@@ -315,7 +316,7 @@ TEST_F(ColourPickerTest, AReleaseOutsideOrLeavingTheApplicationCancels)
 {
     for (bool leaveApp : {false, true})
     {
-        button.SetColor(kRed);
+        button.SetColor(kPickerRed);
         CColourPopup* popup = Open();
         ASSERT_NE(popup, nullptr);
         MoveTo(popup, CellCentre(popup, 13));
@@ -326,16 +327,17 @@ TEST_F(ColourPickerTest, AReleaseOutsideOrLeavingTheApplicationCancels)
         Flush();
         ASSERT_GE(parent.notes.size(), 2u);
         EXPECT_EQ(parent.notes[parent.notes.size() - 2],
-                  (CColourParent::Note{WM_COLOURPOPUP_CLOSEUP, kRed, kButtonId}));
-        EXPECT_EQ(parent.notes.back(), (CColourParent::Note{WM_COLOURPOPUP_SELENDCANCEL, kRed, kButtonId}));
-        EXPECT_EQ(button.GetColor(), kRed);
+                  (CColourParent::Note{WM_COLOURPOPUP_CLOSEUP, kPickerRed, kButtonId}));
+        EXPECT_EQ(parent.notes.back(),
+                  (CColourParent::Note{WM_COLOURPOPUP_SELENDCANCEL, kPickerRed, kButtonId}));
+        EXPECT_EQ(button.GetColor(), kPickerRed);
         EXPECT_EQ(button.GetPopup(), nullptr);
     }
 }
 
 TEST_F(ColourPickerTest, PictureOfTheOpenPopup)
 {
-    button.SetColor(kRed);
+    button.SetColor(kPickerRed);
     CColourPopup* popup = Open();
     ASSERT_NE(popup, nullptr);
     MoveTo(popup, CellCentre(popup, 13));

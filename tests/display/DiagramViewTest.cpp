@@ -47,10 +47,10 @@ public:
 // The frame's side: the flags and paths it is given, the calls it receives in order, the
 // messages it is asked to show, and the decimation the frame does (a moving average over the rate
 // reduction, drawn on every N-th value; the count moves only after the first sample).
-class CRecordingFrame : public CFrameWnd, public IDiagramViewHost
+class CRecordingDiagramFrame : public CFrameWnd, public IDiagramViewHost
 {
 public:
-    CRecordingFrame() : settings(settingsHost)
+    CRecordingDiagramFrame() : settings(settingsHost)
     {
         settings.SetDefaultMeasureAdjustStruct();
         docu.DMTargetDirectory = "unused";
@@ -248,7 +248,7 @@ protected:
     }
 
     CWinApp app;
-    CRecordingFrame frame;
+    CRecordingDiagramFrame frame;
     CWnd barWnd;
     std::unique_ptr<CAFormDiagram> view;
 };

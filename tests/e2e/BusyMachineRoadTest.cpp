@@ -110,7 +110,7 @@ class BusyStartRoad : public ::testing::TestWithParam<StartWaitCase>
 };
 
 // The measured-value files (the IO/NIO file beside them holds no value rows).
-std::vector<std::string> ValueFiles(const std::string& folder)
+std::vector<std::string> BusyValueFiles(const std::string& folder)
 {
     std::vector<std::string> values;
     for (const std::string& f : FilesIn(folder, ".csv"))
@@ -270,7 +270,7 @@ TEST_P(BusyStreamEndRoad, EveryRecordUntilTheStopIsARow)
         printf("the last records passed before the hold: this run was not starved at its end\n");
     for (const auto& r : machine.prompt.Records())
         ADD_FAILURE() << "unexpected message: " << r.text.GetString();
-    const std::vector<std::string> values = ValueFiles(folder);
+    const std::vector<std::string> values = BusyValueFiles(folder);
     ASSERT_EQ(values.size(), 1u);
     const std::vector<std::string> lines = Lines(values[0]);
     const long long rows = ValueRows(lines);
@@ -410,7 +410,7 @@ TEST(BusyStorageEndRoad, AHeldPacingThreadHoldsNeitherTheWindowNorTheEnd)
     for (const auto& r : machine.prompt.Records())
         ADD_FAILURE() << "unexpected message: " << r.text.GetString();
     SimRecords(machine.sim);
-    std::vector<std::string> values = ValueFiles(folder);
+    std::vector<std::string> values = BusyValueFiles(folder);
     ASSERT_EQ(values.size(), 2u);
     std::sort(values.begin(), values.end());
     ExpectEveryRecordUpTo(values[0], recordLog, firstSent);

@@ -7,13 +7,13 @@ using namespace e2e;
 
 namespace
 {
-struct LanguageCase
+struct RangeLanguageCase
 {
     int offset;
     const char* name;
 };
 
-class DisplayRangeRoad : public ::testing::TestWithParam<LanguageCase>
+class DisplayRangeRoad : public ::testing::TestWithParam<RangeLanguageCase>
 {
 };
 
@@ -37,7 +37,7 @@ std::vector<double> StoredTorques(const std::vector<std::string>& lines)
 // 2 s; the program's language is set before.
 TEST_P(DisplayRangeRoad, MinMaxAndValueAreTheRowsAfterADurationStop)
 {
-    const LanguageCase& c = GetParam();
+    const RangeLanguageCase& c = GetParam();
     CTempDir logDir;
     const std::string recordLog = logDir.File("records.txt");
     const std::string link = logDir.File("sensor");
@@ -98,6 +98,7 @@ TEST_P(DisplayRangeRoad, MinMaxAndValueAreTheRowsAfterADurationStop)
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, DisplayRangeRoad,
-                         ::testing::Values(LanguageCase{2000, "French"}, LanguageCase{0, "German"},
-                                           LanguageCase{1000, "English"}),
-                         [](const ::testing::TestParamInfo<LanguageCase>& info) { return info.param.name; });
+                         ::testing::Values(RangeLanguageCase{2000, "French"}, RangeLanguageCase{0, "German"},
+                                           RangeLanguageCase{1000, "English"}),
+                         [](const ::testing::TestParamInfo<RangeLanguageCase>& info)
+                         { return info.param.name; });

@@ -49,7 +49,7 @@
 namespace e2e
 {
 // Runs the program's own events until done() holds or the time is up.
-bool PumpUntil(const std::function<bool()>& done, int timeoutMs)
+inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!done())
@@ -62,7 +62,7 @@ bool PumpUntil(const std::function<bool()>& done, int timeoutMs)
     return true;
 }
 
-void Wait(int ms)
+inline void Wait(int ms)
 {
     PumpUntil([] { return false; }, ms);
 }
@@ -70,8 +70,8 @@ void Wait(int ms)
 // One start of the program (with args, "--Restart" for the instance Reset Views starts); drive
 // runs inside its message loop with the frame, which is closed as the user closes it afterwards,
 // whatever the road found. Answers the exit code.
-int RunProgram(IPromptService& prompt, const std::function<void(CMainFrame&)>& drive,
-               const std::vector<CString>& args = {"tormeda"})
+inline int RunProgram(IPromptService& prompt, const std::function<void(CMainFrame&)>& drive,
+                      const std::vector<CString>& args = {"tormeda"})
 {
     CProgramRun run;
     run.pPrompt = &prompt;
@@ -150,20 +150,20 @@ struct CUserMachine
     CRecordingPromptService prompt;
 };
 
-bool Connected(CMainFrame& frame)
+inline bool Connected(CMainFrame& frame)
 {
     return frame.IsWindowVisible() && frame.m_bLayoutRestored && frame.m_bSensorInitialised &&
            !frame.m_bInitialising && frame.ZM_GetFlow() == ZM_STOP_MEASURE;
 }
 
 // A user's hands on the program's real controls.
-void Click(CWnd& w)
+inline void Click(CWnd& w)
 {
     QTest::mouseClick(w.Host(), Qt::LeftButton, {},
                       QPoint(std::min(6, w.Host()->width() / 2), w.Host()->height() / 2));
     QApplication::processEvents();
 }
-void Type(CWnd& w, const QString& text)
+inline void Type(CWnd& w, const QString& text)
 {
     w.SetFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
@@ -171,7 +171,7 @@ void Type(CWnd& w, const QString& text)
     QApplication::processEvents();
 }
 // Opens the combo's list and clicks the row whose item data is data.
-bool Pick(CKombiBox& w, DWORD data)
+inline bool Pick(CKombiBox& w, DWORD data)
 {
     auto* cb = qobject_cast<QComboBox*>(w.Host());
     CKombiBox* list = &w;
@@ -189,7 +189,7 @@ bool Pick(CKombiBox& w, DWORD data)
     return list->GetCurSel() == index;
 }
 
-std::vector<std::string> FilesIn(const std::string& dir, const std::string& ext)
+inline std::vector<std::string> FilesIn(const std::string& dir, const std::string& ext)
 {
     std::vector<std::string> files;
     std::error_code ec;
@@ -201,14 +201,14 @@ std::vector<std::string> FilesIn(const std::string& dir, const std::string& ext)
 }
 
 // The line of a measured-value file's column heads ("#;..."), or its end when it has none.
-std::vector<std::string>::const_iterator ColumnHeads(const std::vector<std::string>& lines)
+inline std::vector<std::string>::const_iterator ColumnHeads(const std::vector<std::string>& lines)
 {
     return std::find_if(lines.begin(), lines.end(),
                         [](const std::string& x) { return x.rfind("#;", 0) == 0; });
 }
 
 // The value rows of a measured-value file: from the column heads to the empty line.
-long long ValueRows(const std::vector<std::string>& lines)
+inline long long ValueRows(const std::vector<std::string>& lines)
 {
     const auto head = ColumnHeads(lines);
     if (head == lines.end())
@@ -217,12 +217,12 @@ long long ValueRows(const std::vector<std::string>& lines)
 }
 
 // The index of a measured-value file's first value row.
-size_t FirstValueRow(const std::vector<std::string>& lines)
+inline size_t FirstValueRow(const std::vector<std::string>& lines)
 {
     return static_cast<size_t>(ColumnHeads(lines) - lines.begin() + 1);
 }
 
-std::vector<std::string> Lines(const std::string& path)
+inline std::vector<std::string> Lines(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     std::stringstream all;
@@ -237,7 +237,7 @@ std::vector<std::string> Lines(const std::string& path)
     return lines;
 }
 
-long long SimRecords(SimProcess& sim)
+inline long long SimRecords(SimProcess& sim)
 {
     // "ok stats records N dropped M"
     const std::string reply = sim.Command("stats");
@@ -254,8 +254,8 @@ long long SimRecords(SimProcess& sim)
 // 2500/s), so the rate goes into the record and the page is brought in line, as a stored
 // parameter set does; the rest goes through the pages' controls.
 // With rawTorque the torque is stored as the sensor sent it: four decimals, no averaging.
-void SetUpMeasurement(CMainFrame& frame, const std::string& folder, double seconds, bool storeDiagram = true,
-                      bool rawTorque = false)
+inline void SetUpMeasurement(CMainFrame& frame, const std::string& folder, double seconds,
+                             bool storeDiagram = true, bool rawTorque = false)
 {
     frame.ShowPage(IDD_DLG_MEASURE_ADJUST);
     Wait(100);
@@ -333,7 +333,7 @@ struct CValueRow
     double angle;
 };
 
-std::vector<CSentRecord> SentRecords(const std::string& recordLog)
+inline std::vector<CSentRecord> SentRecords(const std::string& recordLog)
 {
     std::vector<CSentRecord> sent;
     std::ifstream in(recordLog);
@@ -345,8 +345,8 @@ std::vector<CSentRecord> SentRecords(const std::string& recordLog)
 }
 
 // The torque and angle of the value rows [firstRow, endRow); false for a row without them.
-bool TorqueAngleRows(const std::vector<std::string>& lines, size_t firstRow, size_t endRow,
-                     std::vector<CValueRow>& rows)
+inline bool TorqueAngleRows(const std::vector<std::string>& lines, size_t firstRow, size_t endRow,
+                            std::vector<CValueRow>& rows)
 {
     for (size_t i = firstRow; i < endRow; ++i)
     {
@@ -365,8 +365,9 @@ bool TorqueAngleRows(const std::vector<std::string>& lines, size_t firstRow, siz
 // when tared, to the four decimals stored), the angle the 16-bit count x 0.25° carried on past
 // each wrap, from an origin of the program's own. With torqueOnly the second value (a speed) is
 // not compared.
-std::vector<size_t> RunsInRecords(const std::vector<CValueRow>& rows, const std::vector<CSentRecord>& sent,
-                                  bool tared = false, bool torqueOnly = false)
+inline std::vector<size_t> RunsInRecords(const std::vector<CValueRow>& rows,
+                                         const std::vector<CSentRecord>& sent, bool tared = false,
+                                         bool torqueOnly = false)
 {
     const auto angleOffset = [](const CValueRow& row, const CSentRecord& rec)
     { return (std::llround(row.angle / 0.25) - rec.second) & 0xFFFF; };
@@ -389,8 +390,8 @@ std::vector<size_t> RunsInRecords(const std::vector<CValueRow>& rows, const std:
 
 // The rows must be one run of the records the sensor sent (see RunsInRecords), found once.
 // Answers the log's index of the first row's record, -1 when the rows are no such run.
-long long RowsInTheSensorsRecords(const std::vector<std::string>& lines, size_t firstRow, size_t endRow,
-                                  const std::string& recordLog, bool torqueOnly = false)
+inline long long RowsInTheSensorsRecords(const std::vector<std::string>& lines, size_t firstRow,
+                                         size_t endRow, const std::string& recordLog, bool torqueOnly = false)
 {
     const std::vector<CSentRecord> sentRecords = SentRecords(recordLog);
     std::vector<CValueRow> rows;
@@ -445,7 +446,7 @@ private:
     QPointer<QWidget> m_w;
 };
 
-CString FieldText(CWnd& w)
+inline CString FieldText(CWnd& w)
 {
     CString text;
     w.GetWindowText(text);
@@ -453,7 +454,7 @@ CString FieldText(CWnd& w)
 }
 
 // The number a display field shows ("2,6950 N·m" or "2.6950 N·m"); NaN when it shows none.
-double ShownNumber(CWnd& field)
+inline double ShownNumber(CWnd& field)
 {
     std::string text = FieldText(field).str();
     std::replace(text.begin(), text.end(), ',', '.');
@@ -463,7 +464,7 @@ double ShownNumber(CWnd& field)
 }
 
 // The window's thread busy for one long turn, as on a loaded or swapping desktop.
-void BusyFor(std::chrono::milliseconds ms)
+inline void BusyFor(std::chrono::milliseconds ms)
 {
     const auto end = std::chrono::steady_clock::now() + ms;
     while (std::chrono::steady_clock::now() < end)
@@ -471,12 +472,12 @@ void BusyFor(std::chrono::milliseconds ms)
     }
 }
 
-CDlgMeasureDiagram* MeasurePage(CMainFrame& frame)
+inline CDlgMeasureDiagram* MeasurePage(CMainFrame& frame)
 {
     return dynamic_cast<CDlgMeasureDiagram*>(frame.m_sPointer.pDlgMeasureDiagram);
 }
 
-bool Measuring(CMainFrame& frame)
+inline bool Measuring(CMainFrame& frame)
 {
     CDlgMeasureDiagram* page = MeasurePage(frame);
     return page && page->IsMeasurementRunning();
@@ -485,7 +486,7 @@ bool Measuring(CMainFrame& frame)
 // On the measurement page as the user does: Trigger arms the start and stop conditions (the
 // stop after a duration is one), Start is the start event the condition "Off/Measure Start"
 // waits for.
-void PressStart(CMainFrame& frame)
+inline void PressStart(CMainFrame& frame)
 {
     frame.ShowPage(IDD_DLG_MEASURE_DIAGRAM);
     Wait(200);
@@ -501,7 +502,7 @@ void PressStart(CMainFrame& frame)
 }
 
 // The measurement settings' stop after a number of values, typed in as the user does.
-void SetCountStop(CMainFrame& frame, const char* count)
+inline void SetCountStop(CMainFrame& frame, const char* count)
 {
     frame.ShowPage(IDD_DLG_MEASURE_ADJUST);
     Wait(100);
@@ -513,7 +514,7 @@ void SetCountStop(CMainFrame& frame, const char* count)
     EXPECT_DOUBLE_EQ(adjust->m_psMeasureAdjust->dStopCount, std::strtod(count, nullptr));
 }
 
-CDlgDocumentation* DocumentationPage(CMainFrame& frame)
+inline CDlgDocumentation* DocumentationPage(CMainFrame& frame)
 {
     frame.ShowPage(IDD_DLG_DOCUMENTATION);
     Wait(100);

@@ -64,7 +64,7 @@ void SetUpPolled(CMainFrame& frame, const std::string& folder, int stopSource, c
 }
 
 // The value files of the folder in the order they were written (their index grows).
-std::vector<std::string> ValueFiles(const std::string& folder)
+std::vector<std::string> PolledValueFiles(const std::string& folder)
 {
     std::vector<std::string> values;
     for (const std::string& f : FilesIn(folder, ".csv"))
@@ -200,7 +200,7 @@ TEST_P(PolledStop, StopWhileStarvedKeepsTheTicksDueBeforeIt)
         });
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(ready) << "the page was not ready 5 s after Stop";
-    const auto values = ValueFiles(folder);
+    const auto values = PolledValueFiles(folder);
     ASSERT_EQ(values.size(), 1u);
     const CStored m = Stored(values[0], recordLog);
     printf("%s: %lld rows for %lld ticks until the Stop was taken\n", c.name, m.rows, ticks);
@@ -286,7 +286,7 @@ TEST_P(PolledEnd, ALateLastAnswerIsARowOfItsOwnMeasurement)
         });
     EXPECT_EQ(code, 0);
     EXPECT_EQ(holds, 1);
-    const auto values = ValueFiles(folder);
+    const auto values = PolledValueFiles(folder);
     ASSERT_EQ(values.size(), 2u);
     const CStored first = Stored(values[0], recordLog);
     const CStored second = Stored(values[1], recordLog);
@@ -385,7 +385,7 @@ TEST_P(PolledLimit, TheStopKeepsItsRowsWhenTheWindowIsHeldAsItComes)
         });
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(ready) << "the page was not ready after the stop";
-    const auto values = ValueFiles(folder);
+    const auto values = PolledValueFiles(folder);
     ASSERT_EQ(values.size(), 1u);
     const CStored m = Stored(values[0], recordLog);
     printf("%s: %lld rows\n", c.name, m.rows);
@@ -469,7 +469,7 @@ TEST_P(PolledSilence, AStopIntoTheSilenceOfASensorGoneMidAnswerEndsSoonWithTheRo
     printf("%s: ready %lld ms after the Stop\n", c.name, readyMs);
     ASSERT_GE(readyMs, 0) << "the page was not ready 20 s after the Stop";
     EXPECT_LT(readyMs, 2000 + c.retryMs);
-    const auto values = ValueFiles(folder);
+    const auto values = PolledValueFiles(folder);
     ASSERT_EQ(values.size(), 1u);
     const CStored m = Stored(values[0], recordLog);
     printf("%s: %lld rows from answer %lld; the sensor sent %zu answers\n", c.name, m.rows, m.from,
@@ -606,7 +606,7 @@ TEST_P(PolledSilentEnd, ASensorThatStopsAnsweringEndsTheMeasurementWithTheRowsBe
     for (const auto& r : machine.prompt.Records())
         if (r.text != LangText(5611, 1000))
             ADD_FAILURE() << "unexpected message: " << r.text.GetString();
-    const auto values = ValueFiles(folder);
+    const auto values = PolledValueFiles(folder);
     ASSERT_EQ(values.size(), c.periodMs == kPeriodMs ? 2u : 1u);
     for (size_t i = 0; i < values.size(); ++i)
     {

@@ -23,7 +23,7 @@ long long MsSince(Clock::time_point t)
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
 }
 
-std::string Bytes(const std::string& path)
+std::string SignalBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     std::stringstream all;
@@ -229,7 +229,7 @@ TEST(SignalRoad, ASignalWhileTheChooserAsksToReplaceAFileEndsBothAndTheProgram)
                 if (ValueRows(Lines(f)) > 0)
                     file = f;
             ASSERT_FALSE(file.empty());
-            before = Bytes(file);
+            before = SignalBytes(file);
             hands.start(20);
             frame.PostMessage(WM_COMMAND, MAKEWPARAM(CStorageControl::ID_FILE_SAVE_MEASURED_VALUES, 0));
             ended = PumpUntil([&] { return !AfxGetMainWnd(); }, 30000);
@@ -249,7 +249,7 @@ TEST(SignalRoad, ASignalWhileTheChooserAsksToReplaceAFileEndsBothAndTheProgram)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].find(std::filesystem::path(file).filename().string()), std::string::npos) << boxes[0];
     ASSERT_FALSE(file.empty());
-    EXPECT_EQ(Bytes(file), before) << "the file was replaced";
+    EXPECT_EQ(SignalBytes(file), before) << "the file was replaced";
     for (const auto& l : log.lines)
         ADD_FAILURE() << "logged: " << l;
 }

@@ -7,31 +7,31 @@ using namespace e2e;
 
 namespace
 {
-enum class Kind
+enum class StopKind
 {
     Angle, // torque and angle
     Speed, // torque, speed and power
 };
 
-struct StopCase
+struct HandStopCase
 {
     const char* name;
     int rate; // index into the rate list: 1 = 2500/s, 6 = 200/s, 14 = 1/s (polled)
     const char* baud;
     bool trigger;
-    Kind kind;
+    StopKind kind;
     bool storage;
 };
 
 // Every value of every column appears in some row; the sensor's default line (115200) only
 // carries the slow rates.
-const StopCase kStopCases[] = {
-    {"R200_115200_Start_Angle_NotStored", 6, "115200", false, Kind::Angle, false}, // make run's road
-    {"R200_921600_Trigger_Speed_Stored", 6, "921600", true, Kind::Speed, true},
-    {"R1_115200_Trigger_Angle_Stored", 14, "115200", true, Kind::Angle, true},
-    {"R1_921600_Start_Speed_NotStored", 14, "921600", false, Kind::Speed, false},
-    {"R2500_921600_Trigger_Speed_NotStored", 1, "921600", true, Kind::Speed, false},
-    {"R2500_921600_Start_Angle_Stored", 1, "921600", false, Kind::Angle, true},
+const HandStopCase kHandStopCases[] = {
+    {"R200_115200_Start_Angle_NotStored", 6, "115200", false, StopKind::Angle, false}, // make run's road
+    {"R200_921600_Trigger_Speed_Stored", 6, "921600", true, StopKind::Speed, true},
+    {"R1_115200_Trigger_Angle_Stored", 14, "115200", true, StopKind::Angle, true},
+    {"R1_921600_Start_Speed_NotStored", 14, "921600", false, StopKind::Speed, false},
+    {"R2500_921600_Trigger_Speed_NotStored", 1, "921600", true, StopKind::Speed, false},
+    {"R2500_921600_Start_Angle_Stored", 1, "921600", false, StopKind::Angle, true},
 };
 
 // The page's buttons as the user sees them: enabled or not.
@@ -62,14 +62,14 @@ CButtons Buttons(CDlgMeasureDiagram& page)
 
 // The kind, the rate, no stop condition, the torque stored as sent (four decimals, one value per
 // row), and the measured values and the diagram stored or nothing stored.
-void SetUpStopByHand(CMainFrame& frame, const StopCase& c, const std::string& folder)
+void SetUpStopByHand(CMainFrame& frame, const HandStopCase& c, const std::string& folder)
 {
     frame.ShowPage(IDD_DLG_MEASURE_ADJUST);
     Wait(100);
     auto* adjust = dynamic_cast<CDlgMeasureAdjust*>(frame.MeasureAdjustPage());
     ASSERT_NE(adjust, nullptr);
     MeasureAdjustStruct& r = *adjust->m_psMeasureAdjust;
-    const bool speed = c.kind == Kind::Speed;
+    const bool speed = c.kind == StopKind::Speed;
     CButton& box = speed ? adjust->m_chkSpeed : adjust->m_chkAngle;
     if ((speed ? r.bSpeedOn : r.bAngleOn) != 1)
     {
@@ -101,7 +101,7 @@ void SetUpStopByHand(CMainFrame& frame, const StopCase& c, const std::string& fo
     ASSERT_TRUE(Pick(docu->m_cmbDMStorage, c.storage ? DOCU_AUTO_STORAGE_DM_AUTO_INDEXED : 0));
 }
 
-class StopByHandRoad : public ::testing::TestWithParam<StopCase>
+class StopByHandRoad : public ::testing::TestWithParam<HandStopCase>
 {
 };
 } // namespace
@@ -111,11 +111,11 @@ class StopByHandRoad : public ::testing::TestWithParam<StopCase>
 // the program is ready; a stored file holds a run of the records the sensor sent.
 TEST_P(StopByHandRoad, ThePageIsReadyAgainSoonAfter)
 {
-    const StopCase& c = GetParam();
+    const HandStopCase& c = GetParam();
     CTempDir logDir;
     const std::string recordLog = logDir.File("records.txt");
     CUserMachine machine({"--baud", c.baud, "--calib", "2", "--mode",
-                          c.kind == Kind::Speed ? "speed" : "angle", "--record-log", recordLog});
+                          c.kind == StopKind::Speed ? "speed" : "angle", "--record-log", recordLog});
     ASSERT_FALSE(machine.tty.empty());
     const std::string folder = machine.dir.File("measurements");
     CButtons before{}, after{};
@@ -183,7 +183,7 @@ TEST_P(StopByHandRoad, ThePageIsReadyAgainSoonAfter)
         printf("%s: %lld rows\n", values[0].c_str(), rows);
         const size_t first = FirstValueRow(lines);
         const long long from = RowsInTheSensorsRecords(lines, first, first + static_cast<size_t>(rows),
-                                                       recordLog, c.kind == Kind::Speed);
+                                                       recordLog, c.kind == StopKind::Speed);
         // Every value the sensor sent until the stop reached it is a row: the last row is its last.
         EXPECT_EQ(from + rows, static_cast<long long>(SentRecords(recordLog).size()))
             << "rows left out at the end";
@@ -192,8 +192,8 @@ TEST_P(StopByHandRoad, ThePageIsReadyAgainSoonAfter)
         ADD_FAILURE() << "unexpected message: " << r.text.GetString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, StopByHandRoad, ::testing::ValuesIn(kStopCases),
-                         [](const ::testing::TestParamInfo<StopCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, StopByHandRoad, ::testing::ValuesIn(kHandStopCases),
+                         [](const ::testing::TestParamInfo<HandStopCase>& info) { return info.param.name; });
 
 namespace
 {
@@ -206,7 +206,7 @@ CDlgMeasureDiagram* ReadyPage(CMainFrame& frame, const std::string& folder, CBut
         ADD_FAILURE() << "the sensor did not connect";
         return nullptr;
     }
-    SetUpStopByHand(frame, {"", 6, "921600", false, Kind::Angle, false}, folder);
+    SetUpStopByHand(frame, {"", 6, "921600", false, StopKind::Angle, false}, folder);
     if (::testing::Test::HasFatalFailure())
         return nullptr;
     frame.ShowPage(IDD_DLG_MEASURE_DIAGRAM);
@@ -329,7 +329,7 @@ TEST(MeasurePageRoads, ExitFromTheMenuWhileMeasuringStoresTheRowsAndEnds)
         [&](CMainFrame& frame)
         {
             ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, 30000));
-            SetUpStopByHand(frame, {"", 6, "921600", false, Kind::Angle, true}, folder);
+            SetUpStopByHand(frame, {"", 6, "921600", false, StopKind::Angle, true}, folder);
             if (::testing::Test::HasFatalFailure())
                 return;
             frame.ShowPage(IDD_DLG_MEASURE_DIAGRAM);
@@ -562,7 +562,7 @@ TEST_P(PolledRoad, EveryAnswerIsARowAfterLongTurnsOfTheWindow)
         [&](CMainFrame& frame)
         {
             ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, 30000));
-            SetUpStopByHand(frame, {"", c.rate, c.baud, false, Kind::Angle, true}, folder);
+            SetUpStopByHand(frame, {"", c.rate, c.baud, false, StopKind::Angle, true}, folder);
             if (::testing::Test::HasFatalFailure())
                 return;
             frame.ShowPage(IDD_DLG_MEASURE_DIAGRAM);
@@ -656,7 +656,7 @@ TEST(MeasurePageRoads, TheVerdictOfAStopByHandCoversEveryStoredRow)
         [&](CMainFrame& frame)
         {
             ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, 30000));
-            SetUpStopByHand(frame, {"", 6, "115200", false, Kind::Angle, true}, folder);
+            SetUpStopByHand(frame, {"", 6, "115200", false, StopKind::Angle, true}, folder);
             if (::testing::Test::HasFatalFailure())
                 return;
             frame.ShowPage(IDD_DLG_MEASURE_ADJUST);

@@ -19,7 +19,7 @@ namespace
 {
 constexpr int LANG_EN = 1000;
 
-std::string Text(UINT id)
+std::string StorageText(UINT id)
 {
     return LangText(id, LANG_EN).str();
 }
@@ -141,11 +141,11 @@ TEST(StorageRoad, TheFolderDeletedInAMeasurementIsToldAndSaveMeasvalueStoresEver
         printf("  message: %s\n", m.c_str());
     const auto told = std::find_if(messages.begin(), messages.end(),
                                    [&](const std::string& m) {
-                                       return m.find(Text(5348)) != std::string::npos &&
+                                       return m.find(StorageText(5348)) != std::string::npos &&
                                               m.find(folder + "/") != std::string::npos;
                                    });
     ASSERT_NE(told, messages.end()) << "the lost file was not told";
-    EXPECT_NE(told->find(Text(5386)), std::string::npos) << "Save Measvalue was not pointed to";
+    EXPECT_NE(told->find(StorageText(5386)), std::string::npos) << "Save Measvalue was not pointed to";
     EXPECT_TRUE(NamedRecoveryFiles(*told).empty()) << "a recovery file in the deleted folder was named";
     EXPECT_TRUE(saveOffered);
     EXPECT_EQ(points, 10001);
@@ -199,11 +199,12 @@ TEST(StorageRoad, ADiskFullInAMeasurementNamesTheRecoveryFileWithTheRowsItHolds)
     for (const auto& m : messages)
         printf("  message: %s\n", m.c_str());
     const auto told = std::find_if(messages.begin(), messages.end(),
-                                   [&](const std::string& m) { return m.find(Text(5348)) == 0; });
+                                   [&](const std::string& m) { return m.find(StorageText(5348)) == 0; });
     ASSERT_NE(told, messages.end()) << "the failed write was not told";
-    EXPECT_NE(told->find(Text(5386)), std::string::npos) << "Save Measvalue was not pointed to";
+    EXPECT_NE(told->find(StorageText(5386)), std::string::npos) << "Save Measvalue was not pointed to";
     for (const auto& [file, rows] : recoveryRows)
-        EXPECT_NE(told->find(file + "' (" + std::to_string(rows) + " " + Text(5387) + ")"), std::string::npos)
+        EXPECT_NE(told->find(file + "' (" + std::to_string(rows) + " " + StorageText(5387) + ")"),
+                  std::string::npos)
             << file << " holds " << rows << " rows, not as many as the message says";
     EXPECT_EQ(points, 15001);
     EXPECT_EQ(savedRows, points);
@@ -387,7 +388,7 @@ TEST(StorageRoad, AFolderThatCannotBeWrittenIsToldAtTrigger)
         EXPECT_FALSE(c.armed) << name;
         EXPECT_EQ(c.messages, 1u) << name;
         EXPECT_NE(c.said.find(c.reason), std::string::npos) << name << " told: " << c.said;
-        EXPECT_EQ(c.said.find(Text(5260)), std::string::npos) << name << " was told as in use";
+        EXPECT_EQ(c.said.find(StorageText(5260)), std::string::npos) << name << " was told as in use";
     }
     for (const std::string& f : FilesIn(full, ".csv"))
         ADD_FAILURE() << "left behind: " << f;
@@ -445,7 +446,8 @@ TEST(StorageRoad, ATriggerStartWhoseFileIsInUseSaysNothingIsStored)
     for (const auto& m : atStart)
         printf("  message at start: %s\n", m.c_str());
     EXPECT_TRUE(std::any_of(atStart.begin(), atStart.end(),
-                            [](const std::string& m) { return m.find(Text(5391)) != std::string::npos; }))
+                            [](const std::string& m)
+                            { return m.find(StorageText(5391)) != std::string::npos; }))
         << "not told that nothing is stored";
     for (const std::string& f : FilesIn(folder, ".csv"))
         EXPECT_NE(ValueRows(Lines(f)), 0) << "header-only file left: " << f;
@@ -492,7 +494,7 @@ TEST(StorageRoad, ARecoveryFileLeftByAKilledRunIsOffered)
     for (const auto& m : atFirst)
         printf("  message: %s\n", m.c_str());
     ASSERT_EQ(atFirst.size(), 1u);
-    EXPECT_NE(atFirst[0].find(Text(5392)), std::string::npos);
+    EXPECT_NE(atFirst[0].find(StorageText(5392)), std::string::npos);
     EXPECT_NE(atFirst[0].find(left + ".partial"), std::string::npos);
     for (const auto& m : atSecond)
         ADD_FAILURE() << "at the second measurement: " << m;
@@ -564,9 +566,9 @@ TEST(StorageRoad, ACloseMeetingTheEndsFailureMessagesWaitsForThemAll)
     // The value file's and the IO/NIO file's, then the question.
     ASSERT_EQ(messages.size(), 3u);
     for (size_t i = 0; i < 2; ++i)
-        EXPECT_EQ(messages[i].find(Text(5348) + " '" + folder + "/"), 0u) << messages[i];
+        EXPECT_EQ(messages[i].find(StorageText(5348) + " '" + folder + "/"), 0u) << messages[i];
     EXPECT_NE(messages[0], messages[1]);
-    EXPECT_EQ(messages[2], Text(5393));
+    EXPECT_EQ(messages[2], StorageText(5393));
 }
 
 // The disk fills while the end writes the rows of a run the user closed (or the system ended).
@@ -668,15 +670,15 @@ TEST(StorageRoad, AnEndThatFillsTheDiskUnderAWaitingCloseLosesNoRowUnasked)
         // The one message of the failure, shown or logged.
         const std::vector<std::string>& told = c.signal ? traced : messages;
         const auto failed = std::find_if(told.begin(), told.end(),
-                                         [](const std::string& m) { return m.find(Text(5348)) == 0; });
+                                         [](const std::string& m) { return m.find(StorageText(5348)) == 0; });
         ASSERT_NE(failed, told.end()) << "the failure was neither shown nor logged";
         const std::string& failure = *failed;
-        const std::string named = Text(5348) + " '" + target + "': " + std::strerror(ENOSPC) + "\n" +
-                                  Text(5349) + " '" + recovery + "' (";
+        const std::string named = StorageText(5348) + " '" + target + "': " + std::strerror(ENOSPC) + "\n" +
+                                  StorageText(5349) + " '" + recovery + "' (";
         ASSERT_EQ(failure.find(named), 0u) << failure;
         const long long recoveryRows = std::atoll(failure.c_str() + named.size());
         EXPECT_EQ(failure.substr(named.size()),
-                  std::to_string(recoveryRows) + " " + Text(5387) + ")\n" + Text(5386));
+                  std::to_string(recoveryRows) + " " + StorageText(5387) + ")\n" + StorageText(5386));
         // What is on disk: the recovery file's whole rows, and the target's rows, each a run of
         // the records the sensor sent, from the same first record.
         const auto [rFirst, rEnd] = RowRange(recoveryLines);
@@ -696,7 +698,7 @@ TEST(StorageRoad, AnEndThatFillsTheDiskUnderAWaitingCloseLosesNoRowUnasked)
         }
         // Shown first the failure, then the question, answered No.
         ASSERT_EQ(messages.size(), 2u);
-        EXPECT_EQ(messages[1], Text(5393));
+        EXPECT_EQ(messages[1], StorageText(5393));
         EXPECT_TRUE(stayed);
         EXPECT_GT(points, recoveryRows);
         EXPECT_EQ(savedRows, points);
@@ -744,7 +746,7 @@ TEST(StorageRoad, ASignalDuringAMessageEndsItAndLogsTheRest)
 
 namespace
 {
-std::string Bytes(const std::string& path)
+std::string StoredBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -803,8 +805,8 @@ TEST(StorageRoad, AnEndThatFillsTheDiskLeavesOnlyWholeRows)
                 c.points = frame.DiagramView()->GetPointCount();
                 c.target = (docu->m_strMWFileNameIndexed + ".csv").str();
                 c.io = (docu->m_strIONIOFileNameBase + ".csv").str();
-                c.targetBytes = Bytes(c.target);
-                c.ioBytes = Bytes(c.io);
+                c.targetBytes = StoredBytes(c.target);
+                c.ioBytes = StoredBytes(c.io);
                 c.targetLines = Lines(c.target);
                 c.messages = Messages(machine.prompt);
                 for (const auto& m : c.messages)
@@ -851,18 +853,18 @@ TEST(StorageRoad, AnEndThatFillsTheDiskLeavesOnlyWholeRows)
         {
             EXPECT_TRUE(std::any_of(c.messages.begin(), c.messages.end(),
                                     [&](const std::string& m)
-                                    { return m.find(Text(5348) + " '" + c.io + "': ") == 0; }))
+                                    { return m.find(StorageText(5348) + " '" + c.io + "': ") == 0; }))
                 << "the IO/NIO row is missing untold";
         }
         // The value file's failure, with the recovery file's rows as they are on disk.
         const auto told = std::find_if(c.messages.begin(), c.messages.end(),
                                        [&](const std::string& m)
-                                       { return m.find(Text(5348) + " '" + c.target + "': ") == 0; });
+                                       { return m.find(StorageText(5348) + " '" + c.target + "': ") == 0; });
         ASSERT_NE(told, c.messages.end()) << "the value file's failure was not told";
         for (const auto& [file, rows] : c.recoveryRows)
         {
             EXPECT_GE(rows, 0) << file << " is named but gone";
-            EXPECT_NE(told->find(file + "' (" + std::to_string(rows) + " " + Text(5387) + ")"),
+            EXPECT_NE(told->find(file + "' (" + std::to_string(rows) + " " + StorageText(5387) + ")"),
                       std::string::npos)
                 << file << " holds " << rows << " rows, not as many as the message says";
         }

@@ -16,7 +16,7 @@ using namespace e2e;
 
 namespace
 {
-std::string Slurp(const std::string& path)
+std::string SlurpLocaleFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -87,7 +87,7 @@ TEST(UserLocaleRoad, ADamagedSettingsFileIsToldInTheUsersLanguageAndKeepsThePara
             store.WriteBinary("ParameterSets", name, record.data(), record.size());
         store.WriteString("DespiteReset", "LastUsedComPort", "COM9");
     }
-    std::string damaged = Slurp(path);
+    std::string damaged = SlurpLocaleFile(path);
     damaged[damaged.find("02. Winkel=b:") + 20] = 'x';
     damaged.resize(damaged.find("LastUsedComPort=") + 18);
     std::ofstream(path, std::ios::binary) << damaged;
@@ -116,7 +116,7 @@ TEST(UserLocaleRoad, ADamagedSettingsFileIsToldInTheUsersLanguageAndKeepsThePara
 
     const std::vector<CString> kept{"01. Drehmoment", "03. Dauer"};
     EXPECT_EQ(setsInUse, kept);
-    EXPECT_EQ(Slurp(path + ".damaged"), damaged) << "the damaged file is kept as it was";
+    EXPECT_EQ(SlurpLocaleFile(path + ".damaged"), damaged) << "the damaged file is kept as it was";
     CSettingsStore after(path.c_str());
     EXPECT_FALSE(after.WasDamaged());
     EXPECT_EQ(after.EnumValues("ParameterSets"), kept);
@@ -140,7 +140,7 @@ TEST(UserLocaleRoad, AByteThatIsNoTextInASetsNameIsToldAndTheSetKept)
         for (const char* name : {"01. Gut", "06. GXut2"})
             store.WriteBinary("ParameterSets", name, record.data(), record.size());
     }
-    std::string damaged = Slurp(path);
+    std::string damaged = SlurpLocaleFile(path);
     damaged.replace(damaged.find("06. GXut2"), 9, "06. G\xEFut2");
     std::ofstream(path, std::ios::binary) << damaged;
 
@@ -198,7 +198,7 @@ TEST(UserLocaleRoad, AByteThatIsNoTextInASetsNameIsToldAndTheSetKept)
 
     EXPECT_EQ(row, mended);
     EXPECT_EQ(applied, record);
-    EXPECT_EQ(Slurp(path + ".damaged"), damaged) << "the damaged file is kept as it was";
+    EXPECT_EQ(SlurpLocaleFile(path + ".damaged"), damaged) << "the damaged file is kept as it was";
     CSettingsStore after(path.c_str());
     EXPECT_FALSE(after.WasDamaged());
     EXPECT_EQ(after.EnumValues("ParameterSets"), (std::vector<CString>{"01. Gut", mended}));

@@ -113,7 +113,7 @@ private:
     PrintLog& m_log;
 };
 
-std::string ReadAll(const std::string& path)
+std::string ReadClosedFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;
@@ -150,7 +150,7 @@ protected:
         frame->m_sSensorInfo.uStatorSerialNr = 4711;
     }
     bool FrameOpen() { return h.Frame() != nullptr; }
-    std::string SensorLog() { return ReadAll(dir.Path() + "/data/Varnholt/Sensors/4711.txt"); }
+    std::string SensorLog() { return ReadClosedFile(dir.Path() + "/data/Varnholt/Sensors/4711.txt"); }
 
     CStopCountingPage page;
     CTempDir dir;
@@ -908,9 +908,9 @@ TEST_F(FrameCloseTest, ResetViewsRestartsOnlyOnOkAndOnlyWhenTheRestartStarted)
         if (FrameOpen())
             frame->ZM_SetFlow(ZM_STOP_MEASURE);
     }
-    for (int i = 0; i < 200 && ReadAll(marker).empty(); ++i)
+    for (int i = 0; i < 200 && ReadClosedFile(marker).empty(); ++i)
         QTest::qWait(10);
-    EXPECT_EQ(ReadAll(marker), "--Restart\n");
+    EXPECT_EQ(ReadClosedFile(marker), "--Restart\n");
 }
 
 // A start by Reset Views waits for the old instance before anything reads the settings: what the

@@ -81,9 +81,9 @@ protected:
     CFrameHarness h;
 };
 
-constexpr int kUserPages[] = {IDD_DLG_SENSOR_CONNECTION, IDD_DLG_SENSOR_INFORMATION, IDD_DLG_MEASURE_ADJUST,
-                              IDD_DLG_DOCUMENTATION,     IDD_DLG_SENSOR_CALIBRATION, IDD_DLG_MEASURE_DIAGRAM,
-                              IDD_DLG_USER_DATA};
+constexpr int kFitUserPages[] = {
+    IDD_DLG_SENSOR_CONNECTION,  IDD_DLG_SENSOR_INFORMATION, IDD_DLG_MEASURE_ADJUST, IDD_DLG_DOCUMENTATION,
+    IDD_DLG_SENSOR_CALIBRATION, IDD_DLG_MEASURE_DIAGRAM,    IDD_DLG_USER_DATA};
 
 TEST_F(FramePageFitTest, EveryPageShowsItsTextsWholeAndNoControlCoversAnother)
 {
@@ -105,7 +105,7 @@ TEST_F(FramePageFitTest, EveryPageShowsItsTextsWholeAndNoControlCoversAnother)
         ASSERT_NE(adjust, nullptr);
         adjust->SetTriggerField(0, 1);
         adjust->SetTriggerField(1, 5);
-        for (int page : kUserPages)
+        for (int page : kFitUserPages)
         {
             SCOPED_TRACE("language " + std::to_string(lang) + ", page " + std::to_string(page));
             frame->ShowPage(page);

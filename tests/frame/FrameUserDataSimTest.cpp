@@ -21,7 +21,7 @@
 
 namespace
 {
-bool PumpUntil(CMessageQueue& queue, const std::function<bool()>& done, int timeoutMs)
+bool PumpUserDataUntil(CMessageQueue& queue, const std::function<bool()>& done, int timeoutMs)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!done())
@@ -71,7 +71,7 @@ TEST(FrameUserDataSim, TheReportHoldsTheSensorsUserDataAndThePageSavesAnEdit)
         auto* frame = dynamic_cast<CMainFrame*>(app.m_pMainWnd);
         ASSERT_NE(frame, nullptr);
         // Identification on before the search ends in the first initialisation.
-        ASSERT_TRUE(PumpUntil(
+        ASSERT_TRUE(PumpUserDataUntil(
             queue,
             [&]
             {
@@ -85,7 +85,7 @@ TEST(FrameUserDataSim, TheReportHoldsTheSensorsUserDataAndThePageSavesAnEdit)
         doc->m_psDocumentation->LineEndIndex = 0;
         doc->IDENTTargetDirectory = dir.File("ident").c_str();
         doc->IDENTPrefix = "ID_";
-        ASSERT_TRUE(PumpUntil(
+        ASSERT_TRUE(PumpUserDataUntil(
             queue, [&] { return !FilesIn(dir.File("ident")).empty(); }, 40000))
             << "no report";
         ASSERT_EQ(FilesIn(dir.File("ident")).size(), 1u);
@@ -104,7 +104,7 @@ TEST(FrameUserDataSim, TheReportHoldsTheSensorsUserDataAndThePageSavesAnEdit)
         // The page reads the area when it is shown.
         auto* page = dynamic_cast<CDlgUserData*>(frame->m_sPointer.pDlgUserData);
         ASSERT_NE(page, nullptr);
-        ASSERT_TRUE(PumpUntil(
+        ASSERT_TRUE(PumpUserDataUntil(
             queue,
             [&]
             {
@@ -112,11 +112,11 @@ TEST(FrameUserDataSim, TheReportHoldsTheSensorsUserDataAndThePageSavesAnEdit)
                 return page->IsWindowVisible();
             },
             5000));
-        ASSERT_TRUE(PumpUntil(
+        ASSERT_TRUE(PumpUserDataUntil(
             queue, [&] { return !page->m_bReading && page->HasCompleteRead(); }, 10000));
         EXPECT_EQ(page->m_editAscii[0].GetWindowText(), CString(userText) + " ");
         frame->MainWindow()->resize(1280, 900);
-        PumpUntil(
+        PumpUserDataUntil(
             queue, [] { return false; }, 300);
         GuiFixture::SaveWindowPng(frame->MainWindow(), "user-data-page-in-frame");
 
@@ -125,12 +125,12 @@ TEST(FrameUserDataSim, TheReportHoldsTheSensorsUserDataAndThePageSavesAnEdit)
         page->m_bModified = 1;
         page->OnBnClickedButtonSave();
         ASSERT_TRUE(page->m_bSaving);
-        ASSERT_TRUE(PumpUntil(
+        ASSERT_TRUE(PumpUserDataUntil(
             queue, [&] { return !page->m_bSaving; }, 10000));
         EXPECT_FALSE(page->m_bModified);
         page->m_byData[7][31] = 0;
         page->ReadNextBlock();
-        ASSERT_TRUE(PumpUntil(
+        ASSERT_TRUE(PumpUserDataUntil(
             queue, [&] { return !page->m_bReading && page->HasCompleteRead(); }, 10000));
         EXPECT_EQ(page->m_byData[7][31], 0x5A);
         EXPECT_EQ(frame->ZM_GetFlow(), 5);

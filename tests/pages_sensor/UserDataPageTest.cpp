@@ -67,7 +67,7 @@ UserDataRow RowOf(const std::array<BYTE, 256>& data, int row)
     return r;
 }
 
-CString BlockReply(BYTE blockNr, const UserDataRow& data)
+CString PageBlockReply(BYTE blockNr, const UserDataRow& data)
 {
     std::vector<BYTE> payload{blockNr};
     payload.insert(payload.end(), data.begin(), data.end());
@@ -200,7 +200,7 @@ TEST_F(UserDataPageTest, ReadAsksForEachBlockAfterThePreviousReplyThenSaveAndFlo
         EXPECT_EQ(bench->port.ZM_GetFlow(), ZM_USERDATA_READ);
         Step(100);
         // The reply comes in two pieces; the first does not move the read on.
-        const CString reply = BlockReply(static_cast<BYTE>(0x40 + row), RowOf(data, row));
+        const CString reply = PageBlockReply(static_cast<BYTE>(0x40 + row), RowOf(data, row));
         bench->Deliver(reply.Left(20));
         EXPECT_EQ(Writes('D').size(), static_cast<size_t>(row + 1));
         bench->Deliver(reply.Mid(20));
@@ -232,18 +232,18 @@ TEST_F(UserDataPageTest, RepliesThatAreNotTheBlocksOwnAreNotStored)
     bench->wire.toSim = false;
     const auto data = CountingUserData();
     page->ShowWindow(SW_SHOW);
-    bench->Deliver(BlockReply(0x40, RowOf(data, 0)));
+    bench->Deliver(PageBlockReply(0x40, RowOf(data, 0)));
     ASSERT_EQ(page->m_iReadRow, 1);
 
     // An ACK ahead of the reply shifts nothing.
-    bench->Deliver(SensorReply(0x06, {}, 1) + BlockReply(0x41, RowOf(data, 1)));
+    bench->Deliver(SensorReply(0x06, {}, 1) + PageBlockReply(0x41, RowOf(data, 1)));
     EXPECT_EQ(page->m_byData[1], RowOf(data, 1));
     ASSERT_EQ(page->m_iReadRow, 2);
 
     // The reply of another block is not this one's data; the request goes out again after 500 ms.
     UserDataRow junk{};
     junk.fill(0xEE);
-    bench->Deliver(BlockReply(0x43, junk));
+    bench->Deliver(PageBlockReply(0x43, junk));
     EXPECT_EQ(page->m_iReadRow, 2);
     EXPECT_NE(page->m_byData[2], junk);
     const size_t before = Writes('D').size();
@@ -254,14 +254,14 @@ TEST_F(UserDataPageTest, RepliesThatAreNotTheBlocksOwnAreNotStored)
     EXPECT_EQ(Writes('D').back(), Writes('D')[2]);
 
     // A bad sum asks again at once.
-    CString bad = BlockReply(0x42, junk);
+    CString bad = PageBlockReply(0x42, junk);
     bad.SetAt(bad.GetLength() - 2, static_cast<char>(bad.GetAt(bad.GetLength() - 2) + 1));
     bench->Deliver(bad);
     EXPECT_EQ(Writes('D').size(), before + 2);
     EXPECT_NE(page->m_byData[2], junk);
 
     // A chain collapsing to 39 bytes stores nothing.
-    const CString good = BlockReply(0x42, RowOf(data, 2));
+    const CString good = PageBlockReply(0x42, RowOf(data, 2));
     bench->Deliver(good.Left(good.GetLength() - 1));
     EXPECT_EQ(page->m_iReadRow, 2);
     bench->Deliver(good.Right(1));

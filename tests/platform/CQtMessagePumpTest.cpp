@@ -8,7 +8,7 @@
 
 namespace
 {
-constexpr UINT WM_TEST = WM_USER + 1;
+constexpr UINT WM_PUMP_TEST = WM_USER + 1;
 constexpr UINT_PTR kTimerId = 7;
 
 // Counts the wake-up events the pump posts to itself: each one is a turn of the event loop.
@@ -38,7 +38,7 @@ public:
         if (message == WM_TIMER)
             KillTimer(wParam);
         m_log.push_back(message == WM_TIMER ? 1000 + static_cast<int>(wParam) : static_cast<int>(wParam));
-        if (message == WM_TEST && wParam == 1 && m_onFirst)
+        if (message == WM_PUMP_TEST && wParam == 1 && m_onFirst)
             m_onFirst(*this);
         return 0;
     }
@@ -85,12 +85,12 @@ TEST_F(PumpFixture, HandlersOnTheGuiThreadWakeTheLoopOnlyForNewMessages)
     };
     const std::vector<Case> cases = {
         {"timer", [](CLogger& t) { t.SetTimer(kTimerId, 20); }, {1, 1000 + kTimerId}, 1},
-        {"post", [](CLogger& t) { t.PostMessage(WM_TEST, 2); }, {1, 2}, 2},
+        {"post", [](CLogger& t) { t.PostMessage(WM_PUMP_TEST, 2); }, {1, 2}, 2},
         {"timer and post",
          [](CLogger& t)
          {
              t.SetTimer(kTimerId, 20);
-             t.PostMessage(WM_TEST, 2);
+             t.PostMessage(WM_PUMP_TEST, 2);
          },
          {1, 2, 1000 + kTimerId},
          2},
@@ -101,7 +101,7 @@ TEST_F(PumpFixture, HandlersOnTheGuiThreadWakeTheLoopOnlyForNewMessages)
         target.m_log.clear();
         target.m_onFirst = c.react;
         counter.m_wakes = 0;
-        std::thread([&] { ::PostMessage(target.GetSafeHwnd(), WM_TEST, 1); }).join();
+        std::thread([&] { ::PostMessage(target.GetSafeHwnd(), WM_PUMP_TEST, 1); }).join();
         RunUntil(c.log.size());
         EXPECT_EQ(target.m_log, c.log);
         EXPECT_EQ(counter.m_wakes, c.wakes);
@@ -115,7 +115,7 @@ TEST_F(PumpFixture, PostsFromAnotherThreadShareOneWakeUp)
         [&]
         {
             for (int i = 10; i < 60; ++i)
-                ::PostMessage(target.GetSafeHwnd(), WM_TEST, i);
+                ::PostMessage(target.GetSafeHwnd(), WM_PUMP_TEST, i);
         })
         .join();
     RunUntil(50);

@@ -40,7 +40,7 @@ public:
     bool m_bDisplays[4] = {false, true, true, false};
 };
 
-std::string ReadAll(const std::string& path)
+std::string ReadLogFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;
@@ -127,7 +127,7 @@ TEST_F(SensorLogTest, LoggingOffWritesNothingAndKeepsTheStartBannerDue)
     m_log.m_bWriteLogFile = 0;
     m_log.m_bLogEndBanner = 0;
     Trace(4711);
-    const std::string text = ReadAll(LogFile("4711"));
+    const std::string text = ReadLogFile(LogFile("4711"));
     EXPECT_EQ(text, m_host.m_strSystemInfo.str() + kStartBanner + Title("4711", "e") + "trace\n");
     EXPECT_EQ(m_log.m_bLogAppStarted, 0);
 }
@@ -140,7 +140,7 @@ TEST_F(SensorLogTest, TheFileHoldsOneByteACharacterInCodePage1252)
                                  Title("4711", "Verbindung \xFC"
                                                "ber COM3 \x96 getrennt") +
                                  "Drehmoment 12,3 N\xB7m, 45 \xB0\n";
-    EXPECT_EQ(ReadAll(LogFile("4711")), expected);
+    EXPECT_EQ(ReadLogFile(LogFile("4711")), expected);
 }
 
 TEST_F(SensorLogTest, EntriesThatCannotBeWrittenAreDroppedQuietly)
@@ -177,9 +177,9 @@ TEST_F(SensorLogTest, TheSerialNumberChoosesTheFile)
     } steps[] = {{0, "1"}, {4711, "4711"}, {0, "4711"}, {815, "815"}, {0, "815"}, {4711, "4711"}};
     for (const Step& s : steps)
     {
-        const size_t before = Count(ReadAll(LogFile(s.file)), "Stator Serien Nr.: ");
+        const size_t before = Count(ReadLogFile(LogFile(s.file)), "Stator Serien Nr.: ");
         Trace(s.serial);
-        const std::string text = ReadAll(LogFile(s.file));
+        const std::string text = ReadLogFile(LogFile(s.file));
         EXPECT_EQ(Count(text, "Stator Serien Nr.: "), before + 1) << s.serial << " into " << s.file;
         EXPECT_NE(text.find(std::string("Stator Serien Nr.: ") + s.file + "   "), std::string::npos);
     }
@@ -224,7 +224,7 @@ TEST_F(SensorLogTest, TheConnectionEntryDumpsBlocksBoxesAndDisplays)
                 "\t\tLeistung:    \n";
     expected += "Messanzeige:\n---------\n\t\tDrehmoment:  \n\t\tDrehwinkel: X\n\t\tDrehzahl:   X\n"
                 "\t\tLeistung:    \n";
-    EXPECT_EQ(ReadAll(LogFile("4711")), expected);
+    EXPECT_EQ(ReadLogFile(LogFile("4711")), expected);
 }
 
 TEST_F(SensorLogTest, DateAndTimeFollowTheLanguage)
@@ -240,7 +240,7 @@ TEST_F(SensorLogTest, DateAndTimeFollowTheLanguage)
     {
         m_host.m_iLanguage = c.language;
         Trace(4711);
-        EXPECT_NE(ReadAll(LogFile("4711")).find(std::string("2.19  ") + c.stamp + "Stator"),
+        EXPECT_NE(ReadLogFile(LogFile("4711")).find(std::string("2.19  ") + c.stamp + "Stator"),
                   std::string::npos)
             << c.language;
     }
@@ -276,7 +276,7 @@ TEST_F(SensorLogTest, TheEntrysPrefixFollowsFileAndVersion)
         }
         Trace(4711);
         Trace(4711);
-        EXPECT_EQ(ReadAll(LogFile("4711")), c.expected)
+        EXPECT_EQ(ReadLogFile(LogFile("4711")), c.expected)
             << c.sameVersion << " " << (c.existing ? "old" : "new");
     }
 }
@@ -294,7 +294,7 @@ TEST_F(SensorLogTest, AFileAboveOneMebibyteStartsAnew)
         std::filesystem::create_directories(Sensors());
         std::ofstream(LogFile("4711"), std::ios::binary) << std::string(c.size, 'o');
         Trace(4711);
-        const std::string text = ReadAll(LogFile("4711"));
+        const std::string text = ReadLogFile(LogFile("4711"));
         if (c.kept)
         {
             EXPECT_EQ(text.substr(0, c.size), std::string(c.size, 'o'));
@@ -311,9 +311,9 @@ TEST_F(SensorLogTest, TheFirstEntryWrittenByTheCloseCarriesBothBanners)
     m_log.WriteSensorLog(Sensor(4711), "OnCloseApp()", "trace\n");
     EXPECT_EQ(m_log.m_bLogEndBanner, 0);
     Trace(4711);
-    EXPECT_EQ(ReadAll(LogFile("4711")), m_host.m_strSystemInfo.str() + kStartBanner + kEndBanner +
-                                            Title("4711", "OnCloseApp()") + "trace\n\n\n" +
-                                            Title("4711", "e") + "trace\n");
+    EXPECT_EQ(ReadLogFile(LogFile("4711")), m_host.m_strSystemInfo.str() + kStartBanner + kEndBanner +
+                                                Title("4711", "OnCloseApp()") + "trace\n\n\n" +
+                                                Title("4711", "e") + "trace\n");
 }
 
 // The fallback file is shared by every instance that has not seen a sensor: appends of two
@@ -330,7 +330,7 @@ TEST_F(SensorLogTest, TwoProcessesAppendingLoseNoEntry)
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
-    const std::string text = ReadAll(LogFile("1"));
+    const std::string text = ReadLogFile(LogFile("1"));
     EXPECT_EQ(Count(text, "\"child\"\n" + kDashes + "x\n"), 1000u);
     EXPECT_EQ(Count(text, "\"parent\"\n" + kDashes + "x\n"), 1000u);
     EXPECT_EQ(Count(text, "TORMEDA Version: 2.19  "), 2001u);

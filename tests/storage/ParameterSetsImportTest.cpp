@@ -20,7 +20,7 @@ namespace
 {
 using namespace ParameterSetHeaderStrings;
 
-std::string ReadBytes(const std::string& path)
+std::string ReadImportBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), {});
@@ -39,7 +39,7 @@ std::string Unix(std::string text)
     return text;
 }
 
-std::vector<CString> EmptyNames()
+std::vector<CString> NoImportNames()
 {
     std::vector<CString> names;
     for (int slot = 1; slot <= 50; ++slot)
@@ -165,7 +165,7 @@ std::string HandSet(const std::string& headline, const Values& values)
 }
 
 // Runs f in a child process and returns its exit code, or -1 when it did not exit.
-template <class F> int InChild(F f)
+template <class F> int ImportInChild(F f)
 {
     const pid_t pid = fork();
     if (pid == 0)
@@ -185,14 +185,14 @@ protected:
     CVirtualClock m_clock;
     CParameterSetsFile m_file{m_store, m_prompt, m_clock};
     std::string m_path = m_dir.File(FILE_NAME);
-    std::vector<CString> m_names = EmptyNames();
+    std::vector<CString> m_names = NoImportNames();
 
     void Import(const std::string& content)
     {
         WriteBytes(m_path, content);
         m_file.Import(m_path.c_str(), &m_names);
     }
-    std::string Log() const { return Unix(ReadBytes(m_dir.File(LOG_NAME))); }
+    std::string Log() const { return Unix(ReadImportBytes(m_dir.File(LOG_NAME))); }
     std::vector<CString> Messages() const
     {
         std::vector<CString> texts;
@@ -233,7 +233,7 @@ TEST_F(ParameterSetsImport, AnExportImportsUnchanged)
     CSettingsStore source(CString(other.File("source.conf").c_str()));
     CRecordingPromptService prompt;
     CParameterSetsFile exporter(source, prompt, m_clock);
-    std::vector<CString> names = EmptyNames();
+    std::vector<CString> names = NoImportNames();
     // Texts outside ASCII go through the file's code page and back.
     Values bench = SpeedSet();
     bench[57] = "Prüfstand Süd · 5 €";
@@ -390,7 +390,7 @@ TEST_F(ParameterSetsImport, HeadlineNumbers)
         CRecordingPromptService prompt;
         CParameterSetsFile file(store, prompt, m_clock);
         WriteBytes(dir.File(FILE_NAME), HandSet(headline, SpeedSet()));
-        std::vector<CString> names = EmptyNames();
+        std::vector<CString> names = NoImportNames();
         file.Import(dir.File(FILE_NAME).c_str(), &names);
         const bool readable = CString(headline).Find("7") >= 0 && CString(headline).Find("007") < 0;
         EXPECT_EQ(store.EnumValues(SECTION),
@@ -433,11 +433,11 @@ TEST_F(ParameterSetsImport, RunsThatEndEarly)
         ASSERT_EQ(Messages().size(), 1u);
         EXPECT_TRUE(Messages()[0].str().starts_with("Import report."));
         m_store.DeleteValue(SECTION, "01. A");
-        m_names = EmptyNames();
+        m_names = NoImportNames();
     }
     // On disk every line ends in CR LF and each message starts with CR LF and the bullet.
     Import("junk\r\n");
-    EXPECT_EQ(ReadBytes(m_dir.File(LOG_NAME)),
+    EXPECT_EQ(ReadImportBytes(m_dir.File(LOG_NAME)),
               "Errors in import file\r\n\r\n\x95 can't define the destination "
               "for:\r\n< junk\t-1> \r\nNo further analysis is possible.");
     // A file without any headline.
@@ -702,7 +702,7 @@ TEST_F(ParameterSetsImport, AHeadlineRightAfterTheLastEntryStartsTheNextSet)
     // A set cut short by a headline is an error, so neither it nor the next set is written.
     m_store.DeleteValue(SECTION, "01. A");
     m_store.DeleteValue(SECTION, "02. B");
-    m_names = EmptyNames();
+    m_names = NoImportNames();
     m_prompt.Clear();
     const std::string body = HandBody(SpeedSet());
     Import("No. 1 A\r\n" + body.substr(0, body.find("30. ")) + "No. 2 B\r\n" + HandBody(AngleSet()));
@@ -763,7 +763,7 @@ TEST_F(ParameterSetsImport, AFailedWriteIsAnError)
     // The store cannot grow its file: the set counts as an error, not as imported.
     const std::string file = HandSet("No. 1 A", SpeedSet());
     WriteBytes(m_path, file);
-    const int result = InChild(
+    const int result = ImportInChild(
         [&]
         {
             std::signal(SIGXFSZ, SIG_IGN);
@@ -771,7 +771,7 @@ TEST_F(ParameterSetsImport, AFailedWriteIsAnError)
             setrlimit(RLIMIT_FSIZE, &limit);
             CRecordingPromptService prompt;
             CParameterSetsFile importer(m_store, prompt, m_clock);
-            std::vector<CString> names = EmptyNames();
+            std::vector<CString> names = NoImportNames();
             importer.Import(m_path.c_str(), &names);
             const bool reported =
                 !prompt.Records().empty() &&
@@ -821,7 +821,7 @@ TEST_F(ParameterSetsImport, AnIndentedLineInAMarkedSetIsNoHeadline)
     {
         SCOPED_TRACE(marker);
         m_store.DeleteValue(SECTION, "05. real");
-        m_names = EmptyNames();
+        m_names = NoImportNames();
         m_prompt.Clear();
         // The set's Comment (line 59) reads "Line one", then the indented "No. 5 things".
         Import(HandSet(std::string("No. 3 ") + marker, SpeedSet()) + HandSet("No. 5 real", SpeedSet()));

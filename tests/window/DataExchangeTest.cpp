@@ -7,7 +7,7 @@
 namespace
 {
 // Two radio groups with a picture inside the second, a box, a list and number edits.
-constexpr const char* kTemplate = R"(DIALOG 9002 CHILD 200 120
+constexpr const char* kExchangeTemplate = R"(DIALOG 9002 CHILD 200 120
 CONTROL 10 RADIO 4 4 40 10 VISIBLE GROUP TABSTOP "a"
 CONTROL 11 RADIO 4 16 40 10 VISIBLE "b"
 CONTROL 20 RADIO 60 4 12 10 VISIBLE GROUP TABSTOP ""
@@ -27,7 +27,7 @@ protected:
     {
         DlgTemplate t;
         CString error;
-        ASSERT_TRUE(ParseDialogTemplate("9002.dlg", kTemplate, t, error)) << error.GetString();
+        ASSERT_TRUE(ParseDialogTemplate("9002.dlg", kExchangeTemplate, t, error)) << error.GetString();
         ASSERT_TRUE(parent.Create("", "", WS_POPUP | WS_VISIBLE, CRect(0, 0, 400, 300), nullptr, 0));
         UINT defId = 0;
         ASSERT_TRUE(CreateTemplateControls(parent, t, defId));

@@ -13,15 +13,15 @@
 
 namespace
 {
-constexpr COLORREF kWhite = RGB(255, 255, 255);
-constexpr COLORREF kRed = RGB(255, 0, 0);
+constexpr COLORREF kPassWhite = RGB(255, 255, 255);
+constexpr COLORREF kPassRed = RGB(255, 0, 0);
 constexpr COLORREF kBlue = RGB(0, 0, 255);
 
-struct MemDC
+struct PassMemDC
 {
     CBitmap bmp;
     CDC dc;
-    MemDC(int w, int h)
+    PassMemDC(int w, int h)
     {
         dc.CreateCompatibleDC(nullptr);
         bmp.CreateCompatibleBitmap(&dc, w, h);
@@ -62,8 +62,8 @@ TEST_F(PaintPassTest, PolylineDrawsOneLineWithoutItsLastPixel)
     };
     for (const Row& row : rows)
     {
-        MemDC m(10, 10);
-        CPen pen(PS_SOLID, 1, kRed);
+        PassMemDC m(10, 10);
+        CPen pen(PS_SOLID, 1, kPassRed);
         m.dc.SelectObject(&pen);
         EXPECT_TRUE(m.dc.Polyline(row.points.data(), static_cast<int>(row.points.size()))) << row.what;
         for (CPoint p : row.inked)
@@ -72,7 +72,7 @@ TEST_F(PaintPassTest, PolylineDrawsOneLineWithoutItsLastPixel)
             EXPECT_FALSE(m.Inked(p.x, p.y)) << row.what << " at " << p.x << "," << p.y;
         EXPECT_EQ(m.InkCount(), row.count) << row.what;
         // The same pixels as the LineTo chain.
-        MemDC chain(10, 10);
+        PassMemDC chain(10, 10);
         chain.dc.SelectObject(&pen);
         chain.dc.MoveTo(row.points[0]);
         for (size_t i = 1; i < row.points.size(); ++i)
@@ -83,7 +83,7 @@ TEST_F(PaintPassTest, PolylineDrawsOneLineWithoutItsLastPixel)
     }
 
     // NOT-XOR twice leaves the picture as it was: every pixel of the line is drawn once.
-    MemDC m(40, 40);
+    PassMemDC m(40, 40);
     m.dc.FillSolidRect(0, 0, 40, 40, RGB(30, 90, 150));
     const QImage before = m.bmp.Image().copy();
     const CPoint zigzag[] = {{0, 0}, {30, 5}, {2, 20}, {35, 35}, {10, 39}};
@@ -96,29 +96,29 @@ TEST_F(PaintPassTest, PolylineDrawsOneLineWithoutItsLastPixel)
 
 TEST_F(PaintPassTest, OnePassKeepsPixelsReadableAndOutlivesNoImage)
 {
-    MemDC m(20, 20);
-    CPen pen(PS_SOLID, 1, kRed);
+    PassMemDC m(20, 20);
+    CPen pen(PS_SOLID, 1, kPassRed);
     m.dc.SelectObject(&pen);
     m.dc.MoveTo(0, 5);
     m.dc.LineTo(20, 5);
     // Read and written between primitives of one pass.
-    EXPECT_EQ(m.dc.GetPixel(10, 5), kRed);
+    EXPECT_EQ(m.dc.GetPixel(10, 5), kPassRed);
     m.dc.SetPixel(3, 3, kBlue);
     m.dc.MoveTo(0, 3);
     m.dc.LineTo(3, 3);
     EXPECT_EQ(m.dc.GetPixel(3, 3), kBlue);
-    EXPECT_EQ(m.dc.GetPixel(2, 3), kRed);
+    EXPECT_EQ(m.dc.GetPixel(2, 3), kPassRed);
 
     // A state change inside the pass applies: clip, mapping, background.
     m.dc.IntersectClipRect(0, 0, 10, 20);
     m.dc.FillSolidRect(0, 10, 20, 2, kBlue);
     EXPECT_EQ(m.dc.GetPixel(9, 10), kBlue);
-    EXPECT_EQ(m.dc.GetPixel(10, 10), kWhite);
+    EXPECT_EQ(m.dc.GetPixel(10, 10), kPassWhite);
     m.dc.SelectClipRgn(nullptr);
     m.dc.SetViewportOrg(5, 0);
-    m.dc.FillSolidRect(10, 15, 1, 1, kRed);
-    EXPECT_EQ(m.dc.GetPixel(10, 15), kRed);
-    EXPECT_EQ(m.bmp.GetPixel(15, 15), kRed);
+    m.dc.FillSolidRect(10, 15, 1, 1, kPassRed);
+    EXPECT_EQ(m.dc.GetPixel(10, 15), kPassRed);
+    EXPECT_EQ(m.bmp.GetPixel(15, 15), kPassRed);
     m.dc.SetViewportOrg(0, 0);
 
     // Two DCs on one image take turns; both drawings stay.
@@ -126,10 +126,10 @@ TEST_F(PaintPassTest, OnePassKeepsPixelsReadableAndOutlivesNoImage)
     QImage& img = m.bmp.Image();
     other.AttachImage(&img);
     other.FillSolidRect(0, 18, 5, 2, kBlue);
-    m.dc.FillSolidRect(5, 18, 5, 2, kRed);
+    m.dc.FillSolidRect(5, 18, 5, 2, kPassRed);
     other.FillSolidRect(10, 18, 5, 2, kBlue);
     EXPECT_EQ(m.bmp.GetPixel(2, 19), kBlue);
-    EXPECT_EQ(m.bmp.GetPixel(7, 19), kRed);
+    EXPECT_EQ(m.bmp.GetPixel(7, 19), kPassRed);
     EXPECT_EQ(m.bmp.GetPixel(12, 19), kBlue);
     other.DeleteDC();
 
@@ -143,7 +143,7 @@ TEST_F(PaintPassTest, OnePassKeepsPixelsReadableAndOutlivesNoImage)
         auto bmp = std::make_unique<CBitmap>();
         bmp->CreateCompatibleBitmap(&m.dc, 4, 4);
         m.dc.SelectObject(bmp.get());
-        m.dc.FillSolidRect(0, 0, 4, 4, kRed);
+        m.dc.FillSolidRect(0, 0, 4, 4, kPassRed);
         bmp.reset();
         m.dc.SelectObject(static_cast<CBitmap*>(nullptr));
     }
@@ -164,9 +164,9 @@ TEST_F(PaintPassTest, SurfaceResizedWhileAClientDcPaints)
     ASSERT_NE(w.RenderSurface(), nullptr);
     {
         CClientDC dc(&w);
-        dc.FillSolidRect(0, 0, 10, 10, kRed);
+        dc.FillSolidRect(0, 0, 10, 10, kPassRed);
         w.MoveWindow(0, 0, 80, 50);
-        dc.FillSolidRect(0, 0, 10, 10, kRed);
+        dc.FillSolidRect(0, 0, 10, 10, kPassRed);
     }
     const QImage* surface = w.RenderSurface();
     ASSERT_NE(surface, nullptr);
@@ -180,7 +180,7 @@ TEST_F(PaintPassTest, DrawStateAndImageListDrawThroughTheirMask)
     CBitmap strip;
     ASSERT_TRUE(strip.CreateCompatibleBitmap(nullptr, 8, 4));
     strip.Image().fill(QColor(255, 0, 255));
-    strip.SetPixel(1, 1, kRed);
+    strip.SetPixel(1, 1, kPassRed);
     strip.SetPixel(6, 2, kBlue);
     CImageList list;
     ASSERT_TRUE(list.Create(4, 4, ILC_COLOR32 | ILC_MASK, 2, 1));
@@ -188,11 +188,11 @@ TEST_F(PaintPassTest, DrawStateAndImageListDrawThroughTheirMask)
     EXPECT_EQ(list.GetImageCount(), 2);
     EXPECT_EQ(list.Add(nullptr, 0), -1);
 
-    MemDC m(20, 10);
+    PassMemDC m(20, 10);
     EXPECT_TRUE(list.Draw(&m.dc, 0, CPoint(2, 2), ILD_TRANSPARENT));
     EXPECT_TRUE(list.Draw(&m.dc, 1, CPoint(10, 2), ILD_NORMAL));
     EXPECT_FALSE(list.Draw(&m.dc, 2, CPoint(0, 0), ILD_NORMAL));
-    EXPECT_EQ(m.dc.GetPixel(3, 3), kRed);
+    EXPECT_EQ(m.dc.GetPixel(3, 3), kPassRed);
     EXPECT_EQ(m.dc.GetPixel(12, 4), kBlue);
     EXPECT_EQ(m.InkCount(), 2); // the masked background left the page white
 
@@ -201,7 +201,7 @@ TEST_F(PaintPassTest, DrawStateAndImageListDrawThroughTheirMask)
     art.fill(Qt::transparent);
     art.setPixel(1, 1, 0xFF000000u);
     const QPixmap icon = QPixmap::fromImage(art);
-    MemDC s(20, 10);
+    PassMemDC s(20, 10);
     constexpr COLORREF kPage = RGB(128, 0, 128);
     s.dc.FillSolidRect(0, 0, 20, 10, kPage);
     EXPECT_TRUE(s.dc.DrawState(CPoint(0, 0), CSize(0, 0), &icon, DST_ICON | DSS_NORMAL));
@@ -232,7 +232,7 @@ TEST_F(PaintPassTest, MemDcOverAPaintCopiesOnceWhenItGoes)
                 EXPECT_EQ(mem.GetArea(), CRect(0, 0, 60, 40));
                 // Sizes worked out in it are the window's.
                 EXPECT_EQ(mem.GetDeviceCaps(LOGPIXELSY), dc.GetDeviceCaps(LOGPIXELSY));
-                CBrush red(kRed);
+                CBrush red(kPassRed);
                 mem.FillRect(CRect(20, 10, 30, 20), &red);
                 // The target shows nothing of it yet.
                 targetBefore = dc.GetPixel(25, 15);
@@ -252,30 +252,30 @@ TEST_F(PaintPassTest, MemDcOverAPaintCopiesOnceWhenItGoes)
     ASSERT_TRUE(w.Create("PassBuffered", "", WS_POPUP, CRect(0, 0, 60, 40), nullptr, 0));
     const QImage* surface = w.RenderSurface();
     ASSERT_NE(surface, nullptr);
-    EXPECT_NE(w.targetBefore, kRed);
-    EXPECT_EQ(w.targetAfter, kRed);
+    EXPECT_NE(w.targetBefore, kPassRed);
+    EXPECT_EQ(w.targetAfter, kPassRed);
     EXPECT_EQ(w.background, RGB(200, 200, 200));
     auto at = [&](int x, int y) { return FromQColor(QColor(surface->pixel(x, y))); };
     // In one copy, at its own place.
     int red = 0;
     for (int y = 0; y < 40; ++y)
         for (int x = 0; x < 60; ++x)
-            red += at(x, y) == kRed;
+            red += at(x, y) == kPassRed;
     EXPECT_EQ(red, 100);
-    EXPECT_EQ(at(20, 10), kRed);
-    EXPECT_EQ(at(29, 19), kRed);
+    EXPECT_EQ(at(20, 10), kPassRed);
+    EXPECT_EQ(at(29, 19), kPassRed);
     EXPECT_EQ(at(45, 32), kBlue);
     EXPECT_NE(at(37, 32), kBlue); // outside the blit rectangle
     EXPECT_NE(at(55, 32), kBlue);
 
     // A width reduction narrows the bitmap: the strip on the right is left as it was.
-    MemDC target(30, 10);
+    PassMemDC target(30, 10);
     {
         CMemDC_Varnholt mem(&target.dc, 10);
-        mem.FillSolidRect(0, 0, 30, 10, kRed);
+        mem.FillSolidRect(0, 0, 30, 10, kPassRed);
     }
-    EXPECT_EQ(target.dc.GetPixel(19, 5), kRed);
-    EXPECT_EQ(target.dc.GetPixel(20, 5), kWhite);
+    EXPECT_EQ(target.dc.GetPixel(19, 5), kPassRed);
+    EXPECT_EQ(target.dc.GetPixel(20, 5), kPassWhite);
 }
 
 TEST_F(PaintPassTest, MemDcOverAPrinterDrawsOnThePrinter)
@@ -293,7 +293,7 @@ TEST_F(PaintPassTest, MemDcOverAPrinterDrawsOnThePrinter)
         EXPECT_EQ(mem.Painter(), &painter);
         EXPECT_EQ(mem.GetCurrentBitmap(), nullptr);
         EXPECT_EQ(mem.GetDeviceCaps(LOGPIXELSX), print.GetDeviceCaps(LOGPIXELSX));
-        CBrush red(kRed);
+        CBrush red(kPassRed);
         mem.FillRect(CRect(100, 100, 400, 400), &red);
     }
     painter.end();

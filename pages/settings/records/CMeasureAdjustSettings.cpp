@@ -5,7 +5,7 @@
 namespace
 {
 constexpr DWORD DEFAULT_RATE = 6; // 200/sec
-constexpr DWORD TIME_UNIT_SEC = 5190;
+constexpr DWORD DEFAULT_TIME_UNIT_SEC = 5190;
 
 void SetRow(MeasurandRow& row, BYTE shown, DWORD id, DWORD decimals, DWORD unit, DWORD averaging, DWORD sign)
 {
@@ -81,7 +81,7 @@ bool CMeasureAdjustSettings::SetDefaultMeasureAdjustStruct()
     m_host.SetStopLevel(r.dStopLevel);
     r.dStopDuration = 1.0;
     r.dStopCount = 1.0;
-    r.iTimeUnitTextId = TIME_UNIT_SEC;
+    r.iTimeUnitTextId = DEFAULT_TIME_UNIT_SEC;
 
     SetDefaultMeasurandRows();
     r.iRateReduction = 1;

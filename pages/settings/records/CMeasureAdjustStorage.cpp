@@ -6,7 +6,7 @@
 
 namespace
 {
-const char* const VALUE_RECORD = "MeasureAdjustStruct";
+const char* const MEASURE_ADJUST_RECORD = "MeasureAdjustStruct";
 const char* const VALUE_START_PROG = "PartOfMeasureStartAddProg";
 const char* const VALUE_STOP_PROG = "PartOfMeasureStopAddProg";
 const char* const VALUE_INDEX_1 = "IndexOfLimitedMeasurand_1";
@@ -15,11 +15,11 @@ const char* const VALUE_LOW_1 = "IOLowerLimitOfMeasurand_1";
 const char* const VALUE_HIGH_1 = "IOUpperLimitOfMeasurand_1";
 const char* const VALUE_LOW_2 = "IOLowerLimitOfMeasurand_2";
 const char* const VALUE_HIGH_2 = "IOUpperLimitOfMeasurand_2";
-const char* const NOT_AVAILABLE = "n.a.";
+const char* const ADJUST_NOT_AVAILABLE = "n.a.";
 
 int ReadIndex(const CSettingsStore& store, const char* name)
 {
-    return static_cast<int>(LeadingLong(ReadStoredText(store, name, NOT_AVAILABLE)));
+    return static_cast<int>(LeadingLong(ReadStoredText(store, name, ADJUST_NOT_AVAILABLE)));
 }
 
 CString IndexText(int index)
@@ -30,12 +30,12 @@ CString IndexText(int index)
 
 bool CMeasureAdjustSettings::ReadSettingsFromRegistry(const CSettingsStore& store)
 {
-    if (m_host.IsStoredVersionCurrent() && ReadRecord(store, VALUE_RECORD, *m_psMeasureAdjust))
+    if (m_host.IsStoredVersionCurrent() && ReadRecord(store, MEASURE_ADJUST_RECORD, *m_psMeasureAdjust))
     {
         m_host.SetStartLevel(m_psMeasureAdjust->dStartLevel);
         m_host.SetStopLevel(m_psMeasureAdjust->dStopLevel);
-        m_strMeasureStartAddProg = ReadStoredText(store, VALUE_START_PROG, NOT_AVAILABLE);
-        m_strMeasureStopAddProg = ReadStoredText(store, VALUE_STOP_PROG, NOT_AVAILABLE);
+        m_strMeasureStartAddProg = ReadStoredText(store, VALUE_START_PROG, ADJUST_NOT_AVAILABLE);
+        m_strMeasureStopAddProg = ReadStoredText(store, VALUE_STOP_PROG, ADJUST_NOT_AVAILABLE);
         m_iIndexOfLimitedMeasurand1 = ReadIndex(store, VALUE_INDEX_1);
         m_iIndexOfLimitedMeasurand2 = ReadIndex(store, VALUE_INDEX_2);
         m_strIOLowerLimitOfMeasurand1 = ReadStoredText(store, VALUE_LOW_1, CString());
@@ -54,7 +54,7 @@ void CMeasureAdjustSettings::WriteSettingsToRegistry(CSettingsStore& store)
 {
     StoreRecordCheckWords(*m_psMeasureAdjust);
     CSettingsBatch batch(store);
-    WriteRecord(store, VALUE_RECORD, *m_psMeasureAdjust);
+    WriteRecord(store, MEASURE_ADJUST_RECORD, *m_psMeasureAdjust);
     store.WriteString(SETTINGS_SECTION_DESPITE_RESET, VALUE_START_PROG, m_strMeasureStartAddProg);
     store.WriteString(SETTINGS_SECTION_DESPITE_RESET, VALUE_STOP_PROG, m_strMeasureStopAddProg);
     store.WriteString(SETTINGS_SECTION_DESPITE_RESET, VALUE_INDEX_1, IndexText(m_iIndexOfLimitedMeasurand1));

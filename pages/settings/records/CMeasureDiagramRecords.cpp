@@ -4,7 +4,7 @@
 
 namespace
 {
-const char* const VALUE_RECORD = "MeasureDgrmStruct";
+const char* const MEASURE_DIAGRAM_RECORD = "MeasureDgrmStruct";
 }
 
 CMeasureDiagramRecords::CMeasureDiagramRecords()
@@ -31,7 +31,7 @@ void CMeasureDiagramRecords::SetDefaults()
 
 bool CMeasureDiagramRecords::ReadSettingsFromRegistry(const CSettingsStore& store, bool versionCurrent)
 {
-    if (versionCurrent && ReadRecord(store, VALUE_RECORD, *m_psMeasureDgrmStruct))
+    if (versionCurrent && ReadRecord(store, MEASURE_DIAGRAM_RECORD, *m_psMeasureDgrmStruct))
         return true;
     SetDefaults();
     return false;
@@ -40,7 +40,7 @@ bool CMeasureDiagramRecords::ReadSettingsFromRegistry(const CSettingsStore& stor
 void CMeasureDiagramRecords::WriteSettingsToRegistry(CSettingsStore& store)
 {
     StoreRecordCheckWords(*m_psMeasureDgrmStruct);
-    WriteRecord(store, VALUE_RECORD, *m_psMeasureDgrmStruct);
+    WriteRecord(store, MEASURE_DIAGRAM_RECORD, *m_psMeasureDgrmStruct);
 }
 
 bool CMeasureDiagramRecords::CheckRecordAtStartUp()
