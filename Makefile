@@ -47,9 +47,9 @@ asan: asan-build
 # programs that hold them (TSAN_TARGETS) are built; where the main tree is built, the run fails
 # when it holds a threaded test that those programs do not.
 TSAN_TESTS ?= Thread|Queue|Port|Sync|Worker|Timer|Tsan
-TSAN_TARGETS ?= app_tests busy_machine_road_tests comport_pty_tests comport_tests end_road_tests \
-  frame_tests pages_sensor_tests pages_settings_pty_tests pages_settings_tests platform_tests \
-  ports_tests protocol_tests sensorsim_tests sequence_tests storage_control_tests window_tests
+TSAN_TARGETS ?= app_tests comport_pty_tests comport_tests frame_tests pages_sensor_tests \
+  pages_settings_pty_tests pages_settings_tests platform_tests ports_tests protocol_tests road_tests \
+  sensorsim_tests storage_control_tests window_tests
 tsan-build: deps
 	@cmake -S . -B $(BUILD_DIR)-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 	  -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DTORMEDA_SANITIZE=thread >/dev/null
@@ -100,12 +100,12 @@ soak: deps
 	  cmake -S . -B $(SOAK_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
 	    -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache >/dev/null; \
 	fi
-	@cmake --build $(SOAK_DIR) -j $(JOBS) --target sequence_tests
+	@cmake --build $(SOAK_DIR) -j $(JOBS) --target road_tests
 	@cd $(SOAK_DIR) && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/window/lsan.supp UBSAN_OPTIONS=print_stacktrace=1 \
 	  TORMEDA_SOAK_SECONDS=$(SOAK_SECONDS) TORMEDA_SOAK_STEPS=$(SOAK_STEPS) \
 	  TORMEDA_SOAK_SHRINK_TRIES=$(SOAK_SHRINK_TRIES) TORMEDA_SOAK_FINDINGS=$(CURDIR)/$(SOAK_DIR)/soak-findings.txt \
-	  tests/e2e/sequence_tests --gtest_filter=Soak.*
+	  tests/e2e/road_tests --gtest_filter=Soak.*
 
 # The whole program beside LOAD_LOOPS busy processes, at nice 10: first starts and measurements
 # stopped by hand at 10, 200, 2500 and 5000 values/s, the rows compared with what the simulated

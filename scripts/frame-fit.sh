@@ -28,7 +28,7 @@ RC
   done
   rc=0
   env TORMEDA_FRAME_FIT_DIR="$out" TORMEDA_FRAME_FIT_LANG="$lang" QT_QPA_PLATFORM=xcb \
-    "$build/tests/e2e/main_road_tests" --gtest_filter='MainRoadFrame.*' || rc=$?
+    "$build/tests/e2e/road_tests" --gtest_filter='MainRoadFrame.*' || rc=$?
   kill "$wm" 2>/dev/null || true
   wait "$wm" 2>/dev/null || true
   rm -rf "$wm_home"
@@ -42,7 +42,7 @@ bash "$here/scripts/install-deps.sh" --screenshots
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 build=$(cd "$build" && pwd)
-cmake --build "$build" --target main_road_tests tormeda-sensor-sim -j4 >/dev/null
+cmake --build "$build" --target road_tests tormeda-sensor-sim -j4 >/dev/null
 
 status=0
 # Screen, panel and the system's language: each language once, French (the longest tree entries)

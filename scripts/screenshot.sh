@@ -14,13 +14,13 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 bash "$here/scripts/install-deps.sh" --screenshots
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
-cmake --build "$build" --target main_road_tests tormeda-sensor-sim -j4 >/dev/null
+cmake --build "$build" --target road_tests tormeda-sensor-sim -j4 >/dev/null
 shoot() { # screen filter [VAR=value...]
   local screen=$1 filter=$2
   shift 2
   env TORMEDA_SCREENSHOT_DIR="$out" QT_QPA_PLATFORM=xcb "$@" \
     xvfb-run -a -s "-screen 0 ${screen}x24" \
-    "$build/tests/e2e/main_road_tests" --gtest_filter="$filter"
+    "$build/tests/e2e/road_tests" --gtest_filter="$filter"
 }
 for lang in en de; do
   shoot 1600x1200 'MainRoadShot.MainWindowDuringAndAfterAMeasurement' TORMEDA_SCREENSHOT_LANG="$lang"
