@@ -565,7 +565,8 @@ TEST_F(FrameValuesTest, RecomputesAfterTheEndComeFromTheLastRow)
         Level,
         Count,
         PointLimit,
-        ByHand
+        ByHand,
+        Silence
     };
     struct Case
     {
@@ -578,6 +579,8 @@ TEST_F(FrameValuesTest, RecomputesAfterTheEndComeFromTheLastRow)
         {"count", End::Count, {{1, 100}, {2, 105}, {3, 110}}, {{20, 200}, {-20, 10}}},
         {"diagram's last point", End::PointLimit, {{1, 100}, {6, 105}, {4, 110}}, {{-30, 20}, {30, 300}}},
         {"by hand", End::ByHand, {{2, 100}, {6, 130}}, {{11, 170}, {-11, 30}}},
+        // The end of a silent stream leaves its last row out of the file: it may be cut.
+        {"silent stream", End::Silence, {{3, 100}, {7, 120}, {-9, 40}}, {}},
     };
     views.run = run;
     for (const Case& c : cases)
@@ -610,6 +613,7 @@ TEST_F(FrameValuesTest, RecomputesAfterTheEndComeFromTheLastRow)
             frame->m_iStopSourceCopy = static_cast<int>(adjust->iStopSource);
             break;
         case End::ByHand:
+        case End::Silence:
             adjust->iStopSource = 0;
             StartByDueTime();
             break;
@@ -627,24 +631,35 @@ TEST_F(FrameValuesTest, RecomputesAfterTheEndComeFromTheLastRow)
         if (!tailAfterTheEnd)
             for (const auto& r : c.past)
                 Feed(r[0], r[1], 0);
-        frame->m_bMeasurementStopping = 1;
-        frame->FinishMeasurementDisplay();
+        // The stop has ended the measurement's run state before the end comes.
         run->bMeasuring = 0;
         run->bTrggrArmed = 0;
+        frame->m_bMeasurementStopping = 1;
+        frame->m_bDropLastRow = c.end == End::Silence;
+        frame->FinishMeasurementDisplay();
+        frame->m_bDropLastRow = false;
         if (tailAfterTheEnd)
             for (const auto& r : c.past)
                 Feed(r[0], r[1], 0);
         frame->m_bStorageDone = true;
-        const double last = c.rows.back()[0], lastSpeed = c.rows.back()[1];
-        double rowsMax = -1e99;
-        for (const auto& r : c.rows)
+        std::vector<std::array<double, 2>> stored = c.rows;
+        if (c.end == End::Silence)
+            stored.pop_back();
+        const double last = stored.back()[0], lastSpeed = stored.back()[1];
+        double rowsMin = 1e99, rowsMax = -1e99;
+        for (const auto& r : stored)
+        {
+            rowsMin = std::min(rowsMin, r[0]);
             rowsMax = std::max(rowsMax, r[0]);
+        }
+        EXPECT_DOUBLE_EQ(frame->m_dMin[0], rowsMin);
         EXPECT_DOUBLE_EQ(frame->m_dMax[0], rowsMax);
         const auto shown = [&](int field)
         {
             const std::vector<CString>& t = views.Texts(0, field);
             return t.empty() ? std::nan("") : std::strtod(t.back().GetString(), nullptr);
         };
+        EXPECT_EQ(shown(0), last) << "the end shows no last row";
 
         Advance(200);
         frame->m_iTareState[0] = 0; // the display's TARE button: tare on
