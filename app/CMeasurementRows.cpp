@@ -24,7 +24,7 @@ void CMeasurementRows::Clear()
     m_bStopReadingHeld = false;
 }
 
-void CMeasurementRows::TakeReading(bool streamTail)
+void CMeasurementRows::TakeReading(const SReading& reading, bool streamTail)
 {
     switch (m_ePhase)
     {
@@ -37,6 +37,11 @@ void CMeasurementRows::TakeReading(bool streamTail)
     default:
         m_eReading = streamTail ? EReading::AfterRows : EReading::Outside;
         break;
+    }
+    if (m_eReading != EReading::AfterRows)
+    {
+        m_sBeforeShown = m_sShown;
+        m_sShown = reading;
     }
 }
 

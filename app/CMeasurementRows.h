@@ -4,7 +4,8 @@
 // or a row limit reached, or with the stream itself after a Stop. A reading outside a run is shown
 // and evaluated, never a row; one that still arrives after the rows ended is not shown either. The
 // frame asks once per reading and tells the run's start, stop and end: nothing else decides, so
-// nothing of one run is left over for the next.
+// nothing of one run is left over for the next. The run also keeps the reading the displays
+// recompute from (a TARE, a language, a unit or a sign): after its end that is its last row's.
 #include <cstdint>
 
 class CMeasurementRows
@@ -18,20 +19,32 @@ public:
     };
     static constexpr uint64_t kNoRowLimit = UINT64_MAX;
 
+    // A reading as the sensor gave it: both channels in sensor units and the kind the second was
+    // read in (0: none yet).
+    struct SReading
+    {
+        double channel[2] = {0.0, 0.0};
+        int secondKind = 0;
+    };
+
     // A run begins; the reading being taken, if any, is its first row. rowLimit rows end it.
     void Begin(uint64_t rowLimit = kNoRowLimit);
     // The rows end with the reading being taken: those after it are no rows. Outside a run it
     // does nothing.
     void EndAfterThisReading();
-    // The measurement ended, whichever way: readings are readings again. The reading taken last
-    // keeps its classification: a value recomputed from it after the end (a TARE, the diagram's
-    // storage) is no value past the rows either.
+    // The measurement ended, whichever way: readings are readings again. The reading the displays
+    // recompute from stays the last row's until a reading is shown again.
     void Clear();
 
-    // The classification of the next reading, taken when it arrives. A stream's record that comes
-    // when no stream runs (streamTail) is the tail of one that ended: neither a row nor shown.
-    void TakeReading(bool streamTail = false);
+    // Classifies the reading that arrives. A stream's record that comes when no stream runs
+    // (streamTail) is the tail of one that ended: neither a row nor shown. Every reading but one
+    // past the rows becomes the one the displays recompute from.
+    void TakeReading(const SReading& reading, bool streamTail = false);
     EReading Reading() const { return m_eReading; }
+    const SReading& ShownReading() const { return m_sShown; }
+    // The run's last row is left out of its file (a silent stream may have cut it): the displays
+    // recompute from the reading before it.
+    void TakeBackLastRow() { m_sShown = m_sBeforeShown; }
     bool IsAfterRows() const { return m_eReading == EReading::AfterRows; }
     bool IsRunning() const { return m_ePhase == EPhase::Rows; }
 
@@ -56,4 +69,6 @@ private:
     uint64_t m_uRows = 0;
     uint64_t m_uRowLimit = kNoRowLimit;
     bool m_bStopReadingHeld = false;
+    SReading m_sShown;
+    SReading m_sBeforeShown;
 };

@@ -7,11 +7,12 @@
 # LOAD_MEASUREMENTS measurements at each of LOAD_RATES values/s, each stopped by hand after 1.2 to
 # 1.5 s, and compares the stored rows with the records the sensor sent. Then LOAD_DURATIONS
 # measurements at each rate that stop after LOAD_DURATION seconds (Trigger, Start), whose files must
-# hold 1 + duration x rate rows, and LOAD_SINGLES Single Measurements, whose value the torque
-# display must show. Prints a table and fails when a start found no sensor or a measurement ended
-# by itself, lost, doubled or added a row, when a duration stop stored other rows or a Single was
-# not shown. It also tells how long the window handled no event after each end and how soon the
-# page was ready again.
+# hold 1 + duration x rate rows and after whose end a TARE and a language switch must show the last
+# row, and LOAD_SINGLES Single Measurements, whose value the torque display must show. Prints a
+# table and fails when a start found no sensor or a measurement ended by itself, lost, doubled or
+# added a row, when a duration stop stored other rows or its last row was not what a TARE or a
+# language switch showed, or when a Single was not shown. It also tells how long the window handled
+# no event after each end and how soon the page was ready again.
 #   scripts/load-check.sh [BUILD]
 # The cases' output stays in BUILD/load-check-LOOPS/ (log.txt, results.txt).
 set -uo pipefail
@@ -114,7 +115,8 @@ awk -v starts="$starts" -v count="$count" -v rates="$rates" -v durations="$durat
   $1 == "start" { s[$3]++; sn++ }
   $1 == "measure" { m[$2]++; fe[$2] += $5; lost[$2] += $7; dbl[$2] += $9; stray[$2] += $11; rows[$2] += $13; rec[$2] += $15
                     end_timing("stop " $2, $17, $19) }
-  $1 == "duration" { d[$2]++; dfe[$2] += $5; dwrong[$2] += ($7 != $9 || $11 != 1); end_timing("duration " $2, $13, $15) }
+  $1 == "duration" { d[$2]++; dfe[$2] += $5; dwrong[$2] += ($7 != $9 || $11 != 1); end_timing("duration " $2, $13, $15)
+                     dtare[$2] += 1 - $17; dlang[$2] += 1 - $19 }
   $1 == "single" { g++; gnot += 1 - $4 }
   END {
     bad = 0
@@ -131,11 +133,11 @@ awk -v starts="$starts" -v count="$count" -v rates="$rates" -v durations="$durat
       bad += fe[k] + lost[k] + dbl[k] + stray[k] + e
     }
     if (durations > 0) {
-      printf "\n%-16s %6s %8s %11s %7s\n", "duration stops", "runs", "false end", "wrong rows", "errors"
+      printf "\n%-16s %6s %8s %11s %11s %15s %7s\n", "duration stops", "runs", "false end", "wrong rows", "tare wrong", "language wrong", "errors"
       for (i = 1; i <= n; ++i) {
         k = r[i]; e = durations - d[k]
-        printf "%-16s %6d %8d %11d %7d\n", k "/s", durations, dfe[k], dwrong[k], e
-        bad += dfe[k] + dwrong[k] + e
+        printf "%-16s %6d %8d %11d %11d %15d %7d\n", k "/s", durations, dfe[k], dwrong[k], dtare[k], dlang[k], e
+        bad += dfe[k] + dwrong[k] + dtare[k] + dlang[k] + e
       }
     }
     if (singles > 0) {

@@ -792,6 +792,12 @@ public:
     // Which readings are rows of the run: begun at its start, ended at its last row, cleared at
     // its end on every road.
     CMeasurementRows m_run;
+    // Value, minimum and maximum as they stood before the run's last row; valid once a row came.
+    struct SRangesBeforeRow
+    {
+        double value[4] = {}, min[4] = {}, max[4] = {};
+        bool valid = false;
+    } m_sBeforeLastRow;
     int m_iStopSourceCopy = -2;
     int m_iStopSourceOfRun = -1;    // the stop source when the measurement began to stop; -1 before
     int m_iStopSourceAtStart = -1;  // the stop source when the stream last started; -1 before
@@ -831,9 +837,15 @@ private:
     // Per-measurand update and unfiltered refresh of the value entry.
     void UpdateMeasurand(int index, int mode);
     void RefreshMeasurand(int index);
-    // Whether the sensor's last reading holds a value of the measurand's own kind.
-    bool HasReadingOfKind(int index) const;
-    double ScaledRaw(int index) const;
+    // A reading past the run's last row: only the trigger sees it.
+    void EvaluateReadingPastTheRows(int index);
+    // The end left the run's last row out of its file: the displays end at the row before it.
+    void TakeBackLastRow();
+    // The reading at hand as the protocol took it.
+    CMeasurementRows::SReading ReadingAtHand() const;
+    // Whether the reading holds a value of the measurand's own kind.
+    static bool HasReadingOfKind(int index, const CMeasurementRows::SReading& reading);
+    double ScaledRaw(int index, const CMeasurementRows::SReading& reading) const;
     double ApplySign(int index, double value) const;
     bool IsMeasuring();
     bool IsTriggerMode();

@@ -11,7 +11,9 @@
 #include "platform/CStringTable.h"
 #include "storage/CDocumentationStorage.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace
 {
@@ -102,29 +104,39 @@ double CMainFrame::GetSpeedTareRaw()
 
 // ---- value entry ----
 
-bool CMainFrame::HasReadingOfKind(int index) const
+CMeasurementRows::SReading CMainFrame::ReadingAtHand() const
+{
+    CMeasurementRows::SReading reading;
+    reading.channel[0] = m_dRawValue[0];
+    reading.channel[1] = m_dRawValue[1];
+    reading.secondKind = m_iRawSecondKind;
+    return reading;
+}
+
+bool CMainFrame::HasReadingOfKind(int index, const CMeasurementRows::SReading& reading)
 {
     if (index == 0)
         return true;
-    return m_iRawSecondKind == (index == 1 ? MEASURAND_ANGLE : MEASURAND_SPEED);
+    return reading.secondKind == (index == 1 ? MEASURAND_ANGLE : MEASURAND_SPEED);
 }
 
-double CMainFrame::ScaledRaw(int index) const
+double CMainFrame::ScaledRaw(int index, const CMeasurementRows::SReading& reading) const
 {
     // A speed is no angle, an angle count no speed: a display without a reading of its own kind
     // shows 0, as before the first reading.
-    if (!HasReadingOfKind(index))
+    if (!HasReadingOfKind(index, reading))
         return 0.0;
+    const double* raw = reading.channel;
     switch (index)
     {
     case 0:
-        return m_dRawValue[0] * m_dUnitFactor[0];
+        return raw[0] * m_dUnitFactor[0];
     case 1:
-        return m_dRawValue[1] * m_dUnitFactor[1];
+        return raw[1] * m_dUnitFactor[1];
     case 2:
-        return m_dRawValue[1] * m_dUnitFactor[2];
+        return raw[1] * m_dUnitFactor[2];
     default:
-        return (m_dRawValue[0] - m_dRawTare[0]) * (m_dRawValue[1] - m_dRawTare[1]) * m_dUnitFactor[3];
+        return (raw[0] - m_dRawTare[0]) * (raw[1] - m_dRawTare[1]) * m_dUnitFactor[3];
     }
 }
 
@@ -152,24 +164,25 @@ void CMainFrame::ShowField(int index, int field, double value)
     m_pValueViews->SetFieldText(index, field, text);
 }
 
+void CMainFrame::EvaluateReadingPastTheRows(int index)
+{
+    // A reading past the run's last row is no row: it feeds neither the filters nor the fields,
+    // MIN or MAX, and the value stays the last row's.
+    const double previous = m_dValue[index];
+    m_dValue[index] = ApplySign(index, ScaledRaw(index, ReadingAtHand())) - m_dTare[index] -
+                      (index == 1 ? m_dAngleZeroOffset : 0.0);
+    EvaluateTrigger(index);
+    m_dValue[index] = previous;
+}
+
 void CMainFrame::UpdateMeasurand(int index, int mode)
 {
     const bool ready = m_iDisplayCountdown == 0;
-    // mode 0 takes a new value, 5 recomputes from the filter without adding, 4 only re-shows.
-    if (mode == 0 && m_run.IsAfterRows())
-    {
-        // A reading past the run's last row is no row: it feeds neither the filters nor the
-        // fields, MIN or MAX; only the trigger sees it.
-        const double previous = m_dValue[index];
-        m_dValue[index] =
-            ApplySign(index, ScaledRaw(index)) - m_dTare[index] - (index == 1 ? m_dAngleZeroOffset : 0.0);
-        EvaluateTrigger(index);
-        m_dValue[index] = previous;
-        return;
-    }
+    // mode 0 takes a value anew, 5 recomputes from the filter without adding, 4 only re-shows.
+    // A value is taken from the reading the displays show: after a run's end its last row.
     if (mode != 4)
     {
-        double value = ScaledRaw(index);
+        double value = ScaledRaw(index, m_run.ShownReading());
         if (mode == 0 || m_pAverageDisplay[index]->GetFill() == 0)
             m_pAverageDisplay[index]->AddValue(value);
         m_pAverageDisplay[index]->GetAverage(value);
@@ -225,10 +238,12 @@ void CMainFrame::UpdateMeasurand(int index, int mode)
 
 void CMainFrame::RefreshMeasurand(int index)
 {
-    const double value = ApplySign(index, ScaledRaw(index)) - m_dTare[index];
+    // After a run's end the current value is its last row's, not a reading that came after it.
+    const CMeasurementRows::SReading& reading = m_run.ShownReading();
+    const double value = ApplySign(index, ScaledRaw(index, reading)) - m_dTare[index];
     m_dValue[index] = m_dShownValue[index] = value;
     ShowField(index, FIELD_VALUE, value);
-    if (HasReadingOfKind(index))
+    if (HasReadingOfKind(index, reading))
         m_dMax[index] = m_dMin[index] = value;
     else
     {
@@ -253,8 +268,9 @@ void CMainFrame::UpdateMeasuredValues(int event)
     const bool triggerActive = measuring || m_bTriggerWaiting;
     // A stream's record that comes when no stream runs (neither a measurement nor an armed
     // trigger) is left over from the one that ended.
-    if (event == 0 || event == 1)
-        m_run.TakeReading(event == 0 && !measuring);
+    const bool reading = event == 0 || event == 1;
+    if (reading)
+        m_run.TakeReading(ReadingAtHand(), event == 0 && !measuring);
     switch (event)
     {
     case 0:
@@ -321,18 +337,34 @@ void CMainFrame::UpdateMeasuredValues(int event)
         perMeasurand = measuring ? 5 : 4;
     else if (event == 5)
         perMeasurand = measuring ? 5 : 0;
+    const bool pastTheRows = reading && m_run.IsAfterRows();
+    if (reading && m_run.Reading() == CMeasurementRows::EReading::Row)
+    {
+        // What the displays held before this row: the end of a silent stream leaves it out.
+        std::copy(std::begin(m_dValue), std::end(m_dValue), m_sBeforeLastRow.value);
+        std::copy(std::begin(m_dMin), std::end(m_dMin), m_sBeforeLastRow.min);
+        std::copy(std::begin(m_dMax), std::end(m_dMax), m_sBeforeLastRow.max);
+        m_sBeforeLastRow.valid = true;
+    }
+    const auto update = [&](int index)
+    {
+        if (pastTheRows)
+            EvaluateReadingPastTheRows(index);
+        else
+            UpdateMeasurand(index, perMeasurand);
+    };
     if (s->bSpeedOn == 0)
     {
-        UpdateMeasurand(0, perMeasurand);
-        UpdateMeasurand(1, perMeasurand);
+        update(0);
+        update(1);
         if (fresh)
             ProcessMeasuredSample(m_dValue[0], m_dValue[1], 0.0, MEASURAND_ANGLE);
     }
     else if (s->bSpeedOn == 1)
     {
-        UpdateMeasurand(0, perMeasurand);
-        UpdateMeasurand(2, perMeasurand);
-        UpdateMeasurand(3, perMeasurand);
+        update(0);
+        update(2);
+        update(3);
         if (fresh)
             ProcessMeasuredSample(m_dValue[0], m_dValue[2], m_dValue[3], MEASURAND_SPEED);
     }
@@ -363,6 +395,10 @@ void CMainFrame::ProcessMeasuredSample(double value1, double value2, double valu
     // The sample a stop fired on is stored: the end need not add it again.
     if (stored)
         m_run.StopReadingStored();
+    // The diagram's last point is the run's last row (a duration or a count): what comes after it,
+    // such as the answers to a polled run's ticks that a held window caught up, is no row.
+    if (stored && m_pValueViews->IsPointLimitReached())
+        m_run.EndAfterThisReading();
     if (m_bStopArmed && !m_bStopReached && TestStopTrigger(value1, value2, value3, time))
     {
         m_bStopReached = 1;
@@ -554,6 +590,18 @@ void CMainFrame::BeginRows()
         m_iStopSeconds >= 0)
         limit = 1 + static_cast<uint64_t>(std::llround(m_iStopSeconds / s->dSamplePeriod));
     m_run.Begin(limit);
+    m_sBeforeLastRow.valid = false;
+}
+
+void CMainFrame::TakeBackLastRow()
+{
+    if (!m_sBeforeLastRow.valid)
+        return;
+    std::copy(std::begin(m_sBeforeLastRow.value), std::end(m_sBeforeLastRow.value), m_dValue);
+    std::copy(std::begin(m_sBeforeLastRow.min), std::end(m_sBeforeLastRow.min), m_dMin);
+    std::copy(std::begin(m_sBeforeLastRow.max), std::end(m_sBeforeLastRow.max), m_dMax);
+    m_sBeforeLastRow.valid = false;
+    m_run.TakeBackLastRow();
 }
 
 void CMainFrame::StreamRecordOutOfSequence()
@@ -758,7 +806,18 @@ void CMainFrame::FinishMeasurementDisplay()
     if (auto* docu = dynamic_cast<CDocumentationStorage*>(m_sPointer.pDlgDocumentation))
         docu->m_dRowSpan = m_dFirstPointTime >= 0.0 ? m_dLastPointTime - m_dFirstPointTime : -1.0;
     double last[3] = {};
-    if (m_pValueViews && m_pValueViews->GetLastSample(last))
+    // A silent stream's last row may be cut: the file leaves it out, and so do the displays.
+    if (m_bDropLastRow && m_sBeforeLastRow.valid)
+    {
+        TakeBackLastRow();
+        last[0] = m_dValue[0];
+        last[1] = m_dValue[angle ? 1 : 2];
+        last[2] = m_dValue[3];
+        ShowField(0, FIELD_VALUE, last[0]);
+        ShowField(angle ? 1 : 2, FIELD_VALUE, last[1]);
+        ShowField(3, FIELD_VALUE, last[2]);
+    }
+    else if (m_pValueViews && m_pValueViews->GetLastSample(last))
     {
         ShowField(0, FIELD_VALUE, last[0]);
         ShowField(angle ? 1 : 2, FIELD_VALUE, last[1]);

@@ -7,13 +7,14 @@
 //   measure RATE N falseend F lost L doubled D stray S rows R records C held H ready Y
 //           [ended by itself after T s]             (LoadCheck.Measurements, TORMEDA_LOAD_RATE,
 //                                                    TORMEDA_LOAD_COUNT measurements)
-//   duration RATE N falseend F rows R expected E run 0|1 held H ready Y
+//   duration RATE N falseend F rows R expected E run 0|1 held H ready Y tare 0|1 language 0|1
 //                                                   (LoadCheck.DurationStops, TORMEDA_LOAD_RATE,
 //                                                    TORMEDA_LOAD_COUNT, TORMEDA_LOAD_DURATION s)
 //   single N shown 0|1 asked 0|1                    (LoadCheck.SingleMeasurements,
 //                                                    TORMEDA_LOAD_COUNT)
 // H is the longest time in ms the window handled no event from the end's start (Stop, or the
-// stop condition) until the page was ready again, Y that time in ms.
+// stop condition) until the page was ready again, Y that time in ms. tare and language are 1 when
+// the torque display, after a TARE and after a switch to German, showed the last row.
 #include "MainRoadDriver.h"
 
 #include "platform/CStringTable.h"
@@ -112,6 +113,51 @@ CEndTiming AwaitReady(CMainFrame& frame, CDlgMeasureDiagram& page)
         kStartMs);
     t.readyMs = std::chrono::duration<double, std::milli>(SteadyClock::now() - begin).count();
     return t;
+}
+
+// After the end the user tares the torque display and switches the language to German: the TARE
+// shows the last row as the tare and 0 as the value; the language shows the last row as value, MIN
+// and MAX. Each is given a few seconds to show on a loaded machine. The tare and the language are
+// taken back after.
+struct CRecomputed
+{
+    bool tare = false;
+    bool language = false;
+};
+
+CRecomputed RecomputeFromTheLastRow(CMainFrame& frame, double lastRow)
+{
+    constexpr UINT kMenuGerman = 10022;
+    constexpr UINT kMenuEnglish = 10023;
+    constexpr double kTolerance = 1.5e-4; // four decimals shown, as stored
+    CRecomputed r;
+    auto* torque = dynamic_cast<CAFormDisplay*>(frame.GetDisplayView(0));
+    if (!torque)
+        return r;
+    const auto shows = [&](CWnd& field, double v) { return std::fabs(ShownNumber(field) - v) <= kTolerance; };
+    Click(torque->m_btnTare);
+    r.tare = PumpUntil([&] { return shows(torque->m_editTare, lastRow) && shows(torque->m_editValue, 0.0); },
+                       3000);
+    if (!r.tare)
+        printf("load-check:   after TARE the torque display shows %s, tare %s; the last row %.4f\n",
+               FieldText(torque->m_editValue).GetString(), FieldText(torque->m_editTare).GetString(),
+               lastRow);
+    Click(torque->m_btnTare);
+    PumpUntil([&] { return shows(torque->m_editTare, 0.0); }, 3000);
+    frame.SendMessage(WM_COMMAND, kMenuGerman);
+    r.language = PumpUntil(
+        [&]
+        {
+            return shows(torque->m_editValue, lastRow) && shows(torque->m_editMin, lastRow) &&
+                   shows(torque->m_editMax, lastRow);
+        },
+        3000);
+    if (!r.language)
+        printf("load-check:   in German the torque display shows %s, MIN %s, MAX %s; the last row %.4f\n",
+               FieldText(torque->m_editValue).GetString(), FieldText(torque->m_editMin).GetString(),
+               FieldText(torque->m_editMax).GetString(), lastRow);
+    frame.SendMessage(WM_COMMAND, kMenuEnglish);
+    return r;
 }
 
 // A message told since from that ends a measurement before its time or says values were lost.
@@ -439,7 +485,8 @@ TEST(LoadCheck, Measurements)
 }
 
 // Measurements that stop after TORMEDA_LOAD_DURATION seconds (2), armed by Trigger and started by
-// Start: a file holds 1 + duration x rate rows, one run of the records the sensor sent.
+// Start: a file holds 1 + duration x rate rows, one run of the records the sensor sent, and a TARE
+// and a language switch after the end show the last row.
 TEST(LoadCheck, DurationStops)
 {
     const int perSecond = EnvInt("TORMEDA_LOAD_RATE", 2500);
@@ -490,9 +537,13 @@ TEST(LoadCheck, DurationStops)
                     all.begin() + static_cast<long>(std::min(from, all.size())), all.end());
                 const std::vector<CValueRow> rows = NewFileRows(run.folder, before);
                 const bool oneRun = !rows.empty() && RunsInRecords(rows, sent).size() == 1;
-                Report("duration %d %d falseend %d rows %zu expected %lld run %d held %.0f ready %.0f",
-                       perSecond, i, falseEnd ? 1 : 0, rows.size(), expected, oneRun ? 1 : 0, end.heldMs,
-                       end.readyMs);
+                const CRecomputed recomputed =
+                    rows.empty() ? CRecomputed{} : RecomputeFromTheLastRow(frame, rows.back().torque);
+                Report(
+                    "duration %d %d falseend %d rows %zu expected %lld run %d held %.0f ready %.0f tare %d "
+                    "language %d",
+                    perSecond, i, falseEnd ? 1 : 0, rows.size(), expected, oneRun ? 1 : 0, end.heldMs,
+                    end.readyMs, recomputed.tare ? 1 : 0, recomputed.language ? 1 : 0);
                 PrintMessages(run.machine.prompt, messages);
                 ++done;
             }

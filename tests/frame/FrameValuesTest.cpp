@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <vector>
@@ -549,6 +550,140 @@ TEST_F(FrameValuesTest, AfterATriggeredEndSingleIsShownAndALevelStartBeginsWithI
     EXPECT_DOUBLE_EQ(views.points[1][0], 14.0);
     run->bTrggrArmed = 0;
     frame->m_bStorageDone = true;
+}
+
+// After a run's end the displays recompute from its last row, whatever came after it: TARE shows
+// the value and the tare anew, a language or a unit restarts MIN and MAX at the last row's value.
+// Every way a run ends leaves readings past its rows; a run whose diagram took its last point
+// (a polled duration, whose ticks are caught up after a held window) shows none of those either.
+TEST_F(FrameValuesTest, RecomputesAfterTheEndComeFromTheLastRow)
+{
+    ASSERT_NE(frame, nullptr);
+    enum class End
+    {
+        Duration,
+        Level,
+        Count,
+        PointLimit,
+        ByHand,
+        Silence
+    };
+    struct Case
+    {
+        const char* name;
+        End end;
+        std::vector<std::array<double, 2>> rows, past; // torque and speed
+    } cases[] = {
+        {"duration", End::Duration, {{3, 100}, {5, 120}, {-2, 90}}, {{9, 150}, {-7, 60}}},
+        {"level", End::Level, {{4, 100}, {9, 110}}, {{12, 130}, {15, 140}}},
+        {"count", End::Count, {{1, 100}, {2, 105}, {3, 110}}, {{20, 200}, {-20, 10}}},
+        {"diagram's last point", End::PointLimit, {{1, 100}, {6, 105}, {4, 110}}, {{-30, 20}, {30, 300}}},
+        {"by hand", End::ByHand, {{2, 100}, {6, 130}}, {{11, 170}, {-11, 30}}},
+        // The end of a silent stream leaves its last row out of the file: it may be cut.
+        {"silent stream", End::Silence, {{3, 100}, {7, 120}, {-9, 40}}, {}},
+    };
+    views.run = run;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SetUpSpeedKind();
+        frame->m_iTareState[0] = 1;
+        frame->m_dTare[0] = 0.0;
+        views.stops = 0;
+        frame->m_iStopSourceCopy = -2;
+        switch (c.end)
+        {
+        case End::Duration:
+            StartDurationRun(1.0, 2);
+            break;
+        case End::Level:
+            adjust->iStopSource = 1;
+            adjust->iStopDirection = 0;
+            frame->m_dStopLevel = 8.0;
+            frame->m_dStopHysteresis = 1.0;
+            frame->m_bStopArmed = 0;
+            StartByDueTime();
+            break;
+        case End::Count:
+        case End::PointLimit:
+            adjust->iStopSource = c.end == End::Count ? 6 : 0;
+            adjust->dStopCount = 3;
+            StartByDueTime();
+            ForgetTheFiringValue(3);
+            frame->m_iStopSourceCopy = static_cast<int>(adjust->iStopSource);
+            break;
+        case End::ByHand:
+        case End::Silence:
+            adjust->iStopSource = 0;
+            StartByDueTime();
+            break;
+        }
+        adjust->iStartSource = 0; // as started by Start: the run is not started again
+        frame->COM_ResetValueRanges(true);
+        run->bMeasuring = 1;
+        for (const auto& r : c.rows)
+        {
+            Advance(200);
+            Feed(r[0], r[1], 0);
+        }
+        // A stopped stream's records are rows until the end; its tail after the end is none.
+        const bool tailAfterTheEnd = c.end == End::ByHand;
+        if (!tailAfterTheEnd)
+            for (const auto& r : c.past)
+                Feed(r[0], r[1], 0);
+        // The stop has ended the measurement's run state before the end comes.
+        run->bMeasuring = 0;
+        run->bTrggrArmed = 0;
+        frame->m_bMeasurementStopping = 1;
+        frame->m_bDropLastRow = c.end == End::Silence;
+        frame->FinishMeasurementDisplay();
+        frame->m_bDropLastRow = false;
+        if (tailAfterTheEnd)
+            for (const auto& r : c.past)
+                Feed(r[0], r[1], 0);
+        frame->m_bStorageDone = true;
+        std::vector<std::array<double, 2>> stored = c.rows;
+        if (c.end == End::Silence)
+            stored.pop_back();
+        const double last = stored.back()[0], lastSpeed = stored.back()[1];
+        double rowsMin = 1e99, rowsMax = -1e99;
+        for (const auto& r : stored)
+        {
+            rowsMin = std::min(rowsMin, r[0]);
+            rowsMax = std::max(rowsMax, r[0]);
+        }
+        EXPECT_DOUBLE_EQ(frame->m_dMin[0], rowsMin);
+        EXPECT_DOUBLE_EQ(frame->m_dMax[0], rowsMax);
+        const auto shown = [&](int field)
+        {
+            const std::vector<CString>& t = views.Texts(0, field);
+            return t.empty() ? std::nan("") : std::strtod(t.back().GetString(), nullptr);
+        };
+        EXPECT_EQ(shown(0), last) << "the end shows no last row";
+
+        Advance(200);
+        frame->m_iTareState[0] = 0; // the display's TARE button: tare on
+        frame->OnTare(0);
+        EXPECT_DOUBLE_EQ(frame->m_dTare[0], last);
+        EXPECT_EQ(shown(1), last) << "TARE shows no tare";
+        EXPECT_EQ(shown(0), 0.0) << "TARE shows no value";
+        Advance(200);
+        frame->m_iTareState[0] = 1; // and off
+        frame->OnTare(0);
+        EXPECT_EQ(shown(1), 0.0);
+        EXPECT_EQ(shown(0), last);
+
+        // A language, a unit, a sign: the refresh restarts MIN and MAX at the last row's value.
+        Advance(200);
+        frame->UpdateMeasuredValues(3);
+        EXPECT_DOUBLE_EQ(frame->m_dValue[0], last);
+        EXPECT_DOUBLE_EQ(frame->m_dMin[0], last);
+        EXPECT_DOUBLE_EQ(frame->m_dMax[0], last);
+        EXPECT_DOUBLE_EQ(frame->m_dValue[2], lastSpeed);
+        for (int field : {0, 2, 3})
+            EXPECT_EQ(shown(field), last) << "field " << field;
+        frame->m_bStorageDone = false;
+    }
 }
 
 TEST_F(FrameValuesTest, LevelStopKeepsItsPeakInTheStopMaxima)

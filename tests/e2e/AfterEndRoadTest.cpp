@@ -1,0 +1,323 @@
+// What the displays show after a measurement's end, on the whole program against the simulated
+// sensor: the value, MIN and MAX are the stored rows', and every recompute the user can ask for
+// then (TARE on the display, a language from the menu, a unit and a sign on the settings page)
+// starts from the last row, whatever the sensor sent after it. Every way a measurement ends.
+#include "HeldReceiveSink.h"
+#include "MainRoadDriver.h"
+
+using namespace e2e;
+
+namespace
+{
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr UINT kMenuGerman = 10022;
+constexpr UINT kMenuEnglish = 10023;
+
+enum class EEnd
+{
+    ByHand,   // Start, then Stop
+    Duration, // Trigger and Start, a stop after a duration
+    Level,    // Trigger and Start, a stop on the torque rising through 0 N·m
+    Count,    // Trigger and Start, a stop after a number of values
+    Silence,  // Start, then the sensor falls silent
+    Gap,      // Start, then the whole process stands still until the terminal's buffer overflows
+};
+
+struct EndCase
+{
+    const char* name;
+    DWORD rate; // the rate list's index
+    EEnd end;
+    const char* stop; // the duration in s or the count, as typed
+    int heldMs;       // the window held this long across the duration's stop, or the gap's stand-still
+};
+
+const EndCase kEndCases[] = {
+    {"R2500_ByHand", 1, EEnd::ByHand, "", 0},      {"R5000_ByHand", 0, EEnd::ByHand, "", 0},
+    {"R10_ByHand", 13, EEnd::ByHand, "", 0},       {"R2500_Duration", 1, EEnd::Duration, "1", 0},
+    {"R5000_Duration", 0, EEnd::Duration, "1", 0}, {"R10_DurationHeld", 13, EEnd::Duration, "2", 1500},
+    {"R2500_Level", 1, EEnd::Level, "", 0},        {"R5000_Level", 0, EEnd::Level, "", 0},
+    {"R10_Level", 13, EEnd::Level, "", 0},         {"R2500_Count", 1, EEnd::Count, "3000", 0},
+    {"R5000_Count", 0, EEnd::Count, "5000", 0},    {"R10_Count", 13, EEnd::Count, "15", 0},
+    {"R2500_Silence", 1, EEnd::Silence, "", 0},    {"R5000_Silence", 0, EEnd::Silence, "", 0},
+    {"R10_Silence", 13, EEnd::Silence, "", 0},     {"R2500_Gap", 1, EEnd::Gap, "", 3000},
+    {"R5000_Gap", 0, EEnd::Gap, "", 2000},
+};
+
+void PrintTo(const EndCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class AfterEndRoad : public ::testing::TestWithParam<EndCase>
+{
+};
+
+// What the torque display shows: value, tare, minimum, maximum.
+struct CTorqueShown
+{
+    double value = std::nan(""), tare = std::nan(""), min = std::nan(""), max = std::nan("");
+};
+
+CAFormDisplay* TorqueDisplay(CMainFrame& frame)
+{
+    return dynamic_cast<CAFormDisplay*>(frame.GetDisplayView(0));
+}
+
+CTorqueShown TorqueShown(CMainFrame& frame)
+{
+    CTorqueShown s;
+    if (CAFormDisplay* d = TorqueDisplay(frame))
+    {
+        s.value = ShownNumber(d->m_editValue);
+        s.tare = ShownNumber(d->m_editTare);
+        s.min = ShownNumber(d->m_editMin);
+        s.max = ShownNumber(d->m_editMax);
+    }
+    return s;
+}
+
+// One step the user takes after the end, and what the torque display shows then.
+struct CStep
+{
+    std::string what;
+    CTorqueShown shown;
+};
+
+// The torque rows of the measurement's one value file.
+std::vector<double> TorqueRows(const std::string& folder)
+{
+    std::vector<double> torques;
+    int files = 0;
+    for (const std::string& f : FilesIn(folder, ".csv"))
+    {
+        const std::vector<std::string> lines = Lines(f);
+        const long long rows = ValueRows(lines);
+        if (rows < 0)
+            continue;
+        ++files;
+        std::vector<CValueRow> values;
+        const size_t first = FirstValueRow(lines);
+        if (TorqueAngleRows(lines, first, first + static_cast<size_t>(rows), values))
+            for (const CValueRow& v : values)
+                torques.push_back(v.torque);
+    }
+    EXPECT_EQ(files, 1) << "measured-value files";
+    return torques;
+}
+
+void SetUpEnd(CMainFrame& frame, const EndCase& c, const std::string& folder)
+{
+    SetUpMeasurement(frame, folder, 1, false, true);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    auto* adjust = dynamic_cast<CDlgMeasureAdjust*>(frame.MeasureAdjustPage());
+    ASSERT_NE(adjust, nullptr);
+    frame.ShowPage(IDD_DLG_MEASURE_ADJUST);
+    Wait(100);
+    if (c.rate != 0)
+    {
+        ASSERT_TRUE(Pick(adjust->m_cbRate, c.rate));
+        adjust->OnCbnSelchangeRate();
+    }
+    ASSERT_EQ(adjust->m_psMeasureAdjust->iMeasureRate, c.rate);
+    switch (c.end)
+    {
+    case EEnd::Duration:
+        Type(adjust->m_edStopDuration, c.stop);
+        ASSERT_DOUBLE_EQ(adjust->m_psMeasureAdjust->dStopDuration, std::strtod(c.stop, nullptr));
+        break;
+    case EEnd::Level:
+        ASSERT_TRUE(Pick(adjust->m_cbStopSource, 1)); // torque level
+        adjust->OnCbnSelchangeStopSource();
+        ASSERT_TRUE(Pick(adjust->m_cbStopDirection, 0)); // rising
+        adjust->OnCbnSelchangeStopDirection();
+        Type(adjust->m_edStopLevel, "0");
+        ASSERT_EQ(adjust->m_psMeasureAdjust->iStopSource, 1u);
+        break;
+    case EEnd::Count:
+        SetCountStop(frame, c.stop);
+        break;
+    default:
+        ASSERT_TRUE(Pick(adjust->m_cbStopSource, 0)); // none: the user or the line ends it
+        adjust->OnCbnSelchangeStopSource();
+        break;
+    }
+    // The IO/NIO file is no measured-value file: only the rows are stored.
+    CDlgDocumentation* docu = DocumentationPage(frame);
+    ASSERT_NE(docu, nullptr);
+    ASSERT_TRUE(Pick(docu->m_cmbIONIOStorage, 0));
+}
+
+// Runs the measurement until the page is ready after its end.
+void MeasureUntilTheEnd(CMainFrame& frame, CUserMachine& machine, const EndCase& c)
+{
+    CHeldReceiveSink receive(*frame.m_pPortMan);
+    receive.Install(PORT_EVENT_REMOVED | PORT_EVENT_ARRIVED);
+    CDlgMeasureDiagram* page = MeasurePage(frame);
+    ASSERT_NE(page, nullptr);
+    const bool stopCondition = c.end == EEnd::Duration || c.end == EEnd::Level || c.end == EEnd::Count;
+    if (stopCondition)
+        PressStart(frame);
+    else
+    {
+        frame.ShowPage(IDD_DLG_MEASURE_DIAGRAM);
+        Wait(200);
+        Click(page->m_btnStart);
+        ASSERT_TRUE(PumpUntil([&] { return Measuring(frame); }, 3000));
+    }
+    if (::testing::Test::HasFatalFailure())
+        return;
+    const auto started = SteadyClock::now();
+    switch (c.end)
+    {
+    case EEnd::ByHand:
+        Wait(1500);
+        Click(page->m_btnStop);
+        break;
+    case EEnd::Duration:
+        if (c.heldMs > 0)
+        {
+            // Held from before the duration's stop (the wall-clock second after it, for a polled
+            // run) until after it: the ticks due meanwhile are asked for when the window runs again.
+            const auto stop =
+                std::chrono::system_clock::time_point(std::chrono::seconds(frame.m_tStopTime + 1));
+            const auto due = started + std::chrono::duration_cast<SteadyClock::duration>(
+                                           stop - std::chrono::system_clock::now());
+            PumpUntil([&] { return SteadyClock::now() >= due - std::chrono::milliseconds(c.heldMs / 2); },
+                      10000);
+            ASSERT_TRUE(Measuring(frame)) << "the measurement ended before the window was held";
+            BusyFor(std::chrono::milliseconds(c.heldMs));
+        }
+        break;
+    case EEnd::Silence:
+        Wait(1500);
+        EXPECT_EQ(machine.sim.Command("silent on"), "ok silent on");
+        break;
+    case EEnd::Gap:
+        Wait(1500);
+        receive.HoldNext(c.heldMs);
+        ASSERT_TRUE(PumpUntil([&] { return receive.Holding(); }, 3000));
+        std::this_thread::sleep_for(std::chrono::milliseconds(c.heldMs));
+        break;
+    default:
+        break;
+    }
+    // The simulated torque swings through 0 N·m within its 6 s.
+    ASSERT_TRUE(PumpUntil([&] { return !Measuring(frame); }, 20000)) << "still measuring";
+    ASSERT_TRUE(PumpUntil([&] { return frame.m_bStorageDone && page->m_btnStart.IsWindowEnabled(); }, 15000))
+        << "the page is not ready after the end";
+    Wait(500); // every paced field has taken its last text
+}
+
+// The steps after the end, each with what the torque display then shows.
+std::vector<CStep> RecomputeAfterTheEnd(CMainFrame& frame)
+{
+    std::vector<CStep> steps;
+    const auto note = [&](const char* what)
+    {
+        Wait(400);
+        steps.push_back({what, TorqueShown(frame)});
+    };
+    note("after the end");
+    CAFormDisplay* torque = TorqueDisplay(frame);
+    EXPECT_NE(torque, nullptr);
+    if (!torque)
+        return steps;
+    Click(torque->m_btnTare);
+    note("TARE");
+    Click(torque->m_btnTare);
+    note("TARE off");
+    frame.SendMessage(WM_COMMAND, kMenuGerman);
+    note("German");
+    frame.SendMessage(WM_COMMAND, kMenuEnglish);
+    note("English");
+    frame.ShowPage(IDD_DLG_MEASURE_ADJUST);
+    Wait(100);
+    auto* adjust = dynamic_cast<CDlgMeasureAdjust*>(frame.MeasureAdjustPage());
+    EXPECT_NE(adjust, nullptr);
+    if (!adjust)
+        return steps;
+    EXPECT_TRUE(Pick(adjust->m_cbUnit[0], 2)); // cN·m
+    adjust->OnCbnSelchangeUnit0();
+    note("unit cN·m");
+    EXPECT_TRUE(Pick(adjust->m_cbSign[0], 1)); // "-"
+    adjust->OnCbnSelchangeSign0();
+    note("sign -");
+    return steps;
+}
+} // namespace
+
+// The measurement ends; then the user tares the torque display and switches the tare off,
+// switches the language to German and back, picks cN·m and then the sign "-" for the torque.
+// After the end the display shows the last row and the rows' extremes; a TARE tares the last
+// row, a language or a unit shows it as value, MIN and MAX, a sign tares it (as the page does
+// for a new sign) and shows it negated less that tare.
+TEST_P(AfterEndRoad, EveryRecomputeAfterTheEndStartsFromTheLastRow)
+{
+    const EndCase& c = GetParam();
+    CUserMachine machine({"--baud", "921600", "--calib", "2", "--mode", "angle", "--link",
+                          std::string("/tmp/tormeda-after-end-") + std::to_string(getpid())});
+    ASSERT_FALSE(machine.tty.empty());
+    const std::string folder = machine.dir.File("measurements");
+    std::vector<CStep> steps;
+    const int code = machine.Start(
+        [&](CMainFrame& frame)
+        {
+            ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, 30000));
+            SetUpEnd(frame, c, folder);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            MeasureUntilTheEnd(frame, machine, c);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            steps = RecomputeAfterTheEnd(frame);
+            if (c.end == EEnd::Silence)
+                EXPECT_EQ(machine.sim.Command("silent off"), "ok silent off");
+        });
+    EXPECT_EQ(code, 0);
+    for (const auto& r : machine.prompt.Records())
+        printf("  message: %s\n", r.text.GetString());
+    const std::vector<double> rows = TorqueRows(folder);
+    ASSERT_GT(rows.size(), 1u);
+    const double last = rows.back();
+    const double rowsMin = *std::min_element(rows.begin(), rows.end());
+    const double rowsMax = *std::max_element(rows.begin(), rows.end());
+    printf("%s: %zu rows, torque %.4f to %.4f, last %.4f N·m\n", c.name, rows.size(), rowsMin, rowsMax, last);
+    // Each step: value, tare, minimum and maximum expected (NaN: not compared), and the unit's scale.
+    struct Expected
+    {
+        double value, tare, min, max, scale;
+    };
+    const double none = std::nan("");
+    const double cN = 100.0 * last;
+    const std::map<std::string, Expected> expected = {
+        {"after the end", {last, 0.0, rowsMin, rowsMax, 1.0}},
+        {"TARE", {0.0, last, none, none, 1.0}},
+        {"TARE off", {last, 0.0, none, none, 1.0}},
+        {"German", {last, 0.0, last, last, 1.0}},
+        {"English", {last, 0.0, last, last, 1.0}},
+        {"unit cN·m", {cN, 0.0, cN, cN, 100.0}},
+        {"sign -", {-2.0 * cN, cN, none, none, 100.0}},
+    };
+    ASSERT_EQ(steps.size(), expected.size()) << "steps the user took";
+    for (const CStep& s : steps)
+    {
+        SCOPED_TRACE(s.what);
+        const Expected& e = expected.at(s.what);
+        printf("  %-14s value %.4f tare %.4f MIN %.4f MAX %.4f\n", s.what.c_str(), s.shown.value,
+               s.shown.tare, s.shown.min, s.shown.max);
+        // Four decimals shown, as stored.
+        const double tolerance = 1.5e-4 * e.scale;
+        EXPECT_NEAR(s.shown.value, e.value, tolerance) << "value";
+        EXPECT_NEAR(s.shown.tare, e.tare, tolerance) << "tare";
+        if (!std::isnan(e.min))
+            EXPECT_NEAR(s.shown.min, e.min, tolerance) << "MIN";
+        if (!std::isnan(e.max))
+            EXPECT_NEAR(s.shown.max, e.max, tolerance) << "MAX";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AfterEndRoad, ::testing::ValuesIn(kEndCases),
+                         [](const ::testing::TestParamInfo<EndCase>& info) { return info.param.name; });
