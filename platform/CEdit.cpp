@@ -264,7 +264,11 @@ void CEdit::ReplaceSel(const char* text, BOOL)
     if (auto* le = qobject_cast<QLineEdit*>(m_host.data()))
         le->insert(q);
     else if (auto* pe = qobject_cast<QPlainTextEdit*>(m_host.data()))
+    {
         pe->textCursor().insertText(q);
+        // As a paste does, and Windows' EM_REPLACESEL: the caret stays in view.
+        pe->ensureCursorVisible();
+    }
     m_settingText = false;
     NotifyParent(EN_CHANGE);
 }
