@@ -5,12 +5,14 @@
 
 #include "GuiFixture.h"
 #include "platform/CEdit.h"
+#include "platform/CRichEditCtrl.h"
 
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QTextEdit>
 #include <cstdlib>
 #include <filesystem>
 #include <poll.h>
@@ -159,6 +161,8 @@ TEST_F(EditPasteOwnerQuitsTest, APasteReadsTheClipboardOnceAndKeepsWhatItRead)
             menu.reset(le->createStandardContextMenu());
         else if (auto* pe = qobject_cast<QPlainTextEdit*>(host))
             menu.reset(pe->createStandardContextMenu());
+        else if (auto* te = qobject_cast<QTextEdit*>(host))
+            menu.reset(te->createStandardContextMenu());
         QAction* paste = nullptr;
         for (QAction* a : menu ? menu->actions() : QList<QAction*>())
             if (a->objectName() == "edit-paste" || a->text().startsWith("&Paste"))
@@ -182,15 +186,25 @@ TEST_F(EditPasteOwnerQuitsTest, APasteReadsTheClipboardOnceAndKeepsWhatItRead)
         {"single-line, Ctrl+V, no limit", 0, 0, false, "abcdefghij"},
         {"single-line, Ctrl+V, cut to the limit", 0, 4, false, "abcd"},
         {"single-line, context menu Paste", 0, 60, true, "abcdefghij"},
+        {"rich edit, Ctrl+V", ES_MULTILINE, -1, false, "abcdefghij"},
+        {"rich edit, context menu Paste", ES_MULTILINE, -1, true, "abcdefghij"},
     };
     int id = 100;
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.road);
-        CEdit edit;
-        ASSERT_TRUE(edit.Create("EDIT", "", WS_CHILD | WS_VISIBLE | WS_BORDER | c.style, CRect(5, 5, 205, 85),
-                                &parent, ++id));
-        edit.LimitText(c.limit);
+        // A limit of -1: the rich edit (the send/receive window's), which has none.
+        std::unique_ptr<CWnd> window;
+        if (c.limit < 0)
+            window = std::make_unique<CRichEditCtrl>();
+        else
+            window = std::make_unique<CEdit>();
+        CWnd& edit = *window;
+        ASSERT_TRUE(edit.Create(c.limit < 0 ? "RICHEDIT" : "EDIT", "",
+                                WS_CHILD | WS_VISIBLE | WS_BORDER | c.style, CRect(5, 5, 205, 85), &parent,
+                                ++id));
+        if (c.limit >= 0)
+            static_cast<CEdit&>(edit).LimitText(c.limit);
         edit.SetFocus();
         QApplication::clipboard()->setText("before");
         auto [menu, paste] = contextMenuPaste(edit.Host());
