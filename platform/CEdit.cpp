@@ -29,7 +29,7 @@ QString LeftWhole(const QString& text, int n)
 
 // The multi-line host: a paste from the context menu and a drop come through insertFromMimeData,
 // an input method's text through its own event; both meet the edit's limit there. (The single-line
-// host keeps it as its maxLength, on every road.)
+// host keeps it as its maxLength, see HoldLimit.)
 class CPlainTextHost : public CHost<QPlainTextEdit>
 {
 public:
