@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTextBlock>
+#include <algorithm>
 
 namespace
 {
@@ -28,28 +29,29 @@ QString LeftWhole(const QString& text, int n)
 
 // The multi-line host: a paste from the context menu and a drop come through insertFromMimeData,
 // an input method's text through its own event; both meet the edit's limit there. (The single-line
-// host keeps it as its maxLength, on every road.)
+// host keeps it as its maxLength, see HoldLimit.)
 class CPlainTextHost : public CHost<QPlainTextEdit>
 {
 public:
     using CHost::CHost;
 
 protected:
+    // The source is read once and what goes in is our own copy: the clipboard's object is
+    // invalid once its owner has quit, which another program may do between two reads.
     void insertFromMimeData(const QMimeData* source) override
     {
-        CEdit* e = EditOf(this);
-        if (!e || !source || !source->hasText())
-            return CHost::insertFromMimeData(source);
+        if (!source)
+            return;
         const QString text = source->text();
-        const QString fitted = e->FitToLimit(text);
-        if (fitted.size() == text.size())
-            return CHost::insertFromMimeData(source);
-        QApplication::beep();
+        CEdit* e = EditOf(this);
+        const QString fitted = e ? e->FitToLimit(text) : text;
+        if (fitted.size() < text.size())
+            QApplication::beep();
         if (fitted.isEmpty())
             return;
-        QMimeData cut;
-        cut.setText(fitted);
-        CHost::insertFromMimeData(&cut);
+        QMimeData own;
+        own.setText(fitted);
+        CHost::insertFromMimeData(&own);
     }
     void inputMethodEvent(QInputMethodEvent* event) override
     {
@@ -136,19 +138,18 @@ QWidget* CEdit::CreateHost(QWidget* parent, DWORD style)
 void CEdit::LimitText(int chars)
 {
     m_limit = chars > 0 ? chars : 0;
-    // QLineEdit's own limit covers typing, paste, drop and setText alike.
     if (auto* le = qobject_cast<QLineEdit*>(m_host.data()))
-        le->setMaxLength(m_limit > 0 ? m_limit : 32767);
-    else if (auto* pe = qobject_cast<QPlainTextEdit*>(m_host.data()); pe && m_limit > 0)
-    {
-        const QString text = pe->toPlainText();
-        if (text.size() > m_limit)
-        {
-            m_settingText = true;
-            pe->setPlainText(LeftWhole(text, m_limit));
-            m_settingText = false;
-        }
-    }
+        HoldLimit(*le, static_cast<int>(le->text().size()));
+}
+
+void CEdit::HoldLimit(QLineEdit& le, int length)
+{
+    // QLineEdit's own limit covers typing, paste, drop and an input method alike; it cuts what
+    // setText brings too, so a longer text the program puts in raises it to that text's length.
+    // The key filter holds typing and Ctrl+V to the limit itself.
+    const int most = m_limit > 0 ? std::max(m_limit, length) : 32767;
+    if (le.maxLength() != most)
+        le.setMaxLength(most);
 }
 
 QString CEdit::FitToLimit(const QString& incoming) const
@@ -181,9 +182,14 @@ QString CEdit::HostText() const
 void CEdit::SetWindowText(const CString& text)
 {
     ASSERT_GUI_THREAD();
+    // The limit holds what the user types or pastes; a text the program sets stays whole, as
+    // it came from a record or a file.
     if (auto* le = qobject_cast<QLineEdit*>(m_host.data()))
     {
-        le->setText(text.ToQString());
+        const QString t = text.ToQString();
+        le->setMaxLength(32767);
+        le->setText(t);
+        HoldLimit(*le, static_cast<int>(t.size()));
         // Qt leaves the caret at the end; Windows at the start with nothing selected. Input
         // filters judge the character before the caret, so the handler must see (0, 0).
         le->setCursorPosition(0);
@@ -197,8 +203,6 @@ void CEdit::SetWindowText(const CString& text)
         m_settingText = true;
         QString t = text.ToQString();
         t.replace("\r\n", "\n");
-        if (m_limit > 0)
-            t = LeftWhole(t, m_limit);
         pe->setPlainText(t);
         pe->moveCursor(QTextCursor::Start);
         m_settingText = false;
@@ -260,7 +264,11 @@ void CEdit::ReplaceSel(const char* text, BOOL)
     if (auto* le = qobject_cast<QLineEdit*>(m_host.data()))
         le->insert(q);
     else if (auto* pe = qobject_cast<QPlainTextEdit*>(m_host.data()))
+    {
         pe->textCursor().insertText(q);
+        // As a paste does, and Windows' EM_REPLACESEL: the caret stays in view.
+        pe->ensureCursorVisible();
+    }
     m_settingText = false;
     NotifyParent(EN_CHANGE);
 }
@@ -319,24 +327,30 @@ bool CEdit::FilterHostEvent(QEvent* e)
     if ((m_limit <= 0 && !lower) || e->type() != QEvent::KeyPress)
         return false;
     auto* ke = static_cast<QKeyEvent*>(e);
-    const bool paste = ke->matches(QKeySequence::Paste);
-    QString incoming;
-    if (paste)
-        incoming = QApplication::clipboard()->text();
-    else if (!ke->text().isEmpty() && ke->text().at(0).unicode() >= 0x20 &&
-             !(ke->modifiers() & Qt::ControlModifier))
-        incoming = ke->text();
-    else
+    if (ke->matches(QKeySequence::Paste))
+    {
+        if (GetStyle() & ES_READONLY)
+            return false;
+        // The clipboard is read once and that text goes in: its owner may quit between two
+        // reads, leaving nothing (or an invalid object) for a second one.
+        const QString incoming = QApplication::clipboard()->text();
+        const QString fitted = FitToLimit(incoming);
+        if (fitted.size() < incoming.size())
+            QApplication::beep();
+        if (!fitted.isEmpty())
+            ReplaceSel(CString::FromQString(lower ? fitted.toLower() : fitted));
+        return true;
+    }
+    if (ke->text().isEmpty() || ke->text().at(0).unicode() < 0x20 || (ke->modifiers() & Qt::ControlModifier))
         return false;
+    const QString incoming = ke->text();
     if (const QString fitted = FitToLimit(incoming); fitted.size() < incoming.size())
     {
-        if (!fitted.isEmpty() && paste)
-            ReplaceSel(CString::FromQString(lower ? fitted.toLower() : fitted));
         QApplication::beep();
         return true;
     }
-    // LOWERCASE: what the user types or pastes goes in lower case, and the change is reported
-    // with the text already lowered.
+    // LOWERCASE: what the user types goes in lower case, and the change is reported with the
+    // text already lowered.
     if (lower && incoming != incoming.toLower())
     {
         if (!(GetStyle() & ES_READONLY))

@@ -4,11 +4,14 @@
 //
 // Notifications follow the Windows rules callers rely on: a single-line edit reports EN_CHANGE
 // on every SetWindowText, even with the same text; a multi-line edit does not; ReplaceSel
-// reports it on both. LimitText holds on every road into the edit: typing, pasting by key or by
-// the context menu, dropping, an input method, ReplaceSel and SetWindowText.
+// reports it on both. LimitText holds what the user puts in on every road: typing, pasting by key
+// or by the context menu, dropping, an input method, and ReplaceSel. As on Windows, a text the
+// program sets with SetWindowText stays whole however long it is; the user's changes cannot make
+// it longer. A paste reads the clipboard once.
 
 #include "CWnd.h"
 
+class QLineEdit;
 class QString;
 
 class CEdit : public CWnd
@@ -20,7 +23,8 @@ public:
     CString GetWindowText() const override;
     using CWnd::GetWindowText;
 
-    // The most characters the edit holds; 0 for no limit. A longer text already in is cut to it.
+    // The most characters the user can bring the text to; 0 for no limit. A longer text already in
+    // is kept.
     void LimitText(int chars = 0);
     int GetLimitText() const { return m_limit; }
     void GetSel(int& startByte, int& endByte) const;
@@ -46,6 +50,8 @@ private:
     // A user's change of the text (typing, paste, cut, undo).
     void OnUserChange();
     void FitTextToWidth();
+    // Sets the single-line host's own limit for a text of this length.
+    void HoldLimit(QLineEdit& le, int length);
     QString HostText() const;
     int m_limit = 0;
     bool m_settingText = false;

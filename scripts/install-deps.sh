@@ -12,6 +12,8 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core fonts-liberation2 locales
   poppler-utils
+  # A paste test needs a real X server and another program that owns the clipboard.
+  xvfb xclip
 )
 # `make bench` also compares the chart with QCustomPlot; its development package pulls Qt 5's,
 # so only the benchmarks ask for it.
@@ -21,7 +23,7 @@ fi
 # scripts/screenshot.sh runs the program on a virtual X display; scripts/frame-fit.sh also runs a
 # window manager there, which frames the window, and reads its state with xprop.
 if [ "${1:-}" = "--screenshots" ]; then
-  packages+=(xvfb xauth openbox x11-utils)
+  packages+=(xauth openbox x11-utils)
 fi
 
 sudo_cmd=()

@@ -729,6 +729,35 @@ TEST(MainRoadShot, EveryPageAndDialog)
                 Wait(800);
                 save(frame.MainWindow()->window(), page.name);
             }
+            // The documentation page with texts as long as the settings file and a parameter set
+            // hold them (255 characters), past what its edits take from the user.
+            if (CDlgDocumentation* docu = DocumentationPage(frame))
+            {
+                auto chars = [](const char* pattern, int count)
+                {
+                    QString t;
+                    while (t.size() < count)
+                        t += QString::fromUtf8(pattern);
+                    t.truncate(count);
+                    CString text = CString::FromQString(t);
+                    text.Replace("|", "\r\n");
+                    return text;
+                };
+                frame.SendMessage(WM_COMMAND, MAKEWPARAM(10009, 0), 0);
+                docu->m_edtHeadline.SetWindowText(chars("Pr\xC3\xBC"
+                                                        "fstand 3, Drehmoment bis 500 N\xC2\xB7m; ",
+                                                        255));
+                docu->OnChangeHeadline();
+                docu->m_edtAddress.SetWindowText(chars("Werk S\xC3\xBC"
+                                                       "d, Halle 7, Tor 5|",
+                                                       240));
+                docu->OnChangeAddress();
+                docu->m_edtComment.SetWindowText(
+                    chars("Lauf nach dem Tausch der Kupplung, Drehzahl bis 3000 1/min. ", 255));
+                docu->OnChangeComment();
+                Wait(800);
+                save(frame.MainWindow()->window(), "page-documentation-long-texts");
+            }
             // Each dialog is pictured as it opens, then cancelled.
             std::string dialogName;
             CDialog::SetModalStartHook(

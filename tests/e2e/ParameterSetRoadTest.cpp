@@ -22,6 +22,27 @@ std::string Text(UINT id)
     return LangText(id, LANG_DE).str();
 }
 
+// count characters of pattern over and over, in UTF-8.
+std::string Chars(const char* pattern, int count)
+{
+    QString t;
+    while (t.size() < count)
+        t += QString::fromUtf8(pattern);
+    t.truncate(count);
+    return t.toStdString();
+}
+
+// As long as a set's fields hold them (255 characters), longer than the storage page's edits take
+// from the user (60, 200, 200).
+const std::string kHeadline = Chars("Bremse 3, Pr\xC3\xBC"
+                                    "fstand S\xC3\xBC"
+                                    "d; ",
+                                    255);
+const std::string kAddress = Chars("Halle 2, Tor 5, Werkstra\xC3\x9F"
+                                   "e 12; ",
+                                   255);
+const std::string kComment = Chars("Endloswinkel nach dem Tausch der Kupplung. ", 255);
+
 // Set 02 as the program exports it: angle (endless), both value storages on, every header line
 // of the measured-value file asked for.
 std::string SetFile(const std::string& values, const std::string& results)
@@ -84,9 +105,9 @@ std::string SetFile(const std::string& values, const std::string& results)
         "54. \t\tDir_MeasureValues = " + values,
         "55. \t\tDir_IONIO = " + results,
         "56. \t\tDir_Diagramm = " + results,
-        "57. \t\tHeadline = Bremse 3",
-        "58. \t\tAddress = Halle 2",
-        "59. \t\tComment = Endloswinkel",
+        "57. \t\tHeadline = " + kHeadline,
+        "58. \t\tAddress = " + kAddress,
+        "59. \t\tComment = " + kComment,
         "60. \t;",
         "61. \tTriggerAddRoutines:",
         "62. \t\t\tOnStart = ",
@@ -152,11 +173,11 @@ bool EndlessTicked(CDlgMeasureAdjust& adjust)
 
 // A German user on a fresh settings folder, the sensor in speed: set 02 of an imported file
 // measures angle (endless), stores values and results and asks for the headline, address,
-// uncertainty and comment lines. Applied, the two storage hints answered with "Weiter" (the
-// first read while the sensor switches to angle and restarts): the documentation page shows the
-// four boxes ticked and the next measured-value file has the four lines. The endless angle is
-// the program's and the sensor's, not only the box's: it stays ticked through a language switch,
-// and a set saved after it keeps " (endless)" in the store and in the exported file.
+// uncertainty and comment lines, whose texts fill the set's fields. Applied, the two storage hints answered
+// with "Weiter" (the first read while the sensor switches to angle and restarts): the documentation page
+// shows the four boxes ticked and the next measured-value file has the four lines. The endless angle is the
+// program's and the sensor's, not only the box's: it stays ticked through a language switch, and a set saved
+// after it keeps " (endless)" and the whole texts in the store and in the exported file.
 TEST(ParameterSetRoad, AnAppliedSetKeepsItsHeaderLinesAndItsEndlessAngle)
 {
     CUserMachine machine({"--baud", "921600", "--calib", "2", "--mode", "speed"});
@@ -305,9 +326,9 @@ TEST(ParameterSetRoad, AnAppliedSetKeepsItsHeaderLinesAndItsEndlessAngle)
     ASSERT_EQ(csv.size(), 1u);
     const std::string text = TextOf(csv[0]);
     printf("%s: %zu bytes\n%s\n", csv[0].c_str(), text.size(), text.substr(0, text.find("#;")).c_str());
-    EXPECT_NE(text.find(Text(5214) + ":\nBremse 3\n"), std::string::npos) << "no headline";
-    EXPECT_NE(text.find(Text(5215) + ":\nHalle 2\n"), std::string::npos) << "no address";
-    EXPECT_NE(text.find(Text(5216) + ":\nEndloswinkel\n"), std::string::npos) << "no comment";
+    EXPECT_NE(text.find(Text(5214) + ":\n" + kHeadline + "\n"), std::string::npos) << "no whole headline";
+    EXPECT_NE(text.find(Text(5215) + ":\n" + kAddress + "\n"), std::string::npos) << "no whole address";
+    EXPECT_NE(text.find(Text(5216) + ":\n" + kComment + "\n"), std::string::npos) << "no whole comment";
     EXPECT_NE(text.find("\n" + Text(5217) + ":"), std::string::npos) << "no uncertainty";
 
     // The exported file: set 03 is the angle (endless) of set 02.
@@ -317,6 +338,10 @@ TEST(ParameterSetRoad, AnAppliedSetKeepsItsHeaderLinesAndItsEndlessAngle)
     const size_t kind = exported.find("KindOfThis = ", set3);
     ASSERT_NE(kind, std::string::npos);
     EXPECT_EQ(exported.substr(kind, exported.find('\r', kind) - kind), "KindOfThis = angle (endless)");
+    // and holds the texts whole, as the page took them from set 02.
+    for (const std::string& line :
+         {"Headline = " + kHeadline, "Address = " + kAddress, "Comment = " + kComment})
+        EXPECT_NE(exported.find(line + "\r", set3), std::string::npos) << line.substr(0, 12);
 }
 
 namespace

@@ -393,8 +393,8 @@ TEST_F(DocumentationPageTest, TextsOutsideTheFilesCharacterSetAreRefusedOnEntry)
     }
 }
 
-// The address and the comment hold 200 characters however a text comes in: a paste from the
-// context menu and a drop are cut there as typing is, and so is a longer text set from a record.
+// The address and the comment take 200 characters from the user however a text comes in: a paste
+// from the context menu and a drop are cut there as typing is.
 TEST_F(DocumentationPageTest, AddressAndCommentKeepTheirLimitOnEveryRoad)
 {
     Build();
@@ -434,12 +434,6 @@ TEST_F(DocumentationPageTest, AddressAndCommentKeepTheirLimitOnEveryRoad)
                  QDropEvent drop(QPointF(3, 3), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
                  QApplication::sendEvent(host->viewport(), &drop);
              }},
-            {"set from a record",
-             [&]
-             {
-                 edit.SetWindowText(CString::FromQString(longText));
-                 e.id == 1199 ? page->OnChangeAddress() : page->OnChangeComment();
-             }},
         };
         for (const auto& r : roads)
         {
@@ -451,6 +445,71 @@ TEST_F(DocumentationPageTest, AddressAndCommentKeepTheirLimitOnEveryRoad)
             EXPECT_EQ(edit.GetWindowText(), kept);
             EXPECT_EQ(page.get()->*e.stored, kept);
         }
+    }
+}
+
+// The settings file holds up to 255 characters of a headline, an address or a comment (so does a
+// parameter set), more than the edits take from the user (60, 200, 200). Such a text is shown
+// whole and stored back whole at every start; the user cannot make it longer, and what they delete
+// is stored.
+TEST_F(DocumentationPageTest, LongTextsFromTheSettingsFileStayWhole)
+{
+    Build();
+    // count characters of pattern over and over; line breaks as the file holds them.
+    auto chars = [](const char* pattern, int count)
+    {
+        QString t;
+        while (t.size() < count)
+            t += QString::fromUtf8(pattern);
+        t.truncate(count);
+        CString text = CString::FromQString(t);
+        text.Replace("\n", "\r\n");
+        return text;
+    };
+    auto withoutLast = [](const CString& text)
+    {
+        QString t = text.ToQString();
+        t.chop(1);
+        return CString::FromQString(t);
+    };
+    const struct
+    {
+        UINT id;
+        CString CDlgDocumentation::*stored;
+        CString text;
+    } texts[] = {
+        {1198, &CDlgDocumentation::Headline,
+         chars("Pr\xC3\xBC"
+               "fstand 3, Drehmoment bis 500 N\xC2\xB7m; ",
+               255)},
+        {1199, &CDlgDocumentation::Address,
+         chars("Werk S\xC3\xBC"
+               "d, Halle 7\n",
+               235)},
+        {1200, &CDlgDocumentation::Comment, chars("Kupplung getauscht, Lauf 2. ", 255)},
+    };
+    for (const auto& t : texts)
+        page.get()->*t.stored = t.text;
+    for (int start = 1; start <= 2; ++start)
+    {
+        Restart();
+        for (const auto& t : texts)
+        {
+            SCOPED_TRACE(std::to_string(t.id) + ", start " + std::to_string(start));
+            EXPECT_EQ(TextOf(t.id), t.text);
+            EXPECT_EQ(page.get()->*t.stored, t.text);
+        }
+    }
+    for (const auto& t : texts)
+    {
+        SCOPED_TRACE(t.id);
+        CEdit& edit = *static_cast<CEdit*>(Item(t.id));
+        edit.SetFocus();
+        edit.SetSel(-1, -1);
+        QTest::keyClicks(edit.Host(), "xy");
+        EXPECT_EQ(page.get()->*t.stored, t.text) << "typed past the limit";
+        PressKey(Qt::Key_Backspace);
+        EXPECT_EQ(page.get()->*t.stored, withoutLast(t.text));
     }
 }
 

@@ -877,6 +877,82 @@ TEST_F(ParameterSetsDialogTest, ExportAndImportThroughTheDialog)
     EXPECT_FALSE(Enabled(1364));
 }
 
+// A set's headline, address and comment hold 255 characters each, more than the storage page's
+// edits take from the user (60, 200, 200). A set imported with such texts is applied, shown, taken
+// by the page, saved again and exported exactly as the file held them.
+TEST_F(ParameterSetsDialogTest, AnImportedSetsLongTextsGoThroughThePageWhole)
+{
+    auto chars = [](const char* pattern, int count)
+    {
+        QString t;
+        while (t.size() < count)
+            t += QString::fromUtf8(pattern);
+        t.truncate(count);
+        return CString::FromQString(t);
+    };
+    // Line breaks take two of the address's characters, as the edit hands them on.
+    CString address = chars("Werk S\xC3\xBC"
+                            "d, Halle 7|",
+                            240);
+    address.Replace("|", "\r\n");
+    const struct
+    {
+        int offset;
+        CEdit CDlgDocumentation::*edit;
+        CString CDlgDocumentation::*stored;
+        CString text;
+    } fields[] = {
+        {1888, &CDlgDocumentation::m_edtHeadline, &CDlgDocumentation::Headline,
+         chars("Pr\xC3\xBC"
+               "fstand 3, Drehmoment bis 500 N\xC2\xB7m; ",
+               255)},
+        {2144, &CDlgDocumentation::m_edtAddress, &CDlgDocumentation::Address, address},
+        {2400, &CDlgDocumentation::m_edtComment, &CDlgDocumentation::Comment,
+         chars("Kupplung getauscht, Lauf 2. ", 255)},
+    };
+    OpenDialog();
+    m_dlg->m_brwDirectory.Edit().SetWindowText("");
+    Type(m_dlg->m_brwDirectory.Edit(), QString::fromUtf8(m_dir.Path().c_str()));
+    // The file as an export of a set holding the long texts writes it.
+    SaveAs(3, "lang");
+    std::vector<uint8_t> r = Stored("03. lang");
+    ASSERT_EQ(r.size(), static_cast<size_t>(PARAMSET_RECORD_SIZE));
+    for (const auto& f : fields)
+        ASSERT_TRUE(ParameterSets::PutField(r.data(), f.offset, 256, f.text, false)) << f.offset;
+    m_adjustHost.m_store.WriteBinary(H::SECTION, "03. lang", r.data(), r.size());
+    m_dlg->OnBnClickedButtonExport();
+    m_adjustHost.m_store.DeleteValue(H::SECTION, "03. lang");
+
+    CloseDialog();
+    OpenDialog();
+    m_dlg->OnBnClickedButtonImport();
+    ASSERT_EQ(Entry(3), CString("03. lang"));
+    Apply(3);
+    for (const auto& f : fields)
+    {
+        SCOPED_TRACE(f.offset);
+        EXPECT_EQ((m_docu.get()->*f.edit).GetWindowText(), f.text);
+        EXPECT_EQ(m_docu.get()->*f.stored, f.text);
+    }
+    SaveAs(4, "wieder");
+    for (const auto& f : fields)
+        EXPECT_EQ(Field(Stored("04. wieder"), f.offset, 256), f.text) << f.offset;
+
+    // Exported and imported again, set 04 brings the same texts to the page.
+    m_dlg->OnBnClickedButtonExport();
+    m_adjustHost.m_store.DeleteValue(H::SECTION, "04. wieder");
+    for (const auto& f : fields)
+        (m_docu.get()->*f.edit).SetWindowText("");
+    m_dlg->OnBnClickedButtonImport();
+    Apply(4);
+    for (const auto& f : fields)
+    {
+        SCOPED_TRACE(f.offset);
+        EXPECT_EQ((m_docu.get()->*f.edit).GetWindowText(), f.text);
+        EXPECT_EQ(m_docu.get()->*f.stored, f.text);
+    }
+}
+
 TEST_F(ParameterSetsDialogTest, ThePageButtonRunsTheDialogModally)
 {
     m_adjustHost.m_paramHost = &m_param;

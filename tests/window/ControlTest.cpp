@@ -146,8 +146,9 @@ TEST_F(ControlTest, AFittingEditShrinksItsTextInsteadOfSqueezingIt)
     }
 }
 
-// The limit holds on every road a text takes into the edit, whatever the edit's kind: what
-// does not fit is left out, never half of a character.
+// The limit holds on every road a user's text takes into the edit, whatever the edit's kind: what
+// does not fit is left out, never half of a character. A longer text the program sets stays
+// whole, and none of those roads makes it longer.
 TEST_F(ControlTest, LimitTextHoldsOnEveryRoadIntoTheEdit)
 {
     const QString incoming = "abcdefgh";
@@ -211,7 +212,6 @@ TEST_F(ControlTest, LimitTextHoldsOnEveryRoadIntoTheEdit)
              QApplication::sendEvent(e.Host(), &event);
          }},
         {"ReplaceSel", [&](CEdit& e) { e.ReplaceSel(CString::FromQString(incoming)); }},
-        {"SetWindowText", [&](CEdit& e) { e.SetWindowText(CString::FromQString(incoming)); }},
     };
     for (CEdit* edit : {&single, &multi})
         for (const auto& r : roads)
@@ -224,6 +224,31 @@ TEST_F(ControlTest, LimitTextHoldsOnEveryRoadIntoTheEdit)
             QApplication::processEvents();
             EXPECT_EQ(edit->GetWindowText(), CString("abcde"));
         }
+    const CString set = "0123456789";
+    for (CEdit* edit : {&single, &multi})
+    {
+        SCOPED_TRACE(edit == &single ? "single-line" : "multi-line");
+        edit->LimitText(0);
+        edit->SetWindowText(set);
+        edit->LimitText(5);
+        EXPECT_EQ(edit->GetWindowText(), set) << "a limit set later keeps the text in";
+        edit->SetWindowText("");
+        edit->SetWindowText(set);
+        EXPECT_EQ(edit->GetWindowText(), set);
+        for (const auto& r : roads)
+        {
+            SCOPED_TRACE(r.road);
+            edit->SetWindowText(set);
+            edit->SetSel(-1, -1);
+            r.put(*edit);
+            QApplication::processEvents();
+            EXPECT_EQ(edit->GetWindowText(), set);
+        }
+        // What the user deletes makes room again, up to the limit.
+        edit->SetSel(0, -1);
+        Type(*edit, "xyzuvw");
+        EXPECT_EQ(edit->GetWindowText(), CString("xyzuv"));
+    }
 
     // The room is what the selection frees; a character outside the 16-bit range stays whole.
     single.SetWindowText("abc");
@@ -231,7 +256,8 @@ TEST_F(ControlTest, LimitTextHoldsOnEveryRoadIntoTheEdit)
     Type(single, "z");
     EXPECT_EQ(single.GetWindowText(), CString("z"));
     multi.LimitText(3);
-    multi.SetWindowText("ab\xF0\x9F\x98\x80");
+    multi.SetWindowText("");
+    multi.ReplaceSel("ab\xF0\x9F\x98\x80");
     EXPECT_EQ(multi.GetWindowText(), CString("ab"));
     // Typing stops at the limit and reports each character it takes.
     parent.notes.clear();
