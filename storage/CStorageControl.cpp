@@ -204,16 +204,24 @@ bool CStorageControl::OpenMeasuredValueFiles(int mode, bool wantNames, int* ownI
     if (mode != 0 || m_pRowWrite)
         return false;
 
-    FreeSampleList(m_bDataAvailable);
     m_iRowCounter = 0;
     m_storageHost.ResetSampleCounters();
     m_bStorageDone = false;
     m_bThreadRan = false;
-    m_bWriteFailed = false;
-    m_bRowsOnlyInMemory = false;
     EndRecovery(false);
+    // The last measurement is given up only for a new one: a start refused here leaves it to be
+    // saved by hand, with the header of its own start.
+    auto giveUpLast = [this]()
+    {
+        FreeSampleList(m_bDataAvailable);
+        m_bWriteFailed = false;
+        m_bRowsOnlyInMemory = false;
+    };
     if (!m_storageHost.IsStorageAvailable())
+    {
+        giveUpLast();
         return true; // nothing to store into yet
+    }
 
     CDocumentationStorage& docu = m_storageHost.StorageDocumentation();
     const DocumentationStruct& d = *docu.m_psDocumentation;
@@ -233,9 +241,19 @@ bool CStorageControl::OpenMeasuredValueFiles(int mode, bool wantNames, int* ownI
                                               p.prefix + "'");
             return false;
         }
+    const CString lastHeader = docu.m_strKeptHeader;
+    const int64_t lastStart = docu.m_tStart;
+    auto keepLast = [&]()
+    {
+        docu.m_strKeptHeader = lastHeader;
+        docu.m_tStart = lastStart;
+    };
     docu.BuildStorageFileNames(0);
     if (d.sAutoStorageMW.iSelected != 0)
         OfferRecoveryFiles(docu.MWTargetDirectory);
+    // Names are asked for only by a trigger's arming, which tries the files out and closes them
+    // at once: a header written now would stand without rows. The start event's open writes it.
+    const bool withHeaders = !wantNames;
 
     bool ok = true;
     const DWORD mwMode = d.sAutoStorageMW.iSelected;
@@ -244,7 +262,7 @@ bool CStorageControl::OpenMeasuredValueFiles(int mode, bool wantNames, int* ownI
     else
         ok = OpenStorageFile(m_fileMeasuredValues, m_bMeasuredValuesOpen,
                              mwMode == 2 ? docu.m_strMWFileNameIndexed : docu.m_strMWFileNameBase, ".csv",
-                             STORAGE_FILE_MEASURED_VALUES);
+                             STORAGE_FILE_MEASURED_VALUES, withHeaders);
     if (wantNames && mwMode == 2)
     {
         kindsOut = 1;
@@ -253,6 +271,7 @@ bool CStorageControl::OpenMeasuredValueFiles(int mode, bool wantNames, int* ownI
     if (!ok)
     {
         giveNames();
+        keepLast();
         return false;
     }
 
@@ -268,7 +287,7 @@ bool CStorageControl::OpenMeasuredValueFiles(int mode, bool wantNames, int* ownI
         }
         else
         {
-            ok = OpenStorageFile(m_fileIoNio, m_bIoNioOpen, name, ".csv", STORAGE_FILE_IONIO);
+            ok = OpenStorageFile(m_fileIoNio, m_bIoNioOpen, name, ".csv", STORAGE_FILE_IONIO, withHeaders);
         }
     }
     if (wantNames && ioMode == 2)
@@ -280,13 +299,15 @@ bool CStorageControl::OpenMeasuredValueFiles(int mode, bool wantNames, int* ownI
     if (!ok)
     {
         CloseRefusedMeasuredValueFile();
+        keepLast();
         return false;
     }
+    giveUpLast();
     return true;
 }
 
 bool CStorageControl::OpenStorageFile(CStorageFile& file, bool& open, const CString& name,
-                                      const CString& extension, int kind)
+                                      const CString& extension, int kind, bool withHeader)
 {
     CDocumentationStorage& docu = m_storageHost.StorageDocumentation();
     const int L = m_storageHost.StorageLanguageOffset();
@@ -318,7 +339,7 @@ bool CStorageControl::OpenStorageFile(CStorageFile& file, bool& open, const CStr
     // A one-file IO/NIO file that is still empty needs its header, whatever the repeat mode says.
     const int64_t sizeBefore = file.Size();
     const bool empty = sizeBefore == 0;
-    const CString header = docu.BuildCsvHeader(kind, empty);
+    const CString header = withHeader ? docu.BuildCsvHeader(kind, empty) : CString();
     if (kind == STORAGE_FILE_MEASURED_VALUES)
         m_strOpenHeader = header;
     if (!file.Write(header))
@@ -542,6 +563,7 @@ void CStorageControl::FreeSampleList(bool& flag)
         flag = false;
         m_format.m_bFirstSampleTaken = false;
         m_pSampleHead = m_pSampleTail = nullptr;
+        m_storageHost.OnSaveCommandsChanged();
     }
     m_storageHost.EndBusyCursor();
 }
