@@ -412,16 +412,29 @@ TEST_F(ParameterSetsDialogTest, AStoreThatCannotBeWrittenKeepsTheOldSet)
     const std::filesystem::path dir = m_dir.Path();
     std::filesystem::remove_all(dir);
     std::ofstream(dir.string()) << "x";
-    for (const char* name : {"xyz", "ABC"})
+    // Told in the user's language, whichever it is.
+    const struct
     {
+        int language;
+        const char* name;
+    } cases[] = {{LANG_GERMAN, "xyz"}, {LANG_ENGLISH, "ABC"}, {LANG_FRENCH, "Neu"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.language);
+        SetLanguage(c.language);
+        OpenDialog();
         m_param.m_prompt.Clear();
-        SaveAs(7, name);
+        SaveAs(7, c.name);
         const std::vector<CString> said = Messages();
-        ASSERT_GE(said.size(), 2u) << name;
-        EXPECT_EQ(said[1], CString("can't write entry: {07. ") + name + "}");
-        EXPECT_EQ(Entry(7), CString("07. abc")) << name;
-        EXPECT_EQ(Stored("07. abc"), before) << name;
-        EXPECT_FALSE(m_adjustHost.m_store.HasValue(H::SECTION, "07. xyz")) << name;
+        ASSERT_GE(said.size(), 2u);
+        const CString expected = CString::Formatted(LangText(5653, c.language).GetString(),
+                                                    (CString("07. ") + c.name).GetString());
+        EXPECT_FALSE(LangText(5653, c.language).IsEmpty());
+        EXPECT_EQ(said[1], expected);
+        EXPECT_EQ(Entry(7), CString("07. abc"));
+        EXPECT_EQ(Stored("07. abc"), before);
+        // The old set stays under its own name, also when the new one differs only in case.
+        EXPECT_EQ(m_adjustHost.m_store.EnumValues(H::SECTION), std::vector<CString>{"07. abc"});
     }
     std::filesystem::remove(dir);
     std::filesystem::create_directories(dir);
