@@ -617,8 +617,14 @@ void CDlgParameterSets::OnBnClickedButtonExport()
     std::error_code ignored;
     std::filesystem::create_directories(std::filesystem::path(m_strFilePath.GetString()).parent_path(),
                                         ignored);
-    m_file.Export(m_strFilePath, m_astrNames);
+    const std::vector<CParameterSetsFile::Renamed> renamed = m_file.Export(m_strFilePath, m_astrNames);
     m_host.ParamEndBusyCursor();
+    if (renamed.empty())
+        return;
+    CString text = LangText(5654, m_iLanguageOffset) + "\n";
+    for (const CParameterSetsFile::Renamed& r : renamed)
+        text += "\n'" + r.shown + "'  ->  '" + r.inFile + "'";
+    Ask(text, MB_OK | MB_ICONINFORMATION);
 }
 
 void CDlgParameterSets::OnBnClickedButtonImport()

@@ -890,6 +890,54 @@ TEST_F(ParameterSetsDialogTest, ExportAndImportThroughTheDialog)
     EXPECT_FALSE(Enabled(1364));
 }
 
+// A set's name that holds a character the file's code page has not (a byte of a damaged settings
+// file, now shown as U+FFFD) is written otherwise: the export says so, in the user's language,
+// and the import brings the set back under the name it said.
+TEST_F(ParameterSetsDialogTest, AnExportSaysWhichNamesTheFileChanges)
+{
+    const struct
+    {
+        int language;
+        const char* name;
+    } cases[] = {{LANG_GERMAN, "German"}, {LANG_ENGLISH, "English"}, {LANG_FRENCH, "French"}};
+    const CString shown = "06. Read\xEF\xBF\xBDOnly";
+    const CString inFile = "06. Read?Only";
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SetLanguage(c.language);
+        OpenDialog();
+        m_dlg->m_brwDirectory.Edit().SetWindowText("");
+        Type(m_dlg->m_brwDirectory.Edit(), QString::fromUtf8(m_dir.Path().c_str()));
+        SaveAs(2, "two");
+        SaveAs(6, "ReadOnly");
+        const std::vector<uint8_t> record = Stored("06. ReadOnly");
+        ASSERT_EQ(record.size(), static_cast<size_t>(PARAMSET_RECORD_SIZE));
+        m_adjustHost.m_store.DeleteValue(H::SECTION, "06. ReadOnly");
+        m_adjustHost.m_store.DeleteValue(H::SECTION, inFile);
+        ASSERT_TRUE(m_adjustHost.m_store.WriteBinary(H::SECTION, shown, record.data(), record.size()));
+        CloseDialog();
+        OpenDialog();
+        ASSERT_EQ(Entry(6), shown);
+
+        m_param.m_prompt.Clear();
+        m_dlg->OnBnClickedButtonExport();
+        const std::vector<CString> said = Messages();
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_FALSE(LangText(5654, c.language).IsEmpty());
+        EXPECT_EQ(said[0].Find(LangText(5654, c.language).str()), 0) << said[0].GetString();
+        EXPECT_GE(said[0].Find(shown.str()), 0) << said[0].GetString();
+        EXPECT_GE(said[0].Find(inFile.str()), 0) << said[0].GetString();
+        EXPECT_EQ(said[0].Find("02. two"), -1) << "a name the file holds is not named";
+
+        m_param.m_prompt.Clear();
+        m_dlg->OnBnClickedButtonImport();
+        EXPECT_EQ(Entry(6), inFile) << "the import takes the name the export told of";
+        EXPECT_EQ(Entry(2), CString("02. two"));
+        CloseDialog();
+    }
+}
+
 TEST_F(ParameterSetsDialogTest, ThePageButtonRunsTheDialogModally)
 {
     m_adjustHost.m_paramHost = &m_param;
