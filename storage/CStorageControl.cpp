@@ -241,10 +241,16 @@ bool CStorageControl::OpenMeasuredValueFiles(int mode, bool wantNames, int* ownI
                                               p.prefix + "'");
             return false;
         }
+    // While the last measurement can still be saved, a failed open leaves it the header of its
+    // own start. Without one (a trigger's start event, after the arming gave it up) the
+    // measurement goes on, and its header is the one built now.
+    const bool lastKept = m_bDataAvailable;
     const CString lastHeader = docu.m_strKeptHeader;
     const int64_t lastStart = docu.m_tStart;
     auto keepLast = [&]()
     {
+        if (!lastKept)
+            return;
         docu.m_strKeptHeader = lastHeader;
         docu.m_tStart = lastStart;
     };
@@ -252,8 +258,8 @@ bool CStorageControl::OpenMeasuredValueFiles(int mode, bool wantNames, int* ownI
     if (d.sAutoStorageMW.iSelected != 0)
         OfferRecoveryFiles(docu.MWTargetDirectory);
     // Names are asked for only by a trigger's arming, which tries the files out and closes them
-    // at once: a header written now would stand without rows. The start event's open writes it.
-    const bool withHeaders = !wantNames;
+    // at once: a header left now would stand without rows.
+    const bool tryOut = wantNames;
 
     bool ok = true;
     const DWORD mwMode = d.sAutoStorageMW.iSelected;
@@ -262,7 +268,7 @@ bool CStorageControl::OpenMeasuredValueFiles(int mode, bool wantNames, int* ownI
     else
         ok = OpenStorageFile(m_fileMeasuredValues, m_bMeasuredValuesOpen,
                              mwMode == 2 ? docu.m_strMWFileNameIndexed : docu.m_strMWFileNameBase, ".csv",
-                             STORAGE_FILE_MEASURED_VALUES, withHeaders);
+                             STORAGE_FILE_MEASURED_VALUES, tryOut);
     if (wantNames && mwMode == 2)
     {
         kindsOut = 1;
@@ -287,7 +293,7 @@ bool CStorageControl::OpenMeasuredValueFiles(int mode, bool wantNames, int* ownI
         }
         else
         {
-            ok = OpenStorageFile(m_fileIoNio, m_bIoNioOpen, name, ".csv", STORAGE_FILE_IONIO, withHeaders);
+            ok = OpenStorageFile(m_fileIoNio, m_bIoNioOpen, name, ".csv", STORAGE_FILE_IONIO, tryOut);
         }
     }
     if (wantNames && ioMode == 2)
@@ -307,7 +313,7 @@ bool CStorageControl::OpenMeasuredValueFiles(int mode, bool wantNames, int* ownI
 }
 
 bool CStorageControl::OpenStorageFile(CStorageFile& file, bool& open, const CString& name,
-                                      const CString& extension, int kind, bool withHeader)
+                                      const CString& extension, int kind, bool tryOut)
 {
     CDocumentationStorage& docu = m_storageHost.StorageDocumentation();
     const int L = m_storageHost.StorageLanguageOffset();
@@ -339,7 +345,7 @@ bool CStorageControl::OpenStorageFile(CStorageFile& file, bool& open, const CStr
     // A one-file IO/NIO file that is still empty needs its header, whatever the repeat mode says.
     const int64_t sizeBefore = file.Size();
     const bool empty = sizeBefore == 0;
-    const CString header = withHeader ? docu.BuildCsvHeader(kind, empty) : CString();
+    const CString header = docu.BuildCsvHeader(kind, empty);
     if (kind == STORAGE_FILE_MEASURED_VALUES)
         m_strOpenHeader = header;
     if (!file.Write(header))
@@ -355,6 +361,10 @@ bool CStorageControl::OpenStorageFile(CStorageFile& file, bool& open, const CStr
         m_storageHost.QueueStorageMessage(CannotWriteMessage(path, file.LastError()));
         return false;
     }
+    // A try-out has learnt that the file takes its header, and takes it back: the start event's
+    // open writes it above the rows that follow it.
+    if (tryOut && !header.IsEmpty())
+        file.Truncate(sizeBefore);
     open = true;
     if (kind == STORAGE_FILE_MEASURED_VALUES)
         m_bMeasuredValuesCreated = empty;

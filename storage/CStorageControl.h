@@ -66,13 +66,14 @@ public:
     // mode 0: automatic storage at a start or an arming; mode 1: the manual save into
     // m_strMeasuredValuesPath. With names wanted (a trigger's arming, which only tries the files
     // out), ownIndexKinds gets bit 0 for an own-index measured-value storage and bit 1 for IO/NIO,
-    // and the two names those files have; no header is written then. An open that fails leaves
-    // the last measurement as it was, to be saved by hand.
+    // and the two names those files have; the files keep no header then. An open that fails
+    // leaves the last measurement as it was, to be saved by hand.
     bool OpenMeasuredValueFiles(int mode, bool wantNames = false, int* ownIndexKinds = nullptr,
                                 CString* mwName = nullptr, CString* ioName = nullptr);
-    // Without the header the file is only tried out: opened (created when missing), nothing written.
+    // A try-out opens the file (creating it when missing) and learns that it takes the header, but
+    // leaves nothing in it.
     bool OpenStorageFile(CStorageFile& file, bool& open, const CString& name, const CString& extension,
-                         int kind, bool withHeader = true);
+                         int kind, bool tryOut = false);
     CString FormatFileInUseMessage(const CString& fileName) const;
     // A storage file could not be created or written: its name and the system's reason.
     CString CannotWriteMessage(const CString& path, int error) const;
