@@ -552,7 +552,9 @@ bool CSettingsStore::Flush()
     else if (!m_writeFailReported)
     {
         m_writeFailReported = true;
-        const int L = m_languageOffset;
+        // A language the store was not told of, or that has no texts, is English.
+        const int given = m_languageOffset;
+        const int L = given == 0 || given == 2000 ? given : 1000;
         Report(CString::Formatted(LangText(5637, L).GetString(), path.c_str(),
                                   SystemErrorText(error ? error : EIO, L).GetString()));
     }
