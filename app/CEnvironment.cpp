@@ -130,6 +130,10 @@ bool CEnvironment::CollectSystemInfo(CSettingsStore* store)
     GetLocalAppDataFolder(folder);
     GetDocumentsFolder(folder);
     BuildSystemInfoText();
+    // The first starts write a marker before the frame knows its language: a write that fails is
+    // told in the stored language, or the system's.
+    if (store)
+        store->SetLanguageOffset(store->GetInt("Language", "Language", m_sEnvReg.iLanguageOffsetOfSystem));
     return CheckFirstStart(store);
 }
 

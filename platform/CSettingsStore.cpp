@@ -1,7 +1,9 @@
 #include "CSettingsStore.h"
 
 #include "CPrompt.h"
+#include "CStringTable.h"
 #include "CodePage1252.h"
+#include "SystemErrorText.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -196,7 +198,11 @@ bool MakeDirs(const std::string& dir)
         return true;
     struct stat st;
     if (stat(dir.c_str(), &st) == 0)
+    {
+        if (!S_ISDIR(st.st_mode))
+            errno = ENOTDIR;
         return S_ISDIR(st.st_mode);
+    }
     auto slash = dir.find_last_of('/');
     if (slash != std::string::npos && slash > 0 && !MakeDirs(dir.substr(0, slash)))
         return false;
@@ -492,9 +498,17 @@ bool CSettingsStore::Flush()
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     const std::string path = m_path.str();
     auto slash = path.find_last_of('/');
-    bool ok = MakeDirs(slash == std::string::npos ? std::string() : path.substr(0, slash));
+    // The first failure's reason is the one told.
+    int error = 0;
+    auto failed = [&error]()
+    {
+        if (error == 0)
+            error = errno ? errno : EIO;
+        return false;
+    };
+    bool ok = MakeDirs(slash == std::string::npos ? std::string() : path.substr(0, slash)) || failed();
     const CFileLock fileLock(ok ? path : std::string("/nonexistent/settings"));
-    ok = ok && fileLock.Held();
+    ok = ok && (fileLock.Held() || failed());
     // What is stored now, with this store's own changes on top; a damaged file gives way to
     // this store's view, which already holds them.
     Sections merged;
@@ -506,7 +520,7 @@ bool CSettingsStore::Flush()
         // Keep what was there before the first write replaces it.
         const std::string kept = FreeDamagedName(path);
         if (access(path.c_str(), F_OK) == 0 && rename(path.c_str(), kept.c_str()) != 0)
-            ok = false;
+            ok = failed();
         else
             m_damagedKept = true;
     }
@@ -519,12 +533,12 @@ bool CSettingsStore::Flush()
     {
         const std::string tmp = path + ".tmp." + std::to_string(getpid());
         int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        ok = fd >= 0;
+        ok = fd >= 0 || failed();
         if (ok)
         {
-            ok = WriteAll(fd, Serialize(merged)) && fsync(fd) == 0;
-            ok = close(fd) == 0 && ok;
-            ok = ok && rename(tmp.c_str(), path.c_str()) == 0;
+            ok = (WriteAll(fd, Serialize(merged)) && fsync(fd) == 0) || failed();
+            ok = (close(fd) == 0 || failed()) && ok;
+            ok = ok && (rename(tmp.c_str(), path.c_str()) == 0 || failed());
             if (!ok)
                 unlink(tmp.c_str());
         }
@@ -538,8 +552,11 @@ bool CSettingsStore::Flush()
     else if (!m_writeFailReported)
     {
         m_writeFailReported = true;
-        Report(CString::Formatted("The settings cannot be saved to \"%s\": %s.", path.c_str(),
-                                  std::strerror(errno)));
+        // A language the store was not told of, or that has no texts, is English.
+        const int given = m_languageOffset;
+        const int L = given == 0 || given == 2000 ? given : 1000;
+        Report(CString::Formatted(LangText(5637, L).GetString(), path.c_str(),
+                                  SystemErrorText(error ? error : EIO, L).GetString()));
     }
     return ok;
 }

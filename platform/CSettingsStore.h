@@ -17,6 +17,7 @@
 
 #include "CString.h"
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -77,6 +78,8 @@ public:
 
     // Writes the file now; false (and reported once) when it cannot be written.
     bool Flush();
+    // The language the report of a failed write is given in (0 German, 1000 English, 2000 French).
+    void SetLanguageOffset(int offset) { m_languageOffset = offset; }
 
 private:
     friend class CSettingsBatch;
@@ -147,6 +150,7 @@ private:
     bool m_damageUntold = false;
     CSettingsDamage m_damage;
     bool m_writeFailReported = false;
+    std::atomic<int> m_languageOffset{1000};
     bool m_dirty = false;
     int m_batchDepth = 0;
 };

@@ -5,6 +5,7 @@
 #include "platform/CClock.h"
 #include "platform/CPrompt.h"
 #include "platform/CSettingsStore.h"
+#include "platform/CodePage1252.h"
 
 #include <algorithm>
 #include <cstring>
@@ -116,7 +117,8 @@ CParameterSetsFile::CParameterSetsFile(CSettingsStore& store, IPromptService& pr
     std::copy(std::begin(ParameterSetTemplate), std::end(ParameterSetTemplate), m_apszTemplate);
 }
 
-void CParameterSetsFile::Export(const CString& path, const std::vector<CString>& names)
+std::vector<CParameterSetsFile::Renamed> CParameterSetsFile::Export(const CString& path,
+                                                                    const std::vector<CString>& names)
 {
     using namespace ParameterSetHeaderStrings;
     const CString failure = "can't open file: \n\n" + path +
@@ -130,8 +132,9 @@ void CParameterSetsFile::Export(const CString& path, const std::vector<CString>&
     if (!m_fileSet.Open(path))
     {
         m_prompt.MessageBox(failure, CString(), MB_OK);
-        return;
+        return {};
     }
+    std::vector<Renamed> renamed;
     for (int slot = 1; slot <= SLOT_COUNT; ++slot)
     {
         const CString name = slot <= static_cast<int>(names.size())
@@ -146,6 +149,10 @@ void CParameterSetsFile::Export(const CString& path, const std::vector<CString>&
             std::memcpy(m_abyRecord, value.data(), std::min(value.size(), sizeof m_abyRecord));
         else
             marker = FAILURE_MARKER;
+        // A character the file's code page has not (a byte a damaged settings file lost, shown as
+        // U+FFFD) is written as '?': the set comes back under that name.
+        if (marker.IsEmpty() && !FitsCp1252(name))
+            renamed.push_back({name, name.Left(4) + Utf8OfCp1252(FileBytesOf(name.Mid(4).str()))});
         m_fileSet.Write("\n\r\n");
         m_fileSet.Write(CString::Formatted("---------------- No.%2d  %s %s ----------------\r\n", slot,
                                            name.Mid(4).GetString(), marker.GetString()));
@@ -153,7 +160,11 @@ void CParameterSetsFile::Export(const CString& path, const std::vector<CString>&
         WriteSetBody(m_abyRecord);
     }
     if (!m_fileSet.Close())
+    {
         m_prompt.MessageBox(failure, CString(), MB_OK);
+        return {};
+    }
+    return renamed;
 }
 
 void CParameterSetsFile::WriteSetBody(const BYTE* record)

@@ -204,16 +204,24 @@ bool CStorageControl::OpenMeasuredValueFiles(int mode, bool wantNames, int* ownI
     if (mode != 0 || m_pRowWrite)
         return false;
 
-    FreeSampleList(m_bDataAvailable);
     m_iRowCounter = 0;
     m_storageHost.ResetSampleCounters();
     m_bStorageDone = false;
     m_bThreadRan = false;
-    m_bWriteFailed = false;
-    m_bRowsOnlyInMemory = false;
     EndRecovery(false);
+    // The last measurement is given up only for a new one: a start refused here leaves it to be
+    // saved by hand, with the header of its own start.
+    auto giveUpLast = [this]()
+    {
+        FreeSampleList(m_bDataAvailable);
+        m_bWriteFailed = false;
+        m_bRowsOnlyInMemory = false;
+    };
     if (!m_storageHost.IsStorageAvailable())
+    {
+        giveUpLast();
         return true; // nothing to store into yet
+    }
 
     CDocumentationStorage& docu = m_storageHost.StorageDocumentation();
     const DocumentationStruct& d = *docu.m_psDocumentation;
@@ -233,9 +241,25 @@ bool CStorageControl::OpenMeasuredValueFiles(int mode, bool wantNames, int* ownI
                                               p.prefix + "'");
             return false;
         }
+    // While the last measurement can still be saved, a failed open leaves it the header of its
+    // own start. Without one (a trigger's start event, after the arming gave it up) the
+    // measurement goes on, and its header is the one built now.
+    const bool lastKept = m_bDataAvailable;
+    const CString lastHeader = docu.m_strKeptHeader;
+    const int64_t lastStart = docu.m_tStart;
+    auto keepLast = [&]()
+    {
+        if (!lastKept)
+            return;
+        docu.m_strKeptHeader = lastHeader;
+        docu.m_tStart = lastStart;
+    };
     docu.BuildStorageFileNames(0);
     if (d.sAutoStorageMW.iSelected != 0)
         OfferRecoveryFiles(docu.MWTargetDirectory);
+    // Names are asked for only by a trigger's arming, which tries the files out and closes them
+    // at once: a header left now would stand without rows.
+    const bool tryOut = wantNames;
 
     bool ok = true;
     const DWORD mwMode = d.sAutoStorageMW.iSelected;
@@ -244,7 +268,7 @@ bool CStorageControl::OpenMeasuredValueFiles(int mode, bool wantNames, int* ownI
     else
         ok = OpenStorageFile(m_fileMeasuredValues, m_bMeasuredValuesOpen,
                              mwMode == 2 ? docu.m_strMWFileNameIndexed : docu.m_strMWFileNameBase, ".csv",
-                             STORAGE_FILE_MEASURED_VALUES);
+                             STORAGE_FILE_MEASURED_VALUES, tryOut);
     if (wantNames && mwMode == 2)
     {
         kindsOut = 1;
@@ -253,6 +277,7 @@ bool CStorageControl::OpenMeasuredValueFiles(int mode, bool wantNames, int* ownI
     if (!ok)
     {
         giveNames();
+        keepLast();
         return false;
     }
 
@@ -268,7 +293,7 @@ bool CStorageControl::OpenMeasuredValueFiles(int mode, bool wantNames, int* ownI
         }
         else
         {
-            ok = OpenStorageFile(m_fileIoNio, m_bIoNioOpen, name, ".csv", STORAGE_FILE_IONIO);
+            ok = OpenStorageFile(m_fileIoNio, m_bIoNioOpen, name, ".csv", STORAGE_FILE_IONIO, tryOut);
         }
     }
     if (wantNames && ioMode == 2)
@@ -280,13 +305,15 @@ bool CStorageControl::OpenMeasuredValueFiles(int mode, bool wantNames, int* ownI
     if (!ok)
     {
         CloseRefusedMeasuredValueFile();
+        keepLast();
         return false;
     }
+    giveUpLast();
     return true;
 }
 
 bool CStorageControl::OpenStorageFile(CStorageFile& file, bool& open, const CString& name,
-                                      const CString& extension, int kind)
+                                      const CString& extension, int kind, bool tryOut)
 {
     CDocumentationStorage& docu = m_storageHost.StorageDocumentation();
     const int L = m_storageHost.StorageLanguageOffset();
@@ -334,6 +361,10 @@ bool CStorageControl::OpenStorageFile(CStorageFile& file, bool& open, const CStr
         m_storageHost.QueueStorageMessage(CannotWriteMessage(path, file.LastError()));
         return false;
     }
+    // A try-out has learnt that the file takes its header, and takes it back: the start event's
+    // open writes it above the rows that follow it.
+    if (tryOut && !header.IsEmpty())
+        file.Truncate(sizeBefore);
     open = true;
     if (kind == STORAGE_FILE_MEASURED_VALUES)
         m_bMeasuredValuesCreated = empty;
@@ -542,6 +573,7 @@ void CStorageControl::FreeSampleList(bool& flag)
         flag = false;
         m_format.m_bFirstSampleTaken = false;
         m_pSampleHead = m_pSampleTail = nullptr;
+        m_storageHost.OnSaveCommandsChanged();
     }
     m_storageHost.EndBusyCursor();
 }

@@ -64,12 +64,16 @@ public:
 
     // ---- opening and closing ----
     // mode 0: automatic storage at a start or an arming; mode 1: the manual save into
-    // m_strMeasuredValuesPath. With names wanted, ownIndexKinds gets bit 0 for an own-index
-    // measured-value storage and bit 1 for IO/NIO, and the two names those files have.
+    // m_strMeasuredValuesPath. With names wanted (a trigger's arming, which only tries the files
+    // out), ownIndexKinds gets bit 0 for an own-index measured-value storage and bit 1 for IO/NIO,
+    // and the two names those files have; the files keep no header then. An open that fails
+    // leaves the last measurement as it was, to be saved by hand.
     bool OpenMeasuredValueFiles(int mode, bool wantNames = false, int* ownIndexKinds = nullptr,
                                 CString* mwName = nullptr, CString* ioName = nullptr);
+    // A try-out opens the file (creating it when missing) and learns that it takes the header, but
+    // leaves nothing in it.
     bool OpenStorageFile(CStorageFile& file, bool& open, const CString& name, const CString& extension,
-                         int kind);
+                         int kind, bool tryOut = false);
     CString FormatFileInUseMessage(const CString& fileName) const;
     // A storage file could not be created or written: its name and the system's reason.
     CString CannotWriteMessage(const CString& path, int error) const;

@@ -68,6 +68,9 @@ public:
     virtual bool PostStorageSlice() = 0;
     // The measurement's end is over: its rows are written and the files closed.
     virtual void OnMeasurementEndStored() = 0;
+    // Whether a finished measurement can be saved by hand (Save Measvalue, Save Diagram) may
+    // have changed: everything that offers the two shows it.
+    virtual void OnSaveCommandsChanged() = 0;
 };
 
 // What the storage asks of the measurement page at the end of a measurement; the page implements

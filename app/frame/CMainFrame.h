@@ -572,6 +572,7 @@ public:
     void SetRecoveryTimer(UINT periodMs) override;
     bool PostStorageSlice() override;
     void OnMeasurementEndStored() override;
+    void OnSaveCommandsChanged() override;
     LRESULT OnStorageSliceMessage(WPARAM, LPARAM);
     // The pacing thread's events; its error text comes with EV_Error.
     LRESULT OnConvertFileMessage(WPARAM event, LPARAM data);

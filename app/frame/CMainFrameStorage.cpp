@@ -128,6 +128,12 @@ LRESULT CMainFrame::OnStorageSliceMessage(WPARAM, LPARAM)
     return 0;
 }
 
+void CMainFrame::OnSaveCommandsChanged()
+{
+    // The menu asks when it opens; the tree shows its state all the time.
+    UpdateTreeItemEnables();
+}
+
 void CMainFrame::OnMeasurementEndStored()
 {
     // Save Measvalue and Save Diagram may have become available (the storage's end decides,

@@ -14,9 +14,12 @@
 
 int CMainFrame::SetLanguageOffset(int offset)
 {
+    const int valid = (offset == 0 || offset == 1000 || offset == 2000) ? offset : 1000;
+    // A settings write that fails is told in the program's language.
+    Store().SetLanguageOffset(valid);
     if (offset == m_iLanguageOffset)
         return 0;
-    m_iLanguageOffset = (offset == 0 || offset == 1000 || offset == 2000) ? offset : 1000;
+    m_iLanguageOffset = valid;
     m_toolkitLanguage.Use(m_iLanguageOffset == 0 ? "de" : m_iLanguageOffset == 2000 ? "fr" : "en");
     return 1;
 }

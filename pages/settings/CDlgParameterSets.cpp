@@ -391,13 +391,20 @@ bool CDlgParameterSets::SaveInRegistry(const CString& valueName)
         CSettingsStore& store = m_host.ParamStore();
         std::vector<uint8_t> before;
         const bool hadValue = store.GetBinary(H::SECTION, valueName, before);
+        // The store's names compare without case: a set saved anew in other letters is the same
+        // value, and goes back under the name it had.
+        CString storedName = valueName;
+        for (const CString& name : store.EnumValues(H::SECTION))
+            if (name.CompareNoCase(valueName.GetString()) == 0)
+                storedName = name;
         if (!store.WriteBinary(H::SECTION, valueName, m_file.m_abyRecord, PARAMSET_RECORD_SIZE))
         {
             ok = false;
-            Ask("can't write entry: {" + valueName + "}", MB_OK);
+            Ask(CString::Formatted(LangText(5653, m_iLanguageOffset).GetString(), valueName.GetString()),
+                MB_OK);
             // Back to what was stored: the old record under its name, or no value at all.
             if (hadValue)
-                store.WriteBinary(H::SECTION, valueName, before.data(), before.size());
+                store.WriteBinary(H::SECTION, storedName, before.data(), before.size());
             else
                 store.DeleteValue(H::SECTION, valueName);
         }
@@ -610,8 +617,14 @@ void CDlgParameterSets::OnBnClickedButtonExport()
     std::error_code ignored;
     std::filesystem::create_directories(std::filesystem::path(m_strFilePath.GetString()).parent_path(),
                                         ignored);
-    m_file.Export(m_strFilePath, m_astrNames);
+    const std::vector<CParameterSetsFile::Renamed> renamed = m_file.Export(m_strFilePath, m_astrNames);
     m_host.ParamEndBusyCursor();
+    if (renamed.empty())
+        return;
+    CString text = LangText(5654, m_iLanguageOffset) + "\n";
+    for (const CParameterSetsFile::Renamed& r : renamed)
+        text += "\n'" + r.shown + "'  ->  '" + r.inFile + "'";
+    Ask(text, MB_OK | MB_ICONINFORMATION);
 }
 
 void CDlgParameterSets::OnBnClickedButtonImport()

@@ -5,6 +5,9 @@
 #include "platform/CPrompt.h"
 #include "platform/CScreens.h"
 #include "platform/CSettingsStore.h"
+#include "platform/CStringTable.h"
+
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -203,4 +206,39 @@ TEST_F(EnvFixture, FirstRunMarkerAdvancesThroughItsStages)
     store.WriteString("Language", "IsFirstTimeOfApp", "666666176937360451str_first_time_of_app_1");
     EXPECT_FALSE(env.CheckFirstStart(&store));
     EXPECT_EQ(store.GetString("Language", "IsFirstTimeOfApp"), "666666176937360451str_first_time_of_app_1");
+}
+
+// The first starts write their marker before the frame knows the language: a settings folder that
+// cannot be written is told already in the language the program is about to speak, the stored
+// one or, at the very first start, the system's.
+TEST_F(EnvFixture, ASettingsWriteFailingAtTheFirstStartsIsToldInTheProgramsLanguage)
+{
+    const struct
+    {
+        int stored; // -1: nothing stored yet
+        const char* lang;
+        int told;
+    } cases[] = {{-1, "de_AT.UTF-8", 0}, {2000, "en_US.UTF-8", 2000}, {1000, "de_DE.UTF-8", 1000}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.lang);
+        CTempDir d;
+        const std::string path = d.File("s.conf");
+        if (c.stored >= 0)
+            CSettingsStore(CString(path.c_str())).WriteInt("Language", "Language", c.stored);
+        // Its lock file's name taken by a folder: the settings read, but cannot be written (this
+        // holds for root too).
+        std::filesystem::remove(path + ".lock");
+        std::filesystem::create_directories(path + ".lock");
+        CRecordingPromptService told;
+        CSettingsStore s(CString(path.c_str()), &told);
+        facts.variables = {{"LANG", c.lang}};
+        CEnvironment e(screens, facts, prompt);
+        e.CollectSystemInfo(&s);
+        ASSERT_EQ(told.CountMessages(), 1);
+        const CString start = LangText(5637, c.told).Left(LangText(5637, c.told).Find("%s"));
+        EXPECT_FALSE(start.IsEmpty());
+        EXPECT_EQ(told.Records()[0].text.Left(start.GetLength()), start)
+            << told.Records()[0].text.GetString();
+    }
 }

@@ -6,6 +6,7 @@
 #include "app/CRestartHandshake.h"
 #include "platform/CQtPromptService.h"
 #include "platform/CStringTable.h"
+#include "platform/SystemErrorText.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -851,6 +852,19 @@ TEST(MainRoadShot, EveryPageAndDialog)
             qtPrompt.MessageBox(CString::Formatted(LangText(5651, offset).GetString(),
                                                    LangText(5216, offset).GetString(), 255),
                                 RawText(57344), MB_OK | MB_ICONEXCLAMATION);
+            // A settings folder that cannot be written, a set's name the export file changes, and
+            // the way to the page that deletes the user's adjustment.
+            shootModal("message-settings-not-saved");
+            qtPrompt.MessageBox(CString::Formatted(LangText(5637, offset).GetString(),
+                                                   "/home/anna/.config/Varnholt/TORMEDA.conf",
+                                                   SystemErrorText(EACCES, offset).GetString()),
+                                "TORMEDA", MB_OK | MB_ICONWARNING);
+            shootModal("message-export-renames");
+            qtPrompt.MessageBox(LangText(5654, offset) +
+                                    "\n\n'06. Read\xEF\xBF\xBDOnly'  ->  '06. Read?Only'",
+                                RawText(57344), MB_OK | MB_ICONINFORMATION);
+            shootModal("message-adjustment-way");
+            qtPrompt.MessageBox(LangText(5262, offset), RawText(57344), MB_OK);
             shootModal("chooser-save");
             CFileChoice choice;
             choice.initialDir = CString(machine.dir.Path().c_str());

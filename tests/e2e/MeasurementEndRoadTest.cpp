@@ -401,6 +401,121 @@ TEST(EndRoad, WithOnlyTheDiagramStoredTheEndWaitsForItsBitmap)
 
 namespace
 {
+// The lines of a file whatever ends them: the IO/NIO rows of a one-file storage end in a bare LF.
+std::vector<std::string> AnyLines(const std::string& path)
+{
+    std::vector<std::string> lines;
+    std::string line;
+    std::istringstream in(Bytes(path));
+    while (std::getline(in, line))
+    {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+struct SeriesLanguage
+{
+    int offset;
+    const char* name;
+};
+
+class TriggerSeriesRoad : public ::testing::TestWithParam<SeriesLanguage>
+{
+};
+} // namespace
+
+// IO/NIO results into one file, three measurements of a trigger series with the automatic
+// repeat, each started by Start: the file holds one header block, and the three result rows
+// under it.
+TEST_P(TriggerSeriesRoad, OneIoNioFileGetsOneHeaderAboveTheSeriesRows)
+{
+    const SeriesLanguage& language = GetParam();
+    CUserMachine machine({"--baud", "921600", "--calib", "2", "--mode", "angle"});
+    ASSERT_FALSE(machine.tty.empty());
+    const std::string folder = machine.dir.File("measurements");
+    int ended = 0;
+    const int code = machine.Start(
+        [&](CMainFrame& frame)
+        {
+            ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, 30000));
+            frame.SwitchLanguage(language.offset);
+            ASSERT_EQ(frame.GetLanguageOffset(), language.offset);
+            SetUpMeasurement(frame, folder, 1, false); // IO/NIO all into one file
+            if (::testing::Test::HasFatalFailure())
+                return;
+            frame.ShowPage(IDD_DLG_MEASURE_DIAGRAM);
+            Wait(200);
+            CDlgMeasureDiagram* page = MeasurePage(frame);
+            ASSERT_NE(page, nullptr);
+            if (page->m_chkTriggerAutoRepeat.GetCheck() != BST_CHECKED)
+                Click(page->m_chkTriggerAutoRepeat);
+            ASSERT_EQ(page->m_chkTriggerAutoRepeat.GetCheck(), BST_CHECKED);
+            PressStart(frame); // Trigger, then Start
+            if (::testing::Test::HasFatalFailure())
+                return;
+            for (int run = 0; run < 3; ++run)
+            {
+                if (run > 0)
+                {
+                    ASSERT_TRUE(page->m_btnStart.IsWindowEnabled());
+                    Click(page->m_btnStart);
+                }
+                ASSERT_TRUE(PumpUntil([&] { return frame.m_bTriggerStarted == 1; }, 3000));
+                // Ended, stored and armed again by the repeat.
+                ASSERT_TRUE(PumpUntil(
+                    [&]
+                    {
+                        return frame.m_bTriggerStarted == 0 && frame.m_bStorageDone &&
+                               page->m_psMsureDgrm->bTrggrArmed == 1 && page->m_btnStart.IsWindowEnabled();
+                    },
+                    15000))
+                    << "measurement " << run + 1 << " did not end and re-arm";
+                ++ended;
+                Wait(300);
+            }
+            // Trigger switched off before a start event: no measurement, no result.
+            Click(page->m_btnTrigger);
+            ASSERT_TRUE(PumpUntil([&] { return !Measuring(frame) && !page->IsTriggerArmed(); }, 10000));
+            Wait(300);
+        });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(ended, 3);
+    std::string ioFile;
+    for (const std::string& f : FilesIn(folder, ".csv"))
+        if (ValueRows(Lines(f)) < 0)
+            ioFile = f;
+    ASSERT_FALSE(ioFile.empty()) << "no IO/NIO file";
+    int headers = 0, rows = 0, rowsBeforeHeader = 0;
+    for (const std::string& line : AnyLines(ioFile))
+    {
+        if (line == std::string(55, '-'))
+            ++headers;
+        // A result row begins with the stop date.
+        else if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0])) &&
+                 (line.find(";IO;") != std::string::npos || line.find(";NIO;") != std::string::npos))
+        {
+            ++rows;
+            rowsBeforeHeader += headers == 0 ? 1 : 0;
+        }
+    }
+    printf("%s: %d header blocks, %d result rows\n", ioFile.c_str(), headers, rows);
+    EXPECT_EQ(headers, 1) << Bytes(ioFile);
+    EXPECT_EQ(rows, 3) << Bytes(ioFile);
+    EXPECT_EQ(rowsBeforeHeader, 0);
+    for (const auto& r : machine.prompt.Records())
+        ADD_FAILURE() << "unexpected message: " << r.text.GetString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, TriggerSeriesRoad,
+                         ::testing::Values(SeriesLanguage{0, "German"}, SeriesLanguage{2000, "French"}),
+                         [](const ::testing::TestParamInfo<SeriesLanguage>& info)
+                         { return info.param.name; });
+
+namespace
+{
 // The measurement settings' stop after a duration, typed in as the user does.
 void SetDurationStop(CMainFrame& frame, const char* seconds)
 {

@@ -7,12 +7,19 @@
 #include "pages/settings/records/CMeasureAdjustSettings.h"
 #include "pages/settings/records/MeasureAdjustStruct.h"
 
+#include <QTreeWidgetItem>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 namespace
 {
+COLORREF ColourOf(const QBrush& brush)
+{
+    const QColor c = brush.color();
+    return RGB(c.red(), c.green(), c.blue());
+}
+
 // The value rows of a measured-value or recovery file, each without its row number: those after
 // the column line ("#" and the separator).
 std::vector<std::string> RowsAfterTheNumber(const std::string& path)
@@ -100,6 +107,78 @@ TEST_F(FrameStorageTest, SaveCommandsUpdateAndThreadEventsAreRouted)
 
     // The thread's events come back as message 305 and are answered with 1.
     EXPECT_EQ(frame->SendMessage(WM_CONVERT_FILE_EVENT, EV_ConvertFileFinished, 0), 1);
+}
+
+// Save Measvalue and Save Diagram are one state, shown alike by the File menu and the navigation
+// tree, and a click in either does the same. A start that the storage refuses (its folder cannot
+// be made) leaves the last measurement as it was, to be saved elsewhere; a start that goes on
+// takes it.
+TEST_F(FrameStorageTest, MenuAndTreeOfferTheSavesAlikeAroundAStart)
+{
+    struct Case
+    {
+        const char* name;
+        bool folderBlocked;
+        bool offered;
+    } cases[] = {
+        {"a refused start", true, true},
+        {"a start", false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CMainFrame* frame = h.Start();
+        ASSERT_NE(frame, nullptr);
+        Flush();
+        auto* docu = dynamic_cast<CDlgDocumentation*>(frame->m_sPointer.pDlgDocumentation);
+        ASSERT_NE(docu, nullptr);
+        // A finished measurement.
+        frame->m_bMeasurementStopping = 1;
+        frame->FinishMeasurementDisplay();
+        Flush();
+        ASSERT_TRUE(frame->m_bDataAvailable);
+
+        const std::string blocker = dir.Path() + "/blocked";
+        std::ofstream(blocker) << "a file where the folder's parent should be";
+        docu->m_psDocumentation->sAutoStorageMW.iSelected = 1;
+        docu->MWTargetDirectory =
+            CString((c.folderBlocked ? blocker + "/values" : dir.Path() + "/values").c_str());
+        EXPECT_EQ(frame->OpenMeasuredValueFiles(0), !c.folderBlocked);
+        Flush();
+        h.prompt.Clear();
+
+        const COLORREF black = RGB(0, 0, 0), grey = RGB(128, 128, 128);
+        const size_t choosersBefore = h.prompt.m_fileRequests.size();
+        int choosers = 0;
+        for (const auto& [item, command] :
+             {std::pair<int, UINT>{5015, CStorageControl::ID_FILE_SAVE_MEASURED_VALUES},
+              std::pair<int, UINT>{5016, CStorageControl::ID_FILE_SAVE_DIAGRAM}})
+        {
+            SCOPED_TRACE(item);
+            CCmdUI ui;
+            ui.m_nID = command;
+            bool enabled = !c.offered;
+            ui.onEnable = [&](bool on) { enabled = on; };
+            ui.DoUpdate(frame, true);
+            EXPECT_EQ(enabled, c.offered) << "the menu";
+            HTREEITEM treeItem = frame->TreeItemOf(item);
+            ASSERT_NE(treeItem, nullptr);
+            EXPECT_EQ(ColourOf(treeItem->foreground(0)), c.offered ? black : grey) << "the tree";
+            // The tree's click does what the menu's does: the save asks for a file (cancelled).
+            frame->OnTreeItem("", "", item);
+            Flush();
+            choosers += c.offered ? 1 : 0;
+            EXPECT_EQ(h.prompt.m_fileRequests.size(), choosersBefore + static_cast<size_t>(choosers));
+        }
+        if (frame->m_bMeasuredValuesOpen)
+        {
+            frame->m_fileMeasuredValues.Close();
+            frame->m_bMeasuredValuesOpen = false;
+        }
+        std::filesystem::remove(blocker);
+        h.Stop();
+        Flush();
+    }
 }
 
 // The storage settings page is the frame's own: it gives the storage its settings, its folders

@@ -412,16 +412,29 @@ TEST_F(ParameterSetsDialogTest, AStoreThatCannotBeWrittenKeepsTheOldSet)
     const std::filesystem::path dir = m_dir.Path();
     std::filesystem::remove_all(dir);
     std::ofstream(dir.string()) << "x";
-    for (const char* name : {"xyz", "ABC"})
+    // Told in the user's language, whichever it is.
+    const struct
     {
+        int language;
+        const char* name;
+    } cases[] = {{LANG_GERMAN, "xyz"}, {LANG_ENGLISH, "ABC"}, {LANG_FRENCH, "Neu"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.language);
+        SetLanguage(c.language);
+        OpenDialog();
         m_param.m_prompt.Clear();
-        SaveAs(7, name);
+        SaveAs(7, c.name);
         const std::vector<CString> said = Messages();
-        ASSERT_GE(said.size(), 2u) << name;
-        EXPECT_EQ(said[1], CString("can't write entry: {07. ") + name + "}");
-        EXPECT_EQ(Entry(7), CString("07. abc")) << name;
-        EXPECT_EQ(Stored("07. abc"), before) << name;
-        EXPECT_FALSE(m_adjustHost.m_store.HasValue(H::SECTION, "07. xyz")) << name;
+        ASSERT_GE(said.size(), 2u);
+        const CString expected = CString::Formatted(LangText(5653, c.language).GetString(),
+                                                    (CString("07. ") + c.name).GetString());
+        EXPECT_FALSE(LangText(5653, c.language).IsEmpty());
+        EXPECT_EQ(said[1], expected);
+        EXPECT_EQ(Entry(7), CString("07. abc"));
+        EXPECT_EQ(Stored("07. abc"), before);
+        // The old set stays under its own name, also when the new one differs only in case.
+        EXPECT_EQ(m_adjustHost.m_store.EnumValues(H::SECTION), std::vector<CString>{"07. abc"});
     }
     std::filesystem::remove(dir);
     std::filesystem::create_directories(dir);
@@ -950,6 +963,54 @@ TEST_F(ParameterSetsDialogTest, AnImportedSetsLongTextsGoThroughThePageWhole)
         SCOPED_TRACE(f.offset);
         EXPECT_EQ((m_docu.get()->*f.edit).GetWindowText(), f.text);
         EXPECT_EQ(m_docu.get()->*f.stored, f.text);
+    }
+}
+
+// A set's name that holds a character the file's code page has not (a byte of a damaged settings
+// file, now shown as U+FFFD) is written otherwise: the export says so, in the user's language,
+// and the import brings the set back under the name it said.
+TEST_F(ParameterSetsDialogTest, AnExportSaysWhichNamesTheFileChanges)
+{
+    const struct
+    {
+        int language;
+        const char* name;
+    } cases[] = {{LANG_GERMAN, "German"}, {LANG_ENGLISH, "English"}, {LANG_FRENCH, "French"}};
+    const CString shown = "06. Read\xEF\xBF\xBDOnly";
+    const CString inFile = "06. Read?Only";
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SetLanguage(c.language);
+        OpenDialog();
+        m_dlg->m_brwDirectory.Edit().SetWindowText("");
+        Type(m_dlg->m_brwDirectory.Edit(), QString::fromUtf8(m_dir.Path().c_str()));
+        SaveAs(2, "two");
+        SaveAs(6, "ReadOnly");
+        const std::vector<uint8_t> record = Stored("06. ReadOnly");
+        ASSERT_EQ(record.size(), static_cast<size_t>(PARAMSET_RECORD_SIZE));
+        m_adjustHost.m_store.DeleteValue(H::SECTION, "06. ReadOnly");
+        m_adjustHost.m_store.DeleteValue(H::SECTION, inFile);
+        ASSERT_TRUE(m_adjustHost.m_store.WriteBinary(H::SECTION, shown, record.data(), record.size()));
+        CloseDialog();
+        OpenDialog();
+        ASSERT_EQ(Entry(6), shown);
+
+        m_param.m_prompt.Clear();
+        m_dlg->OnBnClickedButtonExport();
+        const std::vector<CString> said = Messages();
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_FALSE(LangText(5654, c.language).IsEmpty());
+        EXPECT_EQ(said[0].Find(LangText(5654, c.language).str()), 0) << said[0].GetString();
+        EXPECT_GE(said[0].Find(shown.str()), 0) << said[0].GetString();
+        EXPECT_GE(said[0].Find(inFile.str()), 0) << said[0].GetString();
+        EXPECT_EQ(said[0].Find("02. two"), -1) << "a name the file holds is not named";
+
+        m_param.m_prompt.Clear();
+        m_dlg->OnBnClickedButtonImport();
+        EXPECT_EQ(Entry(6), inFile) << "the import takes the name the export told of";
+        EXPECT_EQ(Entry(2), CString("02. two"));
+        CloseDialog();
     }
 }
 

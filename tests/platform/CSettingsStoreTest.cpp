@@ -1,6 +1,11 @@
 #include "platform/CSettingsStore.h"
 #include "TempDir.h"
 #include "platform/CPrompt.h"
+#include "platform/CStringTable.h"
+#include "platform/SystemErrorText.h"
+
+#include <cerrno>
+#include <cstring>
 
 #include <filesystem>
 #include <fstream>
@@ -277,6 +282,53 @@ TEST(CSettingsStore, WriteFailureIsReportedOnceAndKeepsValuesInMemory)
     std::filesystem::remove(sub);
     EXPECT_TRUE(s.Flush());
     EXPECT_EQ(CSettingsStore((sub + "/s.conf").c_str()).GetInt("A", "B", 0), 3);
+}
+
+// A folder that cannot take the settings is told in the program's language, the system's reason
+// too: a German program on an English desktop and the other way round.
+TEST(CSettingsStore, AWriteFailureIsToldInTheProgramsLanguage)
+{
+    const struct
+    {
+        int offset;
+        const char* name;
+    } languages[] = {{LANG_GERMAN, "German"}, {LANG_ENGLISH, "English"}, {LANG_FRENCH, "French"}};
+    for (const auto& language : languages)
+    {
+        SCOPED_TRACE(language.name);
+        CTempDir dir;
+        const std::string sub = dir.File("sub");
+        const std::string path = sub + "/s.conf";
+        CRecordingPromptService prompt;
+        CSettingsStore s(path.c_str(), &prompt);
+        s.SetLanguageOffset(language.offset);
+        WriteFile(sub, "in the way"); // the folder's name is a plain file's (this holds for root too)
+        EXPECT_FALSE(s.WriteInt("A", "B", 2));
+        ASSERT_EQ(prompt.CountMessages(), 1);
+        const CString reason = SystemErrorText(ENOTDIR, language.offset);
+        EXPECT_EQ(reason, LangText(5644, language.offset));
+        EXPECT_EQ(prompt.Records()[0].text, CString::Formatted(LangText(5637, language.offset).GetString(),
+                                                               path.c_str(), reason.GetString()));
+        EXPECT_FALSE(LangText(5637, language.offset).IsEmpty());
+    }
+}
+
+// The reasons a user can act on read in the program's language; any other is the system's.
+TEST(SystemErrorText, ReasonsInTheProgramsLanguage)
+{
+    const int errors[] = {EACCES, EPERM, EROFS, ENOSPC, ENOENT, ENOTDIR, EIO};
+    for (int error : errors)
+    {
+        const CString german = SystemErrorText(error, LANG_GERMAN);
+        const CString english = SystemErrorText(error, LANG_ENGLISH);
+        const CString french = SystemErrorText(error, LANG_FRENCH);
+        EXPECT_FALSE(german.IsEmpty()) << error;
+        EXPECT_NE(german, english) << error;
+        EXPECT_NE(french, english) << error;
+    }
+    EXPECT_EQ(SystemErrorText(EACCES, LANG_GERMAN), CString("Keine Berechtigung"));
+    EXPECT_EQ(SystemErrorText(EPERM, LANG_FRENCH), SystemErrorText(EACCES, LANG_FRENCH));
+    EXPECT_EQ(SystemErrorText(EMFILE, LANG_GERMAN), CString(std::strerror(EMFILE)));
 }
 
 TEST(CSettingsStore, DefaultPathFollowsXdgConfigHome)

@@ -85,6 +85,7 @@ public:
         return m_postSlices;
     }
     void OnMeasurementEndStored() override { Log("end stored"); }
+    void OnSaveCommandsChanged() override { Log("saves changed"); }
 
     void Log(const std::string& what) { m_calls.push_back(what); }
     int Count(const std::string& what) const

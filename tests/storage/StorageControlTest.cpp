@@ -286,6 +286,67 @@ TEST_F(StorageControl, EndWriteEqualsTheBuildersAndIoNioRowsFollowOneHeader)
     EXPECT_TRUE(m_host.m_messages.empty());
 }
 
+// A trigger series into one file per kind: the arming only tries the files out, the start event
+// writes the header, and the re-armings of the automatic repeat add their rows under it. The
+// one IO/NIO file gets one header for the series, the measured-value file one per measurement;
+// none stands without rows, whatever the files held and the header flag said at the arming.
+TEST_F(StorageControl, ATriggerSeriesWritesNoHeaderWithoutRowsUnderIt)
+{
+    struct Case
+    {
+        const char* name;
+        BYTE flagAtArming; // 1 in a program's first measurement, 0 after a Stop
+        bool filesThere;
+    } cases[] = {
+        {"first of the run, new files", 1, false},
+        {"first of the run, files of earlier runs", 1, true},
+        {"after a stop, new files", 0, false},
+        {"after a stop, files of earlier runs", 0, true},
+    };
+    const std::string earlier = "earlier block\r\n";
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(D());
+        fs::create_directory(D());
+        if (c.filesThere)
+        {
+            std::ofstream(D() + "/TAB.csv", std::ios::binary) << earlier;
+            std::ofstream(D() + "/ERG.csv", std::ios::binary) << earlier;
+        }
+        Modes(1, 1);
+        // Trigger: the try-out, closed again at once; the arming then sets the header flag.
+        m_host.m_docHost.m_autoRepeat = c.flagAtArming;
+        int kinds = -1;
+        CString mw, io;
+        ASSERT_TRUE(m_ctl.OpenMeasuredValueFiles(0, true, &kinds, &mw, &io));
+        EXPECT_EQ(kinds, 0);
+        m_ctl.m_fileMeasuredValues.Close();
+        m_ctl.m_bMeasuredValuesOpen = false;
+        m_ctl.m_fileIoNio.Close();
+        m_ctl.m_bIoNioOpen = false;
+        m_host.m_docHost.m_autoRepeat = 1;
+
+        std::string values, ioHeader, ioRows;
+        for (int run = 0; run < 3; ++run)
+        {
+            // The start event; Stop clears the flag, and the automatic repeat re-arms without it.
+            ASSERT_TRUE(m_ctl.OpenMeasuredValueFiles(0));
+            if (run == 0)
+                ioHeader = m_host.m_docu.BuildCsvHeader(STORAGE_FILE_IONIO, true).str();
+            const std::string header = m_host.m_docu.m_strKeptHeader.str();
+            m_host.m_docHost.m_autoRepeat = 0;
+            Measure(10);
+            values += header + Rows(10, 10) + m_host.m_docu.BuildCsvEndLines().str();
+            ioRows += BuildIoNioResultRow(m_host.m_docu, m_ctl.m_format).str() + "\n";
+        }
+        const std::string before = c.filesThere ? earlier : "";
+        EXPECT_EQ(ReadFile(D() + "/ERG.csv"), FileBytesOf(before + ioHeader + ioRows));
+        EXPECT_EQ(ReadFile(D() + "/TAB.csv"), FileBytesOf(before + values));
+        EXPECT_TRUE(m_host.m_messages.empty());
+    }
+}
+
 // Spreadsheets and evaluation scripts read the file in code page 1252: one byte a character, in
 // the header's texts and labels, the column line and the unit cells.
 TEST_F(StorageControl, TheMeasuredValueFileHoldsCodePage1252Bytes)

@@ -398,3 +398,40 @@ TEST(TextIds, TheTimeAxisNamesTheQuantityTheAxisChoiceOffers)
     for (int offset : {LANG_GERMAN, LANG_ENGLISH, LANG_FRENCH})
         EXPECT_EQ(LangText(5256, offset), LangText(5144, offset)) << "at offset " << offset;
 }
+
+// The adjustment and uncertainty warnings send the user to the page that deletes the user's
+// adjustment: the way they name is the one the menu and the navigation tree show, and the button
+// the one the page shows, in every language.
+TEST(TextIds, TheAdjustmentWarningsNameTheMenuAsItIsShown)
+{
+    auto plain = [](int id, int offset)
+    {
+        CString text = LangText(id, offset);
+        text.Replace(std::string_view("\\n"), std::string_view(" "));
+        text.Replace(std::string_view("\n"), std::string_view(" "));
+        text.Replace(std::string_view("&"), std::string_view(""));
+        return text;
+    };
+    const struct
+    {
+        int offset;
+        const char* name;
+    } languages[] = {{LANG_GERMAN, "German"}, {LANG_ENGLISH, "English"}, {LANG_FRENCH, "French"}};
+    for (const auto& language : languages)
+    {
+        const int L = language.offset;
+        const CString menu = "'" + plain(5050, L) + "->" + plain(5051, L) + "->" + plain(5056, L) + "'";
+        const CString tree = "'" + plain(5019, L) + "->" + plain(5020, L) + "->" + plain(5025, L) + "'";
+        const CString button = "'" + plain(5236, L) + "'";
+        EXPECT_EQ(menu, tree) << language.name;
+        for (int id : {5262, 5299})
+        {
+            const CString warning = LangText(id, L);
+            EXPECT_GE(warning.Find(menu.str()), 0)
+                << language.name << " " << id << ": " << warning.GetString()
+                << "\nthe menu: " << menu.GetString();
+            EXPECT_GE(warning.Find(button.str()), 0)
+                << language.name << " " << id << ": " << warning.GetString();
+        }
+    }
+}
