@@ -369,6 +369,8 @@ private:
     static constexpr UINT kBaudRestartAckTimer = 2;
     static constexpr UINT kSearchWaitTimer = 3;
     static constexpr UINT kPollSilenceTimer = 4;
+    // A tick due behind an answer still awaited: asked for once that answer is overdue.
+    static constexpr UINT kPollRetryTimer = 5;
     // In the restart flows a short chain is analysed only this long after it arrived.
     static constexpr UINT kRestartPauseMs = 500;
     void OnDriverTimer(UINT_PTR id);
@@ -391,8 +393,12 @@ private:
     uint64_t PollsDueByNow() const;
     // How long the poll's requests may go unanswered in a row, from the first of them, before
     // the sensor counts as silent: ten requests at 10/s, two at the slower rates, the last one
-    // waited for half a period.
+    // waited for half a period (PollSilenceLastMs).
     uint64_t PollSilenceMs() const;
+    uint64_t PollSilenceLastMs() const;
+    // A tick is due while the answer before it is still awaited: it is asked for as soon as that
+    // answer is overdue, not at the next tick.
+    void ArmPollRetry();
     // The poll's silence watch ran out: a sensor that still leaves its requests unanswered, as
     // the receive side vouches, ends the measurement as the stream watch ends a silent stream.
     void OnPollSilenceDue();

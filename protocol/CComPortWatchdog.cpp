@@ -43,6 +43,11 @@ void CComPort::OnDriverTimer(UINT_PTR id)
         OnBaudRestartAckDue();
     else if (id == kPollSilenceTimer)
         OnPollSilenceDue();
+    else if (id == kPollRetryTimer)
+    {
+        if (IsPolling() && !m_bPollEnding)
+            COM_ZMCOMConfgPollRaw();
+    }
     else if (id == kSearchWaitTimer)
     {
         const auto next = m_pfnSearchWaitNext;

@@ -201,6 +201,11 @@ public:
     // the port keeps none again, as before: every wait's silence is vouched for at once. The
     // test holds back what the sensor sends meanwhile and delivers it before the release.
     void HoldReceive(bool held);
+    // As a receive thread on a quiet line: the port keeps an account of its listening, but brings
+    // it up to date only at the look a waiter asked for, which ServeLook (the thread's next turn)
+    // takes. Off, it keeps none, as before.
+    void KeepAccountOnRequest(bool on) { HoldReceive(on); }
+    void ServeLook();
 
 private:
     bool m_bOpen = false;
