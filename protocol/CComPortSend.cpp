@@ -95,6 +95,7 @@ int CComPort::COM_ZMCOMConfgStartMeasure(int flow, bool prepare)
         m_uPollsSent = 0;
         m_bPollAnswerAwaited = false;
         m_sPollSilence.bBegun = false;
+        m_bPollRefused = false;
         // With the angle zeroed at a trigger's start the first poll tick asks for the value; the
         // angle reset's ACK asks for the start's.
         if (!angle || !zeroAtStart)

@@ -206,6 +206,17 @@ public:
     // takes. Off, it keeps none, as before.
     void KeepAccountOnRequest(bool on) { HoldReceive(on); }
     void ServeLook();
+    // What the driver answers when asked how many bytes wait unread in the terminal (-1: it
+    // cannot tell, as the base port).
+    int unreadInTerminal = -1;
+    bool GetInQueueCount(unsigned* count) override
+    {
+        if (unreadInTerminal < 0)
+            return false;
+        if (count)
+            *count = static_cast<unsigned>(unreadInTerminal);
+        return true;
+    }
 
 private:
     bool m_bOpen = false;
