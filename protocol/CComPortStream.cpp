@@ -259,10 +259,12 @@ void CComPort::HandOnStreamRecord(const BYTE* record)
 
 bool CComPort::COM_HandOnHeldStreamRecords()
 {
-    // A sensor stops its stream after a whole record, and so does its silence: a part left means
-    // bytes lost inside the records held, each of which may be made of bytes from both sides.
-    const bool running = m_bSOSM == 1 && m_bStreamRunning == 1 && m_bStreamStart == 1;
-    if (running && !m_strReceiveCOM.IsEmpty())
+    // A sensor stops its stream after a whole record, and so does its silence: a part left once
+    // the watch found the line quiet means bytes lost inside the records held, each of which may
+    // be made of bytes from both sides. (An end that did not wait for the quiet, the stop's
+    // follow-up of a stream that went on, may have the head of the next record.)
+    const bool ended = m_bSOSM == 1 && m_bStreamRunning == 1 && m_bStreamStart == 1 && !m_sStreamWait.bBegun;
+    if (ended && !m_strReceiveCOM.IsEmpty())
     {
         Trace(TraceLevel::Warning,
               "The stream ended inside a record (%d bytes left): the %d records held are no values",

@@ -245,12 +245,14 @@ TEST(CComPortStream, PartOfARecordLeftAtTheEndIsAGapInTheHeldRecords)
         int lost;
         int kept; // records 0 to kept - 1 are values
         bool whole;
+        bool quiet = true; // the watch found the line quiet (else the stop's follow-up ends it)
     };
     const Row rows[] = {
         {"two bytes of the second value of record 58", 58 * 5 + 3, 2, 56, false},
         {"one byte of the torque of record 59", 59 * 5 + 1, 1, 56, false},
         {"the last two bytes of record 59", 59 * 5 + 3, 2, 56, false},
         {"no byte lost", 0, 0, 60, true},
+        {"a stream that goes on, ended by the stop's follow-up", 60 * 5 - 2, 2, 59, true, false},
     };
     for (const Row& r : rows)
     {
@@ -264,13 +266,16 @@ TEST(CComPortStream, PartOfARecordLeftAtTheEndIsAGapInTheHeldRecords)
         s.b.host.onUpdateMeasuredValues = [&](int)
         { seconds.push_back(static_cast<int>(s.b.port.m_dRawValue[1])); };
         s.b.Deliver(stream.Left(r.gapAt) + stream.Mid(r.gapAt + r.lost));
+        if (r.quiet)
+            EXPECT_FALSE(s.b.port.COM_IsStreamHeldUp()); // the watch runs out
         const bool whole = s.End();
         std::vector<int> expected;
         for (int k = 0; k < r.kept; ++k)
             expected.push_back(20000 + 7 * k);
         EXPECT_EQ(seconds, expected);
         EXPECT_EQ(whole, r.whole) << "the end does not tell the gap";
-        EXPECT_TRUE(s.b.port.m_strReceiveCOM.IsEmpty()) << "the part is taken for the next record";
+        if (r.quiet)
+            EXPECT_TRUE(s.b.port.m_strReceiveCOM.IsEmpty()) << "the part is taken for the next record";
         EXPECT_TRUE(s.End()) << "the gap is told twice";
         EXPECT_EQ(seconds.size(), expected.size());
     }
