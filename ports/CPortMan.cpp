@@ -186,8 +186,10 @@ uint64_t CPortMan::ReceiveClockMs() const
     return ReceiveClock().MonotonicMs();
 }
 
-bool CPortMan::HasListenedFor(uint64_t sinceMs, unsigned spanMs, bool fromLastByte)
+bool CPortMan::HasListenedFor(uint64_t sinceMs, unsigned spanMs, bool fromLastByte, bool* bytesWaiting)
 {
+    if (bytesWaiting)
+        *bytesWaiting = false;
     CCritLock lock(m_csPortObject);
     if (!m_pPort || !m_pPort->IsLoopRunning() || !m_pPort->KeepsReadThrough())
         return true;
@@ -196,9 +198,17 @@ bool CPortMan::HasListenedFor(uint64_t sinceMs, unsigned spanMs, bool fromLastBy
     const uint64_t lastByte = fromLastByte ? m_pPort->LastByteMs() : 0;
     const uint64_t from = lastByte > sinceMs ? lastByte : sinceMs;
     // A handler that opened a modal loop has not finished with its block.
-    if (readThrough != 0 && readThrough >= from + spanMs && !m_bDelivering &&
-        m_nBytesQueued.load() == m_nBytesAnalysed.load())
+    const bool queued = m_bDelivering || m_nBytesQueued.load() != m_nBytesAnalysed.load();
+    // A wait for the line to fall quiet asks the driver now: a receive thread that a busy machine
+    // does not run leaves what came in the terminal's buffer, and an empty read it made before is
+    // no account of those bytes. (A wait for a reply does not: a device that chatters would hold
+    // it for ever.)
+    unsigned unread = 0;
+    const bool inTerminal = fromLastByte && m_pPort->GetInQueueCount(&unread) && unread > 0;
+    if (readThrough != 0 && readThrough >= from + spanMs && !queued && !inTerminal)
         return true;
+    if (bytesWaiting)
+        *bytesWaiting = queued || inTerminal;
     m_pPort->RequestLook();
     return false;
 }

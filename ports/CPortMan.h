@@ -90,8 +90,12 @@ public:
     // took meanwhile has been handed to the owner and its handler has run. A receive thread that
     // did not run has not listened: then the loop is asked to look, and the caller asks again a
     // little later. True as well when no loop listens (nothing is open, or the kind of port keeps
-    // no such account): there is nothing more to wait for.
-    bool HasListenedFor(uint64_t sinceMs, unsigned spanMs, bool fromLastByte = false);
+    // no such account): there is nothing more to wait for. Bytes that wait unread in the queue
+    // to the owner, or, for a wait from the last byte, in the terminal's buffer, are no silence
+    // whatever the account says; bytesWaiting then tells the caller that the receive side is
+    // behind, not the line quiet.
+    bool HasListenedFor(uint64_t sinceMs, unsigned spanMs, bool fromLastByte = false,
+                        bool* bytesWaiting = nullptr);
 
     int GetState() const { return m_iState.load(); }
     // Why the last open failed: its errno (0 after an open that succeeded, or when the kind of

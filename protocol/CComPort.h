@@ -80,6 +80,7 @@ public:
         bool fromLastByte = false; // the span starts at the last byte read, when that is later
         uint64_t lastLookMs = 0;   // on the GUI's clock: the last look past the deadline
         unsigned heldMs = 0;       // the time looked for the receive side past the deadline
+        unsigned bytesHeldMs = 0;  // the part of it while bytes waited unread
     };
     // When the receive side cannot vouch yet at a wait's deadline, it is asked to look and the
     // wait asks again this soon. The bound is the time spent looking, each look counting at most
@@ -88,6 +89,9 @@ public:
     // wait 1.5 s at most.
     static constexpr UINT kSensorWaitRetryMs = 5;
     static constexpr unsigned kSensorWaitHeldMs = 1500;
+    // While bytes wait unread the line is not silent, only the receive side behind: the look time
+    // then counts against this longer bound, which only a receive thread stuck for good reaches.
+    static constexpr unsigned kSensorWaitBytesHeldMs = 10000;
     void COM_BeginSensorWait(CSensorWait& wait, unsigned spanMs, bool fromLastByte = false) const;
     // At the wait's deadline: true when it is over (the silence vouched for, or the bound used
     // up); false when the caller must ask again after kSensorWaitRetryMs.
@@ -254,7 +258,12 @@ public:
     bool COM_IsStreamHeldUp();
     // The stream has ended (the line went quiet, or the measurement ends without it): the records
     // still waiting for the counters after them are handed on, as the last ones of the run.
-    void COM_HandOnHeldStreamRecords();
+    // Unless part of a record is left: bytes were lost inside the records held, which are then no
+    // values, as at a record out of sequence; false then.
+    bool COM_HandOnHeldStreamRecords();
+    // A polled measurement's last request was refused by the sensor (a NACK, such as an angle
+    // counter that ran over), not left unanswered.
+    bool COM_IsPollRefused() const { return m_bPollRefused; }
 
     // --- Resets and scaling -------------------------------------------------------------------
     void COM_ResetSensorInfo();
@@ -369,6 +378,8 @@ private:
     static constexpr UINT kBaudRestartAckTimer = 2;
     static constexpr UINT kSearchWaitTimer = 3;
     static constexpr UINT kPollSilenceTimer = 4;
+    // A tick due behind an answer still awaited: asked for once that answer is overdue.
+    static constexpr UINT kPollRetryTimer = 5;
     // In the restart flows a short chain is analysed only this long after it arrived.
     static constexpr UINT kRestartPauseMs = 500;
     void OnDriverTimer(UINT_PTR id);
@@ -391,8 +402,12 @@ private:
     uint64_t PollsDueByNow() const;
     // How long the poll's requests may go unanswered in a row, from the first of them, before
     // the sensor counts as silent: ten requests at 10/s, two at the slower rates, the last one
-    // waited for half a period.
+    // waited for half a period (PollSilenceLastMs).
     uint64_t PollSilenceMs() const;
+    uint64_t PollSilenceLastMs() const;
+    // A tick is due while the answer before it is still awaited: it is asked for as soon as that
+    // answer is overdue, not at the next tick.
+    void ArmPollRetry();
     // The poll's silence watch ran out: a sensor that still leaves its requests unanswered, as
     // the receive side vouches, ends the measurement as the stream watch ends a silent stream.
     void OnPollSilenceDue();
@@ -431,6 +446,7 @@ private:
     int m_iHeldRecords = 0;
     void HoldStreamRecord(const BYTE* record);
     void HandOnStreamRecord(const BYTE* record);
+    void HandOnHeldRecords();
     // The search's pauses: SleepMs blocks (outside the search only), SearchWait runs next after
     // the pause as a timer step.
     void SleepMs(unsigned ms);
@@ -518,6 +534,7 @@ private:
     bool m_bPollEndsAtAnswer = false;
     // Begun with the first request after an answer, ended by the next answer.
     CSensorWait m_sPollSilence;
+    bool m_bPollRefused = false;
     bool m_bRangesResetOnce = false;
     ComPortRxStats m_sRxStats;
     uint64_t m_uLastDropTraceMs = 0;

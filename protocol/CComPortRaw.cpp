@@ -91,6 +91,7 @@ void CComPort::ZMCOMConfg_AnalyseRawValues()
     RemoveHead(VARN_LEN_RAW);
     m_bPollAnswerAwaited = false;
     m_sPollSilence.bBegun = false; // the sensor answers
+    m_bPollRefused = false;
 
     switch (m_iZMCOMConfgFlow)
     {

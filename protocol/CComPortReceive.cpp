@@ -359,6 +359,9 @@ void CComPort::ZMCOMConfg_AnalyseNack()
     m_sSensorInfo.ucNackCode = 0;
     m_sSensorInfo.ucNackCode = static_cast<BYTE>(m_strReceiveCOM.GetAt(5));
     const int flow = m_iZMCOMConfgFlow;
+    // The poll's request was refused: no answer follows it, and the end tells the refusal.
+    if (m_bPollAnswerAwaited && IsPolledRun())
+        m_bPollRefused = true;
     // The sensor refuses to start while its angle counter has run over: reset it, and repeat the
     // raw-value request when the reset is acknowledged.
     if (m_sSensorInfo.ucNackCode == ERROR_ANGLE_OVERFLOW && flow == ZM_START_INIT)

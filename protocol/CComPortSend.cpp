@@ -95,6 +95,7 @@ int CComPort::COM_ZMCOMConfgStartMeasure(int flow, bool prepare)
         m_uPollsSent = 0;
         m_bPollAnswerAwaited = false;
         m_sPollSilence.bBegun = false;
+        m_bPollRefused = false;
         // With the angle zeroed at a trigger's start the first poll tick asks for the value; the
         // angle reset's ACK asks for the start's.
         if (!angle || !zeroAtStart)
@@ -140,9 +141,10 @@ int CComPort::COM_ZMCOMConfgStopMeasure()
             m_pHost->SetMeasurePageTimer(kStreamWatchTimer, static_cast<UINT>(m_iRetryIntervalMs));
         }
         m_bPolledRunning = 0;
-        // The end has a wait of its own for each answer.
+        // The end has a wait of its own for each answer, and asks for its ticks itself.
         m_sPollSilence.bBegun = false;
         m_pWatchdog->KillTimer(kPollSilenceTimer);
+        m_pWatchdog->KillTimer(kPollRetryTimer);
         if (m_bPolling)
         {
             // The ticks due before the stop are values of the measurement, also those a busy
@@ -248,7 +250,20 @@ uint64_t CComPort::PollSilenceMs() const
     constexpr uint64_t kSilentMs = 1000;
     const auto period = static_cast<uint64_t>(std::max(m_iPollIntervalMs, 2));
     const uint64_t requests = std::max<uint64_t>(2, (kSilentMs + period - 1) / period);
-    return (requests - 1) * period + std::max(PollReplyMs(), period / 2);
+    return (requests - 1) * period + PollSilenceLastMs();
+}
+
+uint64_t CComPort::PollSilenceLastMs() const
+{
+    return std::max(PollReplyMs(), static_cast<uint64_t>(std::max(m_iPollIntervalMs, 2)) / 2);
+}
+
+void CComPort::ArmPollRetry()
+{
+    const uint64_t waited = m_services.queue.Clock().MonotonicMs() - m_uPollSentMs;
+    const uint64_t reply = PollReplyMs();
+    const uint64_t ms = waited < reply ? reply - waited : kSensorWaitRetryMs;
+    m_pWatchdog->SetTimer(kPollRetryTimer, static_cast<UINT>(std::max<uint64_t>(ms, kSensorWaitRetryMs)));
 }
 
 void CComPort::OnPollSilenceDue()
@@ -259,6 +274,19 @@ void CComPort::OnPollSilenceDue()
     if (!COM_IsSensorWaitOver(m_sPollSilence, "poll silence's"))
     {
         m_pWatchdog->SetTimer(kPollSilenceTimer, kSensorWaitRetryMs);
+        return;
+    }
+    // A tick held back behind the answer now known lost goes out first (a busy machine may have
+    // kept the receive side from telling it sooner): the sensor is silent only once the last
+    // request, too, went unanswered for half a period.
+    const uint64_t sentBefore = m_uPollsSent;
+    COM_ZMCOMConfgPollRaw();
+    const uint64_t waited = m_services.queue.Clock().MonotonicMs() - m_uPollSentMs;
+    if (IsPolling() && m_bPollAnswerAwaited && (m_uPollsSent != sentBefore || waited < PollSilenceLastMs()))
+    {
+        const auto ms = static_cast<unsigned>(PollSilenceLastMs() - std::min(waited, PollSilenceLastMs()));
+        COM_BeginSensorWait(m_sPollSilence, std::max<unsigned>(ms, 1));
+        m_pWatchdog->SetTimer(kPollSilenceTimer, std::max<unsigned>(ms, kSensorWaitRetryMs));
         return;
     }
     Trace(TraceLevel::Warning,
@@ -292,7 +320,13 @@ bool CComPort::COM_ZMCOMConfgPollRaw()
     if (m_bPollAnswerAwaited)
     {
         if (!COM_IsPollAnswerOverdue())
+        {
+            // Asked for at once when the answer turns out lost: waiting for the next tick would
+            // leave two periods without a request, which at the slow rates is the silence.
+            if (!ending && m_uPollsSent < PollsDueByNow())
+                ArmPollRetry();
             return true;
+        }
         // The end asks only while the sensor answers: one that left a request unanswered is
         // silent, gone or stopped mid-answer, and each further request would cost its reply time.
         if (ending)

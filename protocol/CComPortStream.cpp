@@ -197,7 +197,7 @@ bool CComPort::TakeStreamAck()
     const int next = m_iZMCOMConfgFlowNext;
     RemoveHead(VARN_LEN_ACK);
     // Whole frames on both sides: the records before it are not in doubt.
-    COM_HandOnHeldStreamRecords();
+    HandOnHeldRecords();
     if (next != ZM_ANGLE_ZERO_BEFORE_STREAM && next != ZM_CTRL_ON_IN_STREAM && next != ZM_CTRL_OFF_IN_STREAM)
         return false;
     m_iZMCOMConfgFlowNext = -1;
@@ -257,7 +257,29 @@ void CComPort::HandOnStreamRecord(const BYTE* record)
     }
 }
 
-void CComPort::COM_HandOnHeldStreamRecords()
+bool CComPort::COM_HandOnHeldStreamRecords()
+{
+    // A sensor stops its stream after a whole record, and so does its silence: a part left once
+    // the watch found the line quiet means bytes lost inside the records held, each of which may
+    // be made of bytes from both sides. (An end that did not wait for the quiet, the stop's
+    // follow-up of a stream that went on, may have the head of the next record.)
+    const bool ended = m_bSOSM == 1 && m_bStreamRunning == 1 && m_bStreamStart == 1 && !m_sStreamWait.bBegun;
+    if (ended && !m_strReceiveCOM.IsEmpty())
+    {
+        Trace(TraceLevel::Warning,
+              "The stream ended inside a record (%d bytes left): the %d records held are no values",
+              m_strReceiveCOM.GetLength(), m_iHeldRecords);
+        m_sRxStats.bytesSkipped += static_cast<uint64_t>(m_strReceiveCOM.GetLength());
+        m_strReceiveCOM.Empty();
+        m_iHeldRecords = 0;
+        m_bStreamStart = 0;
+        return false;
+    }
+    HandOnHeldRecords();
+    return true;
+}
+
+void CComPort::HandOnHeldRecords()
 {
     // Taken out first: the value entry may end the run and start the next one.
     BYTE held[kConfirmingRecords][kRecordLength];

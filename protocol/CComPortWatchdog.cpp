@@ -43,6 +43,11 @@ void CComPort::OnDriverTimer(UINT_PTR id)
         OnBaudRestartAckDue();
     else if (id == kPollSilenceTimer)
         OnPollSilenceDue();
+    else if (id == kPollRetryTimer)
+    {
+        if (IsPolling() && !m_bPollEnding)
+            COM_ZMCOMConfgPollRaw();
+    }
     else if (id == kSearchWaitTimer)
     {
         const auto next = m_pfnSearchWaitNext;
@@ -149,12 +154,14 @@ void CComPort::COM_BeginSensorWait(CSensorWait& wait, unsigned spanMs, bool from
     wait.fromLastByte = fromLastByte;
     wait.lastLookMs = 0;
     wait.heldMs = 0;
+    wait.bytesHeldMs = 0;
 }
 
 bool CComPort::COM_IsSensorWaitOver(CSensorWait& wait, const char* what)
 {
+    bool bytesWaiting = false;
     if (!wait.bBegun || !m_pPortMan ||
-        m_pPortMan->HasListenedFor(wait.sinceMs, wait.spanMs, wait.fromLastByte))
+        m_pPortMan->HasListenedFor(wait.sinceMs, wait.spanMs, wait.fromLastByte, &bytesWaiting))
     {
         wait.bBegun = false;
         return true;
@@ -163,13 +170,17 @@ bool CComPort::COM_IsSensorWaitOver(CSensorWait& wait, const char* what)
     // process that was stopped between two looks has not waited for the receive side meanwhile.
     const uint64_t now = m_services.queue.Clock().MonotonicMs();
     if (wait.retries++ > 0)
-        wait.heldMs += static_cast<unsigned>(std::min<uint64_t>(now - wait.lastLookMs, kSensorWaitRetryMs));
+    {
+        const auto looked =
+            static_cast<unsigned>(std::min<uint64_t>(now - wait.lastLookMs, kSensorWaitRetryMs));
+        (bytesWaiting ? wait.bytesHeldMs : wait.heldMs) += looked;
+    }
     wait.lastLookMs = now;
-    if (wait.heldMs < kSensorWaitHeldMs)
+    if (wait.heldMs < kSensorWaitHeldMs && wait.bytesHeldMs < kSensorWaitBytesHeldMs)
         return false;
     Trace(TraceLevel::Warning,
           "The receive side did not catch up with the %s wait of %u ms in %u ms (%u looks)", what,
-          wait.spanMs, wait.heldMs, wait.retries);
+          wait.spanMs, wait.heldMs + wait.bytesHeldMs, wait.retries);
     wait.bBegun = false;
     return true;
 }

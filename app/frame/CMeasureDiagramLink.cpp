@@ -499,9 +499,14 @@ bool CMeasureDiagramLink::MdHasTakenInAllReceived()
     return m_frame.COM_HasTakenInAllReceived();
 }
 
-void CMeasureDiagramLink::MdHandOnHeldStreamRecords()
+bool CMeasureDiagramLink::MdHandOnHeldStreamRecords()
 {
-    m_frame.COM_HandOnHeldStreamRecords();
+    return m_frame.COM_HandOnHeldStreamRecords();
+}
+
+bool CMeasureDiagramLink::MdIsPollRefused()
+{
+    return m_frame.COM_IsPollRefused();
 }
 
 bool CMeasureDiagramLink::MdTakeReceiveLost()

@@ -93,7 +93,8 @@ public:
     void MdWriteStreamStop() override;
     bool MdIsInitReplyWaitOver() override;
     bool MdHasTakenInAllReceived() override;
-    void MdHandOnHeldStreamRecords() override;
+    bool MdHandOnHeldStreamRecords() override;
+    bool MdIsPollRefused() override;
     bool MdTakeReceiveLost() override;
 
 private:

@@ -819,17 +819,21 @@ void CDlgMeasureDiagram::RunMeasurementEnd()
     if (run.bMeasuring != 1 && !m_bAwaitingEnd)
         return;
     // Every road to the end comes here (the stop, a stop condition, the stream watch, a lost line,
-    // a gap on the line): what followed the last records in sequence was the end, not a gap.
-    m_host.MdHandOnHeldStreamRecords();
+    // a gap on the line): what followed the last records in sequence was the end, not a gap,
+    // unless part of a record was left.
+    const bool whole = m_host.MdHandOnHeldStreamRecords();
     if (run.bMeasuring == 1)
     {
         // A silent stream may have cut its last record; a polled answer is whole or no value,
-        // so the rows of a silent poll are every answer that came.
+        // so the rows of a silent poll are every answer that came. A sensor that refused the
+        // poll's requests is told as one that refused its stream.
         const bool streaming = m_host.MdIsStreaming();
-        m_bStoppedByTimeout = streaming ? kEndedSilentStream : kEndedSilentPoll;
-        *m_host.MdFlags().dropLastRow = streaming;
+        m_bStoppedByTimeout = streaming || m_host.MdIsPollRefused() ? kEndedSilentStream : kEndedSilentPoll;
+        *m_host.MdFlags().dropLastRow = streaming && whole;
         OnBnClickedButtonMeasureStop();
     }
+    if (!whole)
+        m_bStoppedByTimeout = kEndedLineGap;
     KillTimer(TIMER_MEASURE_END_TIMEOUT);
     KillTimer(TIMER_STOP_FOLLOW_UP);
     m_bAwaitingEnd = 0;
@@ -873,7 +877,9 @@ void CDlgMeasureDiagram::SetReadyAfterMeasurement()
     }
     if (m_bStoppedByTimeout)
     {
-        const int text = m_bStoppedByTimeout == kEndedSilentPoll ? 5611 : 5268;
+        const int text = m_bStoppedByTimeout == kEndedSilentPoll ? 5611
+                         : m_bStoppedByTimeout == kEndedLineGap  ? 5610
+                                                                 : 5268;
         m_bStoppedByTimeout = 0;
         // A lost line is told as such, once its rows are stored.
         if (!m_host.MdIsConnectionLost())

@@ -164,8 +164,11 @@ public:
     // Everything received until now has been analysed; false to ask again shortly.
     virtual bool MdHasTakenInAllReceived() { return true; }
     // The stream is over: the records the driver held until the counters after them confirmed
-    // them are the run's last values.
-    virtual void MdHandOnHeldStreamRecords() {}
+    // them are the run's last values; false when part of a record was left, a gap inside them,
+    // and they were dropped.
+    virtual bool MdHandOnHeldStreamRecords() { return true; }
+    // The sensor refused the polled measurement's last request instead of answering it.
+    virtual bool MdIsPollRefused() { return false; }
     // The receive side dropped bytes during the measurement (asking clears it).
     virtual bool MdTakeReceiveLost() { return false; }
 };

@@ -416,3 +416,148 @@ TEST(BusyStorageEndRoad, AHeldPacingThreadHoldsNeitherTheWindowNorTheEnd)
     ExpectEveryRecordUpTo(values[0], recordLog, firstSent);
     ExpectEveryRecordUpTo(values[1], recordLog, static_cast<long long>(SentRecords(recordLog).size()));
 }
+
+namespace
+{
+// Busy processes of their own, in this process's session (its scheduling group), spinning until
+// the object goes.
+class CBusyLoops
+{
+public:
+    explicit CBusyLoops(int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            const pid_t pid = fork();
+            if (pid == 0)
+                for (;;)
+                {
+                }
+            if (pid > 0)
+                m_pids.push_back(pid);
+        }
+    }
+    ~CBusyLoops()
+    {
+        for (const pid_t pid : m_pids)
+            kill(pid, SIGKILL);
+        for (const pid_t pid : m_pids)
+            waitpid(pid, nullptr, 0);
+    }
+    CBusyLoops(const CBusyLoops&) = delete;
+    CBusyLoops& operator=(const CBusyLoops&) = delete;
+
+private:
+    std::vector<pid_t> m_pids;
+};
+
+struct StreamStopCase
+{
+    const char* name;
+    DWORD rateIndex;
+    int loops;
+};
+
+const StreamStopCase kStreamStops[] = {
+    {"Rate5000", 0, 0},
+    {"Rate2500", 1, 0},
+    {"Rate5000Beside16Loops", 0, 16},
+    {"Rate2500Beside16Loops", 1, 16},
+};
+
+void PrintTo(const StreamStopCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class BusyStreamRoad : public ::testing::TestWithParam<StreamStopCase>
+{
+};
+} // namespace
+
+// The whole program stands still 0.3 s in the middle of a stream (a loaded desktop that did not run
+// it), beside busy loops or not, and is stopped by hand 1 s later: a stream that went on is no
+// silent one. The records the sensor sent meanwhile are rows, or, where the terminal could not hold
+// them, the gap is told as values lost on the line and the rows end before it; never a protocol
+// error, never a measurement that ended by itself without a word.
+TEST_P(BusyStreamRoad, AStoppedProgramIsNoSilentStream)
+{
+    const StreamStopCase& c = GetParam();
+    CTempDir logDir;
+    const std::string recordLog = logDir.File("records.txt");
+    CUserMachine machine({"--baud", "921600", "--calib", "2", "--mode", "angle", "--record-log", recordLog});
+    ASSERT_FALSE(machine.tty.empty());
+    const std::string folder = machine.dir.File("measurements");
+    bool endedBeforeStop = false;
+    long long sentAtStop = 0;
+    const int code = machine.Start(
+        [&](CMainFrame& frame)
+        {
+            ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, 30000));
+            SetUpMeasurement(frame, folder, 30, false, true);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            frame.ShowPage(IDD_DLG_MEASURE_ADJUST);
+            Wait(100);
+            auto* adjust = dynamic_cast<CDlgMeasureAdjust*>(frame.MeasureAdjustPage());
+            ASSERT_NE(adjust, nullptr);
+            if (c.rateIndex != 0)
+            {
+                ASSERT_TRUE(Pick(adjust->m_cbRate, c.rateIndex));
+                adjust->OnCbnSelchangeRate();
+            }
+            ASSERT_EQ(adjust->m_psMeasureAdjust->iMeasureRate, c.rateIndex);
+            ASSERT_TRUE(Pick(adjust->m_cbStopSource, 0)); // the user stops
+            adjust->OnCbnSelchangeStopSource();
+            frame.ShowPage(IDD_DLG_MEASURE_DIAGRAM);
+            Wait(300);
+            CDlgMeasureDiagram* page = MeasurePage(frame);
+            ASSERT_NE(page, nullptr);
+            std::unique_ptr<CBusyLoops> loops;
+            if (c.loops > 0)
+                loops = std::make_unique<CBusyLoops>(c.loops);
+            Click(page->m_btnStart);
+            ASSERT_TRUE(PumpUntil([&] { return Measuring(frame); }, 3000));
+            Wait(1000);
+            {
+                CProcessStop stop(0, 300);
+                EXPECT_TRUE(PumpUntil([&] { return stop.Done(); }, 5000));
+            }
+            endedBeforeStop = PumpUntil([&] { return !Measuring(frame); }, 1000);
+            if (!endedBeforeStop)
+                Click(page->m_btnStop);
+            loops.reset();
+            ASSERT_TRUE(PumpUntil([&] { return !Measuring(frame) && frame.m_bStorageDone; }, 20000));
+            PumpUntil([&] { return !machine.prompt.Records().empty(); }, 500);
+            sentAtStop = SimRecords(machine.sim); // flushes the record log
+        });
+    EXPECT_EQ(code, 0);
+    const std::vector<std::string> values = ValueFiles(folder);
+    ASSERT_EQ(values.size(), 1u);
+    const std::vector<std::string> lines = Lines(values[0]);
+    const long long rows = ValueRows(lines);
+    const size_t first = FirstValueRow(lines);
+    const long long from =
+        RowsInTheSensorsRecords(lines, first, first + static_cast<size_t>(rows), recordLog);
+    const long long sent = static_cast<long long>(SentRecords(recordLog).size());
+    printf("%s: %lld rows from record %lld; the sensor sent %lld (%lld in its count)\n", c.name, rows, from,
+           sent, sentAtStop);
+    EXPECT_GE(from, 0) << "the rows are not one run of the records the sensor sent";
+    const auto& told = machine.prompt.Records();
+    for (const auto& r : told)
+        EXPECT_NE(r.text, LangText(5268, 1000)) << "the stream was taken for a silent one";
+    if (told.empty())
+    {
+        EXPECT_FALSE(endedBeforeStop) << "the measurement ended by itself without a word";
+        EXPECT_EQ(from + rows, sent) << "records the sensor sent before the stop are no row";
+    }
+    else
+    {
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].text, LangText(5610, 1000)) << told[0].text.GetString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BusyStreamRoad, ::testing::ValuesIn(kStreamStops),
+                         [](const ::testing::TestParamInfo<StreamStopCase>& info)
+                         { return info.param.name; });

@@ -623,3 +623,208 @@ TEST_P(PolledSilentEnd, ASensorThatStopsAnsweringEndsTheMeasurementWithTheRowsBe
 
 INSTANTIATE_TEST_SUITE_P(Cases, PolledSilentEnd, ::testing::ValuesIn(kSilentEndCases),
                          [](const ::testing::TestParamInfo<SilentEndCase>& info) { return info.param.name; });
+
+namespace
+{
+// One answer lost on the line at a polled rate, lost at one tick or another: `drop 1` before the
+// Start loses the start's answer, later ones the answer to a tick in the middle of the run.
+struct LostAnswerCase
+{
+    const char* name;
+    int rate;
+    int periodMs;
+};
+
+const LostAnswerCase kLostAnswerCases[] = {
+    {"Rate10", kRate10, 100},
+    {"Rate1", kRate1, 1000},
+    {"Rate50PerMinute", 15, 1200},
+};
+
+void PrintTo(const LostAnswerCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PolledLostAnswer : public ::testing::TestWithParam<LostAnswerCase>
+{
+};
+} // namespace
+
+// One lost answer ends nothing, at 10/s and at the slow rates, wherever it falls: the measurement
+// runs until Stop, nothing is told, and every tick is a row but the lost one, the rows one run of
+// the answers the sensor sent, its last answer the last row.
+TEST_P(PolledLostAnswer, OneLostAnswerEndsNothing)
+{
+    const LostAnswerCase& c = GetParam();
+    // When `drop 1` is given, in periods after the Start (-1: before it).
+    const double dropAfter[] = {-1, 1.5, 3.5};
+    CTempDir logDir;
+    const std::string recordLog = logDir.File("records.txt");
+    CUserMachine machine({"--baud", "115200", "--calib", "2", "--mode", "angle", "--record-log", recordLog});
+    ASSERT_FALSE(machine.tty.empty());
+    const std::string folder = machine.dir.File("measurements");
+    struct Outcome
+    {
+        bool endedByItself = false;
+        long long ticks = 0; // due from the Start to the Stop, the start's request included
+        size_t answered = 0; // the answers the sensor sent until the end
+    };
+    std::vector<Outcome> outcomes;
+    const int code = machine.Start(
+        [&](CMainFrame& frame)
+        {
+            ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, 30000));
+            SetUpPolled(frame, folder, 0, nullptr, c.rate);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            frame.ShowPage(IDD_DLG_MEASURE_DIAGRAM);
+            Wait(300);
+            CDlgMeasureDiagram* page = MeasurePage(frame);
+            ASSERT_NE(page, nullptr);
+            for (const double after : dropAfter)
+            {
+                Outcome o;
+                if (after < 0)
+                {
+                    ASSERT_EQ(machine.sim.Command("drop 1"), "ok drop 1");
+                }
+                Click(page->m_btnStart);
+                const auto started = SteadyClock::now();
+                ASSERT_TRUE(Measuring(frame));
+                const double dropAt = after < 0 ? 0 : after;
+                if (after >= 0)
+                {
+                    o.endedByItself =
+                        PumpUntil([&] { return !Measuring(frame); }, static_cast<int>(after * c.periodMs));
+                    ASSERT_EQ(machine.sim.Command("drop 1"), "ok drop 1");
+                }
+                // Three ticks after the lost answer, and the two periods of a silence.
+                const int rest =
+                    static_cast<int>((dropAt + 3.5) * c.periodMs) -
+                    static_cast<int>((SteadyClock::now() - started) / std::chrono::milliseconds(1));
+                o.endedByItself = o.endedByItself || PumpUntil([&] { return !Measuring(frame); }, rest);
+                const auto stopped = SteadyClock::now();
+                Click(page->m_btnStop);
+                o.ticks = (stopped - started) / std::chrono::milliseconds(c.periodMs) + 1;
+                ASSERT_TRUE(PumpUntil([&] { return ReadyAgain(frame); }, 10000));
+                Wait(300);
+                SimRecords(machine.sim); // flushes the record log
+                o.answered = SentRecords(recordLog).size();
+                outcomes.push_back(o);
+            }
+        });
+    EXPECT_EQ(code, 0);
+    for (const auto& r : machine.prompt.Records())
+        ADD_FAILURE() << "unexpected message: " << r.text.GetString();
+    const auto values = ValueFiles(folder);
+    ASSERT_EQ(values.size(), outcomes.size());
+    for (size_t i = 0; i < values.size(); ++i)
+    {
+        SCOPED_TRACE("drop 1 " + (dropAfter[i] < 0 ? std::string("before the Start")
+                                                   : std::to_string(dropAfter[i]) + " periods after it"));
+        const Outcome& o = outcomes[i];
+        EXPECT_FALSE(o.endedByItself) << "the lost answer ended the measurement";
+        const CStored m = Stored(values[i], recordLog);
+        printf("%s, measurement %zu: %lld rows from answer %lld, %lld ticks due\n", c.name, i + 1, m.rows,
+               m.from, o.ticks);
+        ASSERT_GE(m.from, 0) << "the rows are not the answers the sensor sent";
+        EXPECT_EQ(m.from + m.rows, static_cast<long long>(o.answered))
+            << "the last answer is not the last row";
+        // Every tick but the lost one, give or take the tick the Stop came on.
+        EXPECT_GE(m.rows, o.ticks - 2) << "ticks after the lost answer were not asked for";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PolledLostAnswer, ::testing::ValuesIn(kLostAnswerCases),
+                         [](const ::testing::TestParamInfo<LostAnswerCase>& info)
+                         { return info.param.name; });
+
+namespace
+{
+// A sensor whose angle counter ran over refuses every request (NACK 61): streamed, the start of its
+// stream; polled, each raw-value request, from the Start or after a few answers.
+struct RefusalCase
+{
+    const char* name;
+    int rate;
+    const char* baud;
+    int refuseAfterMs; // -1: before the Start
+};
+
+const RefusalCase kRefusalCases[] = {
+    {"Stream2500", 1, "921600", -1},
+    {"Rate10FromTheStart", kRate10, "115200", -1},
+    {"Rate10AfterAnswers", kRate10, "115200", 1000},
+    {"Rate1AfterAnswers", kRate1, "115200", 2500},
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class RefusingSensor : public ::testing::TestWithParam<RefusalCase>
+{
+};
+} // namespace
+
+// The measurement ends by itself and the user is told once, as a refused stream is told: a
+// protocol error, not a sensor that stopped answering (which would send them to the cable). The
+// rows are the answers that came before the refusal; the page is ready again.
+TEST_P(RefusingSensor, ARefusedRequestIsToldAsTheRefusedStreamIs)
+{
+    const RefusalCase& c = GetParam();
+    CTempDir logDir;
+    const std::string recordLog = logDir.File("records.txt");
+    CUserMachine machine({"--baud", c.baud, "--calib", "2", "--mode", "angle", "--record-log", recordLog});
+    ASSERT_FALSE(machine.tty.empty());
+    const std::string folder = machine.dir.File("measurements");
+    bool ended = false, ready = false;
+    const int code = machine.Start(
+        [&](CMainFrame& frame)
+        {
+            ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, 30000));
+            SetUpPolled(frame, folder, 0, nullptr, c.rate);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            frame.ShowPage(IDD_DLG_MEASURE_DIAGRAM);
+            Wait(300);
+            CDlgMeasureDiagram* page = MeasurePage(frame);
+            ASSERT_NE(page, nullptr);
+            if (c.refuseAfterMs < 0)
+            {
+                ASSERT_EQ(machine.sim.Command("overflow on"), "ok overflow on");
+            }
+            Click(page->m_btnStart);
+            if (c.refuseAfterMs >= 0)
+            {
+                ASSERT_TRUE(Measuring(frame));
+                Wait(c.refuseAfterMs);
+                ASSERT_EQ(machine.sim.Command("overflow on"), "ok overflow on");
+            }
+            ended = PumpUntil([&] { return !Measuring(frame); }, 10000);
+            ready = PumpUntil([&] { return ReadyAgain(frame) && !machine.prompt.Records().empty(); }, 10000);
+            Wait(300);
+            SimRecords(machine.sim);
+        });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(ended) << "the measurement did not end by itself";
+    EXPECT_TRUE(ready) << "the page was not ready again after the end";
+    ASSERT_EQ(machine.prompt.Records().size(), 1u);
+    EXPECT_EQ(machine.prompt.Records()[0].text, LangText(5268, 1000))
+        << "told: " << machine.prompt.Records()[0].text.GetString();
+    if (c.refuseAfterMs >= 0)
+    {
+        const auto values = ValueFiles(folder);
+        ASSERT_EQ(values.size(), 1u);
+        const CStored m = Stored(values[0], recordLog);
+        printf("%s: %lld rows from answer %lld\n", c.name, m.rows, m.from);
+        ASSERT_GE(m.from, 0) << "the rows are not the answers the sensor sent";
+        EXPECT_EQ(m.from + m.rows, static_cast<long long>(SentRecords(recordLog).size()))
+            << "the last answer before the refusal is not the last row";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RefusingSensor, ::testing::ValuesIn(kRefusalCases),
+                         [](const ::testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });

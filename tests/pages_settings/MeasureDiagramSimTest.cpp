@@ -71,7 +71,10 @@ protected:
             for (const CString& write : bench.sim.TakeOutput())
             {
                 received += write;
-                bench.Deliver(write);
+                if (holdBack)
+                    heldBack += write;
+                else
+                    bench.Deliver(write);
             }
         }
         return done();
@@ -114,6 +117,9 @@ protected:
 
     CTempDir dir;
     CString received;
+    // What the sensor sends is kept back from the driver while set.
+    bool holdBack = false;
+    CString heldBack;
     CComPortBench bench{FastSensor(), false};
     CSimMeasureFrame frame{CString(dir.File("settings.conf").c_str()), bench.port};
     CWinApp app;
@@ -178,6 +184,61 @@ TEST_F(MeasureDiagramSimTest, TheLastRecordsOfAStreamAreValuesHoweverItEnds)
         if (!Pump([&] { return Enables() == "1011111"; }, 3000))
             break;
     }
+}
+
+// Two bytes lost on the line inside the second-last record of a stream that the Stop then ends:
+// the gap shows only as part of a record left at the end. The records the driver still held are
+// no rows (one of them is made of bytes from both sides of the gap), and the user is told that
+// values were lost on the line.
+TEST_F(MeasureDiagramSimTest, BytesLostInsideTheLastRecordsOfAStreamAreToldAsAGap)
+{
+    frame.settings.m_psMeasureAdjust->iMeasureRate = 1; // 2500/sec
+    page->m_bHighSampleRate = 1;
+    std::vector<int> handed;
+    frame.onUpdateMeasuredValues = [&](int event)
+    {
+        if (event == 0)
+            handed.push_back(static_cast<int>(bench.port.m_dRawValue[0]));
+    };
+    received.Empty();
+    page->OnBnClickedButtonMeasureStart();
+    ASSERT_EQ(bench.port.m_bSOSM, 1);
+    Pump([] { return false; }, 300);
+    ASSERT_TRUE(bench.sim.IsStreaming());
+    // The sensor's last records reach the driver in one block, after the Stop, with the gap.
+    holdBack = true;
+    Pump([] { return false; }, 10);
+    page->OnBnClickedButtonMeasureStop();
+    Pump([] { return false; }, 30);
+    ASSERT_FALSE(bench.sim.IsStreaming());
+    holdBack = false;
+    const std::string bytes = received.str();
+    const size_t ack = bytes.find(std::string("\x02\x06\xFF\x01\x00\x06\x17", 7));
+    ASSERT_NE(ack, std::string::npos);
+    const size_t records = (bytes.size() - ack - 7) / 5;
+    ASSERT_EQ((bytes.size() - ack - 7) % 5, 0u);
+    const size_t gap = ack + 7 + (records - 2) * 5 + 3; // the second value of the second-last record
+    const size_t deliveredBefore = bytes.size() - static_cast<size_t>(heldBack.GetLength());
+    ASSERT_GE(gap, deliveredBefore) << "the sensor's last records were not held back";
+    const std::string held = heldBack.str();
+    const size_t at = gap - deliveredBefore;
+    bench.Deliver(CString(held.substr(0, at).c_str(), static_cast<int>(at)) +
+                  CString(held.substr(at + 2).c_str(), static_cast<int>(held.size() - at - 2)));
+    ASSERT_TRUE(Pump([&] { return frame.endMs != 0; }, 3000));
+    frame.onUpdateMeasuredValues = nullptr;
+    Flush();
+
+    // The rows end before the three records held when the stream ended, the one the gap cut among them.
+    std::vector<int> before;
+    for (size_t at = ack + 7; at + 5 <= bytes.size() && before.size() + 4 < records; at += 5)
+        before.push_back(CVarnholt_Send::VarnSend_DecodeS16(static_cast<BYTE>(bytes[at + 1]),
+                                                            static_cast<BYTE>(bytes[at + 2])));
+    printf("%zu records sent, %zu handed on\n", records, handed.size());
+    EXPECT_EQ(handed, before);
+    ASSERT_EQ(frame.CFakeMeasureDiagramHost::messages.size(), 1u);
+    EXPECT_NE(frame.CFakeMeasureDiagramHost::messages[0].str().find("lost on the line"), std::string::npos)
+        << frame.CFakeMeasureDiagramHost::messages[0].GetString();
+    EXPECT_EQ(Enables(), "1011111");
 }
 
 TEST_F(MeasureDiagramSimTest, LostSensorDuringAnAutoRepeatedTriggerMeasurement)

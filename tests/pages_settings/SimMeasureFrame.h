@@ -76,7 +76,8 @@ public:
     bool MdIsPolledEndPending() override { return m_port.COM_IsPolledEndPending(); }
     bool MdIsInitReplyWaitOver() override { return m_port.COM_IsInitReplyWaitOver(); }
     bool MdHasTakenInAllReceived() override { return m_port.COM_HasTakenInAllReceived(); }
-    void MdHandOnHeldStreamRecords() override { m_port.COM_HandOnHeldStreamRecords(); }
+    bool MdHandOnHeldStreamRecords() override { return m_port.COM_HandOnHeldStreamRecords(); }
+    bool MdIsPollRefused() override { return m_port.COM_IsPollRefused(); }
     void MdFinishMeasurementDisplay() override
     {
         endMs = clock->MonotonicMs();

@@ -877,6 +877,9 @@ struct CPolledPlay
     int receiveHeldFrom = -1;  // the receive thread held (answers wait in it) from this ms ...
     int receiveHeldUntil = -1; // ... to this one, when it hands them over
     int playMs = 3000;
+    // The receive side vouches for a silence only at the look a wait asked for, taken in the
+    // receive thread's next turn a millisecond later, as on a quiet line.
+    bool lookOnRequest = false;
 
     // Filled by Play.
     long long endArmedMs = -1; // the page's end timer armed at once
@@ -890,8 +893,12 @@ struct CPolledPlay
         CString heldBytes;
         size_t asked = 0; // the start's request included
         int request = 0;
+        if (lookOnRequest)
+            b.wire.port->KeepAccountOnRequest(true);
         for (int ms = 0; ms <= playMs && endArmedMs < 0; ++ms)
         {
+            if (lookOnRequest)
+                b.wire.port->ServeLook();
             if (ms > 0)
                 b.RunTimers(1);
             const bool windowHeld = ms >= heldFrom && ms < heldUntil;
@@ -1004,6 +1011,60 @@ TEST(CComPortFlow, PolledSensorThatLeavesItsRequestsUnansweredEndsTheMeasurement
         b.port.COM_ZMCOMConfgStopMeasure(); // the page's end stops the measurement
         EXPECT_FALSE(b.port.COM_IsPolledEndPending());
         EXPECT_EQ(b.wire.writes.size(), written) << "asked again after the silence";
+    }
+}
+
+// One answer lost on the line ends nothing at any polled rate, whichever tick it belonged to: the
+// receive side vouches for its silence only once asked, and the next tick's request still goes out
+// on time, so every later tick is asked for and answered.
+TEST(CComPortFlow, OneLostAnswerEndsNothingAtAnyPolledRate)
+{
+    const int periodsMs[] = {100, 1000, 1200, 3000, 6000, 60000}; // 10/s down to 1/min
+    const int lostRequests[] = {0, 1, 3};                         // the start's answer, the next, a later
+    for (const int period : periodsMs)
+        for (const int lost : lostRequests)
+        {
+            SCOPED_TRACE("period " + std::to_string(period) + " ms, answer " + std::to_string(lost) +
+                         " lost");
+            CComPortBench b({}, false);
+            b.port.m_bSOSM = 0;
+            b.port.m_iPollIntervalMs = period;
+            b.host.run.bMeasuring = 1;
+            CPolledPlay play;
+            play.periodMs = period;
+            play.answers = [lost](int r) { return r != lost; };
+            play.lookOnRequest = true;
+            // Three ticks after the one whose answer was lost, and a little more for the last answer.
+            play.playMs = (lost + 4) * period - 10;
+            ASSERT_EQ(b.port.COM_ZMCOMConfgStartMeasure(-1, true), 1);
+            play.Play(b);
+            EXPECT_EQ(play.endArmedMs, -1) << "the measurement ended at " << play.endArmedMs << " ms";
+            EXPECT_EQ(b.host.Calls("StopPollTimer"), 0);
+            // The start's request and one each tick; every answer but the lost one is a value.
+            const int ticks = lost + 4;
+            EXPECT_EQ(static_cast<int>(b.wire.writes.size()), ticks) << "a tick was not asked for";
+            EXPECT_EQ(b.host.Calls("UpdateMeasuredValues"), ticks - 1);
+        }
+    // A sensor that falls silent still ends the measurement on time, looked at in the same way.
+    for (const int period : periodsMs)
+    {
+        SCOPED_TRACE("period " + std::to_string(period) + " ms, silent after two answers");
+        CComPortBench b({}, false);
+        b.port.m_bSOSM = 0;
+        b.port.m_iPollIntervalMs = period;
+        b.host.run.bMeasuring = 1;
+        CPolledPlay play;
+        play.periodMs = period;
+        play.answers = [](int r) { return r < 2; };
+        play.lookOnRequest = true;
+        play.playMs = std::max(6 * period, 2000);
+        ASSERT_EQ(b.port.COM_ZMCOMConfgStartMeasure(-1, true), 1);
+        play.Play(b);
+        const long long requests = period == 100 ? 10 : 2;
+        const long long due = play.firstUnansweredMs + (requests - 1) * period + period / 2;
+        EXPECT_GE(play.endArmedMs, due);
+        EXPECT_LE(play.endArmedMs, due + 10);
+        EXPECT_EQ(b.host.Calls("UpdateMeasuredValues"), 2);
     }
 }
 

@@ -41,7 +41,7 @@ struct Streaming
     }
     int Updates() { return b.host.Calls("UpdateMeasuredValues"); }
     // The stream's end: the records still waiting for the counters after them are handed on.
-    void End() { b.port.COM_HandOnHeldStreamRecords(); }
+    bool End() { return b.port.COM_HandOnHeldStreamRecords(); }
     std::vector<int> LastTimer5()
     {
         for (auto it = b.host.calls["SetMeasurePageTimer"].rbegin();
@@ -229,6 +229,113 @@ TEST(CComPortStream, BytesLostOnTheLineLeaveOnlyTheRecordsBeforeTheGap)
             EXPECT_EQ(s.b.host.Calls("SetMeasurementStopTime"), 1);
             EXPECT_EQ(s.b.port.m_bStreamStart, 0);
         }
+    }
+}
+
+// Bytes lost inside one of the last records, after which the stream ends: the gap shows only as
+// part of a record left in the chain at the end. Where among the records still held it lies is not
+// known, so none of them is a value, and the end says so, as a record out of sequence would have.
+// Records 0 to 59.
+TEST(CComPortStream, PartOfARecordLeftAtTheEndIsAGapInTheHeldRecords)
+{
+    struct Row
+    {
+        const char* name;
+        int gapAt; // byte offset of the gap in the stream
+        int lost;
+        int kept; // records 0 to kept - 1 are values
+        bool whole;
+        bool quiet = true; // the watch found the line quiet (else the stop's follow-up ends it)
+    };
+    const Row rows[] = {
+        {"two bytes of the second value of record 58", 58 * 5 + 3, 2, 56, false},
+        {"one byte of the torque of record 59", 59 * 5 + 1, 1, 56, false},
+        {"the last two bytes of record 59", 59 * 5 + 3, 2, 56, false},
+        {"no byte lost", 0, 0, 60, true},
+        {"a stream that goes on, ended by the stop's follow-up", 60 * 5 - 2, 2, 59, true, false},
+    };
+    for (const Row& r : rows)
+    {
+        SCOPED_TRACE(r.name);
+        CString stream;
+        for (int k = 0; k < 60; ++k)
+            stream += Record(static_cast<BYTE>(k), 1000 + 11 * k, 20000 + 7 * k);
+        Streaming s;
+        s.Acknowledge();
+        std::vector<int> seconds;
+        s.b.host.onUpdateMeasuredValues = [&](int)
+        { seconds.push_back(static_cast<int>(s.b.port.m_dRawValue[1])); };
+        s.b.Deliver(stream.Left(r.gapAt) + stream.Mid(r.gapAt + r.lost));
+        if (r.quiet)
+            EXPECT_FALSE(s.b.port.COM_IsStreamHeldUp()); // the watch runs out
+        const bool whole = s.End();
+        std::vector<int> expected;
+        for (int k = 0; k < r.kept; ++k)
+            expected.push_back(20000 + 7 * k);
+        EXPECT_EQ(seconds, expected);
+        EXPECT_EQ(whole, r.whole) << "the end does not tell the gap";
+        if (r.quiet)
+            EXPECT_TRUE(s.b.port.m_strReceiveCOM.IsEmpty()) << "the part is taken for the next record";
+        EXPECT_TRUE(s.End()) << "the gap is told twice";
+        EXPECT_EQ(seconds.size(), expected.size());
+    }
+}
+
+// The stream watch runs out while the receive thread, which a busy machine does not run, has left
+// the stream's bytes in the terminal's buffer: its account of a quiet line is older than them.
+// That is no silence, however long the thread is held (up to the bound of a thread stuck for good);
+// once it has read them they are records, and the stream goes on.
+TEST(CComPortStream, BytesWaitingInTheTerminalAreNoSilence)
+{
+    struct Row
+    {
+        const char* what;
+        int readAfterMs; // -1: never read
+        bool silent;     // the watch ends the stream
+        int endAfterMs;  // within 10 ms after this look time
+    };
+    const Row rows[] = {
+        {"the receive thread runs again after 3 s", 3000, false, -1},
+        {"a receive thread stuck for good", -1, true, 10000},
+        {"nothing waits: a silence", -1, true, 0},
+    };
+    for (const Row& r : rows)
+    {
+        SCOPED_TRACE(r.what);
+        Streaming s;
+        s.Acknowledge();
+        s.b.Deliver(Record(0, 1, 1) + Record(1, 2, 2) + Record(2, 3, 3) + Record(3, 4, 4));
+        // The thread read through the line long after the last record, as it vouches for a silence.
+        s.b.wire.port->KeepAccountOnRequest(true);
+        s.b.clock.Advance(300);
+        s.b.wire.port->KeepAccountOnRequest(true);
+        s.b.wire.port->unreadInTerminal = r.endAfterMs == 0 ? 0 : 10;
+        int endedAt = -1;
+        for (int ms = 0; ms <= 12000 && endedAt < 0; ms += CComPort::kSensorWaitRetryMs)
+        {
+            if (ms == r.readAfterMs)
+            {
+                s.b.wire.port->unreadInTerminal = 0;
+                s.b.wire.port->KeepAccountOnRequest(false);
+                s.b.Deliver(Record(4, 5, 5) + Record(5, 6, 6));
+                break;
+            }
+            if (!s.b.port.COM_IsStreamHeldUp())
+                endedAt = ms;
+            s.b.clock.Advance(CComPort::kSensorWaitRetryMs);
+        }
+        if (!r.silent)
+        {
+            EXPECT_EQ(endedAt, -1) << "taken for a silent stream after " << endedAt << " ms";
+            // Records 0 to 2 confirmed by the three after each.
+            EXPECT_EQ(s.Updates(), 3) << "the records after the hold are not taken";
+        }
+        else
+        {
+            EXPECT_GE(endedAt, r.endAfterMs);
+            EXPECT_LE(endedAt, r.endAfterMs + 10);
+        }
+        s.b.wire.port->KeepAccountOnRequest(false);
     }
 }
 

@@ -57,6 +57,12 @@ void CSimPort::HoldReceive(bool held)
     m_uReadThroughMs = 0;
 }
 
+void CSimPort::ServeLook()
+{
+    if (m_evLook.TryConsume() && m_bKeepsReadThrough.load())
+        m_uReadThroughMs = m_pOwner ? m_pOwner->ReceiveClockMs() : 1;
+}
+
 bool CSimPort::Write(const unsigned char* buf, unsigned len)
 {
     if (!m_bOpen || !CSimWire::Current() || CSimWire::Current()->failWrites)
@@ -104,8 +110,9 @@ void CTestComPort::RecordFrame()
 }
 
 CComPortBench::CComPortBench(const SensorSimIdentity& id, bool recorders)
-    : queue(clock), frame(queue), portServices{list, clock, nullptr, {}, {}}, sim(clock, id), wire(&sim),
-      port(&host, CComPortServices{queue, &portServices})
+    : queue(clock),
+      frame(queue), portServices{list, clock, nullptr, {}, {}, CPortDataQueue::kDefaultBudgetBytes, &clock},
+      sim(clock, id), wire(&sim), port(&host, CComPortServices{queue, &portServices})
 {
     list.AddSource(std::make_unique<CSimPortSource>());
     if (recorders)

@@ -201,6 +201,22 @@ public:
     // the port keeps none again, as before: every wait's silence is vouched for at once. The
     // test holds back what the sensor sends meanwhile and delivers it before the release.
     void HoldReceive(bool held);
+    // As a receive thread on a quiet line: the port keeps an account of its listening, but brings
+    // it up to date only at the look a waiter asked for, which ServeLook (the thread's next turn)
+    // takes. Off, it keeps none, as before.
+    void KeepAccountOnRequest(bool on) { HoldReceive(on); }
+    void ServeLook();
+    // What the driver answers when asked how many bytes wait unread in the terminal (-1: it
+    // cannot tell, as the base port).
+    int unreadInTerminal = -1;
+    bool GetInQueueCount(unsigned* count) override
+    {
+        if (unreadInTerminal < 0)
+            return false;
+        if (count)
+            *count = static_cast<unsigned>(unreadInTerminal);
+        return true;
+    }
 
 private:
     bool m_bOpen = false;
