@@ -532,7 +532,7 @@ TEST_P(BusyStreamRoad, AStoppedProgramIsNoSilentStream)
             sentAtStop = SimRecords(machine.sim); // flushes the record log
         });
     EXPECT_EQ(code, 0);
-    const std::vector<std::string> values = ValueFiles(folder);
+    const std::vector<std::string> values = BusyValueFiles(folder);
     ASSERT_EQ(values.size(), 1u);
     const std::vector<std::string> lines = Lines(values[0]);
     const long long rows = ValueRows(lines);

@@ -717,7 +717,7 @@ TEST_P(PolledLostAnswer, OneLostAnswerEndsNothing)
     EXPECT_EQ(code, 0);
     for (const auto& r : machine.prompt.Records())
         ADD_FAILURE() << "unexpected message: " << r.text.GetString();
-    const auto values = ValueFiles(folder);
+    const auto values = PolledValueFiles(folder);
     ASSERT_EQ(values.size(), outcomes.size());
     for (size_t i = 0; i < values.size(); ++i)
     {
@@ -816,7 +816,7 @@ TEST_P(RefusingSensor, ARefusedRequestIsToldAsTheRefusedStreamIs)
         << "told: " << machine.prompt.Records()[0].text.GetString();
     if (c.refuseAfterMs >= 0)
     {
-        const auto values = ValueFiles(folder);
+        const auto values = PolledValueFiles(folder);
         ASSERT_EQ(values.size(), 1u);
         const CStored m = Stored(values[0], recordLog);
         printf("%s: %lld rows from answer %lld\n", c.name, m.rows, m.from);
