@@ -987,7 +987,7 @@ void CWnd::ApplyMinMaxInfo()
     // and borders as large as the usual ones, so that it never asks for more than the screen holds.
     const bool frameUnknown = frame.isNull() && !h->windowFlags().testFlag(Qt::FramelessWindowHint);
     const QSize minFrame = frameUnknown ? QSize(kAssumedFrameWidth, kAssumedFrameHeight) : frame;
-    auto outer = [big](int inner, int extent) { return inner >= big ? big : inner + extent; };
+    auto outer = [=](int inner, int extent) { return inner >= big ? big : inner + extent; };
     MINMAXINFO info;
     info.ptMaxSize = {big, big};
     info.ptMinTrackSize = {outer(h->minimumWidth(), minFrame.width()),

@@ -147,7 +147,7 @@ public:
     // Shows the endless box as the program's endless setting stands.
     void ShowEndlessBox();
     void OnBnClickedAutoUnit();
-    void OnBnClickedButtonParameterSets();
+    void OnBnClickedButtonParameterSets() override;
     void OnBnClickedTest() {}
     void OnEmpty() {}
     void OnEnChangeLimit1Low() { OnLimitEdit(0); }

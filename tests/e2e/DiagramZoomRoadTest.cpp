@@ -379,7 +379,9 @@ class DiagramAtStartRoad : public ::testing::TestWithParam<std::tuple<Kind, int>
 // TORMEDA_SCREENSHOT_DIR the screen is pictured.
 TEST_P(DiagramAtStartRoad, ShowsTheKindsCurvesOnlyWithEachLabelAtItsTick)
 {
-    const auto [kind, language] = GetParam();
+    // Named apart, not as a structured binding: the lambdas below capture them.
+    const Kind kind = std::get<0>(GetParam());
+    const int language = std::get<1>(GetParam());
     const bool speed = kind == Kind::Speed;
     const char* kindName = speed ? "speed" : "angle";
     CUserMachine machine({"--baud", "921600", "--calib", "2", "--mode", kindName});

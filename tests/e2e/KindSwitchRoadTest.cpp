@@ -32,8 +32,10 @@ void Record(CAFormDisplay& view, CShownNumbers& shown)
 {
     const std::pair<const char*, CEdit*> fields[] = {
         {"value", &view.m_editValue}, {"MIN", &view.m_editMin}, {"MAX", &view.m_editMax}};
-    for (const auto& [name, edit] : fields)
-        if (auto* line = qobject_cast<QLineEdit*>(edit->Host()))
+    for (const auto& field : fields)
+    {
+        const char* name = field.first;
+        if (auto* line = qobject_cast<QLineEdit*>(field.second->Host()))
             QObject::connect(line, &QLineEdit::textChanged,
                              [&shown, name](const QString& text)
                              {
@@ -44,6 +46,7 @@ void Record(CAFormDisplay& view, CShownNumbers& shown)
                              });
         else
             ADD_FAILURE() << "the " << name << " field is no line edit";
+    }
 }
 
 struct CFields

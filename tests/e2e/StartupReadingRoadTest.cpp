@@ -21,14 +21,17 @@ void RecordFields(CAFormDisplay& view, std::vector<CShownText>& shown)
 {
     const std::pair<const char*, CEdit*> fields[] = {
         {"value", &view.m_editValue}, {"minimum", &view.m_editMin}, {"maximum", &view.m_editMax}};
-    for (const auto& [name, edit] : fields)
-        if (auto* line = qobject_cast<QLineEdit*>(edit->Host()))
+    for (const auto& field : fields)
+    {
+        const char* name = field.first;
+        if (auto* line = qobject_cast<QLineEdit*>(field.second->Host()))
             QObject::connect(line, &QLineEdit::textChanged,
                              [&shown, name](const QString& text) {
                                  shown.push_back({name, text});
                              });
         else
             ADD_FAILURE() << "the " << name << " field is no line edit";
+    }
 }
 
 // Every number shown ("83 1/min", "0.012 kW") must lie in [low, high]; answers how many numbers
