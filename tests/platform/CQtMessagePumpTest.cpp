@@ -33,7 +33,7 @@ class CLogger : public CMsgTarget
 {
 public:
     using CMsgTarget::CMsgTarget;
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM) override
     {
         if (message == WM_TIMER)
             KillTimer(wParam);
