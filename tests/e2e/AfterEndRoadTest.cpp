@@ -179,12 +179,10 @@ void MeasureUntilTheEnd(CMainFrame& frame, CUserMachine& machine, const EndCase&
     case EEnd::Duration:
         if (c.heldMs > 0)
         {
-            // Held from before the duration's stop (the wall-clock second after it, for a polled
-            // run) until after it: the ticks due meanwhile are asked for when the window runs again.
-            const auto stop =
-                std::chrono::system_clock::time_point(std::chrono::seconds(frame.m_tStopTime + 1));
-            const auto due = started + std::chrono::duration_cast<SteadyClock::duration>(
-                                           stop - std::chrono::system_clock::now());
+            // Held from before the duration's stop until after it: the ticks due meanwhile are
+            // asked for when the window runs again. The stop comes with the diagram's last point,
+            // the duration after the start (the wall-clock second after the stop time comes later).
+            const auto due = started + std::chrono::seconds(std::atoi(c.stop));
             PumpUntil([&] { return SteadyClock::now() >= due - std::chrono::milliseconds(c.heldMs / 2); },
                       10000);
             ASSERT_TRUE(Measuring(frame)) << "the measurement ended before the window was held";

@@ -342,7 +342,7 @@ class PolledLimit : public ::testing::TestWithParam<LimitCase>
 } // namespace
 
 // A duration or a count stop at 10/s, armed with Trigger and started with Start, while the window
-// is held across the moment the stop comes (for the duration the wall-clock second it ends in):
+// is held across the moment the stop comes (with the diagram's last point):
 // the measurement stores its full number of rows, the answers one after the other.
 TEST_P(PolledLimit, TheStopKeepsItsRowsWhenTheWindowIsHeldAsItComes)
 {
@@ -364,18 +364,12 @@ TEST_P(PolledLimit, TheStopKeepsItsRowsWhenTheWindowIsHeldAsItComes)
             if (::testing::Test::HasFatalFailure())
                 return;
             const auto started = SteadyClock::now();
-            // The duration ends with the first value after the wall-clock second of the stop
-            // time; the count with the 25th value, 2.4 s after the start. The hold begins well
-            // before that moment and lasts until after it: a loaded machine may turn the window's
-            // pump late by a good part of a second, and the stop must still come while it is held.
-            auto due = started + std::chrono::milliseconds(2400);
-            if (c.stopSource == 5)
-            {
-                const auto stop =
-                    std::chrono::system_clock::time_point(std::chrono::seconds(frame.m_tStopTime + 1));
-                due = started + std::chrono::duration_cast<SteadyClock::duration>(
-                                    stop - std::chrono::system_clock::now());
-            }
+            // Both end with the diagram's last point: the duration with the 31st value, 3 s after
+            // the start (before the wall-clock second after the stop time), the count with the
+            // 25th, 2.4 s after it. The hold begins well before that moment and lasts until after
+            // it: a loaded machine may turn the window's pump late by a good part of a second, and
+            // the stop must still come while it is held.
+            const auto due = started + std::chrono::milliseconds(c.stopSource == 5 ? 3000 : 2400);
             PumpUntil([&] { return SteadyClock::now() >= due - std::chrono::milliseconds(1400); }, 10000);
             ASSERT_TRUE(Measuring(frame)) << "the measurement ended before the window was held";
             const auto holdUntil = due + std::chrono::milliseconds(500);
