@@ -15,6 +15,8 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace
 {
@@ -24,6 +26,15 @@ constexpr const char* kEndMarker = "[[end]]";
 bool SameName(const CString& a, const CString& b)
 {
     return a.CompareNoCase(b) == 0;
+}
+
+// Names alike for SameName have one key: each byte lowered as CompareNoCase lowers it.
+std::string NameKey(const CString& name)
+{
+    std::string key = name.str();
+    for (char& c : key)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return key;
 }
 
 std::string Escape(std::string_view text)
@@ -297,6 +308,9 @@ bool CSettingsStore::Parse(const std::string& text, Sections& sections, CSetting
     CString sectionName;
     bool sectionMended = false;
     Section* current = nullptr;
+    // The names each section holds, so that a file of many values reads in linear time.
+    std::unordered_map<std::string, std::unordered_set<std::string>> namesOf;
+    std::unordered_set<std::string>* names = nullptr;
     auto lose = [&](std::string_view line)
     {
         whole = false;
@@ -356,6 +370,11 @@ bool CSettingsStore::Parse(const std::string& text, Sections& sections, CSetting
                 sections.push_back(Section{sectionName, {}});
                 current = &sections.back();
             }
+            const auto [known, added] = namesOf.try_emplace(NameKey(current->name));
+            names = &known->second;
+            if (added)
+                for (const Value& v : current->values)
+                    names->insert(NameKey(v.name));
             continue;
         }
         Value v{CString(), Type::Int, 0, CString()};
@@ -374,8 +393,7 @@ bool CSettingsStore::Parse(const std::string& text, Sections& sections, CSetting
         }
         // Of values named alike the first is the one read; the others are dropped with the file's
         // next write rather than appearing once the first is deleted.
-        if (std::none_of(current->values.begin(), current->values.end(),
-                         [&](const Value& known) { return SameName(known.name, v.name); }))
+        if (names->insert(NameKey(v.name)).second)
             current->values.push_back(std::move(v));
     }
     // A file cut short (a crash of another writer, a full disk) lacks the end marker.

@@ -240,14 +240,14 @@ TEST(CSettingsStore, GarbageAndMissingFilesDoNotCrash)
 }
 
 // A file edited by hand may name a section twice, in any case: its values are all there, the
-// first of a name wins, and a write of something else changes none of that.
+// first of a name (in any case) wins, and a write of something else changes none of that.
 TEST(CSettingsStore, ASectionNamedTwiceReadsAsOneBeforeAndAfterAWrite)
 {
     CTempDir dir;
     const std::string path = dir.File("edited.conf");
     WriteFile(
         path,
-        "[Sec]\n; emptied by hand\n\n[Other]\nC=i:3\n\n[sec]\nB=s:two\n\n[SEC]\nA=i:1\nB=s:later\n[[end]]\n");
+        "[Sec]\n; emptied by hand\n\n[Other]\nC=i:3\n\n[sec]\nB=s:two\n\n[SEC]\nA=i:1\nb=s:later\n[[end]]\n");
     const struct
     {
         const char* pass;
