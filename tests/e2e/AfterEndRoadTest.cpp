@@ -181,12 +181,13 @@ void MeasureUntilTheEnd(CMainFrame& frame, CUserMachine& machine, const EndCase&
         {
             // Held from before the duration's stop until after it: the ticks due meanwhile are
             // asked for when the window runs again. The stop comes with the diagram's last point,
-            // the duration after the start (the wall-clock second after the stop time comes later).
-            const auto due = started + std::chrono::seconds(std::atoi(c.stop));
-            PumpUntil([&] { return SteadyClock::now() >= due - std::chrono::milliseconds(c.heldMs / 2); },
-                      10000);
+            // the duration after the start; the hold lasts past the run's clock too.
+            const auto half = std::chrono::milliseconds(c.heldMs / 2);
+            const auto lastPoint = started + std::chrono::seconds(std::atoi(c.stop));
+            const auto holdUntil = std::max(lastPoint, ClockStopOf(frame)) + half;
+            PumpUntil([&] { return SteadyClock::now() >= lastPoint - half; }, 10000);
             ASSERT_TRUE(Measuring(frame)) << "the measurement ended before the window was held";
-            BusyFor(std::chrono::milliseconds(c.heldMs));
+            BusyFor(std::chrono::duration_cast<std::chrono::milliseconds>(holdUntil - SteadyClock::now()));
         }
         break;
     case EEnd::Silence:

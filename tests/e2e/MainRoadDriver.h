@@ -472,6 +472,15 @@ inline void BusyFor(std::chrono::milliseconds ms)
     }
 }
 
+// When the clock of a polled run with a duration stop ends it at the latest: the wall-clock second
+// after its stop time. Its last point, the duration after the start, ends it earlier.
+inline std::chrono::steady_clock::time_point ClockStopOf(const CMainFrame& frame)
+{
+    const auto stop = std::chrono::system_clock::time_point(std::chrono::seconds(frame.m_tStopTime + 1));
+    return std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                  stop - std::chrono::system_clock::now());
+}
+
 inline CDlgMeasureDiagram* MeasurePage(CMainFrame& frame)
 {
     return dynamic_cast<CDlgMeasureDiagram*>(frame.m_sPointer.pDlgMeasureDiagram);

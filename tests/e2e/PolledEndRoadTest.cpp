@@ -365,14 +365,16 @@ TEST_P(PolledLimit, TheStopKeepsItsRowsWhenTheWindowIsHeldAsItComes)
                 return;
             const auto started = SteadyClock::now();
             // Both end with the diagram's last point: the duration with the 31st value, 3 s after
-            // the start (before the wall-clock second after the stop time), the count with the
-            // 25th, 2.4 s after it. The hold begins well before that moment and lasts until after
-            // it: a loaded machine may turn the window's pump late by a good part of a second, and
-            // the stop must still come while it is held.
+            // the start, the count with the 25th, 2.4 s after it. The hold begins well before that
+            // moment and lasts until after it, for the duration also after the run's clock: a
+            // loaded machine may turn the window's pump late by a good part of a second, and the
+            // stop must still come while it is held.
             const auto due = started + std::chrono::milliseconds(c.stopSource == 5 ? 3000 : 2400);
+            auto holdUntil = due + std::chrono::milliseconds(500);
+            if (c.stopSource == 5)
+                holdUntil = std::max(holdUntil, ClockStopOf(frame) + std::chrono::milliseconds(500));
             PumpUntil([&] { return SteadyClock::now() >= due - std::chrono::milliseconds(1400); }, 10000);
             ASSERT_TRUE(Measuring(frame)) << "the measurement ended before the window was held";
-            const auto holdUntil = due + std::chrono::milliseconds(500);
             BusyFor(std::chrono::duration_cast<std::chrono::milliseconds>(holdUntil - SteadyClock::now()));
             ready = PumpUntil([&] { return ReadyAgain(frame); }, 8000);
             SimRecords(machine.sim);
