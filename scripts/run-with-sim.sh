@@ -30,7 +30,13 @@ if [ -x "$app" ]; then
   run_id="$$-$RANDOM"
   status=0
   TORMEDA_RUN_ID=$run_id "$app" "$@" || status=$?
-  while grep -qsxz "TORMEDA_RUN_ID=$run_id" /proc/[0-9]*/environ; do sleep 0.5; done
+  # A process in the middle of its exec shows no environment for a moment: none is left once
+  # three looks over a second have found none.
+  misses=0
+  while [ "$misses" -lt 3 ]; do
+    if grep -qsxz "TORMEDA_RUN_ID=$run_id" /proc/[0-9]*/environ; then misses=0; else misses=$((misses + 1)); fi
+    if [ "$misses" -lt 3 ]; then sleep 0.5; fi
+  done
   exit "$status"
 else
   echo "built; the program's window does not exist yet, so there is nothing to start"

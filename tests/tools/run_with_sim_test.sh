@@ -16,10 +16,15 @@ while [ $# -gt 0 ]; do [ "$1" = --link ] && touch "$2"; shift; done
 while :; do sleep 0.05; done
 SIM
 # The program restarts itself as a new process, as Reset Views does, and the new one reports
-# whether the sensor was still there a moment later.
+# whether the sensor was still there a moment later. On its way it shows no environment for a
+# moment, as a process in the middle of its exec does: the old one ends within that moment.
 cat > "$work/build/tormeda" <<'APP'
 #!/usr/bin/env bash
-if [ "${1:-}" != --Restart ]; then "$0" --Restart & exit 0; fi
+if [ "${1:-}" != --Restart ]; then
+  env -u TORMEDA_RUN_ID bash -c 'sleep 0.3; TORMEDA_RUN_ID=$2 exec "$1" --Restart' - "$0" "$TORMEDA_RUN_ID" &
+  sleep 0.1
+  exit 0
+fi
 sleep 1
 if [ -e "$STATE/sim.stopped" ]; then echo gone; else echo present; fi > "$STATE/restarted"
 APP
