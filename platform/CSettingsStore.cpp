@@ -308,7 +308,8 @@ bool CSettingsStore::Parse(const std::string& text, Sections& sections, CSetting
     CString sectionName;
     bool sectionMended = false;
     Section* current = nullptr;
-    // The names each section holds, so that a file of many values reads in linear time.
+    // The names each section holds (sections comes empty), so that a file of many values reads in
+    // linear time.
     std::unordered_map<std::string, std::unordered_set<std::string>> namesOf;
     std::unordered_set<std::string>* names = nullptr;
     auto lose = [&](std::string_view line)
@@ -370,11 +371,7 @@ bool CSettingsStore::Parse(const std::string& text, Sections& sections, CSetting
                 sections.push_back(Section{sectionName, {}});
                 current = &sections.back();
             }
-            const auto [known, added] = namesOf.try_emplace(NameKey(current->name));
-            names = &known->second;
-            if (added)
-                for (const Value& v : current->values)
-                    names->insert(NameKey(v.name));
+            names = &namesOf[NameKey(current->name)];
             continue;
         }
         Value v{CString(), Type::Int, 0, CString()};
