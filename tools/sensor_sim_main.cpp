@@ -7,7 +7,9 @@
 //   until "silent off"), nack CODE (0 = off), overflow on|off, torque-step N (the torque moves in
 //   steps of N counts, 0 = off),
 //   restart-answer ack-at|together|at, split CMD:OFFSET:DELAY, drop-stream-ack, disconnect,
-//   reconnect, stats (answers "ok stats records N dropped M": stream records sent and dropped),
+//   reconnect, stats (answers "ok stats records N dropped M lost K": stream records sent, stream
+//   records dropped because the line could not carry them, and bytes lost because the program
+//   did not read its terminal),
 //   mode (answers "ok mode N": the angle/speed mode byte the sensor holds, 3 speed, 4 angle,
 //   7 endless angle), block N (answers "ok block N" and the block's bytes as hex), quit
 // With --record-log PATH every stream record put on the wire, and every raw-value answer (counter
@@ -31,6 +33,7 @@
 #include <sys/signalfd.h>
 #include <sys/stat.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace
@@ -165,8 +168,66 @@ void Answer(const char* format, const std::string& text)
     std::fflush(stdout);
 }
 
+int64_t NowMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// The bytes on their way to the program's end of the terminal. A simulator the machine held up
+// writes its backlog at once, more than the terminal holds (about 20 KB, under a second at
+// 5000/s); a program that reads on time would have taken those bytes as they came, so what does
+// not fit waits here and follows as the program reads. Only a program that takes nothing for
+// kUnreadMs loses what waits, as bytes are lost on the wire when nobody reads them.
+class CTerminalOut
+{
+public:
+    static constexpr int64_t kUnreadMs = 500;
+
+    void Add(const CString& bytes)
+    {
+        m_waiting.append(reinterpret_cast<const char*>(bytes.bytes()),
+                         static_cast<size_t>(bytes.GetLength()));
+    }
+    bool Waiting() const { return !m_waiting.empty(); }
+    uint64_t Lost() const { return m_uLost; }
+    // A new terminal (a reconnection) starts with nothing on its way.
+    void Clear() { m_waiting.clear(); }
+
+    // Writes what the terminal takes now; drops what waits once the program has taken nothing
+    // for kUnreadMs.
+    void Flush(int fd)
+    {
+        const int64_t now = NowMs();
+        if (m_waiting.empty())
+        {
+            m_lastTakenMs = now;
+            return;
+        }
+        const ssize_t put = ::write(fd, m_waiting.data(), m_waiting.size());
+        if (put > 0)
+        {
+            m_waiting.erase(0, static_cast<size_t>(put));
+            m_lastTakenMs = now;
+        }
+        else if (now - m_lastTakenMs >= kUnreadMs)
+        {
+            m_uLost += m_waiting.size();
+            m_waiting.clear();
+            m_lastTakenMs = now;
+        }
+    }
+
+private:
+    std::string m_waiting;
+    int64_t m_lastTakenMs = 0;
+    uint64_t m_uLost = 0;
+};
+
 // Returns false for "quit".
-bool Command(const std::string& line, CSensorSim& sim, Pty& pty, const std::string& link)
+bool Command(const std::string& line, CSensorSim& sim, Pty& pty, const std::string& link,
+             const CTerminalOut& out)
 {
     char word[32] = {};
     char arg[32] = {};
@@ -183,9 +244,10 @@ bool Command(const std::string& line, CSensorSim& sim, Pty& pty, const std::stri
     {
         if (g_recordLog)
             std::fflush(g_recordLog);
-        std::printf("ok stats records %llu dropped %llu\n",
+        std::printf("ok stats records %llu dropped %llu lost %llu\n",
                     static_cast<unsigned long long>(sim.StreamedRecords()),
-                    static_cast<unsigned long long>(sim.DroppedRecords()));
+                    static_cast<unsigned long long>(sim.DroppedRecords()),
+                    static_cast<unsigned long long>(out.Lost()));
         std::fflush(stdout);
         return true;
     }
@@ -420,13 +482,17 @@ int main(int argc, char** argv)
 
     bool stdinOpen = true;
     std::string pending;
+    CTerminalOut out;
     bool stop = false;
     while (!stop)
     {
+        const short ptyEvents = out.Waiting() ? POLLIN | POLLOUT : POLLIN;
         pollfd fds[3] = {
-            {pty.master, POLLIN, 0}, {stdinOpen ? STDIN_FILENO : -1, POLLIN, 0}, {stopFd, POLLIN, 0}};
+            {pty.master, ptyEvents, 0}, {stdinOpen ? STDIN_FILENO : -1, POLLIN, 0}, {stopFd, POLLIN, 0}};
         const int64_t due = sim.MsUntilDue();
-        const int timeout = due < 0 ? 50 : static_cast<int>(std::min<int64_t>(due, 50));
+        // While bytes wait for room, a look every few milliseconds also sees the unread limit.
+        const int most = out.Waiting() ? 5 : 50;
+        const int timeout = due < 0 ? most : static_cast<int>(std::min<int64_t>(due, most));
         if (poll(fds, 3, timeout) < 0 && errno != EINTR)
             break;
         if (fds[2].revents & POLLIN)
@@ -446,10 +512,10 @@ int main(int argc, char** argv)
             // At any other rate the bytes would arrive as garbage; a real sensor's go unheard.
             if (!inTune || pty.master < 0)
                 continue;
-            // A program that does not read loses what does not fit, as on the wire.
-            const ssize_t put = ::write(pty.master, write.bytes(), static_cast<size_t>(write.GetLength()));
-            (void)put;
+            out.Add(write);
         }
+        if (pty.master >= 0)
+            out.Flush(pty.master);
 
         if (stdinOpen && (fds[1].revents & (POLLIN | POLLHUP)))
         {
@@ -463,8 +529,11 @@ int main(int argc, char** argv)
             {
                 const std::string line = pending.substr(0, nl);
                 pending.erase(0, nl + 1);
-                if (!Command(line, sim, pty, link))
+                const int master = pty.master;
+                if (!Command(line, sim, pty, link, out))
                     stop = true;
+                if (pty.master != master)
+                    out.Clear();
             }
         }
     }
