@@ -11,6 +11,7 @@
 #include "app/CRestartHandshake.h"
 #include "pages/settings/CDlgParameterSets.h"
 #include "platform/CCmdUI.h"
+#include "support/SanitizedBuild.h"
 
 #include <QCoreApplication>
 #include <atomic>
@@ -209,11 +210,7 @@ int ReadyLimitMs()
 {
     if (const char* v = getenv("TORMEDA_SEQUENCE_READY_MS"))
         return std::atoi(v);
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    return 10000;
-#else
-    return 5000;
-#endif
+    return kSanitizedBuild ? 10000 : 5000;
 }
 
 // The GUI thread's longest turn that the invariants allow; the sanitizers' builds run slower.
@@ -221,11 +218,7 @@ int StallLimitMs()
 {
     if (const char* v = getenv("TORMEDA_SEQUENCE_STALL_MS"))
         return std::atoi(v);
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    return 1000;
-#else
-    return 200;
-#endif
+    return kSanitizedBuild ? 1000 : 200;
 }
 
 double ThreadCpuMs()

@@ -94,6 +94,18 @@ TEST(SequenceReady, AGreyedButtonFailsTheStepThatNeedsIt)
     }
 }
 
+// A tree that runs under a sanitizer takes the longer limits of a slower build, whichever compiler
+// built it: the limits follow the build's own word, checked here against the runtime itself.
+TEST(SequenceLimits, ASanitizersTreeTakesItsAllowances)
+{
+    ASSERT_EQ(getenv("TORMEDA_SEQUENCE_READY_MS"), nullptr);
+    ASSERT_EQ(getenv("TORMEDA_SEQUENCE_STALL_MS"), nullptr);
+    const bool sanitized = SanitizerRuntimeRuns();
+    EXPECT_EQ(kSanitizedBuild, sanitized);
+    EXPECT_EQ(StallLimitMs(), sanitized ? 1000 : 200);
+    EXPECT_EQ(ReadyLimitMs(), sanitized ? 10000 : 5000);
+}
+
 class KeptSequence : public ::testing::TestWithParam<CKeptSequence>
 {
 };
