@@ -176,6 +176,42 @@ bool WriteAll(int fd, const std::string& data)
     return true;
 }
 
+// Copies the file to a new file of the given name: 0, or why it could not be done (then no
+// part of a copy is left).
+int CopyToNewFile(const std::string& from, const std::string& to)
+{
+    const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return errno ? errno : EIO;
+    const int out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (out < 0)
+    {
+        const int error = errno ? errno : EIO;
+        close(in);
+        return error;
+    }
+    int error = 0;
+    char buffer[65536];
+    for (;;)
+    {
+        const ssize_t n = read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 || (n > 0 && !WriteAll(out, std::string(buffer, static_cast<size_t>(n)))))
+            error = errno ? errno : EIO;
+        if (n <= 0 || error)
+            break;
+    }
+    if (!error && fsync(out) != 0)
+        error = errno ? errno : EIO;
+    if (close(out) != 0 && !error)
+        error = errno ? errno : EIO;
+    close(in);
+    if (error)
+        unlink(to.c_str());
+    return error;
+}
+
 // Holds the lock file beside the settings file while this store reads and writes it.
 class CFileLock
 {
@@ -285,7 +321,15 @@ void CSettingsStore::Load()
     if (m_damaged)
     {
         damage.path = m_path;
-        damage.keptAs = CString(FreeDamagedName(m_path.str()).c_str());
+        // Kept now, before the user is told where: a write may come any time after. A copy that
+        // cannot be written is told as such; the first write then still moves the file aside.
+        const std::string kept = FreeDamagedName(m_path.str());
+        damage.keepError = CopyToNewFile(m_path.str(), kept);
+        if (damage.keepError == 0)
+        {
+            damage.keptAs = CString(kept.c_str());
+            m_damagedKept = true;
+        }
         m_damage = std::move(damage);
         m_damageUntold = true;
     }

@@ -11,9 +11,10 @@
 // locks the file ("<name>.lock" beside it), reads what is stored now, applies only this store's
 // own changes since its last write, writes and unlocks. Reads keep this store's view until it
 // writes; then the view is the file as written. A damaged or unreadable file never stops the program:
-// every line that can still be read keeps its value, the others read as missing, the file is kept
-// beside the new one as "<name>.damaged" before anything overwrites it, and the store's owner
-// learns once what was lost (TakeDamage) and tells the user in the user's language.
+// every line that can still be read keeps its value, the others read as missing, a copy of the file
+// is kept beside it as "<name>.damaged" when it is opened (where no copy can be written, the file
+// itself is moved there before anything overwrites it), and the store's owner learns once what was
+// lost and whether the copy was kept (TakeDamage) and tells the user in the user's language.
 
 #include "CString.h"
 
@@ -33,7 +34,8 @@ struct CSettingsDamage
         CString name;    // empty when the line's name cannot be read either
     };
     CString path;            // the settings file
-    CString keptAs;          // where the damaged file is kept
+    CString keptAs;          // where a copy of the damaged file was written; empty when none could be
+    int keepError = 0;       // why no copy could be written
     bool unreadable = false; // the file could not be read at all
     bool endMissing = false; // the file ends before its end marker: what came after is unknown
     std::vector<Lost> lost;  // the lines that could not be read

@@ -10,6 +10,7 @@
 #include "platform/CPrompt.h"
 #include "platform/CStringTable.h"
 #include "platform/CodePage1252.h"
+#include "platform/SystemErrorText.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -326,7 +327,7 @@ bool CStorageControl::OpenStorageFile(CStorageFile& file, bool& open, const CStr
         CString text = LangText(5257, L) + " '" + directory + "' " + LangText(5258, L);
         // A missing parent or a denied access the text says itself; anything else gets its reason.
         if (created != 3 && created != 5)
-            text += "\n" + CString(std::strerror(reason));
+            text += "\n" + SystemErrorText(reason, L);
         m_storageHost.QueueStorageMessage(text);
         open = false;
         return false;
@@ -373,8 +374,8 @@ bool CStorageControl::OpenStorageFile(CStorageFile& file, bool& open, const CStr
 
 CString CStorageControl::CannotWriteMessage(const CString& path, int error) const
 {
-    return LangText(5390, m_storageHost.StorageLanguageOffset()) + " '" + path +
-           "': " + CString(std::strerror(error ? error : EIO));
+    const int L = m_storageHost.StorageLanguageOffset();
+    return LangText(5390, L) + " '" + path + "': " + SystemErrorText(error ? error : EIO, L);
 }
 
 void CStorageControl::CloseRefusedMeasuredValueFile()
@@ -514,7 +515,7 @@ void CStorageControl::FinishStorageTail()
 void CStorageControl::ReportWriteFailure(const CString& fileName, int error, const CString& keptRecovery)
 {
     const int L = m_storageHost.StorageLanguageOffset();
-    CString text = LangText(5348, L) + " '" + fileName + "': " + CString(std::strerror(error ? error : EIO));
+    CString text = LangText(5348, L) + " '" + fileName + "': " + SystemErrorText(error ? error : EIO, L);
     if (!keptRecovery.IsEmpty())
         text += "\n" + LangText(5349, L) + " '" + keptRecovery + "' (" +
                 CString::Formatted("%d ", m_iRecoveryRows) + LangText(5387, L) + ")";

@@ -10,12 +10,14 @@
 #include "pages/settings/records/StoredRecord.h"
 #include "platform/CSettingsStore.h"
 #include "platform/CStringTable.h"
+#include "platform/SystemErrorText.h"
 #include "ports/CPortManGui.h"
 #include "storage/ParameterSetTexts.h"
 
 #include <QMainWindow>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace
 {
@@ -76,11 +78,17 @@ void CMainFrame::TellSettingsDamage()
 CString CMainFrame::SettingsDamageText(const CSettingsDamage& damage, int parameterSetsKept,
                                        int languageOffset)
 {
+    // Where the copy could not be written, the reason takes the place of its name.
+    const bool kept = !damage.keptAs.IsEmpty();
+    const CString keptOrWhy =
+        kept ? damage.keptAs : SystemErrorText(damage.keepError ? damage.keepError : EIO, languageOffset);
     if (damage.unreadable)
-        return CString::Formatted(LangText(5635, languageOffset).GetString(), damage.path.GetString(),
-                                  damage.keptAs.GetString());
-    CString out = CString::Formatted(LangText(5630, languageOffset).GetString(), damage.path.GetString(),
-                                     damage.keptAs.GetString());
+        return CString::Formatted(
+            (kept ? LangText(5635, languageOffset) : LangText(5639, languageOffset)).GetString(),
+            damage.path.GetString(), keptOrWhy.GetString());
+    CString out = CString::Formatted(
+        (kept ? LangText(5630, languageOffset) : LangText(5638, languageOffset)).GetString(),
+        damage.path.GetString(), keptOrWhy.GetString());
     // A lost parameter set is named as the list names it; the user may want to set it up again.
     auto sets = [](const std::vector<CSettingsDamage::Lost>& entries)
     {

@@ -9,6 +9,7 @@
 #include "platform/CStringTable.h"
 #include "platform/CWinApp.h"
 #include "platform/FileReplace.h"
+#include "platform/SystemErrorText.h"
 #include "protocol/CVarnholt_Send.h"
 #include "storage/CDocumentationStorage.h"
 
@@ -323,7 +324,7 @@ void CDlgSensorInformation::WriteSensorReportFile()
         CString text = LangText(5257, L) + " '" + directory + "' " + LangText(5258, L);
         // A missing parent or a denied access the text says itself; anything else gets its reason.
         if (made != 3 && made != 5)
-            text += "\n" + CString(std::strerror(reason));
+            text += "\n" + SystemErrorText(reason, L);
         host->ShowMessage(text, MB_OK | MB_ICONERROR);
         return;
     }
@@ -348,7 +349,7 @@ void CDlgSensorInformation::WriteSensorReportFile()
         const int error = errno;
         host->ShowMessage(error == EEXIST
                               ? host->ReportFileInUseMessage(name)
-                              : LangText(5390, L) + " '" + name + "': " + CString(std::strerror(error)),
+                              : LangText(5390, L) + " '" + name + "': " + SystemErrorText(error, L),
                           MB_OK | MB_ICONERROR);
         return;
     }

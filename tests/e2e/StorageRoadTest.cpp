@@ -5,6 +5,7 @@
 #include "platform/CModalLoop.h"
 #include "platform/CStringTable.h"
 #include "platform/CTrace.h"
+#include "platform/SystemErrorText.h"
 
 #include <QClipboard>
 #include <cerrno>
@@ -341,11 +342,12 @@ TEST(StorageRoad, AFolderThatCannotBeWrittenIsToldAtTrigger)
         std::string said;
         bool armed = true;
     };
-    std::vector<Case> cases = {{tooLong, std::strerror(ENAMETOOLONG)},
-                               {fileInItsPlace, std::strerror(ENOTDIR)},
-                               {full, std::strerror(disk.Mounted() ? ENOSPC : EFBIG)}};
+    auto reason = [](int error) { return SystemErrorText(error, LANG_EN).str(); };
+    std::vector<Case> cases = {{tooLong, reason(ENAMETOOLONG)},
+                               {fileInItsPlace, reason(ENOTDIR)},
+                               {full, reason(disk.Mounted() ? ENOSPC : EFBIG)}};
     if (mountedReadOnly)
-        cases.emplace_back(readOnly, std::strerror(EROFS));
+        cases.emplace_back(readOnly, reason(EROFS));
     const int code = machine.Start(
         [&](CMainFrame& frame)
         {
@@ -673,8 +675,9 @@ TEST(StorageRoad, AnEndThatFillsTheDiskUnderAWaitingCloseLosesNoRowUnasked)
                                          [](const std::string& m) { return m.find(StorageText(5348)) == 0; });
         ASSERT_NE(failed, told.end()) << "the failure was neither shown nor logged";
         const std::string& failure = *failed;
-        const std::string named = StorageText(5348) + " '" + target + "': " + std::strerror(ENOSPC) + "\n" +
-                                  StorageText(5349) + " '" + recovery + "' (";
+        const std::string named = StorageText(5348) + " '" + target +
+                                  "': " + SystemErrorText(ENOSPC, LANG_EN).str() + "\n" + StorageText(5349) +
+                                  " '" + recovery + "' (";
         ASSERT_EQ(failure.find(named), 0u) << failure;
         const long long recoveryRows = std::atoll(failure.c_str() + named.size());
         EXPECT_EQ(failure.substr(named.size()),

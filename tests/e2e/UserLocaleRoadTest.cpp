@@ -8,9 +8,13 @@
 #include "pages/settings/CDlgMeasureAdjust.h"
 #include "pages/settings/CDlgParameterSets.h"
 #include "platform/CStringTable.h"
+#include "platform/SystemErrorText.h"
 
 #include <QRegularExpression>
+#include <cerrno>
 #include <clocale>
+#include <cstring>
+#include <sys/mount.h>
 
 using namespace e2e;
 
@@ -120,6 +124,63 @@ TEST(UserLocaleRoad, ADamagedSettingsFileIsToldInTheUsersLanguageAndKeepsThePara
     CSettingsStore after(path.c_str());
     EXPECT_FALSE(after.WasDamaged());
     EXPECT_EQ(after.EnumValues("ParameterSets"), kept);
+}
+
+// The same kind of file in a settings folder that takes no file: the notice says in the program's
+// language that no copy could be written and why, names no copy, and the file stays as it was.
+TEST(UserLocaleRoad, ADamagedSettingsFileThatCannotBeCopiedIsToldAsNotCopied)
+{
+    const struct
+    {
+        const char* locale;
+        int language;
+    } cases[] = {{"de_DE.UTF-8", LANG_GERMAN}, {"fr_FR.UTF-8", LANG_FRENCH}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.locale);
+        CUserMachine machine({"--baud", "921600", "--calib", "2"});
+        ASSERT_FALSE(machine.tty.empty());
+        const std::string folder = machine.dir.File("config") + "/Varnholt";
+        const std::string path = folder + "/TORMEDA.conf";
+        std::filesystem::create_directories(folder);
+        // A small file system of its own, made read-only once the file is in it.
+        if (mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=256k") != 0)
+            GTEST_SKIP() << "no file system of its own here: " << std::strerror(errno);
+        {
+            CSettingsStore store(path.c_str());
+            CSettingsBatch batch(store);
+            store.WriteInt("Language", "Language", c.language);
+            store.WriteString("DespiteReset", "LastUsedComPort", "COM9");
+        }
+        std::string damaged = SlurpLocaleFile(path);
+        damaged.resize(damaged.find("LastUsedComPort=") + 18);
+        std::ofstream(path, std::ios::binary) << damaged;
+        ASSERT_EQ(mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+
+        const int code = StartInLocale(machine, c.locale,
+                                       [&](CMainFrame& frame)
+                                       {
+                                           ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, 30000));
+                                           EXPECT_EQ(frame.m_iLanguageOffset, c.language);
+                                       });
+        EXPECT_EQ(code, 0);
+        const std::string after = SlurpLocaleFile(path);
+        const bool copied = std::filesystem::exists(path + ".damaged");
+        umount2(folder.c_str(), MNT_DETACH);
+        const CString told = CString::Formatted(LangText(5638, c.language).GetString(), path.c_str(),
+                                                SystemErrorText(EROFS, c.language).GetString());
+        // The notices that name the file, but for the report that the settings cannot be saved.
+        const CString notSaved = LangText(5637, c.language).Left(LangText(5637, c.language).Find("%s"));
+        std::vector<CString> notices;
+        for (const auto& r : machine.prompt.Records())
+            if (r.text.Find(path) >= 0 && r.text.Find(notSaved.str()) != 0)
+                notices.push_back(r.text);
+        ASSERT_EQ(notices.size(), 1u) << "told once";
+        EXPECT_EQ(notices[0].Find(told.str()), 0) << notices[0].GetString();
+        EXPECT_LT(notices[0].Find(".damaged"), 0) << notices[0].GetString();
+        EXPECT_FALSE(copied);
+        EXPECT_EQ(after, damaged);
+    }
 }
 
 // One stray byte in a set's name: the program starts, says in German that the file was damaged

@@ -8,6 +8,7 @@
 
 #include "pages/sensor/CDlgSensorInformation.h"
 #include "platform/CStringTable.h"
+#include "platform/SystemErrorText.h"
 
 #include <csignal>
 #include <cstring>
@@ -339,10 +340,11 @@ TEST_F(SensorReportTest, AReportThatCannotBeCreatedSaysWhatFailedAndWhy)
     } cases[] = {
         // The folder's name is taken by a file: the folder "exists", the report cannot be created in it.
         {"a file in the folder's place", taken,
-         LangText(5390, 0).str() + " '" + taken + "/ID_202403050708090000.csv': " + std::strerror(ENOTDIR)},
+         LangText(5390, 0).str() + " '" + taken +
+             "/ID_202403050708090000.csv': " + SystemErrorText(ENOTDIR, 0).str()},
         {"a folder name too long", tooLong,
          LangText(5257, 0).str() + " '" + tooLong + "' " + LangText(5258, 0).str() + "\n" +
-             std::strerror(ENAMETOOLONG)},
+             SystemErrorText(ENAMETOOLONG, 0).str()},
     };
     for (const auto& c : cases)
     {

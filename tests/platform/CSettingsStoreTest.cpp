@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -147,6 +148,52 @@ TEST(CSettingsStore, ADamagedFileKeepsEveryReadableLineAndTellsOnceWhatWasLost)
     EXPECT_FALSE(fresh.TakeDamage(damage));
     EXPECT_EQ(fresh.EnumValues("ParameterSets"), (std::vector<CString>{"01. Drehmoment", "03. Dauer"}));
     EXPECT_EQ(fresh.GetInt("Language", "WriteLogFile", 0), 1);
+}
+
+// The copy of a damaged file is there as soon as the store that found the damage is open, so
+// the user is never told of a copy that is not on the disk. A folder that takes no copy leaves
+// none to name, and the damaged file where it was.
+TEST(CSettingsStore, ADamagedFileIsCopiedWhenOpenedOrToldAsNotCopied)
+{
+    const struct
+    {
+        const char* name;
+        bool readOnly;
+    } folders[] = {{"a folder that takes files", false}, {"a read-only folder", true}};
+    for (const auto& folder : folders)
+    {
+        SCOPED_TRACE(folder.name);
+        CTempDir dir;
+        const std::string sub = dir.File("Varnholt");
+        const std::string path = sub + "/TORMEDA.conf";
+        std::filesystem::create_directories(sub);
+        // The read-only folder is a small file system of its own, made read-only once the
+        // damaged file is in it.
+        if (folder.readOnly && mount("tmpfs", sub.c_str(), "tmpfs", 0, "size=64k") != 0)
+        {
+            printf("no file system of its own here (%s)\n", std::strerror(errno));
+            continue;
+        }
+        const std::string damaged = "[Language]\nLanguage=i:0\nWriteLogFile=q:1\n[[end]]\n";
+        WriteFile(path, damaged);
+        if (folder.readOnly)
+            ASSERT_EQ(mount(nullptr, sub.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+        {
+            CRecordingPromptService prompt;
+            CSettingsStore s(path.c_str(), &prompt);
+            CSettingsDamage damage;
+            ASSERT_TRUE(s.TakeDamage(damage));
+            EXPECT_EQ(damage.keptAs, folder.readOnly ? CString() : CString((path + ".damaged").c_str()));
+            EXPECT_EQ(std::filesystem::exists(path + ".damaged"), !folder.readOnly);
+            EXPECT_EQ(ReadFile(path + ".damaged"), folder.readOnly ? "" : damaged);
+            EXPECT_EQ(s.WriteInt("Language", "WriteLogFile", 1), !folder.readOnly);
+        }
+        EXPECT_EQ(ReadFile(path + ".damaged"), folder.readOnly ? "" : damaged) << "one copy, kept as it was";
+        EXPECT_FALSE(std::filesystem::exists(path + ".damaged.1"));
+        EXPECT_EQ(ReadFile(path) == damaged, folder.readOnly);
+        if (folder.readOnly)
+            umount2(sub.c_str(), MNT_DETACH);
+    }
 }
 
 // A byte that is no UTF-8 in a set's name, a text or a section's name costs only that

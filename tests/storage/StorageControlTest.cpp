@@ -5,6 +5,7 @@
 #include "TempDir.h"
 #include "platform/CStringTable.h"
 #include "platform/CodePage1252.h"
+#include "platform/SystemErrorText.h"
 #include "storage/CCsvRowComposer.h"
 #include "storage/CStorageControl.h"
 
@@ -466,17 +467,24 @@ TEST_F(StorageControl, ManualSaveThatCannotCreateItsFileSaysWhy)
             }
         }
         const std::string path = c.folder + "/saved.csv";
-        m_host.m_messages.clear();
-        m_host.m_prompt.QueuePath(path.c_str());
-        m_ctl.OnFileSaveMeasuredValues();
+        // The reason in the program's language too, whatever the desktop's is.
+        for (int language : {LANG_GERMAN, LANG_ENGLISH, LANG_FRENCH})
+        {
+            SCOPED_TRACE(language);
+            m_host.m_docHost.m_language = language;
+            m_host.m_messages.clear();
+            m_host.m_prompt.QueuePath(path.c_str());
+            m_ctl.OnFileSaveMeasuredValues();
+            EXPECT_EQ(m_host.m_messages,
+                      (std::vector<std::string>{(LangText(5390, language) + " '" + path.c_str() +
+                                                 "': " + SystemErrorText(c.error, language))
+                                                    .str()}));
+            EXPECT_FALSE(m_ctl.m_bMeasuredValuesOpen);
+            EXPECT_EQ(m_host.m_busy, 0);
+            EXPECT_TRUE(m_ctl.m_bDataAvailable) << "the values are still there for another try";
+        }
         if (!c.mountOptions.empty())
             umount2(c.folder.c_str(), MNT_DETACH);
-        EXPECT_EQ(m_host.m_messages,
-                  (std::vector<std::string>{
-                      (LangText(5390, 0) + " '" + path.c_str() + "': " + std::strerror(c.error)).str()}));
-        EXPECT_FALSE(m_ctl.m_bMeasuredValuesOpen);
-        EXPECT_EQ(m_host.m_busy, 0);
-        EXPECT_TRUE(m_ctl.m_bDataAvailable) << "the values are still there for another try";
     }
 }
 
@@ -628,7 +636,9 @@ TEST_F(StorageControl, ATargetThatLostItsNameLeavesACompleteRecoveryFile)
     m_ctl.OnMeasurementEnd(false);
     ASSERT_EQ(m_host.m_messages.size(), 1u);
     const std::string& said = m_host.m_messages[0];
-    EXPECT_EQ(said.find(LangText(5348, 0).str() + " '" + target + "': " + std::strerror(ENOENT)), 0u) << said;
+    EXPECT_EQ(
+        said.find((LangText(5348, 0) + " '" + target.c_str() + "': " + SystemErrorText(ENOENT, 0)).str()), 0u)
+        << said;
     EXPECT_NE(said.find(target + ".partial' (9000 " + LangText(5387, 0).str() + ")"), std::string::npos)
         << said;
     EXPECT_NE(said.find(LangText(5386, 0).str()), std::string::npos) << said;

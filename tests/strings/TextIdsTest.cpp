@@ -435,3 +435,49 @@ TEST(TextIds, TheAdjustmentWarningsNameTheMenuAsItIsShown)
         }
     }
 }
+
+// A page has one name in every language: the navigation tree's, which the menu item, the item's
+// tip and the parameter-set confirmations that list the pages repeat.
+TEST(TextIds, APageHasTheTreesNameInTheMenuAndTheSetConfirmations)
+{
+    auto plain = [](CString text)
+    {
+        if (const int tab = text.Find("\t"); tab >= 0)
+            text = text.Left(tab);
+        text.Replace(std::string_view("&"), std::string_view(""));
+        return text;
+    };
+    const struct
+    {
+        int tree;
+        int menu;
+        int command; // its status text ends in the tip after a line break
+        bool listed; // named in the confirmations of saving and applying a parameter set
+    } pages[] = {{5021, 5052, 10006, false}, {5022, 5053, 10007, false}, {5023, 5054, 10008, true},
+                 {5024, 5055, 10009, true},  {5025, 5056, 10010, false}, {5026, 5057, 10011, true},
+                 {5027, 5058, 10012, false}}; // the mode's name, where the tree shows the user-data page
+    const struct
+    {
+        int offset;
+        const char* name;
+    } languages[] = {{LANG_GERMAN, "German"}, {LANG_ENGLISH, "English"}, {LANG_FRENCH, "French"}};
+    for (const auto& language : languages)
+    {
+        const int L = language.offset;
+        for (const auto& page : pages)
+        {
+            SCOPED_TRACE(std::string(language.name) + " " + std::to_string(page.tree));
+            const CString name = LangText(page.tree, L);
+            ASSERT_FALSE(name.IsEmpty());
+            EXPECT_EQ(plain(LangText(page.menu, L)), name);
+            const CString status = LangText(page.command, L);
+            EXPECT_EQ(status.Mid(status.Find('\n') + 1), name) << status.GetString();
+            for (int confirmation : {5517, 5520})
+            {
+                const CString text = LangText(confirmation, L);
+                EXPECT_EQ(text.Find(("'" + name + "'").str()) >= 0, page.listed)
+                    << confirmation << ": " << text.GetString();
+            }
+        }
+    }
+}
