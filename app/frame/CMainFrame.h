@@ -525,7 +525,6 @@ public:
     void SetStartBySystemTime(bool on) override;
     bool IsStartBySystemTime() override;
     void ResetDisplayTare(int measurand) override;
-    void SwitchDisplayTareOn(int measurand) override;
 
     // ---- IComPortHost: the measurement-settings page ----
     bool IsSpeedCheckBoxTicked() override;
