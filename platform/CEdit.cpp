@@ -132,6 +132,14 @@ QWidget* CEdit::CreateHost(QWidget* parent, DWORD style)
                          if (CEdit* e = EditOf(host); e && !e->m_settingText)
                              e->OnUserChange();
                      });
+    // Every change moves the limit with the text: room the user makes in a longer text the
+    // program set is not room to grow it again.
+    QObject::connect(host, &QLineEdit::textChanged, host,
+                     [host](const QString& text)
+                     {
+                         if (CEdit* e = EditOf(host))
+                             e->HoldLimit(*host, static_cast<int>(text.size()));
+                     });
     return host;
 }
 
@@ -148,8 +156,20 @@ void CEdit::HoldLimit(QLineEdit& le, int length)
     // setText brings too, so a longer text the program puts in raises it to that text's length.
     // The key filter holds typing and Ctrl+V to the limit itself.
     const int most = m_limit > 0 ? std::max(m_limit, length) : 32767;
-    if (le.maxLength() != most)
-        le.setMaxLength(most);
+    if (le.maxLength() == most)
+        return;
+    // A new limit sets the text anew, with the caret at its end (and no undo before it): the
+    // caret and the selection stay where the user had them.
+    const int cursor = le.cursorPosition();
+    const int start = le.selectionStart();
+    const int selected = static_cast<int>(le.selectedText().size());
+    le.setMaxLength(most);
+    if (selected > 0 && start == cursor)
+        le.setSelection(start + selected, -selected);
+    else if (selected > 0)
+        le.setSelection(start, selected);
+    else
+        le.setCursorPosition(cursor);
 }
 
 QString CEdit::FitToLimit(const QString& incoming) const

@@ -371,7 +371,8 @@ private:
         ConfigAck, // the ACK of a configuration write
         Init,      // the long status, the blocks and the last 'A' of the initialisation
         Probe,     // the blocks of the search's probe
-        Control    // the ACK of control on/off and of the angle reset
+        Control,   // the ACK of control on/off and of the angle reset
+        RawValue   // the answer of a single measurement
     };
 
     static constexpr UINT kWatchdogTimer = 1;

@@ -96,6 +96,7 @@ void CComPort::ZMCOMConfg_AnalyseRawValues()
     switch (m_iZMCOMConfgFlow)
     {
     case ZM_SINGLE_SHOT:
+        KillWatchdog();
         if (m_pHost)
         {
             // The value entry takes a value of flow 3 as a measured one.

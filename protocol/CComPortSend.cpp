@@ -239,6 +239,9 @@ bool CComPort::COM_ZMCOMConfgReadRaw()
         COM_BeginSensorWait(m_sPollSilence, ms);
         m_pWatchdog->SetTimer(kPollSilenceTimer, ms);
     }
+    // A single measurement must be answered; a poll's silence is judged over several requests.
+    if (sent && !polling)
+        ArmWatchdog(AwaitedReply::RawValue);
     return sent;
 }
 

@@ -1,8 +1,8 @@
 // The reply watchdog: a request that must be answered arms it, the step's next request or its
 // end kills it. When it runs out the step ends in a defined state instead of waiting for ever:
-// a restart without its '@' starts the initialisation anew, a configuration write or an
-// initialisation without its reply ends the connection, the probe moves on to the next port,
-// a control or angle reset goes back to idle.
+// a restart without its '@' starts the initialisation anew, a configuration write, an
+// initialisation or a single measurement without its reply ends the connection, the probe moves
+// on to the next port, a control or angle reset goes back to idle.
 
 #include "CComPort.h"
 #include "CComPortTimer.h"
@@ -127,6 +127,7 @@ void CComPort::OnWatchdogExpired()
         break;
     case AwaitedReply::ConfigAck:
     case AwaitedReply::Init:
+    case AwaitedReply::RawValue:
         COM_ConnectionLost();
         break;
     case AwaitedReply::Probe:

@@ -525,7 +525,6 @@ public:
     void SetStartBySystemTime(bool on) override;
     bool IsStartBySystemTime() override;
     void ResetDisplayTare(int measurand) override;
-    void SwitchDisplayTareOn(int measurand) override;
 
     // ---- IComPortHost: the measurement-settings page ----
     bool IsSpeedCheckBoxTicked() override;
@@ -673,6 +672,8 @@ public:
     double m_dStartLevel = 0.0;
     double m_dStopLevel = 0.0;
     int m_iActivePage = 0;
+    // The page the user asked for while a stopped measurement still ended; 0 for none.
+    int m_iPageAfterEnd = 0;
     TreeCtrlStruct* m_pTreeCtrlStruct = nullptr;
     int m_bViewsEnabled = 0;
     CMyTreeCtrl m_wndTree;
@@ -832,6 +833,8 @@ private:
     CWnd* PageOf(int id) const;
     // A measurement runs or has been stopped and not yet ended.
     bool IsMeasurementActive();
+    // Shows the page asked for during a measurement's end once the end is over.
+    void ShowPageAfterEnd();
     void WaitPortBaudrate();
     ISensorCalibrationPage* CalibrationPage() const;
 

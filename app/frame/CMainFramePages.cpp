@@ -78,14 +78,40 @@ int CMainFrame::CanLeaveActivePage()
     return !page || page->CheckStorageSettingsComplete() ? 1 : 0;
 }
 
+void CMainFrame::ShowPageAfterEnd()
+{
+    if (m_iPageAfterEnd == 0)
+        return;
+    // A measurement started since (a trigger armed anew) keeps the page as it refuses any.
+    const MeasureDgrmRunState* run = GetMeasureRunState();
+    if (run && run->bMeasuring)
+        m_iPageAfterEnd = 0;
+    if (m_iPageAfterEnd == 0 || IsMeasurementActive())
+        return;
+    const int id = m_iPageAfterEnd;
+    m_iPageAfterEnd = 0;
+    ShowPage(id);
+}
+
 // Shows the page of the dialog id; 0 shows the stored page again, the measurement page when none
 // was stored. 1 when a page changed its visibility.
 int CMainFrame::ShowPage(int id)
 {
     if (!m_bStartUpPending && !CanLeaveActivePage())
         return 0;
-    // The end of a stopped measurement still uses the settings of the pages.
-    if (IsMeasurementActive() || !m_bPageSwitchAllowed)
+    // The end of a stopped measurement still uses the settings of the pages: a page asked for
+    // meanwhile is shown once the end is over (see ShowPageAfterEnd).
+    if (IsMeasurementActive())
+    {
+        const MeasureDgrmRunState* run = GetMeasureRunState();
+        if (id != 0 && !(run && run->bMeasuring))
+        {
+            m_iPageAfterEnd = id;
+            SetTimer(TIMER_PAGE_SWITCH_ENABLE, 50);
+        }
+        return 0;
+    }
+    if (!m_bPageSwitchAllowed)
         return 0;
     m_bPageSwitchAllowed = 0;
     SetTimer(TIMER_PAGE_SWITCH_ENABLE, 50);

@@ -3,6 +3,7 @@
 // the route of the browse controls' edits to the settings pages.
 
 #include "CMainFrame.h"
+#include "display/CAFormDisplay.h"
 
 #include "pages/settings/ISettingsPages.h"
 #include "pages/settings/records/CMeasureDiagramRecords.h"
@@ -85,17 +86,15 @@ bool CMainFrame::IsStartBySystemTime()
 
 void CMainFrame::ResetDisplayTare(int measurand)
 {
-    if (measurand < 0 || measurand > 3)
+    if (measurand < 0 || measurand > 3 || m_iTareState[measurand] != 0)
         return;
+    // Through the display, as its button would, so that the button no longer offers "TARE=0".
+    if (auto* display = dynamic_cast<CAFormDisplay*>(GetDisplayView(measurand)))
+    {
+        display->ResetTare();
+        return;
+    }
     m_iTareState[measurand] = 1;
-    OnTare(measurand);
-}
-
-void CMainFrame::SwitchDisplayTareOn(int measurand)
-{
-    if (measurand < 0 || measurand > 3)
-        return;
-    m_iTareState[measurand] = 0;
     OnTare(measurand);
 }
 

@@ -21,6 +21,7 @@ void CMainFrame::OnTimer(UINT_PTR id)
     case TIMER_PAGE_SWITCH_ENABLE:
         // Left running: the next accepted switch arms it anew.
         m_bPageSwitchAllowed = 1;
+        ShowPageAfterEnd();
         break;
     case CStorageControl::RECOVERY_TIMER_ID:
         OnRecoveryTimer();

@@ -105,7 +105,9 @@ void CDlgMeasureAdjust::SetRowField(int field, int value, int row)
         break;
     }
     case 3:
-        m_frame.SwitchDisplayTareOn(measurand);
+        // A tare taken under one sign is wrong under the other: it goes, and the button says so.
+        m_frame.ResetDisplayTare(measurand);
+        m_frame.UpdateMeasuredValues(3);
         break;
     default:
         break;

@@ -61,6 +61,6 @@ public:
     virtual bool IsStartBySystemTime() = 0;
 
     // ---- display views (MV_TORQUE .. MV_POWER) ----
+    // Removes a tare the display applies (nothing when none is applied).
     virtual void ResetDisplayTare(int measurand) = 0;
-    virtual void SwitchDisplayTareOn(int measurand) = 0;
 };

@@ -251,8 +251,8 @@ std::vector<CStep> RecomputeAfterTheEnd(CMainFrame& frame)
 // The measurement ends; then the user tares the torque display and switches the tare off,
 // switches the language to German and back, picks cN·m and then the sign "-" for the torque.
 // After the end the display shows the last row and the rows' extremes; a TARE tares the last
-// row, a language or a unit shows it as value, MIN and MAX, a sign tares it (as the page does
-// for a new sign) and shows it negated less that tare.
+// row, a language or a unit shows it as value, MIN and MAX, a sign shows it negated, with no
+// tare.
 TEST_P(AfterEndRoad, EveryRecomputeAfterTheEndStartsFromTheLastRow)
 {
     const EndCase& c = GetParam();
@@ -298,7 +298,7 @@ TEST_P(AfterEndRoad, EveryRecomputeAfterTheEndStartsFromTheLastRow)
         {"German", {last, 0.0, last, last, 1.0}},
         {"English", {last, 0.0, last, last, 1.0}},
         {"unit cN·m", {cN, 0.0, cN, cN, 100.0}},
-        {"sign -", {-2.0 * cN, cN, none, none, 100.0}},
+        {"sign -", {-cN, 0.0, none, none, 100.0}},
     };
     ASSERT_EQ(steps.size(), expected.size()) << "steps the user took";
     for (const CStep& s : steps)

@@ -295,7 +295,15 @@ TEST_F(FramePagesTest, NoSwitchWhileAMeasurementRunsOrEndsOrTheSensorInitialises
         c.set(true);
         EXPECT_EQ(frame->ShowPage(135), 0) << c.name;
         EXPECT_EQ(frame->GetCurrentPageId(), 138) << c.name;
+        PassDebounce();
+        EXPECT_EQ(frame->GetCurrentPageId(), 138) << c.name;
         c.set(false);
+        PassDebounce();
+        // A page asked for while the measurement ends comes once the end is over; the others
+        // are refused.
+        EXPECT_EQ(frame->GetCurrentPageId(), std::string(c.name) == "stopping" ? 135 : 138) << c.name;
+        PassDebounce();
+        frame->ShowPage(138);
         PassDebounce();
     }
     // The protocol's stop of a measurement starts the stopping phase.
@@ -303,8 +311,24 @@ TEST_F(FramePagesTest, NoSwitchWhileAMeasurementRunsOrEndsOrTheSensorInitialises
     frame->COM_ZMCOMConfgStopMeasure();
     EXPECT_EQ(frame->m_bMeasurementStopping, 1);
     EXPECT_EQ(frame->ShowPage(135), 0);
+    EXPECT_EQ(frame->ShowPage(136), 0);
+    PassDebounce();
+    EXPECT_EQ(frame->GetCurrentPageId(), 138);
     frame->SetMeasurementStopping(0);
     PassDebounce();
+    EXPECT_EQ(frame->GetCurrentPageId(), 136) << "the page asked for last";
+    // A measurement started before the end's page came keeps its page.
+    PassDebounce();
+    frame->ShowPage(138);
+    PassDebounce();
+    frame->SetMeasurementStopping(1);
+    EXPECT_EQ(frame->ShowPage(135), 0);
+    frame->SetMeasurementStopping(0);
+    run->bMeasuring = 1;
+    PassDebounce();
+    run->bMeasuring = 0;
+    PassDebounce();
+    EXPECT_EQ(frame->GetCurrentPageId(), 138);
     EXPECT_EQ(frame->ShowPage(135), 1);
 }
 

@@ -50,7 +50,6 @@ public:
     void SetStartBySystemTime(bool on) override { m_startByTime = on; }
     bool IsStartBySystemTime() override { return m_startByTime; }
     void ResetDisplayTare(int measurand) override { m_tareResets.push_back(measurand); }
-    void SwitchDisplayTareOn(int measurand) override { m_tareOns.push_back(measurand); }
 
     CSettingsStore m_store;
     CRecordingPromptService m_prompt;
@@ -78,5 +77,4 @@ public:
     bool m_textsOutdated = false;
     bool m_startByTime = false;
     std::vector<int> m_tareResets;
-    std::vector<int> m_tareOns;
 };

@@ -546,9 +546,10 @@ TEST_F(MeasureAdjustPageTest, UnitChangesReachTheTriggerLabelOfTheirSourceOnly)
               LangText(CMeasureAdjustSettings::GetUnitTextId(1, MEASURAND_TORQUE), LANG_ENGLISH));
     EXPECT_EQ(TextOf(1142), speedUnit);
     EXPECT_EQ(m_host.m_tareResets, (std::vector<int>{MV_TORQUE}));
-    // The sign asks the display to switch its tare on; the store row follows the second row.
+    // A new sign removes the display's tare as a new unit does; the store row follows the
+    // second row.
     Pick(1211, 1);
-    EXPECT_EQ(m_host.m_tareOns, (std::vector<int>{MV_SPEED}));
+    EXPECT_EQ(m_host.m_tareResets, (std::vector<int>{MV_TORQUE, MV_SPEED}));
     EXPECT_EQ(Record().sRows[ROW_SPEED_STORE].iSign, 1u);
 }
 

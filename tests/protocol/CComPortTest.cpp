@@ -325,19 +325,9 @@ TEST_P(RestartDelivery, EndsIdleAfterOneRawRequest)
     bench.wire.writes.clear();
     ASSERT_TRUE(bench.port.COM_ZMCOMConfgRestartSensor());
     EXPECT_EQ(bench.port.ZM_GetFlow(), ZM_RESTART_SENSOR);
-    for (int step = 0; step < 10 && bench.port.ZM_GetFlow() != ZM_STOP_MEASURE; ++step)
-    {
-        bench.clock.Advance(50);
-        bench.sim.Poll();
-        for (const CString& write : bench.sim.TakeOutput())
-        {
-            if (c.bytewise)
-                bench.DeliverBytewise(write);
-            else
-                bench.Deliver(write);
-        }
-        bench.RunTimers(500);
-    }
+    // The sensor answers each request at once, as it does: the raw-value request's answer comes
+    // well within its reply time.
+    bench.Run([&] { return bench.port.ZM_GetFlow() == ZM_STOP_MEASURE; }, 5000, c.bytewise);
     EXPECT_EQ(bench.port.ZM_GetFlow(), ZM_STOP_MEASURE) << c.name;
     int restarts = 0;
     int rawRequests = 0;

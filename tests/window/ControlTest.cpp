@@ -203,6 +203,23 @@ TEST_F(ControlTest, LimitTextHoldsOnEveryRoadIntoTheEdit)
              contextPaste(e.Host());
          }},
         {"drop", [&](CEdit& e) { drop(e.Host(), incoming); }},
+        {"middle click",
+         [&](CEdit& e)
+         {
+             // The selection the window system offers; where it has none, the paste it makes is
+             // the clipboard's.
+             QClipboard* board = QApplication::clipboard();
+             board->setText(incoming,
+                            board->supportsSelection() ? QClipboard::Selection : QClipboard::Clipboard);
+             auto* pe = qobject_cast<QPlainTextEdit*>(e.Host());
+             QWidget* target = pe ? pe->viewport() : e.Host();
+             if (board->supportsSelection())
+                 QTest::mouseClick(target, Qt::MiddleButton, {}, QPoint(3, 3));
+             else if (pe)
+                 pe->paste();
+             else if (auto* le = qobject_cast<QLineEdit*>(e.Host()))
+                 le->paste();
+         }},
         {"input method",
          [&](CEdit& e)
          {
@@ -248,6 +265,26 @@ TEST_F(ControlTest, LimitTextHoldsOnEveryRoadIntoTheEdit)
         edit->SetSel(0, -1);
         Type(*edit, "xyzuvw");
         EXPECT_EQ(edit->GetWindowText(), CString("xyzuv"));
+        // Room the user makes in the longer text: what goes in then brings it to the limit at
+        // most, on every road.
+        const struct
+        {
+            int deleted;
+            CString left;
+        } deletions[] = {{3, "0123456"}, {10, "abcde"}};
+        for (const auto& d : deletions)
+            for (const auto& r : roads)
+            {
+                SCOPED_TRACE(std::string(r.road) + " after deleting " + std::to_string(d.deleted));
+                edit->SetWindowText(set);
+                edit->SetFocus();
+                edit->SetSel(-1, -1);
+                for (int i = 0; i < d.deleted; ++i)
+                    PressKey(Qt::Key_Backspace);
+                r.put(*edit);
+                QApplication::processEvents();
+                EXPECT_EQ(edit->GetWindowText(), d.left);
+            }
     }
 
     // The room is what the selection frees; a character outside the 16-bit range stays whole.
