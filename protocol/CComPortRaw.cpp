@@ -92,11 +92,13 @@ void CComPort::ZMCOMConfg_AnalyseRawValues()
     m_bPollAnswerAwaited = false;
     m_sPollSilence.bBegun = false; // the sensor answers
     m_bPollRefused = false;
+    // The answer to a raw-value request that had to be answered, whichever flow asked for it.
+    if (m_eAwaited == AwaitedReply::RawValue)
+        KillWatchdog();
 
     switch (m_iZMCOMConfgFlow)
     {
     case ZM_SINGLE_SHOT:
-        KillWatchdog();
         if (m_pHost)
         {
             // The value entry takes a value of flow 3 as a measured one.
