@@ -52,6 +52,13 @@ int SensorAckFrame(BYTE sensorAddress, BYTE out[VARN_LEN_ACK * 2])
 }
 } // namespace
 
+bool CComPort::IsSensorAckPrefix(const CString& bytes) const
+{
+    BYTE ack[VARN_LEN_ACK * 2];
+    SensorAckFrame(VarnSend_GetAddress1(), ack);
+    return bytes.GetLength() >= kRecordLength && std::memcmp(bytes.bytes(), ack, kRecordLength) == 0;
+}
+
 bool CComPort::IsSensorNack(const CString& frame) const
 {
     // STX, NACK, the program's address, the sensor's, one data byte (the code), two checksums.
@@ -287,6 +294,16 @@ bool CComPort::COM_HandOnHeldStreamRecords()
     // be made of bytes from both sides. (An end that did not wait for the quiet, the stop's
     // follow-up of a stream that went on, may have the head of the next record.)
     const bool ended = m_bSOSM == 1 && m_bStreamRunning == 1 && m_bStreamStart == 1 && !m_sStreamWait.bBegun;
+    // A record in sequence that reads like the head of an ACK waits for the ACK's last two bytes;
+    // a quiet line sends none, so it was the stream's last record.
+    if (ended && m_strReceiveCOM.GetLength() >= kRecordLength &&
+        static_cast<BYTE>(m_strReceiveCOM.GetAt(0)) == m_ucStreamCounter &&
+        IsSensorAckPrefix(m_strReceiveCOM))
+    {
+        HoldStreamRecord(m_strReceiveCOM.bytes());
+        RemoveHead(kRecordLength);
+        ++m_ucStreamCounter;
+    }
     if (ended && !m_strReceiveCOM.IsEmpty())
     {
         Trace(TraceLevel::Warning,

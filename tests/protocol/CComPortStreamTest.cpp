@@ -418,6 +418,21 @@ TEST(CComPortStream, RecordWithCounterTwoThatLooksLikeTheAckIsStillARecord)
     EXPECT_TRUE(s.b.wire.writes.empty());
 }
 
+// The stream's last record reads like the first five bytes of an ACK; the line then fell quiet,
+// so no ACK follows: it is a record, and the records held before it are values too.
+TEST(CComPortStream, ALastRecordThatLooksLikeTheAckIsARecordAtTheEnd)
+{
+    Streaming s;
+    s.Acknowledge();
+    s.b.Deliver(Record(0, 1, 1) + Record(1, 2, 2) + HexBytes("02 06 FF 01 00"));
+    EXPECT_FALSE(s.b.port.COM_IsStreamHeldUp()); // the watch runs out
+    EXPECT_TRUE(s.End()) << "the end took the record for a gap";
+    EXPECT_EQ(s.Updates(), 3);
+    EXPECT_EQ(s.b.port.m_dRawValue[0], 0x06FF);
+    EXPECT_TRUE(s.b.port.m_strReceiveCOM.IsEmpty());
+    EXPECT_TRUE(s.b.wire.writes.empty());
+}
+
 TEST(CComPortStream, ControlSwitchRequestedWhileStreamingKeepsThePartialRecord)
 {
     Streaming s;
