@@ -47,6 +47,8 @@ public:
     void TakeBackLastRow() { m_sShown = m_sBeforeShown; }
     bool IsAfterRows() const { return m_eReading == EReading::AfterRows; }
     bool IsRunning() const { return m_ePhase == EPhase::Rows; }
+    // The run's rows have ended (a stop condition or the row limit); its end is still to come.
+    bool HaveRowsEnded() const { return m_ePhase == EPhase::Ended; }
 
     // The reading being taken became a row; true when it is the last the row limit allows.
     bool CountRow();

@@ -249,6 +249,10 @@ public:
     // --- Stream and sampling rates ------------------------------------------------------------
     void ZMCOMConfg_AnalyseStream();
     bool COM_IsSensorAckAtHead(const CString& bytes) const;
+    // The sensor's refusal, its doubling undone.
+    bool IsSensorNack(const CString& frame) const;
+    // The bytes begin with the first record's length of the sensor's ACK.
+    bool IsSensorAckPrefix(const CString& bytes) const;
     void COM_ApplySampleRate();
     void COM_CalcRetryInterval();
     // The stream watch ran out, but the stream is only held up: the receive side cannot vouch for

@@ -52,6 +52,22 @@ int SensorAckFrame(BYTE sensorAddress, BYTE out[VARN_LEN_ACK * 2])
 }
 } // namespace
 
+bool CComPort::IsSensorAckPrefix(const CString& bytes) const
+{
+    BYTE ack[VARN_LEN_ACK * 2];
+    SensorAckFrame(VarnSend_GetAddress1(), ack);
+    return bytes.GetLength() >= kRecordLength && std::memcmp(bytes.bytes(), ack, kRecordLength) == 0;
+}
+
+bool CComPort::IsSensorNack(const CString& frame) const
+{
+    // STX, NACK, the program's address, the sensor's, one data byte (the code), two checksums.
+    const BYTE* p = frame.bytes();
+    return frame.GetLength() == VARN_LEN_NACK && p[0] == VARN_STX && p[1] == VARN_NACK &&
+           p[2] == VARN_PROGRAM_ADDRESS && p[3] == VarnSend_GetAddress1() && p[4] == 1 &&
+           VarnSend_CheckReply(frame, 0) == 0;
+}
+
 bool CComPort::COM_IsSensorAckAtHead(const CString& bytes) const
 {
     BYTE ack[VARN_LEN_ACK * 2];
@@ -175,17 +191,31 @@ void CComPort::AnalyseStreamStart()
         }
         // A NACK: the sensor refuses the stream. The page's stream watch then ends the
         // measurement; an angle overflow is also handed to the NACK analyser.
-        if (length < VARN_LEN_NACK)
+        const CString nack = DeStuffUpTo(m_strReceiveCOM, VARN_LEN_NACK);
+        if (nack.GetLength() < VARN_LEN_NACK)
             return;
+        if (!IsSensorNack(nack))
+        {
+            // Records of a stream that ended before this start may read as its head: only a whole
+            // refusal from our sensor is one.
+            ++m_sRxStats.bytesSkipped;
+            RemoveHead(1);
+            continue;
+        }
+        CString stuffed;
+        VarnSend_StuffFrame(stuffed, nack.bytes());
+        if (length < stuffed.GetLength())
+            return; // the second half of a doubled last byte is on its way
         if (m_pHost)
             ArmStreamWatch(kFirstWatchMs);
-        if (p[5] == ERROR_ANGLE_OVERFLOW)
+        if (static_cast<BYTE>(nack.GetAt(5)) == ERROR_ANGLE_OVERFLOW)
             ZMCOMConfg_AnalyseNack();
         else
         {
-            m_sSensorInfo.ucNackCode = p[5];
-            Trace(TraceLevel::Warning, "Stream start refused by the sensor, code %d", p[5]);
-            RemoveHead(VARN_LEN_NACK);
+            m_sSensorInfo.ucNackCode = static_cast<BYTE>(nack.GetAt(5));
+            Trace(TraceLevel::Warning, "Stream start refused by the sensor, code %d",
+                  m_sSensorInfo.ucNackCode);
+            RemoveHead(stuffed.GetLength());
         }
         return;
     }
@@ -264,6 +294,16 @@ bool CComPort::COM_HandOnHeldStreamRecords()
     // be made of bytes from both sides. (An end that did not wait for the quiet, the stop's
     // follow-up of a stream that went on, may have the head of the next record.)
     const bool ended = m_bSOSM == 1 && m_bStreamRunning == 1 && m_bStreamStart == 1 && !m_sStreamWait.bBegun;
+    // A record in sequence that reads like the head of an ACK waits for the ACK's last two bytes;
+    // a quiet line sends none, so it was the stream's last record.
+    if (ended && m_strReceiveCOM.GetLength() >= kRecordLength &&
+        static_cast<BYTE>(m_strReceiveCOM.GetAt(0)) == m_ucStreamCounter &&
+        IsSensorAckPrefix(m_strReceiveCOM))
+    {
+        HoldStreamRecord(m_strReceiveCOM.bytes());
+        RemoveHead(kRecordLength);
+        ++m_ucStreamCounter;
+    }
     if (ended && !m_strReceiveCOM.IsEmpty())
     {
         Trace(TraceLevel::Warning,

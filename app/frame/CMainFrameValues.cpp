@@ -607,9 +607,13 @@ void CMainFrame::TakeBackLastRow()
 void CMainFrame::StreamRecordOutOfSequence()
 {
     // Bytes were lost on the line: the measurement ends here with the rows before the gap. The
-    // stream's end timer then stores them. The rows end before the message's own loop runs.
-    m_run.EndAfterThisReading();
-    ShowMessage(LangText(5610, m_iLanguageOffset), MB_OK | MB_ICONWARNING);
+    // stream's end timer then stores them. The rows end before the message's own loop runs. A gap
+    // after the run's last row lost none of its values.
+    if (!m_run.HaveRowsEnded())
+    {
+        m_run.EndAfterThisReading();
+        ShowMessage(LangText(5610, m_iLanguageOffset), MB_OK | MB_ICONWARNING);
+    }
     if (IsMeasuring())
         FireStop();
 }

@@ -561,3 +561,58 @@ TEST_P(BusyStreamRoad, AStoppedProgramIsNoSilentStream)
 INSTANTIATE_TEST_SUITE_P(Cases, BusyStreamRoad, ::testing::ValuesIn(kStreamStops),
                          [](const ::testing::TestParamInfo<StreamStopCase>& info)
                          { return info.param.name; });
+
+// A 2500/s measurement with a 1-s duration, armed by Trigger and started by Start; the whole
+// program stands still 2.5 s from 0.7 s after the Start, longer than the terminal holds the
+// stream. The bytes the terminal lost come after the duration's last record: the file holds every
+// row of the duration, and no loss of values is told.
+TEST(BusyDurationRoad, AGapAfterTheLastRowLosesNoValue)
+{
+    CTempDir logDir;
+    const std::string recordLog = logDir.File("records.txt");
+    CUserMachine machine({"--baud", "921600", "--calib", "2", "--mode", "angle", "--record-log", recordLog});
+    ASSERT_FALSE(machine.tty.empty());
+    const std::string folder = machine.dir.File("measurements");
+    const int code = machine.Start(
+        [&](CMainFrame& frame)
+        {
+            ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, 30000));
+            SetUpMeasurement(frame, folder, 1, false, true);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            frame.ShowPage(IDD_DLG_MEASURE_ADJUST);
+            Wait(100);
+            auto* adjust = dynamic_cast<CDlgMeasureAdjust*>(frame.MeasureAdjustPage());
+            ASSERT_NE(adjust, nullptr);
+            ASSERT_TRUE(Pick(adjust->m_cbRate, 1)); // 2500/s
+            adjust->OnCbnSelchangeRate();
+            ASSERT_EQ(adjust->m_psMeasureAdjust->iMeasureRate, 1u);
+            PressStart(frame);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            {
+                CProcessStop stop(700, 2500);
+                EXPECT_TRUE(PumpUntil([&] { return stop.Done(); }, 10000));
+            }
+            CDlgMeasureDiagram* page = MeasurePage(frame);
+            ASSERT_TRUE(PumpUntil(
+                [&]
+                {
+                    return !Measuring(frame) && frame.m_bStorageDone && !frame.IsWritingRows() &&
+                           page->m_btnStart.IsWindowEnabled();
+                },
+                20000));
+            PumpUntil([&] { return !machine.prompt.Records().empty(); }, 500);
+            printf("simulator: %s\n", machine.sim.Command("stats").c_str()); // flushes the record log
+        });
+    EXPECT_EQ(code, 0);
+    for (const auto& r : machine.prompt.Records())
+        ADD_FAILURE() << "unexpected message: " << r.text.GetString();
+    const std::vector<std::string> values = BusyValueFiles(folder);
+    ASSERT_EQ(values.size(), 1u);
+    const std::vector<std::string> lines = Lines(values[0]);
+    const long long rows = ValueRows(lines);
+    const size_t first = FirstValueRow(lines);
+    EXPECT_EQ(rows, 2501);
+    EXPECT_GE(RowsInTheSensorsRecords(lines, first, first + static_cast<size_t>(rows), recordLog), 0);
+}

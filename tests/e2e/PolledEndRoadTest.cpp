@@ -695,9 +695,12 @@ TEST_P(PolledLostAnswer, OneLostAnswerEndsNothing)
                         PumpUntil([&] { return !Measuring(frame); }, static_cast<int>(after * c.periodMs));
                     ASSERT_EQ(machine.sim.Command("drop 1"), "ok drop 1");
                 }
-                // Three ticks after the lost answer, and the two periods of a silence.
+                // Three ticks after the lost answer, and at least as long as a silence takes (a
+                // second and half a period at 10/s) and then some: a lost answer taken for a
+                // silence would have ended the measurement before the Stop.
+                const int afterDropMs = std::max(static_cast<int>(3.5 * c.periodMs), 2000);
                 const int rest =
-                    static_cast<int>((dropAt + 3.5) * c.periodMs) -
+                    static_cast<int>(dropAt * c.periodMs) + afterDropMs -
                     static_cast<int>((SteadyClock::now() - started) / std::chrono::milliseconds(1));
                 o.endedByItself = o.endedByItself || PumpUntil([&] { return !Measuring(frame); }, rest);
                 const auto stopped = SteadyClock::now();

@@ -105,6 +105,49 @@ TEST(CComPortStream, AckOfAnotherAddressOrARefusalDoesNotStart)
     }
 }
 
+namespace
+{
+// The frame's two checksum bytes appended.
+CString Framed(CString frame)
+{
+    BYTE sums[2];
+    CVarnholt_Send::VarnSend_CalcChecksum(frame.bytes() + 1, sums, frame.GetLength() - 1);
+    frame += static_cast<char>(sums[0]);
+    frame += static_cast<char>(sums[1]);
+    return frame;
+}
+} // namespace
+
+// Bytes of a stream that ended before the start may lie ahead of the acknowledgement: none of
+// them reads as the sensor's refusal unless it is a whole refusal frame from the sensor.
+TEST(CComPortStream, RecordsAheadOfTheAckAreNoRefusal)
+{
+    struct Row
+    {
+        const char* name;
+        CString ahead;
+    };
+    const Row rows[] = {
+        // Counter 2 with torque 0x15xx: the next byte, the ACK's STX, would read as code 2.
+        {"a record that ends at the ACK", Record(2, 0x1507, 300)},
+        // The refusal's length would take the next record's counter 3 as its code and the ACK's
+        // first bytes with it.
+        {"a record and part of the next", Record(2, 0x1507, 300) + HexBytes("03 15 02")},
+        {"a refusal from another address", Framed(HexBytes("02 15 FF 05 01 33"))},
+    };
+    for (const Row& r : rows)
+    {
+        SCOPED_TRACE(r.name);
+        Streaming s;
+        s.b.Deliver(r.ahead + kAck + Record(0, 100, 7) + Record(1, 200, 8));
+        EXPECT_EQ(s.b.port.m_bStreamRunning, 1);
+        EXPECT_EQ(s.b.port.m_sSensorInfo.ucNackCode, 0);
+        s.End();
+        EXPECT_EQ(s.Updates(), 2);
+        EXPECT_TRUE(s.b.wire.writes.empty());
+    }
+}
+
 TEST(CComPortStream, StopBeforeAnyAckStillEndsThroughTheStreamWatch)
 {
     Streaming s;
@@ -372,6 +415,21 @@ TEST(CComPortStream, RecordWithCounterTwoThatLooksLikeTheAckIsStillARecord)
     s.End();
     EXPECT_EQ(s.Updates(), 4);
     EXPECT_EQ(s.b.port.m_dRawValue[0], 9.0);
+    EXPECT_TRUE(s.b.wire.writes.empty());
+}
+
+// The stream's last record reads like the first five bytes of an ACK; the line then fell quiet,
+// so no ACK follows: it is a record, and the records held before it are values too.
+TEST(CComPortStream, ALastRecordThatLooksLikeTheAckIsARecordAtTheEnd)
+{
+    Streaming s;
+    s.Acknowledge();
+    s.b.Deliver(Record(0, 1, 1) + Record(1, 2, 2) + HexBytes("02 06 FF 01 00"));
+    EXPECT_FALSE(s.b.port.COM_IsStreamHeldUp()); // the watch runs out
+    EXPECT_TRUE(s.End()) << "the end took the record for a gap";
+    EXPECT_EQ(s.Updates(), 3);
+    EXPECT_EQ(s.b.port.m_dRawValue[0], 0x06FF);
+    EXPECT_TRUE(s.b.port.m_strReceiveCOM.IsEmpty());
     EXPECT_TRUE(s.b.wire.writes.empty());
 }
 
