@@ -563,9 +563,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, BusyStreamRoad, ::testing::ValuesIn(kStreamStops
                          { return info.param.name; });
 
 // A 2500/s measurement with a 1-s duration, armed by Trigger and started by Start; the whole
-// program stands still 2.5 s from 0.7 s after the Start, longer than the terminal holds the
-// stream. The bytes the terminal lost come after the duration's last record: the file holds every
-// row of the duration, and no loss of values is told.
+// program stands still 3.5 s from 0.7 s after the Start, well beyond what the terminal holds of
+// the stream (about 1.6 s) and what the sensor keeps for a program that does not read. The bytes the terminal
+// lost come after the duration's last record: the file holds every row of the duration, and no loss of values
+// is told.
 TEST(BusyDurationRoad, AGapAfterTheLastRowLosesNoValue)
 {
     CTempDir logDir;
@@ -573,6 +574,7 @@ TEST(BusyDurationRoad, AGapAfterTheLastRowLosesNoValue)
     CUserMachine machine({"--baud", "921600", "--calib", "2", "--mode", "angle", "--record-log", recordLog});
     ASSERT_FALSE(machine.tty.empty());
     const std::string folder = machine.dir.File("measurements");
+    std::string stats;
     const int code = machine.Start(
         [&](CMainFrame& frame)
         {
@@ -591,7 +593,7 @@ TEST(BusyDurationRoad, AGapAfterTheLastRowLosesNoValue)
             if (::testing::Test::HasFatalFailure())
                 return;
             {
-                CProcessStop stop(700, 2500);
+                CProcessStop stop(700, 3500);
                 EXPECT_TRUE(PumpUntil([&] { return stop.Done(); }, 10000));
             }
             CDlgMeasureDiagram* page = MeasurePage(frame);
@@ -603,8 +605,13 @@ TEST(BusyDurationRoad, AGapAfterTheLastRowLosesNoValue)
                 },
                 20000));
             PumpUntil([&] { return !machine.prompt.Records().empty(); }, 500);
-            printf("simulator: %s\n", machine.sim.Command("stats").c_str()); // flushes the record log
+            stats = machine.sim.Command("stats"); // flushes the record log
         });
+    unsigned long long sent = 0, dropped = 0, lost = 0;
+    ASSERT_EQ(sscanf(stats.c_str(), "ok stats records %llu dropped %llu lost %llu", &sent, &dropped, &lost),
+              3)
+        << stats;
+    EXPECT_GT(lost, 0u) << "the stand-still lost no byte on the line: " << stats;
     EXPECT_EQ(code, 0);
     for (const auto& r : machine.prompt.Records())
         ADD_FAILURE() << "unexpected message: " << r.text.GetString();
