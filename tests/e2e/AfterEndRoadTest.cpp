@@ -2,6 +2,7 @@
 // sensor: the value, MIN and MAX are the stored rows', and every recompute the user can ask for
 // then (TARE on the display, a language from the menu, a unit and a sign on the settings page)
 // starts from the last row, whatever the sensor sent after it. Every way a measurement ends.
+#include "BusyLoops.h"
 #include "HeldReceiveSink.h"
 #include "MainRoadDriver.h"
 
@@ -32,6 +33,7 @@ struct EndCase
     const char* stop; // the duration in s or the count, as typed
     int heldMs;       // the window held this long across the duration's stop, or the gap's stand-still
     DWORD averaging = 0; // the torque's averaging as the list offers it: 2^n values, 0 one value
+    int loops = 0;       // busy loops beside the program from the start to the last step
 };
 
 const EndCase kEndCases[] = {
@@ -65,6 +67,9 @@ const EndCase kEndCases[] = {
     {"R2500_Level_Avg512", 1, EEnd::Level, "", 0, 9},
     {"R10_Count_Avg512", 13, EEnd::Count, "15", 0, 9},
     {"R2500_Duration_Avg512", 1, EEnd::Duration, "1", 0, 9},
+    // A desktop busy with other work: the window gets its turns late, the values stay the rows'.
+    {"R2500_Duration_Avg4_Beside16Loops", 1, EEnd::Duration, "1", 0, 2, 16},
+    {"R10_ByHand_Avg4_Beside32Loops", 13, EEnd::ByHand, "", 0, 2, 32},
 };
 
 void PrintTo(const EndCase& c, std::ostream* os)
@@ -239,12 +244,13 @@ void MeasureUntilTheEnd(CMainFrame& frame, CUserMachine& machine, const EndCase&
 }
 
 // The steps after the end, each with what the torque display then shows.
-std::vector<CStep> RecomputeAfterTheEnd(CMainFrame& frame)
+std::vector<CStep> RecomputeAfterTheEnd(CMainFrame& frame, bool busy = false)
 {
     std::vector<CStep> steps;
     const auto note = [&](const char* what)
     {
-        Wait(400);
+        // Beside busy loops the fields' 100 ms pacing takes its turns late.
+        Wait(busy ? 1500 : 400);
         steps.push_back({what, TorqueShown(frame)});
     };
     note("after the end");
@@ -338,10 +344,12 @@ TEST_P(AfterEndRoad, EveryRecomputeAfterTheEndStartsFromTheLastRow)
             SetUpEnd(frame, c, folder);
             if (::testing::Test::HasFatalFailure())
                 return;
+            const std::unique_ptr<CBusyLoops> loops =
+                c.loops > 0 ? std::make_unique<CBusyLoops>(c.loops) : nullptr;
             MeasureUntilTheEnd(frame, machine, c);
             if (::testing::Test::HasFatalFailure())
                 return;
-            steps = RecomputeAfterTheEnd(frame);
+            steps = RecomputeAfterTheEnd(frame, c.loops > 0);
             if (c.end == EEnd::Silence)
                 EXPECT_EQ(machine.sim.Command("silent off"), "ok silent off");
         });
@@ -364,11 +372,17 @@ struct WaitCase
     DWORD rate;
     DWORD averaging;
     bool silence; // the sensor falls silent, else Trigger switches the wait off
+    int loops = 0;
 };
 
 const WaitCase kWaitCases[] = {
-    {"R2500_Silence", 1, 0, true},  {"R2500_Silence_Avg4", 1, 2, true}, {"R10_Silence_Avg4", 13, 2, true},
-    {"R10_Off_Avg4", 13, 2, false}, {"R2500_Off", 1, 0, false},
+    {"R2500_Silence", 1, 0, true},
+    {"R2500_Silence_Avg4", 1, 2, true},
+    {"R10_Silence_Avg4", 13, 2, true},
+    {"R10_Off_Avg4", 13, 2, false},
+    {"R2500_Off", 1, 0, false},
+    {"R2500_Silence_Avg4_Beside32Loops", 1, 2, true, 32},
+    {"R10_Silence_Avg4_Beside16Loops", 13, 2, true, 16},
 };
 
 void PrintTo(const WaitCase& c, std::ostream* os)
@@ -383,7 +397,7 @@ class TriggerWaitRoad : public ::testing::TestWithParam<WaitCase>
 TEST_P(TriggerWaitRoad, AWaitWithoutARowLeavesTheMeasurementsEnd)
 {
     const WaitCase& w = GetParam();
-    const EndCase c{w.name, w.rate, EEnd::ByHand, "", 0, w.averaging};
+    const EndCase c{w.name, w.rate, EEnd::ByHand, "", 0, w.averaging, w.loops};
     CUserMachine machine({"--baud", "921600", "--calib", "2", "--mode", "angle", "--link",
                           std::string("/tmp/tormeda-trigger-wait-") + std::to_string(getpid())});
     ASSERT_FALSE(machine.tty.empty());
@@ -396,6 +410,8 @@ TEST_P(TriggerWaitRoad, AWaitWithoutARowLeavesTheMeasurementsEnd)
             SetUpEnd(frame, c, folder);
             if (::testing::Test::HasFatalFailure())
                 return;
+            const std::unique_ptr<CBusyLoops> loops =
+                c.loops > 0 ? std::make_unique<CBusyLoops>(c.loops) : nullptr;
             MeasureUntilTheEnd(frame, machine, c);
             if (::testing::Test::HasFatalFailure())
                 return;
@@ -413,7 +429,7 @@ TEST_P(TriggerWaitRoad, AWaitWithoutARowLeavesTheMeasurementsEnd)
                 << "the wait did not end";
             ASSERT_TRUE(PumpUntil([&] { return page->m_btnStart.IsWindowEnabled(); }, 15000));
             Wait(500);
-            steps = RecomputeAfterTheEnd(frame);
+            steps = RecomputeAfterTheEnd(frame, c.loops > 0);
             if (w.silence)
                 EXPECT_EQ(machine.sim.Command("silent off"), "ok silent off");
         });
