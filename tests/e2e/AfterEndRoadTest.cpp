@@ -112,7 +112,8 @@ struct CStep
     CTorqueShown shown;
 };
 
-// The torque rows of the measurement's one value file.
+// The torque rows of the measurement's one value file with rows (a start the sensor refused
+// closes its file with none).
 std::vector<double> TorqueRows(const std::string& folder)
 {
     std::vector<double> torques;
@@ -121,7 +122,7 @@ std::vector<double> TorqueRows(const std::string& folder)
     {
         const std::vector<std::string> lines = Lines(f);
         const long long rows = ValueRows(lines);
-        if (rows < 0)
+        if (rows <= 0)
             continue;
         ++files;
         std::vector<CValueRow> values;
@@ -364,25 +365,35 @@ INSTANTIATE_TEST_SUITE_P(Cases, AfterEndRoad, ::testing::ValuesIn(kEndCases),
 
 // A measurement stopped by hand; then the trigger is armed and its wait shows the sensor's
 // readings until it ends without a row: the sensor falls silent, or the user switches the trigger
-// off. The wait stored nothing, so the displays go back to the measurement's end: its last row and
-// its rows' extremes, and every recompute starts from that row, as after the measurement itself.
+// off; or the sensor refuses the next Start. Nothing was stored, so the displays go back to the
+// measurement's end: its last row and its rows' extremes, and every recompute starts from that
+// row, as after the measurement itself.
+enum class ENoRow
+{
+    Silence, // the trigger waits, then the sensor falls silent
+    Off,     // the trigger waits, then Trigger switches it off
+    Refused, // Start, which the sensor refuses
+};
+
 struct WaitCase
 {
     const char* name;
     DWORD rate;
     DWORD averaging;
-    bool silence; // the sensor falls silent, else Trigger switches the wait off
+    ENoRow end;
     int loops = 0;
 };
 
 const WaitCase kWaitCases[] = {
-    {"R2500_Silence", 1, 0, true},
-    {"R2500_Silence_Avg4", 1, 2, true},
-    {"R10_Silence_Avg4", 13, 2, true},
-    {"R10_Off_Avg4", 13, 2, false},
-    {"R2500_Off", 1, 0, false},
-    {"R2500_Silence_Avg4_Beside32Loops", 1, 2, true, 32},
-    {"R10_Silence_Avg4_Beside16Loops", 13, 2, true, 16},
+    {"R2500_Silence", 1, 0, ENoRow::Silence},
+    {"R2500_Silence_Avg4", 1, 2, ENoRow::Silence},
+    {"R10_Silence_Avg4", 13, 2, ENoRow::Silence},
+    {"R10_Off_Avg4", 13, 2, ENoRow::Off},
+    {"R2500_Off", 1, 0, ENoRow::Off},
+    {"R2500_Refused_Avg4", 1, 2, ENoRow::Refused},
+    {"R10_Refused", 13, 0, ENoRow::Refused},
+    {"R2500_Silence_Avg4_Beside32Loops", 1, 2, ENoRow::Silence, 32},
+    {"R10_Silence_Avg4_Beside16Loops", 13, 2, ENoRow::Silence, 16},
 };
 
 void PrintTo(const WaitCase& c, std::ostream* os)
@@ -394,7 +405,7 @@ class TriggerWaitRoad : public ::testing::TestWithParam<WaitCase>
 {
 };
 
-TEST_P(TriggerWaitRoad, AWaitWithoutARowLeavesTheMeasurementsEnd)
+TEST_P(TriggerWaitRoad, ARunWithoutARowLeavesTheMeasurementsEnd)
 {
     const WaitCase& w = GetParam();
     const EndCase c{w.name, w.rate, EEnd::ByHand, "", 0, w.averaging, w.loops};
@@ -416,22 +427,33 @@ TEST_P(TriggerWaitRoad, AWaitWithoutARowLeavesTheMeasurementsEnd)
             if (::testing::Test::HasFatalFailure())
                 return;
             CDlgMeasureDiagram* page = MeasurePage(frame);
-            ASSERT_TRUE(page->m_btnTrigger.IsWindowEnabled());
-            Click(page->m_btnTrigger);
-            ASSERT_TRUE(PumpUntil([&] { return page->m_psMsureDgrm->bTrggrArmed == 1; }, 3000));
-            Wait(1500); // the displays follow the wait's readings
-            if (w.silence)
-                EXPECT_EQ(machine.sim.Command("silent on"), "ok silent on");
+            if (w.end == ENoRow::Refused)
+            {
+                EXPECT_EQ(machine.sim.Command("nack 61"), "ok nack 61");
+                Click(page->m_btnStart);
+                Wait(1500); // the start is refused, and the page ends it
+            }
             else
+            {
+                ASSERT_TRUE(page->m_btnTrigger.IsWindowEnabled());
                 Click(page->m_btnTrigger);
+                ASSERT_TRUE(PumpUntil([&] { return page->m_psMsureDgrm->bTrggrArmed == 1; }, 3000));
+                Wait(1500); // the displays follow the wait's readings
+                if (w.end == ENoRow::Silence)
+                    EXPECT_EQ(machine.sim.Command("silent on"), "ok silent on");
+                else
+                    Click(page->m_btnTrigger);
+            }
             ASSERT_TRUE(
                 PumpUntil([&] { return page->m_psMsureDgrm->bTrggrArmed == 0 && !Measuring(frame); }, 15000))
                 << "the wait did not end";
             ASSERT_TRUE(PumpUntil([&] { return page->m_btnStart.IsWindowEnabled(); }, 15000));
             Wait(500);
             steps = RecomputeAfterTheEnd(frame, c.loops > 0);
-            if (w.silence)
+            if (w.end == ENoRow::Silence)
                 EXPECT_EQ(machine.sim.Command("silent off"), "ok silent off");
+            else if (w.end == ENoRow::Refused)
+                EXPECT_EQ(machine.sim.Command("nack 0"), "ok nack 0");
         });
     EXPECT_EQ(code, 0);
     for (const auto& r : machine.prompt.Records())
