@@ -6,6 +6,7 @@ void CMeasurementRows::Begin(uint64_t rowLimit)
     // A start condition fires on a reading: that reading is the run's first row.
     m_eReading = EReading::Row;
     m_uRows = 0;
+    m_uPoints = 0;
     m_uRowLimit = rowLimit == 0 ? 1 : rowLimit;
     m_bStopReadingHeld = false;
 }
@@ -20,6 +21,7 @@ void CMeasurementRows::Clear()
 {
     m_ePhase = EPhase::Outside;
     m_uRows = 0;
+    m_uPoints = 0;
     m_uRowLimit = kNoRowLimit;
     m_bStopReadingHeld = false;
 }
@@ -51,4 +53,12 @@ bool CMeasurementRows::CountRow()
         return false;
     ++m_uRows;
     return m_uRows >= m_uRowLimit;
+}
+
+void CMeasurementRows::NoteFiltered(int index, double sensorUnits)
+{
+    if (m_eReading != EReading::Row || index < 0 || index > 3)
+        return;
+    m_sShown.filtered[index] = sensorUnits;
+    m_sShown.hasFiltered[index] = true;
 }

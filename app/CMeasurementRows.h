@@ -25,6 +25,11 @@ public:
     {
         double channel[2] = {0.0, 0.0};
         int secondKind = 0;
+        // A row's measurands as the display filters gave them, in sensor units before sign and
+        // tare (the power in the units of its product): the values its file holds. A recompute
+        // after the end starts from these, not from the unfiltered channels.
+        double filtered[4] = {0.0, 0.0, 0.0, 0.0};
+        bool hasFiltered[4] = {false, false, false, false};
     };
 
     // A run begins; the reading being taken, if any, is its first row. rowLimit rows end it.
@@ -42,9 +47,16 @@ public:
     void TakeReading(const SReading& reading, bool streamTail = false);
     EReading Reading() const { return m_eReading; }
     const SReading& ShownReading() const { return m_sShown; }
+    // The display filter's output for a measurand of the row being taken.
+    void NoteFiltered(int index, double sensorUnits);
     // The run's last row is left out of its file (a silent stream may have cut it): the displays
     // recompute from the reading before it.
     void TakeBackLastRow() { m_sShown = m_sBeforeShown; }
+    // A run that ended without a row: the displays recompute from what they showed before it.
+    void TakeBackShown(const SReading& reading) { m_sShown = reading; }
+    // The readings the run handed on as rows, the one a stop fired on included.
+    uint64_t PointsTaken() const { return m_uPoints; }
+    void NotePoint() { ++m_uPoints; }
     bool IsAfterRows() const { return m_eReading == EReading::AfterRows; }
     bool IsRunning() const { return m_ePhase == EPhase::Rows; }
     // The run's rows have ended (a stop condition or the row limit); its end is still to come.
@@ -70,6 +82,7 @@ private:
     EReading m_eReading = EReading::Outside;
     uint64_t m_uRows = 0;
     uint64_t m_uRowLimit = kNoRowLimit;
+    uint64_t m_uPoints = 0;
     bool m_bStopReadingHeld = false;
     SReading m_sShown;
     SReading m_sBeforeShown;

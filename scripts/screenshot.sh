@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Pictures of the program against the simulated sensor: the main window during and after a short
-# measurement (German and English), every page and dialog in German, English and French at
+# measurement and after a TARE then, every page and dialog, in German, English and French at
 # 1400 x 1000 (with the boxes of an end that lost values, of refused parameter sets and of a mended
 # settings file), and the main window filling a 1024 x 768 screen. The program runs under Xvfb on the
 # X11 platform, driven from inside its own message loop by the end-to-end test binary (as the road
@@ -22,7 +22,7 @@ shoot() { # screen filter [VAR=value...]
     xvfb-run -a -s "-screen 0 ${screen}x24" \
     "$build/tests/e2e/road_tests" --gtest_filter="$filter"
 }
-for lang in en de; do
+for lang in en de fr; do
   shoot 1600x1200 'MainRoadShot.MainWindowDuringAndAfterAMeasurement' TORMEDA_SCREENSHOT_LANG="$lang"
 done
 for lang in de en fr; do

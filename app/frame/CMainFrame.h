@@ -800,6 +800,15 @@ public:
         double value[4] = {}, min[4] = {}, max[4] = {};
         bool valid = false;
     } m_sBeforeLastRow;
+    // What the displays showed when the run began (a Start, a trigger's arm), with the reading
+    // they recompute from: a run that ends without a row in its file shows it again.
+    struct SDisplaysBeforeRun
+    {
+        double value[4] = {}, min[4] = {}, max[4] = {};
+        CMeasurementRows::SReading reading;
+        bool valid = false;
+    } m_sDisplaysBeforeRun;
+    void KeepDisplaysBeforeRun();
     int m_iStopSourceCopy = -2;
     int m_iStopSourceOfRun = -1;    // the stop source when the measurement began to stop; -1 before
     int m_iStopSourceAtStart = -1;  // the stop source when the stream last started; -1 before
@@ -839,17 +848,22 @@ private:
     ISensorCalibrationPage* CalibrationPage() const;
 
     // Per-measurand update and unfiltered refresh of the value entry.
-    void UpdateMeasurand(int index, int mode);
+    // rowTaken: the reading being taken is a row, whose filtered values the run keeps.
+    void UpdateMeasurand(int index, int mode, bool rowTaken = false);
     void RefreshMeasurand(int index);
     // A reading past the run's last row: only the trigger sees it.
     void EvaluateReadingPastTheRows(int index);
     // The end left the run's last row out of its file: the displays end at the row before it.
     void TakeBackLastRow();
+    // The run ended without a row in its file: the displays show what they showed before it.
+    void TakeBackDisplaysBeforeRun();
     // The reading at hand as the protocol took it.
     CMeasurementRows::SReading ReadingAtHand() const;
     // Whether the reading holds a value of the measurand's own kind.
     static bool HasReadingOfKind(int index, const CMeasurementRows::SReading& reading);
     double ScaledRaw(int index, const CMeasurementRows::SReading& reading) const;
+    // The value a recompute starts from: a row's filtered value, else the reading scaled.
+    double RecomputeBase(int index, const CMeasurementRows::SReading& reading) const;
     double ApplySign(int index, double value) const;
     bool IsMeasuring();
     bool IsTriggerMode();

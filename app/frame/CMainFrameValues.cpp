@@ -140,6 +140,14 @@ double CMainFrame::ScaledRaw(int index, const CMeasurementRows::SReading& readin
     }
 }
 
+double CMainFrame::RecomputeBase(int index, const CMeasurementRows::SReading& reading) const
+{
+    // A row recomputes from what its filter gave, in the unit now chosen: the value its file holds.
+    if (reading.hasFiltered[index] && HasReadingOfKind(index, reading))
+        return reading.filtered[index] * m_dUnitFactor[index];
+    return ScaledRaw(index, reading);
+}
+
 double CMainFrame::ApplySign(int index, double value) const
 {
     const MeasureAdjustStruct* s = const_cast<CMainFrame*>(this)->GetMeasureAdjust();
@@ -175,17 +183,19 @@ void CMainFrame::EvaluateReadingPastTheRows(int index)
     m_dValue[index] = previous;
 }
 
-void CMainFrame::UpdateMeasurand(int index, int mode)
+void CMainFrame::UpdateMeasurand(int index, int mode, bool rowTaken)
 {
     const bool ready = m_iDisplayCountdown == 0;
     // mode 0 takes a value anew, 5 recomputes from the filter without adding, 4 only re-shows.
     // A value is taken from the reading the displays show: after a run's end its last row.
     if (mode != 4)
     {
-        double value = ScaledRaw(index, m_run.ShownReading());
+        double value = RecomputeBase(index, m_run.ShownReading());
         if (mode == 0 || m_pAverageDisplay[index]->GetFill() == 0)
             m_pAverageDisplay[index]->AddValue(value);
         m_pAverageDisplay[index]->GetAverage(value);
+        if (rowTaken)
+            m_run.NoteFiltered(index, m_dUnitFactor[index] != 0.0 ? value / m_dUnitFactor[index] : 0.0);
         value = ApplySign(index, value);
         value -= m_dTare[index];
         if (index == 1)
@@ -240,7 +250,7 @@ void CMainFrame::RefreshMeasurand(int index)
 {
     // After a run's end the current value is its last row's, not a reading that came after it.
     const CMeasurementRows::SReading& reading = m_run.ShownReading();
-    const double value = ApplySign(index, ScaledRaw(index, reading)) - m_dTare[index];
+    const double value = ApplySign(index, RecomputeBase(index, reading)) - m_dTare[index];
     m_dValue[index] = m_dShownValue[index] = value;
     ShowField(index, FIELD_VALUE, value);
     if (HasReadingOfKind(index, reading))
@@ -265,7 +275,9 @@ void CMainFrame::UpdateMeasuredValues(int event)
     const auto rangesRestartDue = [this]
     { return m_bTriggerStarted && m_uDelaySamples >= 1 && m_uSampleCounter + 1 == m_uDelaySamples; };
     const bool measuring = IsMeasuring();
-    const bool triggerActive = measuring || m_bTriggerWaiting;
+    // A wait that ended before its start (switched off, a silent sensor) leaves its mark set
+    // but arms nothing: the displays recompute as after any end.
+    const bool triggerActive = measuring || (m_bTriggerWaiting && IsTriggerMode());
     // A stream's record that comes when no stream runs (neither a measurement nor an armed
     // trigger) is left over from the one that ended.
     const bool reading = event == 0 || event == 1;
@@ -338,7 +350,8 @@ void CMainFrame::UpdateMeasuredValues(int event)
     else if (event == 5)
         perMeasurand = measuring ? 5 : 0;
     const bool pastTheRows = reading && m_run.IsAfterRows();
-    if (reading && m_run.Reading() == CMeasurementRows::EReading::Row)
+    const bool rowTaken = reading && m_run.Reading() == CMeasurementRows::EReading::Row;
+    if (rowTaken)
     {
         // What the displays held before this row: the end of a silent stream leaves it out.
         std::copy(std::begin(m_dValue), std::end(m_dValue), m_sBeforeLastRow.value);
@@ -351,7 +364,7 @@ void CMainFrame::UpdateMeasuredValues(int event)
         if (pastTheRows)
             EvaluateReadingPastTheRows(index);
         else
-            UpdateMeasurand(index, perMeasurand);
+            UpdateMeasurand(index, perMeasurand, rowTaken);
     };
     if (s->bSpeedOn == 0)
     {
@@ -427,6 +440,7 @@ double CMainFrame::AddSampleAsPoint(double value1, double value2, double value3,
         *added = isPoint;
     if (isPoint)
     {
+        m_run.NotePoint();
         if (m_dFirstPointTime < 0.0)
             m_dFirstPointTime = time;
         m_dLastPointTime = time;
@@ -602,6 +616,25 @@ void CMainFrame::TakeBackLastRow()
     std::copy(std::begin(m_sBeforeLastRow.max), std::end(m_sBeforeLastRow.max), m_dMax);
     m_sBeforeLastRow.valid = false;
     m_run.TakeBackLastRow();
+}
+
+void CMainFrame::KeepDisplaysBeforeRun()
+{
+    SDisplaysBeforeRun& d = m_sDisplaysBeforeRun;
+    std::copy(std::begin(m_dValue), std::end(m_dValue), d.value);
+    std::copy(std::begin(m_dMin), std::end(m_dMin), d.min);
+    std::copy(std::begin(m_dMax), std::end(m_dMax), d.max);
+    d.reading = m_run.ShownReading();
+    d.valid = true;
+}
+
+void CMainFrame::TakeBackDisplaysBeforeRun()
+{
+    const SDisplaysBeforeRun& d = m_sDisplaysBeforeRun;
+    std::copy(std::begin(d.value), std::end(d.value), m_dValue);
+    std::copy(std::begin(d.min), std::end(d.min), m_dMin);
+    std::copy(std::begin(d.max), std::end(d.max), m_dMax);
+    m_run.TakeBackShown(d.reading);
 }
 
 void CMainFrame::StreamRecordOutOfSequence()
@@ -810,8 +843,23 @@ void CMainFrame::FinishMeasurementDisplay()
     if (auto* docu = dynamic_cast<CDocumentationStorage*>(m_sPointer.pDlgDocumentation))
         docu->m_dRowSpan = m_dFirstPointTime >= 0.0 ? m_dLastPointTime - m_dFirstPointTime : -1.0;
     double last[3] = {};
+    // A run without a row in its file (a wait that ended before its start, a refused start, a
+    // silent stream's one cut row) shows what the displays showed before it: neither the
+    // readings of a wait nor the emptied ranges of a start.
+    const uint64_t points = m_run.PointsTaken();
+    const bool noRow = points == 0 || (points == 1 && m_bDropLastRow);
+    if (noRow && m_sDisplaysBeforeRun.valid)
+    {
+        TakeBackDisplaysBeforeRun();
+        m_sBeforeLastRow.valid = false;
+        for (int i : {0, angle ? 1 : 2, 3})
+        {
+            m_dShownValue[i] = m_dValue[i];
+            ShowField(i, FIELD_VALUE, m_dValue[i]);
+        }
+    }
     // A silent stream's last row may be cut: the file leaves it out, and so do the displays.
-    if (m_bDropLastRow && m_sBeforeLastRow.valid)
+    else if (m_bDropLastRow && m_sBeforeLastRow.valid)
     {
         TakeBackLastRow();
         last[0] = m_dValue[0];

@@ -366,11 +366,19 @@ void CMeasureDiagramLink::MdBeginRows()
     m_frame.BeginRows();
 }
 
+void CMeasureDiagramLink::MdKeepDisplaysBeforeRun()
+{
+    m_frame.KeepDisplaysBeforeRun();
+}
+
 int CMeasureDiagramLink::MdStartMeasure(int flow, bool prepare)
 {
     // An armed trigger's readings are no rows until its start: nothing of an earlier run decides.
     if (flow != -1)
         m_frame.m_run.Clear();
+    // Nor does the row before an earlier run's last: a stream that ends silent before its rows
+    // begin leaves nothing out.
+    m_frame.m_sBeforeLastRow.valid = false;
     // A measurement goes by the stop chosen at its start, not by a later change on the settings page.
     if (const MeasureAdjustStruct* s = m_frame.GetMeasureAdjust())
         m_frame.m_iStopSourceAtStart = static_cast<int>(s->iStopSource);

@@ -66,6 +66,7 @@ public:
     void MdApplySampleRate() override;
     void MdResetValueRanges(bool keepCurrent) override;
     void MdBeginRows() override;
+    void MdKeepDisplaysBeforeRun() override;
     void MdCalcRetryInterval() override;
     int MdRetryIntervalMs() override;
     int MdStartMeasure(int flow, bool prepare) override;

@@ -556,6 +556,9 @@ void CDlgMeasureDiagram::OnBnClickedButtonMeasureStart()
     m_host.MdSetLampState(-1);
     *f.portRemoved = 0;
     *f.stopReached = 0;
+    // A trigger's start keeps what its arm kept: the wait's readings are no run's.
+    if (!triggerStart)
+        m_host.MdKeepDisplaysBeforeRun();
     m_host.MdResetValueRanges(false);
     run.bTrggrDisarmedEarly = 0;
     const bool angleVariant = !settings || settings->m_psMeasureAdjust->bSpeedOn == 0;
@@ -724,6 +727,7 @@ void CDlgMeasureDiagram::OnBnClickedButtonTrigger()
     *f.stopReached = 0;
     if (run.bTrggrArmed != 1)
     {
+        m_host.MdKeepDisplaysBeforeRun();
         m_host.MdApplySampleRate();
         m_host.MdFreeSampleList();
         run.bTrggrArmed = 1;

@@ -123,6 +123,9 @@ public:
     virtual void MdResetValueRanges(bool keepCurrent) = 0;
     // The measurement's rows begin: with the reading being taken, if a start condition fired on it.
     virtual void MdBeginRows() = 0;
+    // A run begins (a Start, a trigger's arm): what the displays show now comes back if it ends
+    // without a row.
+    virtual void MdKeepDisplaysBeforeRun() = 0;
     virtual void MdCalcRetryInterval() = 0;
     virtual int MdRetryIntervalMs() = 0;
     virtual int MdStartMeasure(int flow, bool prepare) = 0;

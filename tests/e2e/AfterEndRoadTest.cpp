@@ -2,6 +2,7 @@
 // sensor: the value, MIN and MAX are the stored rows', and every recompute the user can ask for
 // then (TARE on the display, a language from the menu, a unit and a sign on the settings page)
 // starts from the last row, whatever the sensor sent after it. Every way a measurement ends.
+#include "BusyLoops.h"
 #include "HeldReceiveSink.h"
 #include "MainRoadDriver.h"
 
@@ -31,18 +32,44 @@ struct EndCase
     EEnd end;
     const char* stop; // the duration in s or the count, as typed
     int heldMs;       // the window held this long across the duration's stop, or the gap's stand-still
+    DWORD averaging = 0; // the torque's averaging as the list offers it: 2^n values, 0 one value
+    int loops = 0;       // busy loops beside the program from the start to the last step
 };
 
 const EndCase kEndCases[] = {
-    {"R2500_ByHand", 1, EEnd::ByHand, "", 0},      {"R5000_ByHand", 0, EEnd::ByHand, "", 0},
-    {"R10_ByHand", 13, EEnd::ByHand, "", 0},       {"R2500_Duration", 1, EEnd::Duration, "1", 0},
-    {"R5000_Duration", 0, EEnd::Duration, "1", 0}, {"R10_DurationHeld", 13, EEnd::Duration, "2", 1500},
-    {"R2500_Level", 1, EEnd::Level, "", 0},        {"R5000_Level", 0, EEnd::Level, "", 0},
-    {"R10_Level", 13, EEnd::Level, "", 0},         {"R2500_Count", 1, EEnd::Count, "3000", 0},
-    {"R5000_Count", 0, EEnd::Count, "5000", 0},    {"R10_Count", 13, EEnd::Count, "15", 0},
-    {"R2500_Silence", 1, EEnd::Silence, "", 0},    {"R5000_Silence", 0, EEnd::Silence, "", 0},
-    {"R10_Silence", 13, EEnd::Silence, "", 0},     {"R2500_Gap", 1, EEnd::Gap, "", 3000},
+    {"R2500_ByHand", 1, EEnd::ByHand, "", 0},
+    {"R5000_ByHand", 0, EEnd::ByHand, "", 0},
+    {"R10_ByHand", 13, EEnd::ByHand, "", 0},
+    {"R2500_Duration", 1, EEnd::Duration, "1", 0},
+    {"R5000_Duration", 0, EEnd::Duration, "1", 0},
+    {"R10_DurationHeld", 13, EEnd::Duration, "2", 1500},
+    {"R2500_Level", 1, EEnd::Level, "", 0},
+    {"R5000_Level", 0, EEnd::Level, "", 0},
+    {"R10_Level", 13, EEnd::Level, "", 0},
+    {"R2500_Count", 1, EEnd::Count, "3000", 0},
+    {"R5000_Count", 0, EEnd::Count, "5000", 0},
+    {"R10_Count", 13, EEnd::Count, "15", 0},
+    {"R2500_Silence", 1, EEnd::Silence, "", 0},
+    {"R5000_Silence", 0, EEnd::Silence, "", 0},
+    {"R10_Silence", 13, EEnd::Silence, "", 0},
+    {"R2500_Gap", 1, EEnd::Gap, "", 3000},
     {"R5000_Gap", 0, EEnd::Gap, "", 2000},
+    // The averaging the settings start with (4 values) and the largest (512): the rows are the
+    // averages, and so is every value recomputed after the end.
+    {"R2500_ByHand_Avg4", 1, EEnd::ByHand, "", 0, 2},
+    {"R1_ByHand_Avg4", 14, EEnd::ByHand, "", 0, 2},
+    {"R2500_Duration_Avg4", 1, EEnd::Duration, "1", 0, 2},
+    {"R10_Duration_Avg4", 13, EEnd::Duration, "2", 0, 2},
+    {"R2500_Count_Avg4", 1, EEnd::Count, "3000", 0, 2},
+    {"R10_Level_Avg4", 13, EEnd::Level, "", 0, 2},
+    {"R2500_Silence_Avg4", 1, EEnd::Silence, "", 0, 2},
+    {"R10_Silence_Avg4", 13, EEnd::Silence, "", 0, 2},
+    {"R2500_Level_Avg512", 1, EEnd::Level, "", 0, 9},
+    {"R10_Count_Avg512", 13, EEnd::Count, "15", 0, 9},
+    {"R2500_Duration_Avg512", 1, EEnd::Duration, "1", 0, 9},
+    // A desktop busy with other work: the window gets its turns late, the values stay the rows'.
+    {"R2500_Duration_Avg4_Beside16Loops", 1, EEnd::Duration, "1", 0, 2, 16},
+    {"R10_ByHand_Avg4_Beside32Loops", 13, EEnd::ByHand, "", 0, 2, 32},
 };
 
 void PrintTo(const EndCase& c, std::ostream* os)
@@ -85,7 +112,8 @@ struct CStep
     CTorqueShown shown;
 };
 
-// The torque rows of the measurement's one value file.
+// The torque rows of the measurement's one value file with rows (a start the sensor refused
+// closes its file with none).
 std::vector<double> TorqueRows(const std::string& folder)
 {
     std::vector<double> torques;
@@ -94,7 +122,7 @@ std::vector<double> TorqueRows(const std::string& folder)
     {
         const std::vector<std::string> lines = Lines(f);
         const long long rows = ValueRows(lines);
-        if (rows < 0)
+        if (rows <= 0)
             continue;
         ++files;
         std::vector<CValueRow> values;
@@ -122,6 +150,12 @@ void SetUpEnd(CMainFrame& frame, const EndCase& c, const std::string& folder)
         adjust->OnCbnSelchangeRate();
     }
     ASSERT_EQ(adjust->m_psMeasureAdjust->iMeasureRate, c.rate);
+    if (c.averaging != 0)
+    {
+        ASSERT_TRUE(Pick(adjust->m_cbAveraging[0], c.averaging));
+        adjust->OnCbnSelchangeAveraging0();
+        ASSERT_EQ(adjust->m_psMeasureAdjust->sRows[0].iAveragingIndex, c.averaging);
+    }
     switch (c.end)
     {
     case EEnd::Duration:
@@ -211,12 +245,13 @@ void MeasureUntilTheEnd(CMainFrame& frame, CUserMachine& machine, const EndCase&
 }
 
 // The steps after the end, each with what the torque display then shows.
-std::vector<CStep> RecomputeAfterTheEnd(CMainFrame& frame)
+std::vector<CStep> RecomputeAfterTheEnd(CMainFrame& frame, bool busy = false)
 {
     std::vector<CStep> steps;
     const auto note = [&](const char* what)
     {
-        Wait(400);
+        // Beside busy loops the fields' 100 ms pacing takes its turns late.
+        Wait(busy ? 1500 : 400);
         steps.push_back({what, TorqueShown(frame)});
     };
     note("after the end");
@@ -246,44 +281,16 @@ std::vector<CStep> RecomputeAfterTheEnd(CMainFrame& frame)
     note("sign -");
     return steps;
 }
-} // namespace
 
-// The measurement ends; then the user tares the torque display and switches the tare off,
-// switches the language to German and back, picks cN·m and then the sign "-" for the torque.
-// After the end the display shows the last row and the rows' extremes; a TARE tares the last
-// row, a language or a unit shows it as value, MIN and MAX, a sign shows it negated, with no
-// tare.
-TEST_P(AfterEndRoad, EveryRecomputeAfterTheEndStartsFromTheLastRow)
+// What the torque display showed at each step against the rows of the one measured-value file.
+void ExpectTheLastRowsValues(const std::vector<CStep>& steps, const std::string& folder, const char* name)
 {
-    const EndCase& c = GetParam();
-    CUserMachine machine({"--baud", "921600", "--calib", "2", "--mode", "angle", "--link",
-                          std::string("/tmp/tormeda-after-end-") + std::to_string(getpid())});
-    ASSERT_FALSE(machine.tty.empty());
-    const std::string folder = machine.dir.File("measurements");
-    std::vector<CStep> steps;
-    const int code = machine.Start(
-        [&](CMainFrame& frame)
-        {
-            ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, 30000));
-            SetUpEnd(frame, c, folder);
-            if (::testing::Test::HasFatalFailure())
-                return;
-            MeasureUntilTheEnd(frame, machine, c);
-            if (::testing::Test::HasFatalFailure())
-                return;
-            steps = RecomputeAfterTheEnd(frame);
-            if (c.end == EEnd::Silence)
-                EXPECT_EQ(machine.sim.Command("silent off"), "ok silent off");
-        });
-    EXPECT_EQ(code, 0);
-    for (const auto& r : machine.prompt.Records())
-        printf("  message: %s\n", r.text.GetString());
     const std::vector<double> rows = TorqueRows(folder);
     ASSERT_GT(rows.size(), 1u);
     const double last = rows.back();
     const double rowsMin = *std::min_element(rows.begin(), rows.end());
     const double rowsMax = *std::max_element(rows.begin(), rows.end());
-    printf("%s: %zu rows, torque %.4f to %.4f, last %.4f N·m\n", c.name, rows.size(), rowsMin, rowsMax, last);
+    printf("%s: %zu rows, torque %.4f to %.4f, last %.4f N·m\n", name, rows.size(), rowsMin, rowsMax, last);
     // Each step: value, tare, minimum and maximum expected (NaN: not compared), and the unit's scale.
     struct Expected
     {
@@ -317,6 +324,143 @@ TEST_P(AfterEndRoad, EveryRecomputeAfterTheEndStartsFromTheLastRow)
             EXPECT_NEAR(s.shown.max, e.max, tolerance) << "MAX";
     }
 }
+} // namespace
+
+// The measurement ends; then the user tares the torque display and switches the tare off,
+// switches the language to German and back, picks cN·m and then the sign "-" for the torque.
+// After the end the display shows the last row and the rows' extremes; a TARE tares the last
+// row, a language or a unit shows it as value, MIN and MAX, a sign shows it negated, with no
+// tare.
+TEST_P(AfterEndRoad, EveryRecomputeAfterTheEndStartsFromTheLastRow)
+{
+    const EndCase& c = GetParam();
+    CUserMachine machine({"--baud", "921600", "--calib", "2", "--mode", "angle", "--link",
+                          std::string("/tmp/tormeda-after-end-") + std::to_string(getpid())});
+    ASSERT_FALSE(machine.tty.empty());
+    const std::string folder = machine.dir.File("measurements");
+    std::vector<CStep> steps;
+    const int code = machine.Start(
+        [&](CMainFrame& frame)
+        {
+            ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, 30000));
+            SetUpEnd(frame, c, folder);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            const std::unique_ptr<CBusyLoops> loops =
+                c.loops > 0 ? std::make_unique<CBusyLoops>(c.loops) : nullptr;
+            MeasureUntilTheEnd(frame, machine, c);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            steps = RecomputeAfterTheEnd(frame, c.loops > 0);
+            if (c.end == EEnd::Silence)
+                EXPECT_EQ(machine.sim.Command("silent off"), "ok silent off");
+        });
+    EXPECT_EQ(code, 0);
+    for (const auto& r : machine.prompt.Records())
+        printf("  message: %s\n", r.text.GetString());
+    ExpectTheLastRowsValues(steps, folder, c.name);
+}
 
 INSTANTIATE_TEST_SUITE_P(Cases, AfterEndRoad, ::testing::ValuesIn(kEndCases),
                          [](const ::testing::TestParamInfo<EndCase>& info) { return info.param.name; });
+
+// A measurement stopped by hand; then the trigger is armed and its wait shows the sensor's
+// readings until it ends without a row: the sensor falls silent, or the user switches the trigger
+// off; or the sensor refuses the next Start. Nothing was stored, so the displays go back to the
+// measurement's end: its last row and its rows' extremes, and every recompute starts from that
+// row, as after the measurement itself.
+enum class ENoRow
+{
+    Silence, // the trigger waits, then the sensor falls silent
+    Off,     // the trigger waits, then Trigger switches it off
+    Refused, // Start, which the sensor refuses
+};
+
+struct WaitCase
+{
+    const char* name;
+    DWORD rate;
+    DWORD averaging;
+    ENoRow end;
+    int loops = 0;
+};
+
+const WaitCase kWaitCases[] = {
+    {"R2500_Silence", 1, 0, ENoRow::Silence},
+    {"R2500_Silence_Avg4", 1, 2, ENoRow::Silence},
+    {"R10_Silence_Avg4", 13, 2, ENoRow::Silence},
+    {"R10_Off_Avg4", 13, 2, ENoRow::Off},
+    {"R2500_Off", 1, 0, ENoRow::Off},
+    {"R2500_Refused_Avg4", 1, 2, ENoRow::Refused},
+    {"R10_Refused", 13, 0, ENoRow::Refused},
+    {"R2500_Silence_Avg4_Beside32Loops", 1, 2, ENoRow::Silence, 32},
+    {"R10_Silence_Avg4_Beside16Loops", 13, 2, ENoRow::Silence, 16},
+};
+
+void PrintTo(const WaitCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class TriggerWaitRoad : public ::testing::TestWithParam<WaitCase>
+{
+};
+
+TEST_P(TriggerWaitRoad, ARunWithoutARowLeavesTheMeasurementsEnd)
+{
+    const WaitCase& w = GetParam();
+    const EndCase c{w.name, w.rate, EEnd::ByHand, "", 0, w.averaging, w.loops};
+    CUserMachine machine({"--baud", "921600", "--calib", "2", "--mode", "angle", "--link",
+                          std::string("/tmp/tormeda-trigger-wait-") + std::to_string(getpid())});
+    ASSERT_FALSE(machine.tty.empty());
+    const std::string folder = machine.dir.File("measurements");
+    std::vector<CStep> steps;
+    const int code = machine.Start(
+        [&](CMainFrame& frame)
+        {
+            ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, 30000));
+            SetUpEnd(frame, c, folder);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            const std::unique_ptr<CBusyLoops> loops =
+                c.loops > 0 ? std::make_unique<CBusyLoops>(c.loops) : nullptr;
+            MeasureUntilTheEnd(frame, machine, c);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            CDlgMeasureDiagram* page = MeasurePage(frame);
+            if (w.end == ENoRow::Refused)
+            {
+                EXPECT_EQ(machine.sim.Command("nack 61"), "ok nack 61");
+                Click(page->m_btnStart);
+                Wait(1500); // the start is refused, and the page ends it
+            }
+            else
+            {
+                ASSERT_TRUE(page->m_btnTrigger.IsWindowEnabled());
+                Click(page->m_btnTrigger);
+                ASSERT_TRUE(PumpUntil([&] { return page->m_psMsureDgrm->bTrggrArmed == 1; }, 3000));
+                Wait(1500); // the displays follow the wait's readings
+                if (w.end == ENoRow::Silence)
+                    EXPECT_EQ(machine.sim.Command("silent on"), "ok silent on");
+                else
+                    Click(page->m_btnTrigger);
+            }
+            ASSERT_TRUE(
+                PumpUntil([&] { return page->m_psMsureDgrm->bTrggrArmed == 0 && !Measuring(frame); }, 15000))
+                << "the wait did not end";
+            ASSERT_TRUE(PumpUntil([&] { return page->m_btnStart.IsWindowEnabled(); }, 15000));
+            Wait(500);
+            steps = RecomputeAfterTheEnd(frame, c.loops > 0);
+            if (w.end == ENoRow::Silence)
+                EXPECT_EQ(machine.sim.Command("silent off"), "ok silent off");
+            else if (w.end == ENoRow::Refused)
+                EXPECT_EQ(machine.sim.Command("nack 0"), "ok nack 0");
+        });
+    EXPECT_EQ(code, 0);
+    for (const auto& r : machine.prompt.Records())
+        printf("  message: %s\n", r.text.GetString());
+    ExpectTheLastRowsValues(steps, folder, w.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TriggerWaitRoad, ::testing::ValuesIn(kWaitCases),
+                         [](const ::testing::TestParamInfo<WaitCase>& info) { return info.param.name; });

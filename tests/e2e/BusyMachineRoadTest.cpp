@@ -3,6 +3,7 @@
 // thread is held while the rest of the program runs on, or the whole process is stopped and
 // continued (the sensor's own process runs on meanwhile). The sensor is found and connected, and
 // a measurement keeps every record the sensor sent.
+#include "BusyLoops.h"
 #include "HeldReceiveSink.h"
 #include "MainRoadDriver.h"
 
@@ -419,38 +420,6 @@ TEST(BusyStorageEndRoad, AHeldPacingThreadHoldsNeitherTheWindowNorTheEnd)
 
 namespace
 {
-// Busy processes of their own, in this process's session (its scheduling group), spinning until
-// the object goes.
-class CBusyLoops
-{
-public:
-    explicit CBusyLoops(int count)
-    {
-        for (int i = 0; i < count; ++i)
-        {
-            const pid_t pid = fork();
-            if (pid == 0)
-                for (;;)
-                {
-                }
-            if (pid > 0)
-                m_pids.push_back(pid);
-        }
-    }
-    ~CBusyLoops()
-    {
-        for (const pid_t pid : m_pids)
-            kill(pid, SIGKILL);
-        for (const pid_t pid : m_pids)
-            waitpid(pid, nullptr, 0);
-    }
-    CBusyLoops(const CBusyLoops&) = delete;
-    CBusyLoops& operator=(const CBusyLoops&) = delete;
-
-private:
-    std::vector<pid_t> m_pids;
-};
-
 struct StreamStopCase
 {
     const char* name;

@@ -383,6 +383,36 @@ const CRate* RateOf(int perSecond)
     return rate == std::end(kRates) ? nullptr : rate;
 }
 
+// How often the rows are one run of the records sent when the torque is averaged over n values:
+// from the n-th row on a row's torque is the mean of its record's and the n - 1 before, to the
+// four decimals stored; the angle, not averaged, is every row's record's, less the program's
+// origin.
+size_t RunsInAveragedRecords(const std::vector<CValueRow>& rows, const std::vector<CSentRecord>& sent,
+                             size_t n)
+{
+    const auto angleOffset = [](const CValueRow& row, const CSentRecord& rec)
+    { return (std::llround(row.angle / 0.25) - rec.second) & 0xFFFF; };
+    size_t found = 0;
+    for (size_t k = n - 1; !rows.empty() && k + rows.size() <= sent.size(); ++k)
+    {
+        const long long offset = angleOffset(rows[0], sent[k]);
+        bool all = true;
+        for (size_t j = 0; j < rows.size() && all; ++j)
+        {
+            all = angleOffset(rows[j], sent[k + j]) == offset;
+            if (all && j + 1 >= n)
+            {
+                double counts = 0.0;
+                for (size_t m = 0; m < n; ++m)
+                    counts += sent[k + j - m].torque;
+                all = std::fabs(rows[j].torque - counts / static_cast<double>(n) * 0.0005) < 5.1e-5;
+            }
+        }
+        found += all ? 1 : 0;
+    }
+    return found;
+}
+
 // One run of the program at the rate with the sensor's record log, below the busy processes, set
 // up by SetUpRate and then by setUp; play runs the cases on the measurement page.
 struct CRateRun
@@ -485,8 +515,8 @@ TEST(LoadCheck, Measurements)
 }
 
 // Measurements that stop after TORMEDA_LOAD_DURATION seconds (2), armed by Trigger and started by
-// Start: a file holds 1 + duration x rate rows, one run of the records the sensor sent, and a TARE
-// and a language switch after the end show the last row.
+// Start, the torque averaged over 4 values: a file holds 1 + duration x rate rows, one run of the
+// records the sensor sent, and a TARE and a language switch after the end show the last row.
 TEST(LoadCheck, DurationStops)
 {
     const int perSecond = EnvInt("TORMEDA_LOAD_RATE", 2500);
@@ -508,6 +538,11 @@ TEST(LoadCheck, DurationStops)
             adjust->OnCbnSelchangeStopSource();
             Type(adjust->m_edStopDuration, QString::number(seconds));
             ASSERT_DOUBLE_EQ(adjust->m_psMeasureAdjust->dStopDuration, seconds);
+            // The torque averaged as the settings start: the rows, the TARE and the language
+            // show the averages.
+            ASSERT_TRUE(Pick(adjust->m_cbAveraging[0], 2));
+            adjust->OnCbnSelchangeAveraging0();
+            ASSERT_EQ(adjust->m_psMeasureAdjust->sRows[0].iAveragingIndex, 2u);
         },
         [&](CMainFrame& frame, CDlgMeasureDiagram& page)
         {
@@ -536,7 +571,7 @@ TEST(LoadCheck, DurationStops)
                 const std::vector<CSentRecord> sent(
                     all.begin() + static_cast<long>(std::min(from, all.size())), all.end());
                 const std::vector<CValueRow> rows = NewFileRows(run.folder, before);
-                const bool oneRun = !rows.empty() && RunsInRecords(rows, sent).size() == 1;
+                const bool oneRun = !rows.empty() && RunsInAveragedRecords(rows, sent, 4) == 1;
                 const CRecomputed recomputed =
                     rows.empty() ? CRecomputed{} : RecomputeFromTheLastRow(frame, rows.back().torque);
                 Report(

@@ -619,9 +619,9 @@ TEST(MainRoad, KilledInAMeasurementTheRecoveryFileKeepsTheRows)
     }
 }
 
-// Pictures of the main window during and after a short measurement, for scripts/screenshot.sh:
-// runs only when TORMEDA_SCREENSHOT_DIR names the folder for them; TORMEDA_SCREENSHOT_LANG
-// (de, en, fr) picks the language.
+// Pictures of the main window during and after a short measurement and after a TARE then, for
+// scripts/screenshot.sh: runs only when TORMEDA_SCREENSHOT_DIR names the folder for them;
+// TORMEDA_SCREENSHOT_LANG (de, en, fr) picks the language.
 TEST(MainRoadShot, MainWindowDuringAndAfterAMeasurement)
 {
     const char* shots = getenv("TORMEDA_SCREENSHOT_DIR");
@@ -669,9 +669,15 @@ TEST(MainRoadShot, MainWindowDuringAndAfterAMeasurement)
             PumpUntil([&] { return frame.m_bStorageDone; }, 10000);
             Wait(1500);
             shoot(frame, "after");
+            // The settings' own averaging: a TARE after the end tares the last row.
+            auto* torque = dynamic_cast<CAFormDisplay*>(frame.GetDisplayView(0));
+            ASSERT_NE(torque, nullptr);
+            Click(torque->m_btnTare);
+            Wait(500);
+            shoot(frame, "after-tare");
         });
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(written.size(), 2u);
+    EXPECT_EQ(written.size(), 3u);
     for (const std::string& path : written)
         printf("wrote %s\n", path.c_str());
 }

@@ -146,6 +146,7 @@ public:
     void MdApplySampleRate() override { Log("apply rate"); }
     void MdResetValueRanges(bool) override { Log("reset ranges"); }
     void MdBeginRows() override {}
+    void MdKeepDisplaysBeforeRun() override {}
     void MdCalcRetryInterval() override {}
     int MdRetryIntervalMs() override { return retryMs; }
     int MdStartMeasure(int f, bool prepare) override

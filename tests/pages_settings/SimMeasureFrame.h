@@ -53,6 +53,7 @@ public:
     void MdApplySampleRate() override { m_port.COM_ApplySampleRate(); }
     void MdResetValueRanges(bool keep) override { m_port.COM_ResetValueRanges(keep); }
     void MdBeginRows() override {}
+    void MdKeepDisplaysBeforeRun() override {}
     void MdCalcRetryInterval() override { m_port.COM_CalcRetryInterval(); }
     int MdRetryIntervalMs() override { return m_port.m_iRetryIntervalMs; }
     int MdStartMeasure(int f, bool prepare) override { return m_port.COM_ZMCOMConfgStartMeasure(f, prepare); }
