@@ -179,8 +179,9 @@ public:
     void COM_WriteStreamStop();
     bool COM_ZMCOMConfgRestartSensor(const int* flow = nullptr);
     bool COM_ZMCOMConfgRestartSensorInit();
-    bool COM_RequestRawValues();
-    bool COM_ZMCOMConfgReadRaw();
+    // singleMeasurement: the user's own request, which must be answered (a reply watchdog).
+    bool COM_RequestRawValues(bool singleMeasurement = false);
+    bool COM_ZMCOMConfgReadRaw(bool mustBeAnswered = false);
     // A tick of the polled measurement's timer: asks for the values of the ticks due that are not
     // yet asked for, one request at a time.
     bool COM_ZMCOMConfgPollRaw();

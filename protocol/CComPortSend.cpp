@@ -209,13 +209,13 @@ bool CComPort::COM_ZMCOMConfgRestartSensorInit()
     return sent;
 }
 
-bool CComPort::COM_RequestRawValues()
+bool CComPort::COM_RequestRawValues(bool singleMeasurement)
 {
-    COM_ZMCOMConfgReadRaw();
+    COM_ZMCOMConfgReadRaw(singleMeasurement);
     return true;
 }
 
-bool CComPort::COM_ZMCOMConfgReadRaw()
+bool CComPort::COM_ZMCOMConfgReadRaw(bool mustBeAnswered)
 {
     m_iZMCOMConfgFlow = ZM_SINGLE_SHOT;
     CString frame;
@@ -239,8 +239,10 @@ bool CComPort::COM_ZMCOMConfgReadRaw()
         COM_BeginSensorWait(m_sPollSilence, ms);
         m_pWatchdog->SetTimer(kPollSilenceTimer, ms);
     }
-    // A single measurement must be answered; a poll's silence is judged over several requests.
-    if (sent && !polling)
+    // The user's single measurement must be answered; a poll's silence is judged over several
+    // requests, and the value asked for after a restart, a control switch or an angle reset is
+    // one the flow may not even analyse.
+    if (sent && mustBeAnswered && !polling)
         ArmWatchdog(AwaitedReply::RawValue);
     return sent;
 }

@@ -420,7 +420,7 @@ void CMeasureDiagramLink::MdReadRawInit()
 
 void CMeasureDiagramLink::MdRequestRawValues()
 {
-    m_frame.COM_RequestRawValues();
+    m_frame.COM_RequestRawValues(true);
 }
 
 void CMeasureDiagramLink::MdConnectionLost()

@@ -462,3 +462,35 @@ TEST(CComPort, ResetsAndScaling)
     EXPECT_EQ(port.m_sSensorInfo.ucBusAddress, 4);
     EXPECT_EQ(port.m_sSensorInfo.sFactoryCalib.dUncertainty, 0.2);
 }
+
+// Only the user's single measurement must be answered: the raw value that a control switch or an
+// angle reset asks for afterwards is one the flow does not analyse, and the connection stays.
+TEST(CComPortRawWatch, OnlyAnUnansweredSingleMeasurementEndsTheConnection)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(CComPort&)> request;
+        bool silent;
+        int disconnects;
+    };
+    const Case cases[] = {
+        {"control on", [](CComPort& p) { p.COM_ZMCOMConfgCtrlON(); }, false, 0},
+        {"control off", [](CComPort& p) { p.COM_ZMCOMConfgCtrlOFF(); }, false, 0},
+        {"angle reset", [](CComPort& p) { p.COM_ZMCOMConfgSetAngleToZero(); }, false, 0},
+        {"single measurement answered", [](CComPort& p) { p.COM_RequestRawValues(true); }, false, 0},
+        {"single measurement unanswered", [](CComPort& p) { p.COM_RequestRawValues(true); }, true, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CComPortBench bench;
+        bench.sim.SetSilent(c.silent);
+        bench.wire.writes.clear();
+        c.request(bench.port);
+        bench.Run([] { return false; }, 3000);
+        EXPECT_NE(bench.WrittenCommands().find(static_cast<char>(VARN_CMD_RAW)), std::string::npos)
+            << "no raw value was asked for";
+        EXPECT_EQ(bench.host.Calls("ShowSensorDisconnected"), c.disconnects);
+    }
+}
