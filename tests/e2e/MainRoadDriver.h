@@ -364,16 +364,17 @@ inline bool TorqueAngleRows(const std::vector<std::string>& lines, size_t firstR
 // doubled: the torque is the counts x 10 N·m / 20000 counts (less a tare the same for every row
 // when tared, to the four decimals stored), the angle the 16-bit count x 0.25° carried on past
 // each wrap, from an origin of the program's own. With torqueOnly the second value (a speed) is
-// not compared.
+// not compared. With angleAsSent the origin is the sensor's own (no angle reset): a short run of
+// torque steps that recurs in the stream is then told apart by its angle.
 inline std::vector<size_t> RunsInRecords(const std::vector<CValueRow>& rows,
                                          const std::vector<CSentRecord>& sent, bool tared = false,
-                                         bool torqueOnly = false)
+                                         bool torqueOnly = false, bool angleAsSent = false)
 {
     const auto angleOffset = [](const CValueRow& row, const CSentRecord& rec)
     { return (std::llround(row.angle / 0.25) - rec.second) & 0xFFFF; };
     const auto matchesAt = [&](size_t k)
     {
-        const long long offset = angleOffset(rows[0], sent[k]);
+        const long long offset = angleAsSent ? 0 : angleOffset(rows[0], sent[k]);
         const double tare = tared ? sent[k].torque * 0.0005 - rows[0].torque : 0.0;
         for (size_t j = 0; j < rows.size(); ++j)
             if (std::fabs(rows[j].torque + tare - sent[k + j].torque * 0.0005) > (tared ? 1.5e-4 : 1e-6) ||
@@ -391,7 +392,8 @@ inline std::vector<size_t> RunsInRecords(const std::vector<CValueRow>& rows,
 // The rows must be one run of the records the sensor sent (see RunsInRecords), found once.
 // Answers the log's index of the first row's record, -1 when the rows are no such run.
 inline long long RowsInTheSensorsRecords(const std::vector<std::string>& lines, size_t firstRow,
-                                         size_t endRow, const std::string& recordLog, bool torqueOnly = false)
+                                         size_t endRow, const std::string& recordLog, bool torqueOnly = false,
+                                         bool angleAsSent = false)
 {
     const std::vector<CSentRecord> sentRecords = SentRecords(recordLog);
     std::vector<CValueRow> rows;
@@ -405,7 +407,7 @@ inline long long RowsInTheSensorsRecords(const std::vector<std::string>& lines, 
         ADD_FAILURE() << rows.size() << " rows, " << sentRecords.size() << " records sent";
         return -1;
     }
-    const std::vector<size_t> found = RunsInRecords(rows, sentRecords, false, torqueOnly);
+    const std::vector<size_t> found = RunsInRecords(rows, sentRecords, false, torqueOnly, angleAsSent);
     printf("records: the sensor's log holds %zu records; the rows match it from record", sentRecords.size());
     for (size_t k : found)
         printf(" %zu", k);

@@ -224,7 +224,9 @@ TEST(EndRoad, ALevelStopMetExactlyEndsTheRowsAtItsValue)
         const size_t end = first + static_cast<size_t>(rows);
         printf("%s: %lld rows, the last two '%s', '%s'\n", values[0].c_str(), rows, lines[end - 2].c_str(),
                lines[end - 1].c_str());
-        const long long firstRecord = RowsInTheSensorsRecords(lines, first, end, recordLog);
+        // The torque moves in steps, so a short run (a Start just before the level) recurs where the
+        // torque jitters about a step: the angle, never reset here, tells which is the run.
+        const long long firstRecord = RowsInTheSensorsRecords(lines, first, end, recordLog, false, true);
         ASSERT_GE(firstRecord, 0) << "the rows are not the records the sensor sent, one after the other";
         const std::vector<CSentRecord> sent = SentRecords(recordLog);
         const size_t last = static_cast<size_t>(firstRecord + rows - 1);
