@@ -532,8 +532,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, BusyStreamRoad, ::testing::ValuesIn(kStreamStops
                          { return info.param.name; });
 
 // A 2500/s measurement with a 1-s duration, armed by Trigger and started by Start; the whole
-// program stands still 3.5 s from 0.7 s after the Start, well beyond what the terminal holds of
-// the stream (about 1.6 s) and what the sensor keeps for a program that does not read. The bytes the terminal
+// program stands still 3.5 s from the Start on, well beyond what the terminal holds of the
+// stream (about 1.6 s) and what the sensor keeps for a program that does not read. The bytes the terminal
 // lost come after the duration's last record: the file holds every row of the duration, and no loss of values
 // is told.
 TEST(BusyDurationRoad, AGapAfterTheLastRowLosesNoValue)
@@ -562,7 +562,9 @@ TEST(BusyDurationRoad, AGapAfterTheLastRowLosesNoValue)
             if (::testing::Test::HasFatalFailure())
                 return;
             {
-                CProcessStop stop(700, 3500);
+                // At once: a slow build's Start returns well into the duration, and the stand-still
+                // must begin before the duration's stop leaves for the sensor.
+                CProcessStop stop(0, 3500);
                 EXPECT_TRUE(PumpUntil([&] { return stop.Done(); }, 10000));
             }
             CDlgMeasureDiagram* page = MeasurePage(frame);
