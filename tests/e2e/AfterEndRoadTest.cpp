@@ -5,6 +5,7 @@
 #include "BusyLoops.h"
 #include "HeldReceiveSink.h"
 #include "MainRoadDriver.h"
+#include "support/SanitizedBuild.h"
 
 using namespace e2e;
 
@@ -30,8 +31,8 @@ struct EndCase
     const char* name;
     DWORD rate; // the rate list's index
     EEnd end;
-    const char* stop; // the duration in s or the count, as typed
-    int heldMs;       // the window held this long across the duration's stop, or the gap's stand-still
+    const char* stop;    // the duration in s or the count, as typed
+    int heldMs;          // the window held this long across the duration's stop, or the gap's stand-still
     DWORD averaging = 0; // the torque's averaging as the list offers it: 2^n values, 0 one value
     int loops = 0;       // busy loops beside the program from the start to the last step
 };
@@ -239,7 +240,9 @@ void MeasureUntilTheEnd(CMainFrame& frame, CUserMachine& machine, const EndCase&
     }
     // The simulated torque swings through 0 N·m within its 6 s.
     ASSERT_TRUE(PumpUntil([&] { return !Measuring(frame); }, 20000)) << "still measuring";
-    ASSERT_TRUE(PumpUntil([&] { return frame.m_bStorageDone && page->m_btnStart.IsWindowEnabled(); }, 15000))
+    // A sanitizers' build beside 32 busy loops on two cores took over 15 s to write 5,265 rows.
+    ASSERT_TRUE(PumpUntil([&] { return frame.m_bStorageDone && page->m_btnStart.IsWindowEnabled(); },
+                          kSanitizedBuild ? 60000 : 15000))
         << "the page is not ready after the end";
     Wait(500); // every paced field has taken its last text
 }
