@@ -284,15 +284,17 @@ TEST(ParameterSetRoad, AnAppliedSetKeepsItsHeaderLinesAndItsEndlessAngle)
             EXPECT_EQ(frame.GetEndlessAngleFlag(), 1);
             EXPECT_EQ(machine.sim.Command("mode"), "ok mode 7") << "the sensor holds no endless angle";
 
+            // The page shows the box once it has the sensor's new mode; a sanitizers' build on a
+            // busy machine took longer than 200 ms for that.
             frame.ShowPage(IDD_DLG_MEASURE_ADJUST);
-            Wait(200);
-            EXPECT_TRUE(EndlessTicked(*adjust)) << "after the apply";
+            EXPECT_TRUE(PumpUntil([&] { return EndlessTicked(*adjust); }, 5000)) << "after the apply";
             for (const auto& [command, name] :
                  {std::pair{10023u, "English"}, std::pair{10022u, "German"}}) // Language menu
             {
                 frame.SendMessage(WM_COMMAND, MAKEWPARAM(command, 0));
                 Wait(300);
-                EXPECT_TRUE(EndlessTicked(*adjust)) << "after the switch to " << name;
+                EXPECT_TRUE(PumpUntil([&] { return EndlessTicked(*adjust); }, 5000))
+                    << "after the switch to " << name;
             }
 
             // The next measurement: 2 s of angle at 100 values/s.
