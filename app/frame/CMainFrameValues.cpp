@@ -842,7 +842,9 @@ void CMainFrame::FinishMeasurementDisplay()
     // The rows are all in: their own span is the duration the end lines show.
     if (auto* docu = dynamic_cast<CDocumentationStorage*>(m_sPointer.pDlgDocumentation))
         docu->m_dRowSpan = m_dFirstPointTime >= 0.0 ? m_dLastPointTime - m_dFirstPointTime : -1.0;
+    const int shown[3] = {0, angle ? 1 : 2, 3};
     double last[3] = {};
+    bool lastKnown = true;
     // A run without a row in its file (a wait that ended before its start, a refused start, a
     // silent stream's one cut row) shows what the displays showed before it: neither the
     // readings of a wait nor the emptied ranges of a start.
@@ -852,36 +854,27 @@ void CMainFrame::FinishMeasurementDisplay()
     {
         TakeBackDisplaysBeforeRun();
         m_sBeforeLastRow.valid = false;
-        for (int i : {0, angle ? 1 : 2, 3})
-        {
-            m_dShownValue[i] = m_dValue[i];
-            ShowField(i, FIELD_VALUE, m_dValue[i]);
-        }
+        for (int n = 0; n < 3; ++n)
+            last[n] = m_dShownValue[shown[n]] = m_dValue[shown[n]];
     }
     // A silent stream's last row may be cut: the file leaves it out, and so do the displays.
     else if (m_bDropLastRow && m_sBeforeLastRow.valid)
     {
         TakeBackLastRow();
-        last[0] = m_dValue[0];
-        last[1] = m_dValue[angle ? 1 : 2];
-        last[2] = m_dValue[3];
-        ShowField(0, FIELD_VALUE, last[0]);
-        ShowField(angle ? 1 : 2, FIELD_VALUE, last[1]);
-        ShowField(3, FIELD_VALUE, last[2]);
+        for (int n = 0; n < 3; ++n)
+            last[n] = m_dValue[shown[n]];
     }
-    else if (m_pValueViews && m_pValueViews->GetLastSample(last))
-    {
-        ShowField(0, FIELD_VALUE, last[0]);
-        ShowField(angle ? 1 : 2, FIELD_VALUE, last[1]);
-        ShowField(3, FIELD_VALUE, last[2]);
-    }
+    else
+        lastKnown = m_pValueViews && m_pValueViews->GetLastSample(last);
+    if (lastKnown)
+        for (int n = 0; n < 3; ++n)
+            ShowField(shown[n], FIELD_VALUE, last[n]);
     // The last peaks may have come while the fields were paced: show them as they stand.
     if (m_pValueViews && s)
     {
-        const int live[3] = {0, angle ? 1 : 2, 3};
         for (int n = 0; n < (angle ? 2 : 3); ++n)
         {
-            const int i = live[n];
+            const int i = shown[n];
             m_dShownMin[i] = m_dMin[i];
             m_dShownMax[i] = m_dMax[i];
             m_dShownTare[i] = m_dTare[i];
