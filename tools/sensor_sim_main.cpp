@@ -33,7 +33,6 @@
 #include <sys/signalfd.h>
 #include <sys/stat.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 namespace
@@ -168,13 +167,6 @@ void Answer(const char* format, const std::string& text)
     std::fflush(stdout);
 }
 
-int64_t NowMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
-
 // The bytes on their way to the program's end of the terminal. A simulator the machine held up
 // writes its backlog at once, more than the terminal holds (about 20 KB, under a second at
 // 5000/s); a program that reads on time would have taken those bytes as they came, so what does
@@ -199,7 +191,7 @@ public:
     // for kUnreadMs.
     void Flush(int fd)
     {
-        const int64_t now = NowMs();
+        const auto now = static_cast<int64_t>(CSystemClock::Instance().MonotonicMs());
         if (m_waiting.empty())
         {
             m_lastTakenMs = now;
