@@ -113,8 +113,12 @@ void CComPort::OnWatchdogExpired()
     }
     m_eAwaited = AwaitedReply::None;
     const int flow = m_iZMCOMConfgFlow;
-    Trace(TraceLevel::Warning, "No reply from the sensor in %s; %d bytes waiting",
-          ZM_GetStateName(flow).GetString(), m_strReceiveCOM.GetLength());
+    // The clock's millisecond lets a trace be laid beside the line's other end.
+    Trace(TraceLevel::Warning,
+          "No reply from the sensor in %s; %d bytes waiting (due at %llu ms, now %llu ms)",
+          ZM_GetStateName(flow).GetString(), m_strReceiveCOM.GetLength(),
+          static_cast<unsigned long long>(m_uWatchdogDueMs),
+          static_cast<unsigned long long>(m_services.queue.Clock().MonotonicMs()));
     m_strReceiveCOM.Empty();
     m_pfnAnalyse = nullptr;
     m_pfnAnalyseSaved = nullptr;

@@ -8,6 +8,7 @@
 // removes the link at "disconnect" and when it ends.
 
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -71,6 +72,10 @@ public:
     {
         if (m_pid > 0)
         {
+            // What the sensor saw on its terminal, for a failure on a loaded machine: a request
+            // it did not hear, a reply it sent, or a loop that was held up.
+            if (::testing::Test::HasFailure())
+                printf("simulated sensor's journal: %s\n", Command("journal", 2000).c_str());
             kill(m_pid, SIGTERM);
             // An end that does not come is the test's failure, not a wait until ctest's timeout.
             int status = 0;

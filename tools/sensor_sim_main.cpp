@@ -11,7 +11,9 @@
 //   records dropped because the line could not carry them, and bytes lost because the program
 //   did not read its terminal),
 //   mode (answers "ok mode N": the angle/speed mode byte the sensor holds, 3 speed, 4 angle,
-//   7 endless angle), block N (answers "ok block N" and the block's bytes as hex), quit
+//   7 endless angle), block N (answers "ok block N" and the block's bytes as hex),
+//   journal (answers "ok journal" and the last events on the terminal, each "| MS event" with the
+//   monotonic millisecond, for a test that failed to say what the sensor saw), quit
 // With --record-log PATH every stream record put on the wire, and every raw-value answer (counter
 // 0), is written there as a line "counter torque second" (raw counts); "stats" flushes it. With --wire-limit
 // a stream runs as fast as the line carries its records, whatever rate the program asked for. The sensor
@@ -22,8 +24,10 @@
 #include "CSensorSim.h"
 #include "PtySpeed.h"
 
+#include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,6 +42,54 @@
 namespace
 {
 std::FILE* g_recordLog = nullptr;
+
+// The last events on the terminal: what came in (and whether the sensor could hear it), what
+// went out, what was lost and when the loop itself was held up. Kept small and always on, so that
+// a test that failed on a loaded machine can tell a sensor that did not hear from one that did
+// not answer, or answered late.
+class CJournal
+{
+public:
+    static constexpr size_t kEvents = 48;
+
+    void Note(const char* format, ...) __attribute__((format(printf, 2, 3)))
+    {
+        char text[96];
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(text, sizeof text, format, args);
+        va_end(args);
+        m_events[m_next % kEvents] = {CSystemClock::Instance().MonotonicMs(), text};
+        ++m_next;
+    }
+    void NoteBytes(const char* what, const BYTE* data, ssize_t count, unsigned speed)
+    {
+        std::string hex;
+        for (ssize_t i = 0; i < count && i < 8; ++i)
+        {
+            char digits[4];
+            std::snprintf(digits, sizeof digits, "%02x", data[i]);
+            hex += digits;
+        }
+        Note("%s %zd bytes at %u baud: %s%s", what, count, speed, hex.c_str(), count > 8 ? ".." : "");
+    }
+    std::string Text() const
+    {
+        std::string text;
+        const size_t first = m_next > kEvents ? m_next - kEvents : 0;
+        for (size_t i = first; i < m_next; ++i)
+        {
+            const auto& [ms, what] = m_events[i % kEvents];
+            text += " | " + std::to_string(ms) + " " + what;
+        }
+        return text;
+    }
+
+private:
+    std::array<std::pair<uint64_t, std::string>, kEvents> m_events;
+    size_t m_next = 0;
+};
+CJournal g_journal;
 
 void Usage()
 {
@@ -205,6 +257,7 @@ public:
         }
         else if (now - m_lastTakenMs >= kUnreadMs)
         {
+            g_journal.Note("lost %zu bytes nobody read", m_waiting.size());
             m_uLost += m_waiting.size();
             m_waiting.clear();
             m_lastTakenMs = now;
@@ -260,6 +313,12 @@ bool Command(const std::string& line, CSensorSim& sim, Pty& pty, const std::stri
             hex += digits;
         }
         std::printf("ok block %s%s\n", a.c_str(), hex.c_str());
+        std::fflush(stdout);
+        return true;
+    }
+    if (w == "journal")
+    {
+        std::printf("ok journal%s\n", g_journal.Text().c_str());
         std::fflush(stdout);
         return true;
     }
@@ -485,17 +544,25 @@ int main(int argc, char** argv)
         // While bytes wait for room, a look every few milliseconds also sees the unread limit.
         const int most = out.Waiting() ? 5 : 50;
         const int timeout = due < 0 ? most : static_cast<int>(std::min<int64_t>(due, most));
+        const uint64_t pollFrom = clock.MonotonicMs();
         if (poll(fds, 3, timeout) < 0 && errno != EINTR)
             break;
         if (fds[2].revents & POLLIN)
             break;
+        if (const uint64_t tookMs = clock.MonotonicMs() - pollFrom;
+            tookMs > static_cast<uint64_t>(timeout) + 100)
+            g_journal.Note("held %llu ms in a wait of %d ms", static_cast<unsigned long long>(tookMs),
+                           timeout);
 
         // The sensor hears the program only when both ends run at the sensor's baud rate.
-        const bool inTune = pty.master >= 0 && PtyLineSpeed(pty.master) == sim.BaudRate();
+        const unsigned speed = pty.master >= 0 ? PtyLineSpeed(pty.master) : 0;
+        const bool inTune = pty.master >= 0 && speed == sim.BaudRate();
         if (pty.master >= 0 && (fds[0].revents & POLLIN))
         {
             BYTE buf[512];
             const ssize_t got = read(pty.master, buf, sizeof buf);
+            if (got > 0)
+                g_journal.NoteBytes(inTune ? "heard" : "unheard", buf, got, speed);
             if (got > 0 && inTune)
                 sim.Receive(buf, static_cast<int>(got));
         }
@@ -503,7 +570,13 @@ int main(int argc, char** argv)
         {
             // At any other rate the bytes would arrive as garbage; a real sensor's go unheard.
             if (!inTune || pty.master < 0)
+            {
+                g_journal.Note("%d bytes not sent: the line runs at %u baud", write.GetLength(), speed);
                 continue;
+            }
+            // Stream records (five bytes each) are too many to note one by one: only the replies.
+            if (!sim.IsStreaming() || write.GetLength() != 5)
+                g_journal.NoteBytes("sent", write.bytes(), write.GetLength(), speed);
             out.Add(write);
         }
         if (pty.master >= 0)
