@@ -60,6 +60,24 @@ CString ImportTrimmed(CString text, const char* targets = WHITESPACE)
     return text;
 }
 
+// A CR inside an Address or Comment breaks its line, as the export writes every CR and the
+// documentation page shows one. It is kept as the break between two lines of the file is, one LF
+// without blanks around it, so that an export of the set reads back the same.
+CString CrAsLineBreaks(const CString& text)
+{
+    CString lines;
+    for (int start = 0, end = 0; start <= text.GetLength(); start = end + 1)
+    {
+        end = text.Find('\r', start);
+        if (end < 0)
+            end = text.GetLength();
+        const CString line = ImportTrimmed(text.Mid(start, end - start));
+        if (!line.IsEmpty())
+            lines += (lines.IsEmpty() ? "" : "\n") + line;
+    }
+    return lines;
+}
+
 // The export writes a marker as the headline's last word, after the set's name and before the
 // closing dashes; the same text inside a name marks nothing.
 bool HeadlineMarked(const CString& line, const char* marker)
@@ -356,7 +374,7 @@ CParameterSetsFile::EntriesEnd CParameterSetsFile::ReadEntries(ImportRun& run)
         // is the next entry itself.
         if (multiLine && (raw[0] == ' ' || raw[0] == '\t') && !IsNextEntryLine(line, last))
         {
-            pending += "\n" + line;
+            pending += "\n" + CrAsLineBreaks(line);
             pendingFlag = true;
             continue;
         }
@@ -386,7 +404,7 @@ CParameterSetsFile::EntriesEnd CParameterSetsFile::ReadEntries(ImportRun& run)
             }
             if (multiLine)
             {
-                pending += "\n" + text;
+                pending += "\n" + CrAsLineBreaks(text);
                 pendingFlag = true;
                 continue;
             }
@@ -422,6 +440,8 @@ CParameterSetsFile::EntriesEnd CParameterSetsFile::ReadEntries(ImportRun& run)
         const bool valid = CheckEntryValue(key, value, &corrected);
         if (valid && !corrected.IsEmpty())
             value = corrected;
+        if (IsMultiLineEntry(last))
+            value = CrAsLineBreaks(value);
         int offset = 0, width = 0;
         ParameterSetFieldOf(last, &offset, &width);
         if (!valid || !StoreFieldText(last, value, offset))

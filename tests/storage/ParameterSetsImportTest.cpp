@@ -835,3 +835,53 @@ TEST_F(ParameterSetsImport, AnIndentedLineInAMarkedSetIsNoHeadline)
         EXPECT_EQ(Messages()[0].Find("First error found in set"), -1) << Messages()[0].GetString();
     }
 }
+
+// A CR inside an Address or Comment is a line break, as the export and the documentation page
+// take it: stored as the import stores any break, so an export of the set reads back the same.
+TEST_F(ParameterSetsImport, ACrInsideAnAddressOrCommentIsALineBreak)
+{
+    const struct
+    {
+        int entry;
+        const char* inFile; // '\n' starts an indented continuation line, '\r' stays a lone CR
+        const char* stored;
+    } rows[] = {
+        {58, "Street 1\r2. OG", "Street 1\n2. OG"},
+        {58, "Street 1\n2. OG\r\r\xC2\xAA\xC2\xAA", "Street 1\n2. OG\n\xC2\xAA\xC2\xAA"},
+        // Blanks around a break go, as they do around a line's end.
+        {59, "a \r\t b\r \r c", "a\nb\nc"},
+        {59, "Line one\rNo. 5 things", "Line one\nNo. 5 things"},
+        // A one-line field keeps its CR.
+        {57, "Test\rbench", "Test\rbench"},
+    };
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE(r.inFile);
+        Values inFile = SpeedSet(), stored = SpeedSet();
+        inFile[r.entry] = r.inFile;
+        stored[r.entry] = r.stored;
+        m_store.DeleteValue(SECTION, "01. A");
+        m_names = NoImportNames();
+        m_prompt.Clear();
+        Import(HandSet("No. 1 A", inFile));
+        std::vector<BYTE> record;
+        ASSERT_TRUE(Stored("01. A", &record)) << Log();
+        int offset = 0, width = 0;
+        ASSERT_TRUE(ParameterSetFieldOf(r.entry, &offset, &width));
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(record.data() + offset)),
+                  ParameterSetFieldBytes(CString(r.stored)));
+        EXPECT_EQ(record, RecordOf(stored));
+
+        CTempDir again;
+        const std::string path = again.File(FILE_NAME);
+        m_file.Export(path.c_str(), m_names);
+        CSettingsStore second(CString(again.File("second.conf").c_str()));
+        CRecordingPromptService prompt;
+        CParameterSetsFile importer(second, prompt, m_clock);
+        std::vector<CString> names = NoImportNames();
+        importer.Import(path.c_str(), &names);
+        std::vector<uint8_t> reread;
+        ASSERT_TRUE(second.GetBinary(SECTION, "01. A", reread));
+        EXPECT_EQ(reread, record);
+    }
+}
