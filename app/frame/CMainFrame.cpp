@@ -447,7 +447,8 @@ MeasuredValueSnapshot CMainFrame::GetMeasuredValueSnapshot() const
         if (StoredRowsMaximum(i + 2, stored))
             s.adMax[i] = s.adStopMax[i] = stored;
     }
-    s.bHasValues = m_pValueViews && m_pValueViews->GetPointCount() > 0;
+    // The values are the rows the file holds: a silent stream's last point is left out of it.
+    s.bHasValues = m_pValueViews && m_pValueViews->GetPointCount() > (m_bDropLastRow ? 1 : 0);
     return s;
 }
 

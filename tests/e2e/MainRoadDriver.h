@@ -237,6 +237,16 @@ inline std::vector<std::string> Lines(const std::string& path)
     return lines;
 }
 
+// The fields of a line of a file written with ';' between its columns.
+inline std::vector<std::string> Fields(const std::string& line)
+{
+    std::vector<std::string> fields;
+    std::stringstream in(line);
+    for (std::string field; std::getline(in, field, ';');)
+        fields.push_back(field);
+    return fields;
+}
+
 inline long long SimRecords(SimProcess& sim)
 {
     // "ok stats records N dropped M"

@@ -733,9 +733,36 @@ TEST(EndRoad, ALostLineIsShownAsLostAndRefusesTheNextStart)
     }
 }
 
+namespace
+{
+// The torques of a measured-value file's rows, as written ("-0.45 N\xb7m" is -0.45).
+std::vector<double> StoredTorques(const std::string& path)
+{
+    const std::vector<std::string> lines = Lines(path);
+    const auto head = ColumnHeads(lines);
+    if (head == lines.end())
+        return {};
+    const std::vector<std::string> heads = Fields(*head);
+    const auto column = std::find_if(heads.begin(), heads.end(),
+                                     [](const std::string& h) { return h.rfind("Torque", 0) == 0; });
+    if (column == heads.end())
+        return {};
+    const size_t at = static_cast<size_t>(column - heads.begin());
+    std::vector<double> torques;
+    for (auto line = head + 1; line != lines.end() && !line->empty(); ++line)
+    {
+        const std::vector<std::string> fields = Fields(*line);
+        if (at < fields.size())
+            torques.push_back(std::strtod(fields[at].c_str(), nullptr));
+    }
+    return torques;
+}
+} // namespace
+
 // The IO/NIO row of a measurement that the sensor's silence ended judges that measurement: with
-// values, their maximum against the limits; without a value (silent between Trigger and Start),
-// dashes and no verdict, never a placeholder or what an earlier measurement left behind.
+// values, the largest torque its own rows hold against the limits; without a value (silent
+// between Trigger and Start), dashes and no verdict, never a placeholder or what an earlier
+// measurement left behind. That largest torque may be 0.00: the signal passes through zero.
 TEST(EndRoad, AnEndBySilenceIsJudgedOnItsOwnValues)
 {
     struct Case
@@ -777,8 +804,12 @@ TEST(EndRoad, AnEndBySilenceIsJudgedOnItsOwnValues)
                 Wait(300);
                 if (c.silentAfterMs < 0)
                 {
+                    const uint64_t silentFrom = frame.PortMan()->ReceiveClockMs();
                     EXPECT_EQ(machine.sim.Command("silent on"), "ok silent on");
-                    Wait(300); // what was already on its way is in
+                    // What was already on its way is in: a loaded machine's receive side may
+                    // take longer than any fixed wait.
+                    EXPECT_TRUE(PumpUntil(
+                        [&] { return frame.PortMan()->HasListenedFor(silentFrom, 300, true); }, 15000));
                 }
                 Click(page->m_btnStart);
                 started = PumpUntil([&] { return Measuring(frame); }, 3000);
@@ -816,13 +847,23 @@ TEST(EndRoad, AnEndBySilenceIsJudgedOnItsOwnValues)
             row.pop_back();
         const size_t valueEnd = row.find(';');
         const std::string value = row.substr(0, valueEnd);
+        const std::vector<std::string> valueFiles = ValueFiles(folder);
+        ASSERT_EQ(valueFiles.size(), 1u);
+        const std::vector<double> torques = StoredTorques(valueFiles[0]);
+        printf("%zu rows stored\n", torques.size());
         if (c.row.rfind("<v>", 0) == 0)
         {
+            ASSERT_FALSE(torques.empty()) << "the measurement stored no row";
+            const double largest = *std::max_element(torques.begin(), torques.end());
             char* end = nullptr;
             const double v = std::strtod(value.c_str(), &end);
-            EXPECT_TRUE(end != value.c_str() && *end == '\0' && v != 0.0 && std::fabs(v) < 1000)
-                << "no maximum of this measurement: '" << value << "'";
+            EXPECT_TRUE(end != value.c_str() && *end == '\0' && v == largest)
+                << "'" << value << "' is not the largest torque of this measurement's rows, " << largest;
             row = "<v>" + row.substr(valueEnd);
+        }
+        else
+        {
+            EXPECT_TRUE(torques.empty()) << "rows of a measurement without a value";
         }
         EXPECT_EQ(row, c.row);
         for (const auto& r : machine.prompt.Records())

@@ -610,16 +610,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, PolledRoad, ::testing::ValuesIn(kPollCases),
 
 namespace
 {
-// The fields of a line of the IO/NIO file.
-std::vector<std::string> Fields(const std::string& line)
-{
-    std::vector<std::string> fields;
-    std::stringstream in(line);
-    for (std::string field; std::getline(in, field, ';');)
-        fields.push_back(field);
-    return fields;
-}
-
 enum class Lamp
 {
     Other,

@@ -686,6 +686,52 @@ TEST_F(FrameValuesTest, RecomputesAfterTheEndComeFromTheLastRow)
     }
 }
 
+// The end of a silent stream leaves its last row out of the file, as it may be cut: a run whose
+// only row was that one has no value to judge, and its IO/NIO row shows dashes, not what the
+// displays held before the run.
+TEST_F(FrameValuesTest, ASilentStreamsOnlyRowLeftOutLeavesNoValueToJudge)
+{
+    ASSERT_NE(frame, nullptr);
+    struct Case
+    {
+        const char* name;
+        std::vector<double> rows; // torques
+        bool hasValues;
+        double max;
+    } cases[] = {
+        {"one row", {4}, false, 0.0},
+        {"two rows", {3, 7}, true, 3.0},
+    };
+    views.run = run;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SetUpSpeedKind();
+        Feed(-6, 50, 0); // a reading before the run
+        adjust->iStopSource = 0;
+        StartByDueTime();
+        adjust->iStartSource = 0; // as started by Start
+        frame->COM_ResetValueRanges(true);
+        run->bMeasuring = 1;
+        for (double torque : c.rows)
+        {
+            Advance(200);
+            Feed(torque, 100, 0);
+        }
+        run->bMeasuring = 0;
+        run->bTrggrArmed = 0;
+        frame->m_bMeasurementStopping = 1;
+        frame->m_bDropLastRow = true;
+        frame->FinishMeasurementDisplay();
+        const MeasuredValueSnapshot values = frame->GetMeasuredValueSnapshot();
+        frame->m_bDropLastRow = false;
+        frame->m_bStorageDone = true;
+        EXPECT_EQ(values.bHasValues, c.hasValues);
+        if (c.hasValues)
+            EXPECT_DOUBLE_EQ(values.adMax[0], c.max);
+    }
+}
+
 TEST_F(FrameValuesTest, LevelStopKeepsItsPeakInTheStopMaxima)
 {
     ASSERT_NE(frame, nullptr);
