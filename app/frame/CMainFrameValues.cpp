@@ -846,7 +846,7 @@ void CMainFrame::FinishMeasurementDisplay()
     double last[3] = {};
     bool lastKnown = true;
     // A run without a row in its file (a wait that ended before its start, a refused start, a
-    // silent stream's one cut row) shows what the displays showed before it: neither the
+    // run whose one row is left out) shows what the displays showed before it: neither the
     // readings of a wait nor the emptied ranges of a start.
     const uint64_t points = m_run.PointsTaken();
     const bool noRow = points == 0 || (points == 1 && m_bDropLastRow);
@@ -857,7 +857,7 @@ void CMainFrame::FinishMeasurementDisplay()
         for (int n = 0; n < 3; ++n)
             last[n] = m_dShownValue[shown[n]] = m_dValue[shown[n]];
     }
-    // A silent stream's last row may be cut: the file leaves it out, and so do the displays.
+    // A last row the file leaves out is left out of the displays too.
     else if (m_bDropLastRow && m_sBeforeLastRow.valid)
     {
         TakeBackLastRow();

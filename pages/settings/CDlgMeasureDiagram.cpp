@@ -828,12 +828,12 @@ void CDlgMeasureDiagram::RunMeasurementEnd()
     const bool whole = m_host.MdHandOnHeldStreamRecords();
     if (run.bMeasuring == 1)
     {
-        // A silent stream may have cut its last record; a polled answer is whole or no value,
-        // so the rows of a silent poll are every answer that came. A sensor that refused the
-        // poll's requests is told as one that refused its stream.
+        // The rows of a silent run are every record that came whole, its last one too: a stream
+        // cut inside a record made none of the records held then a row (whole is false), and a
+        // polled answer is whole or no value. A sensor that refused the poll's requests is told
+        // as one that refused its stream.
         const bool streaming = m_host.MdIsStreaming();
         m_bStoppedByTimeout = streaming || m_host.MdIsPollRefused() ? kEndedSilentStream : kEndedSilentPoll;
-        *m_host.MdFlags().dropLastRow = streaming && whole;
         OnBnClickedButtonMeasureStop();
     }
     if (!whole)

@@ -258,6 +258,18 @@ inline long long SimRecords(SimProcess& sim)
     return records;
 }
 
+// Save Measvalue into path, the user naming it in the file dialog: the rows it stored (it is
+// given until it holds points of them).
+inline long long SaveMeasvalueRows(CMainFrame& frame, CUserMachine& machine, const std::string& path,
+                                   int points)
+{
+    machine.prompt.QueuePath(CString(path.c_str()));
+    frame.SendMessage(WM_COMMAND, MAKEWPARAM(CStorageControl::ID_FILE_SAVE_MEASURED_VALUES, 0));
+    PumpUntil([&] { return frame.m_bStorageDone && ValueRows(Lines(path)) >= points; }, 15000);
+    Wait(300);
+    return ValueRows(Lines(path));
+}
+
 // The measurement settings of the roads with a measurement: torque and angle at 5000 values/s,
 // stopped after seconds, every value stored into folder, one limit on the torque's maximum
 // that the simulated signal keeps. The rate list offers no 5000/s (the fastest it lists is

@@ -50,10 +50,31 @@ int OtherWindowsOnScreen(CMainFrame& frame)
     return n;
 }
 
+// The IO/NIO rows of the files in folder: each row's cells after its date and time.
+std::vector<std::string> IoNioCells(const std::string& folder)
+{
+    std::vector<std::string> rows;
+    for (const std::string& f : FilesIn(folder, ".csv"))
+    {
+        const std::vector<std::string> lines = Lines(f);
+        for (size_t i = 0; i + 1 < lines.size(); ++i)
+            if (lines[i].rfind("(Stop - Event)", 0) == 0)
+                for (size_t r = i + 1; r < lines.size() && !lines[r].empty(); ++r)
+                    if (std::isdigit(static_cast<unsigned char>(lines[r][0])))
+                    {
+                        std::string cells = lines[r].substr(lines[r].find(';', lines[r].find(';') + 1) + 1);
+                        while (!cells.empty() && (cells.back() == '\n' || cells.back() == '\r'))
+                            cells.pop_back();
+                        rows.push_back(cells);
+                    }
+    }
+    return rows;
+}
+
 } // namespace
 
-// A measurement that the end timer had to stop (the sensor fell silent) leaves out its last row,
-// which may be cut; the next measurement, stopped after 1000 values, stores all 1000.
+// A measurement that the end timer had to stop (the sensor fell silent) stores the rows it took;
+// the next measurement, stopped after 1000 values, stores all 1000.
 TEST(EndRoad, AfterAnEndBySilenceTheNextMeasurementKeepsEveryRow)
 {
     CUserMachine machine({"--baud", "921600", "--calib", "2", "--mode", "angle"});
@@ -868,6 +889,119 @@ TEST(EndRoad, AnEndBySilenceIsJudgedOnItsOwnValues)
         EXPECT_EQ(row, c.row);
         for (const auto& r : machine.prompt.Records())
             printf("  message: %s\n", r.text.GetString());
+    }
+}
+
+// A measurement that the sensor's silence ends keeps every record that came whole, the last one
+// too: the diagram's points, the measured-value file, Save Measvalue, the IO/NIO row's maximum
+// and the torque display all hold the same rows, and those end with the last record the sensor
+// sent before it fell silent. A stream (2500/s) and a polled run (10/s).
+TEST(EndRoad, AnEndBySilenceKeepsItsLastRowInEveryPlace)
+{
+    struct Case
+    {
+        const char* name;
+        DWORD rate; // the rate list's index
+        int silentAfterMs;
+    };
+    const Case cases[] = {
+        {"2500/s", 1, 1500},
+        {"10/s", 13, 2500},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CTempDir logDir;
+        const std::string recordLog = logDir.File("records.txt");
+        CUserMachine machine(
+            {"--baud", "921600", "--calib", "2", "--mode", "angle", "--record-log", recordLog});
+        ASSERT_FALSE(machine.tty.empty());
+        const std::string folder = machine.dir.File("measurements");
+        const std::string saved = machine.dir.File("saved.csv");
+        int points = -1;
+        double shownTorque = std::nan("");
+        std::vector<CSentRecord> sent;
+        const int code = machine.Start(
+            [&](CMainFrame& frame)
+            {
+                ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, 30000));
+                SetUpMeasurement(frame, folder, 30, false, true);
+                if (::testing::Test::HasFatalFailure())
+                    return;
+                auto* adjust = dynamic_cast<CDlgMeasureAdjust*>(frame.MeasureAdjustPage());
+                ASSERT_NE(adjust, nullptr);
+                frame.ShowPage(IDD_DLG_MEASURE_ADJUST);
+                Wait(100);
+                ASSERT_TRUE(Pick(adjust->m_cbRate, c.rate));
+                adjust->OnCbnSelchangeRate();
+                ASSERT_EQ(adjust->m_psMeasureAdjust->iMeasureRate, c.rate);
+                PressStart(frame);
+                if (::testing::Test::HasFatalFailure())
+                    return;
+                Wait(c.silentAfterMs);
+                EXPECT_EQ(machine.sim.Command("silent on"), "ok silent on");
+                ASSERT_TRUE(PumpUntil([&] { return !Measuring(frame); }, 15000)) << "still measuring";
+                CDlgMeasureDiagram* page = MeasurePage(frame);
+                ASSERT_NE(page, nullptr);
+                ASSERT_TRUE(PumpUntil(
+                    [&] { return frame.m_bStorageDone && page->m_btnStart.IsWindowEnabled(); }, 30000))
+                    << "the page is not ready after the end";
+                ASSERT_TRUE(PumpUntil([&] { return !machine.prompt.Records().empty(); }, 5000))
+                    << "the end by silence was not told";
+                points = frame.DiagramView()->GetPointCount();
+                SaveMeasvalueRows(frame, machine, saved, points);
+                // The display's paced field takes the last row's value on one of its next turns.
+                auto* torque = dynamic_cast<CAFormDisplay*>(frame.GetDisplayView(0));
+                ASSERT_NE(torque, nullptr);
+                const std::vector<std::string> savedLines = Lines(saved);
+                std::vector<CValueRow> last;
+                const size_t savedEnd =
+                    FirstValueRow(savedLines) + static_cast<size_t>(ValueRows(savedLines));
+                if (savedEnd > FirstValueRow(savedLines) &&
+                    TorqueAngleRows(savedLines, savedEnd - 1, savedEnd, last))
+                    PumpUntil(
+                        [&] { return std::fabs(ShownNumber(torque->m_editValue) - last[0].torque) < 1.5e-4; },
+                        2000);
+                shownTorque = ShownNumber(torque->m_editValue);
+                SimRecords(machine.sim); // writes out the record log
+                sent = SentRecords(recordLog);
+            });
+        EXPECT_EQ(code, 0);
+        for (const auto& r : machine.prompt.Records())
+            printf("  message: %s\n", r.text.GetString());
+        const auto values = ValueFiles(folder);
+        ASSERT_EQ(values.size(), 1u);
+        const std::vector<std::string> lines = Lines(values[0]);
+        const long long rows = ValueRows(lines);
+        const size_t first = FirstValueRow(lines);
+        const std::vector<std::string> savedLines = Lines(saved);
+        const long long savedRows = ValueRows(savedLines);
+        printf("%s: %d points, %lld rows stored, %lld rows by Save Measvalue, %zu records sent\n", c.name,
+               points, rows, savedRows, sent.size());
+        ASSERT_GT(points, 2);
+        EXPECT_EQ(rows, points) << "the measured-value file";
+        EXPECT_EQ(savedRows, points) << "Save Measvalue";
+        const size_t savedFirst = FirstValueRow(savedLines);
+        EXPECT_TRUE(savedRows == rows && std::equal(lines.begin() + static_cast<long>(first),
+                                                    lines.begin() + static_cast<long>(first + rows),
+                                                    savedLines.begin() + static_cast<long>(savedFirst)))
+            << "Save Measvalue stored other rows than the measured-value file";
+        // The rows end with the last record the sensor sent.
+        const long long from =
+            RowsInTheSensorsRecords(lines, first, first + static_cast<size_t>(rows), recordLog);
+        ASSERT_GE(from, 0);
+        EXPECT_EQ(from + rows, static_cast<long long>(sent.size()))
+            << "the rows do not end with the last record";
+        std::vector<CValueRow> stored;
+        ASSERT_TRUE(TorqueAngleRows(lines, first, first + static_cast<size_t>(rows), stored));
+        double maximum = stored.front().torque;
+        for (const CValueRow& v : stored)
+            maximum = std::max(maximum, v.torque);
+        EXPECT_NEAR(shownTorque, stored.back().torque, 1.5e-4) << "the display does not show the last row";
+        const std::vector<std::string> io = IoNioCells(folder);
+        ASSERT_EQ(io.size(), 1u) << "the IO/NIO file holds one row for the measurement";
+        printf("  IO/NIO: %s; the rows' maximum %.4f\n", io[0].c_str(), maximum);
+        EXPECT_NEAR(std::strtod(io[0].c_str(), nullptr), maximum, 1e-6) << "the IO/NIO row's maximum";
     }
 }
 

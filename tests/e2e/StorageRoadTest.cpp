@@ -90,15 +90,6 @@ std::vector<std::string> NamedRecoveryFiles(const std::string& message)
     return files;
 }
 
-// After a measurement whose files failed: Save Measvalue into another folder stores every row.
-long long SaveMeasvalueRows(CMainFrame& frame, CUserMachine& machine, const std::string& path, int points)
-{
-    machine.prompt.QueuePath(CString(path.c_str()));
-    frame.SendMessage(WM_COMMAND, MAKEWPARAM(CStorageControl::ID_FILE_SAVE_MEASURED_VALUES, 0));
-    PumpUntil([&] { return frame.m_bStorageDone && ValueRows(Lines(path)) >= points; }, 15000);
-    Wait(300);
-    return ValueRows(Lines(path));
-}
 } // namespace
 
 // The storage folder deleted while the measurement runs: the files written at the end have no

@@ -579,7 +579,8 @@ TEST_F(FrameValuesTest, RecomputesAfterTheEndComeFromTheLastRow)
         {"count", End::Count, {{1, 100}, {2, 105}, {3, 110}}, {{20, 200}, {-20, 10}}},
         {"diagram's last point", End::PointLimit, {{1, 100}, {6, 105}, {4, 110}}, {{-30, 20}, {30, 300}}},
         {"by hand", End::ByHand, {{2, 100}, {6, 130}}, {{11, 170}, {-11, 30}}},
-        // The end of a silent stream leaves its last row out of the file: it may be cut.
+        // A run whose end leaves its last row out of the file (the drop-last-row flag) shows the
+        // row before it.
         {"silent stream", End::Silence, {{3, 100}, {7, 120}, {-9, 40}}, {}},
     };
     views.run = run;

@@ -441,7 +441,8 @@ TEST_F(MeasureDiagramPageTest, EndTimeoutStopsOnceAndReportsOnceAfterTheEnd)
     };
     m_page->OnTimer(TIMER_MEASURE_END_TIMEOUT);
     Flush();
-    EXPECT_TRUE(m_host.dropLastRow);
+    // The stream's records held at its end came whole: the last of them is a row as every other.
+    EXPECT_FALSE(m_host.dropLastRow);
     EXPECT_EQ(m_host.Count("stop"), 1);
     EXPECT_EQ(m_host.Count("finish display"), 1);
     ASSERT_EQ(m_host.messages.size(), 1u);
