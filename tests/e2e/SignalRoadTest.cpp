@@ -47,6 +47,33 @@ public:
     ~CErrorLog() { SetTraceSink({}); }
     std::vector<std::string> lines;
 };
+
+// The sensor is being set up: initialised, restarted, or taking the new mode whose restart follows.
+bool SettingUp(CMainFrame& frame)
+{
+    const int flow = frame.ZM_GetFlow();
+    return !frame.ZM_IsNotInitialising() || flow == ZM_SET_TO_ANGLE || flow == ZM_SET_TO_SPEED;
+}
+
+// Whether the sensor was being set up when the window went. The flow changes only inside the
+// handling of an event, so the state before each one is the state the close met: a close in the
+// same pump step as the end of the set-up is seen as well.
+class CCloseWatch : public QObject
+{
+public:
+    explicit CCloseWatch(CMainFrame& frame) : m_frame(frame) { qApp->installEventFilter(this); }
+    ~CCloseWatch() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject*, QEvent*) override
+    {
+        if (AfxGetMainWnd() && !m_frame.m_bClosing)
+            settingUpAtClose = SettingUp(m_frame);
+        return false;
+    }
+    bool settingUpAtClose = true;
+
+private:
+    CMainFrame& m_frame;
+};
 } // namespace
 
 // A termination signal the moment the sensor's initialisation begins, at the first start or in
@@ -104,16 +131,10 @@ TEST(SignalRoad, ASignalDuringTheInitialisationEndsTheProgramOnceItIsOver)
                     QTest::keyClick(QApplication::focusWidget(), Qt::Key_L,
                                     Qt::ControlModifier | Qt::ShiftModifier);
                 }
-                ended = PumpUntil(
-                    [&]
-                    {
-                        if (!AfxGetMainWnd())
-                            return true;
-                        initialisationEnded = initialisationEnded || frame.ZM_IsNotInitialising();
-                        return false;
-                    },
-                    20000);
+                CCloseWatch watch(frame);
+                ended = PumpUntil([] { return !AfxGetMainWnd(); }, 20000);
                 endedAfterMs = MsSince(sent);
+                initialisationEnded = ended && !watch.settingUpAtClose;
             });
         EXPECT_EQ(code, 0);
         EXPECT_TRUE(signalledDuring) << "the initialisation was over before the signal arrived";
