@@ -204,6 +204,9 @@ public:
     // SIGTERM, SIGHUP or SIGINT: the open boxes end, and the program closes as a close would,
     // without asking.
     void OnTerminationSignal();
+    // The sensor is being initialised or restarted, or takes a new mode whose restart follows the
+    // sensor's ACK: a close waits for that to end.
+    bool SensorBeingSetUp() const;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     BOOL PreTranslateMessage(MSG* msg) override;
     // Also the pages' way to the frame's shortcut keys.

@@ -91,7 +91,7 @@ void CMainFrame::OnClose()
     m_bCloseAfterModal = 0;
     // While the sensor is being initialised or restarted the window stays. A termination signal
     // cannot be refused, only put off: its close comes back once that is over.
-    if (!ZM_IsNotInitialising())
+    if (SensorBeingSetUp())
     {
         if (m_bTerminating)
             SetTimer(TIMER_CLOSE_AFTER_INITIALISATION, 100);
@@ -140,6 +140,14 @@ void CMainFrame::OnClose()
     if (run && run->bMeasuring)
         if (auto* page = dynamic_cast<IMeasureDiagramPage*>(m_sPointer.pDlgMeasureDiagram))
             page->OnBnClickedButtonMeasureStop();
+}
+
+bool CMainFrame::SensorBeingSetUp() const
+{
+    // A mode written without its restart would leave the sensor in the old one, though it holds
+    // the new block.
+    const int flow = ZM_GetFlow();
+    return !ZM_IsNotInitialising() || flow == ZM_SET_TO_ANGLE || flow == ZM_SET_TO_SPEED;
 }
 
 bool CMainFrame::MessagesBeforeClose()

@@ -125,7 +125,7 @@ void CMainFrame::OnTimer(UINT_PTR id)
     case TIMER_CLOSE_AFTER_INITIALISATION:
         // However the initialisation or restart ended, finished or given up, the close it put off
         // is carried out now.
-        if (!ZM_IsNotInitialising())
+        if (SensorBeingSetUp())
             break;
         KillTimer(id);
         PostMessage(WM_CLOSE);

@@ -47,6 +47,39 @@ public:
     ~CErrorLog() { SetTraceSink({}); }
     std::vector<std::string> lines;
 };
+
+// The sensor is being set up: initialised, restarted, or taking the new mode whose restart follows.
+bool SettingUp(CMainFrame& frame)
+{
+    const int flow = frame.ZM_GetFlow();
+    return !frame.ZM_IsNotInitialising() || flow == ZM_SET_TO_ANGLE || flow == ZM_SET_TO_SPEED;
+}
+
+// Whether the sensor was being set up when the window went. The flow changes only inside the
+// handling of an event, so the state before each one is the state the close met: a close in the
+// same pump step as the end of the set-up is seen as well.
+class CCloseWatch : public QObject
+{
+public:
+    explicit CCloseWatch(CMainFrame& frame) : m_frame(frame) { qApp->installEventFilter(this); }
+    ~CCloseWatch() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject*, QEvent*) override
+    {
+        if (AfxGetMainWnd() && !m_frame.m_bClosing)
+        {
+            settingUpAtClose = SettingUp(m_frame);
+            if (beforeEach)
+                beforeEach(m_frame);
+        }
+        return false;
+    }
+    bool settingUpAtClose = true;
+    // Looks at the program before each event, while its window is there.
+    std::function<void(CMainFrame&)> beforeEach;
+
+private:
+    CMainFrame& m_frame;
+};
 } // namespace
 
 // A termination signal the moment the sensor's initialisation begins, at the first start or in
@@ -104,16 +137,10 @@ TEST(SignalRoad, ASignalDuringTheInitialisationEndsTheProgramOnceItIsOver)
                     QTest::keyClick(QApplication::focusWidget(), Qt::Key_L,
                                     Qt::ControlModifier | Qt::ShiftModifier);
                 }
-                ended = PumpUntil(
-                    [&]
-                    {
-                        if (!AfxGetMainWnd())
-                            return true;
-                        initialisationEnded = initialisationEnded || frame.ZM_IsNotInitialising();
-                        return false;
-                    },
-                    20000);
+                CCloseWatch watch(frame);
+                ended = PumpUntil([] { return !AfxGetMainWnd(); }, 20000);
                 endedAfterMs = MsSince(sent);
+                initialisationEnded = ended && !watch.settingUpAtClose;
             });
         EXPECT_EQ(code, 0);
         EXPECT_TRUE(signalledDuring) << "the initialisation was over before the signal arrived";
@@ -136,6 +163,71 @@ TEST(SignalRoad, ASignalDuringTheInitialisationEndsTheProgramOnceItIsOver)
             continue;
         }
         EXPECT_TRUE(initialisationEnded) << "the program ended in the middle of the initialisation";
+        for (const auto& l : log.lines)
+            ADD_FAILURE() << "logged: " << l;
+    }
+}
+
+// The initialisation ends with the sensor taking the mode the settings ask for, and a switch of
+// the angle writes it too; the restart that makes the mode the sensor's follows the sensor's ACK.
+// A termination signal while that ACK is on its way waits for the restart, as one during the
+// restart does, and the sensor ends up in the new mode.
+TEST(SignalRoad, ASignalWhileTheSensorTakesItsNewModeWaitsForTheRestartThatFollows)
+{
+    const struct
+    {
+        const char* name;
+        bool angle;
+        int flow;
+        const char* mode;
+    } cases[] = {{"first start", false, ZM_SET_TO_SPEED, "ok mode 3"},
+                 {"the angle switched on", true, ZM_SET_TO_ANGLE, "ok mode 4"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CUserMachine machine({"--baud", "921600", "--calib", "2"});
+        ASSERT_FALSE(machine.tty.empty());
+        // The ACK to the mode's write comes late, so that the signal meets the wait for it.
+        ASSERT_EQ(machine.sim.Command("split 70:1:150"), "ok split 70:1:150");
+        CErrorLog log;
+        bool signalled = false, sawRestart = false, ended = false, settingUpAtClose = true;
+        const int code = machine.Start(
+            [&](CMainFrame& frame)
+            {
+                // The write's moment is caught before whichever event comes next, also while a
+                // click's own pump runs.
+                CCloseWatch watch(frame);
+                watch.beforeEach = [&](CMainFrame& f)
+                {
+                    const int flow = f.ZM_GetFlow();
+                    if (!signalled && flow == c.flow)
+                    {
+                        signalled = true;
+                        kill(getpid(), SIGTERM);
+                    }
+                    sawRestart = sawRestart || (signalled && flow == ZM_RESTART_SENSOR);
+                };
+                if (c.angle)
+                {
+                    ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, 30000));
+                    frame.ShowPage(IDD_DLG_MEASURE_ADJUST);
+                    Wait(100);
+                    auto* adjust = dynamic_cast<CDlgMeasureAdjust*>(frame.MeasureAdjustPage());
+                    ASSERT_NE(adjust, nullptr);
+                    ASSERT_FALSE(signalled) << "the mode was written before the angle was switched on";
+                    Click(adjust->m_chkAngle);
+                }
+                ASSERT_TRUE(PumpUntil([&] { return signalled; }, 30000)) << "the mode was not written";
+                ended = PumpUntil([] { return !AfxGetMainWnd(); }, 20000);
+                settingUpAtClose = watch.settingUpAtClose;
+            });
+        EXPECT_EQ(code, 0);
+        EXPECT_TRUE(ended) << "the program was still open 20 s after the signal";
+        EXPECT_TRUE(sawRestart) << "the program ended before the sensor restarted in its new mode";
+        EXPECT_FALSE(settingUpAtClose) << "the program ended while the sensor was being set up";
+        EXPECT_EQ(machine.sim.Command("mode"), c.mode);
+        for (const auto& r : machine.prompt.Records())
+            ADD_FAILURE() << "a box was shown: " << r.text.GetString();
         for (const auto& l : log.lines)
             ADD_FAILURE() << "logged: " << l;
     }
