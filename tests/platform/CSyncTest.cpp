@@ -59,8 +59,9 @@ TEST(WaitForAny, WakesFromAnotherThread)
 }
 
 // A timeout sleeps to its end: the last part of a millisecond is waited, not spun. Measured in
-// the thread's CPU time, which a busy machine raises only now and then (wake-ups cost more when
-// the cores are shared), while a spin costs the same in every round: the best of a few rounds.
+// the thread's CPU time beside the same number of plain sleeps of the same length, taken in the
+// same rounds: a busy machine makes every wake-up dearer, the plain sleep's as much as the wait's,
+// while a spin adds its own cost in every round. The best of a few rounds of each.
 TEST(WaitForAny, ATimeoutIsSleptNotSpun)
 {
     const auto threadCpuMs = []
@@ -72,20 +73,26 @@ TEST(WaitForAny, ATimeoutIsSleptNotSpun)
     };
     CEvent never(false, false);
     std::vector<CWaitItem> items{CWaitItem::Of(never)};
-    double bestCpuMs = 1e9;
-    for (int round = 0; round < 5 && bestCpuMs >= 30.0; ++round)
+    double bestWaitMs = 1e9, bestSleepMs = 1e9;
+    for (int round = 0; round < 5; ++round)
     {
-        const double before = threadCpuMs();
+        double before = threadCpuMs();
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < 100; ++i)
             ASSERT_EQ(WaitForAny(items, 3), WAIT_TIMEOUT_RESULT);
         const double wallMs =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         EXPECT_GE(wallMs, 300.0);
-        bestCpuMs = std::min(bestCpuMs, threadCpuMs() - before);
+        bestWaitMs = std::min(bestWaitMs, threadCpuMs() - before);
+        before = threadCpuMs();
+        for (int i = 0; i < 100; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        bestSleepMs = std::min(bestSleepMs, threadCpuMs() - before);
+        if (bestWaitMs < bestSleepMs + 30.0)
+            break;
     }
-    // Spinning through each wait's last fraction of a millisecond took about 90 ms here.
-    EXPECT_LT(bestCpuMs, 30.0);
+    // Spinning through each wait's last fraction of a millisecond took about 90 ms more here.
+    EXPECT_LT(bestWaitMs, bestSleepMs + 30.0) << "plain sleeps took " << bestSleepMs << " ms";
 }
 
 TEST(CWorkerThread, StopsCleanlyAndCanRestart)
