@@ -193,6 +193,9 @@ void MeasureUntilTheEnd(CMainFrame& frame, CUserMachine& machine, const EndCase&
     CDlgMeasureDiagram* page = MeasurePage(frame);
     ASSERT_NE(page, nullptr);
     const bool stopCondition = c.end == EEnd::Duration || c.end == EEnd::Level || c.end == EEnd::Count;
+    // Taken before the press: the run cannot begin earlier, while the press may come back late on
+    // a busy machine, after rows of the run were already in.
+    const auto pressed = SteadyClock::now();
     if (stopCondition)
         PressStart(frame);
     else
@@ -204,7 +207,6 @@ void MeasureUntilTheEnd(CMainFrame& frame, CUserMachine& machine, const EndCase&
     }
     if (::testing::Test::HasFatalFailure())
         return;
-    const auto started = SteadyClock::now();
     switch (c.end)
     {
     case EEnd::ByHand:
@@ -218,7 +220,7 @@ void MeasureUntilTheEnd(CMainFrame& frame, CUserMachine& machine, const EndCase&
             // asked for when the window runs again. The stop comes with the diagram's last point,
             // the duration after the start; the hold lasts past the run's clock too.
             const auto half = std::chrono::milliseconds(c.heldMs / 2);
-            const auto lastPoint = started + std::chrono::seconds(std::atoi(c.stop));
+            const auto lastPoint = pressed + std::chrono::seconds(std::atoi(c.stop));
             const auto holdUntil = std::max(lastPoint, ClockStopOf(frame)) + half;
             PumpUntil([&] { return SteadyClock::now() >= lastPoint - half; }, 10000);
             ASSERT_TRUE(Measuring(frame)) << "the measurement ended before the window was held";
