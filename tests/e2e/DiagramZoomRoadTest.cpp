@@ -485,7 +485,9 @@ TEST(DiagramRunningZoomRoad, AYZoomOrPanStaysThroughTheRefreshesUntilZoomOut)
         {
             ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, 30000));
             SetWindowSize(frame);
-            SetUpShortMeasurement(frame, Kind::Speed, "16", 13); // 10/s
+            // Long enough that the zoom's and the pan's checks end before it does: under a
+            // sanitizer on two busy cores they took until about 16 s.
+            SetUpShortMeasurement(frame, Kind::Speed, "30", 13); // 10/s
             if (::testing::Test::HasFatalFailure())
                 return;
             frame.ShowPage(IDD_DLG_MEASURE_DIAGRAM);
@@ -519,6 +521,9 @@ TEST(DiagramRunningZoomRoad, AYZoomOrPanStaysThroughTheRefreshesUntilZoomOut)
                 for (int t = 0; t < 25 && Measuring(frame); ++t)
                 {
                     Wait(100);
+                    // The end scales every axis to the points, as it should: that is no lost zoom.
+                    if (!Measuring(frame))
+                        break;
                     const std::vector<CAxisRange> now = ranges();
                     for (size_t i = 0; i < ys.size(); ++i)
                     {
@@ -589,7 +594,7 @@ TEST(DiagramRunningZoomRoad, AYZoomOrPanStaysThroughTheRefreshesUntilZoomOut)
                 EXPECT_NE(ys[i]->m_dMin, panned[i].min) << "y" << i << " after Zoom out";
 
             // The end: every point, the y axes scaled to them.
-            ASSERT_TRUE(PumpUntil([&] { return !Measuring(frame); }, 20000)) << "still measuring";
+            ASSERT_TRUE(PumpUntil([&] { return !Measuring(frame); }, 35000)) << "still measuring";
             ASSERT_TRUE(PumpUntil([&] { return frame.m_iLastStatusId == 5270; }, 10000)) << "not ready again";
             Wait(300);
             for (size_t i = 0; i < ys.size(); ++i)
