@@ -207,6 +207,7 @@ TEST(HeldWindowRoads, AUsedUpReceiveBudgetEndsTheMeasurementWithItsOwnMessageAnd
     ASSERT_FALSE(machine.tty.empty());
     const std::string folder = machine.dir.File("measurements");
     long long sentBeforeHold = -1;
+    long long pointsBeforeHold = -1;
     bool ended = false;
     const int code = StartWith(
         machine, [&](CPortServices& services) { services.nReceiveQueueBytes = kBudget; },
@@ -223,6 +224,9 @@ TEST(HeldWindowRoads, AUsedUpReceiveBudgetEndsTheMeasurementWithItsOwnMessageAnd
             Wait(1000);
             ASSERT_TRUE(Measuring(frame));
             sentBeforeHold = SimRecords(machine.sim);
+            // What the program had taken in: a slow build on a busy machine may be behind the
+            // sensor already, with part of the budget in use when the hold begins.
+            pointsBeforeHold = frame.DiagramView()->GetPointCount();
             BusyFor(std::chrono::milliseconds(5000));
             ended = PumpUntil([&] { return !Measuring(frame) && frame.m_bStorageDone; }, 20000);
             PumpUntil([&] { return !machine.prompt.Records().empty(); }, 2000);
@@ -233,15 +237,15 @@ TEST(HeldWindowRoads, AUsedUpReceiveBudgetEndsTheMeasurementWithItsOwnMessageAnd
     ASSERT_EQ(machine.prompt.Records().size(), 1u);
     EXPECT_EQ(machine.prompt.Records()[0].text, LangText(5600, 1000));
     const CStoredRows stored = StoredRows(folder, recordLog);
-    printf("%lld rows from record %lld; %lld sent before the hold, %lld in all\n", stored.rows, stored.from,
-           sentBeforeHold, stored.sent);
+    printf("%lld rows from record %lld; %lld sent and %lld taken in before the hold, %lld in all\n",
+           stored.rows, stored.from, sentBeforeHold, pointsBeforeHold, stored.sent);
     ASSERT_GE(stored.from, 0) << "the rows are not one run of the records the sensor sent";
     EXPECT_LT(stored.from + stored.rows, stored.sent) << "no record was lost: the budget was not used up";
-    // Before the hold everything had been taken in; during it the queue held its budget, less
-    // at most one read's blocks, and the records still on their way when the hold began. The
-    // reads come about 10 ms apart, blocks of 200 bytes or more, each with its entry's cost.
+    // Beyond what had been taken in before the hold, the queue held its budget, less at most one
+    // read's blocks, and the records still on their way when the hold began. The reads come about
+    // 10 ms apart, blocks of 200 bytes or more, each with its entry's cost.
     const long long heldRecords =
         static_cast<long long>((kBudget - 8192) * 200 / CPortDataQueue::EntryCost(200)) / 5 - 200;
-    EXPECT_GE(stored.from + stored.rows, sentBeforeHold + heldRecords)
-        << "records received before the loss are no row";
+    ASSERT_GT(pointsBeforeHold, 0);
+    EXPECT_GE(stored.rows, pointsBeforeHold + heldRecords) << "records received before the loss are no row";
 }
