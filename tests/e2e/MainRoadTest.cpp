@@ -7,6 +7,7 @@
 #include "platform/CQtPromptService.h"
 #include "platform/CStringTable.h"
 #include "platform/SystemErrorText.h"
+#include "support/SanitizedBuild.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -172,12 +173,13 @@ TEST(MainRoad, AMeasurementRunsItsDurationAndLeavesItsFiles)
                     }
                     return !Measuring(frame);
                 },
-                20000);
+                25000);
             const double took =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-            ASSERT_TRUE(ended) << "still measuring after 20 s";
+            ASSERT_TRUE(ended) << "still measuring after 25 s";
             EXPECT_GE(took, 9.5);
-            EXPECT_LE(took, 14.0);
+            // A sanitizer's build on two busy cores took 15.3 s to take in the 10 s of 5000/s.
+            EXPECT_LE(took, kSanitizedBuild ? 20.0 : 14.0);
             EXPECT_GE(changes, 20) << "the torque display hardly changed";
             // Counted rather than timed: this loop notices a change up to a turn late, so single
             // gaps shrink on a busy machine. A display written per received block (20 times a
