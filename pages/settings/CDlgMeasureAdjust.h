@@ -144,7 +144,7 @@ public:
     // What the endless box's handler does but the sensor's switch: box, program and angle display
     // take the setting, and the next switch to angle (the angle box's) sends it.
     void TakeEndlessAngle(bool on);
-    // Shows the endless box as the program's endless setting stands.
+    // Shows the endless box as the program's endless setting stands, for a sensor that has it.
     void ShowEndlessBox();
     void OnBnClickedAutoUnit();
     void OnBnClickedButtonParameterSets() override;

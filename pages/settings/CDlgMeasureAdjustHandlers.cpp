@@ -600,7 +600,9 @@ void CDlgMeasureAdjust::TakeEndlessAngle(bool on)
 
 void CDlgMeasureAdjust::ShowEndlessBox()
 {
-    m_chkEndless.ShowWindow(SW_SHOW);
+    // Only a sensor above revision 1 has the endless angle; a sensor lost while the set was
+    // applied has revision 0 and gets the box back when it is connected again.
+    m_chkEndless.ShowWindow(m_frame.GetSensorRevision() > 1 ? SW_SHOW : SW_HIDE);
     const int check = m_frame.GetEndlessAngleFlag() == 1 ? BST_CHECKED : BST_UNCHECKED;
     if (m_chkEndless.GetCheck() != check)
         m_chkEndless.SetCheck(check);

@@ -547,6 +547,20 @@ inline void SetCountStop(CMainFrame& frame, const char* count)
     EXPECT_DOUBLE_EQ(adjust->m_psMeasureAdjust->dStopCount, std::strtod(count, nullptr));
 }
 
+// The page of dialog id brought up as a user does: the frame takes one page switch per 50 ms and
+// drops a request that comes sooner (its timer may run late on a busy machine), so the user asks
+// again until the page is shown. True when it is.
+inline bool ShowPageNow(CMainFrame& frame, UINT id)
+{
+    return PumpUntil(
+        [&]
+        {
+            frame.ShowPage(static_cast<int>(id));
+            return frame.GetCurrentPageId() == static_cast<int>(id);
+        },
+        5000);
+}
+
 inline CDlgDocumentation* DocumentationPage(CMainFrame& frame)
 {
     frame.ShowPage(IDD_DLG_DOCUMENTATION);

@@ -285,8 +285,10 @@ TEST(ParameterSetRoad, AnAppliedSetKeepsItsHeaderLinesAndItsEndlessAngle)
             EXPECT_EQ(machine.sim.Command("mode"), "ok mode 7") << "the sensor holds no endless angle";
 
             // The page shows the box once it has the sensor's new mode; a sanitizers' build on a
-            // busy machine took longer than 200 ms for that.
-            frame.ShowPage(IDD_DLG_MEASURE_ADJUST);
+            // busy machine took longer than 200 ms for that. The documentation page was asked for
+            // just before: the frame may still hold that switch.
+            ASSERT_TRUE(ShowPageNow(frame, IDD_DLG_MEASURE_ADJUST))
+                << "page shown: " << frame.GetCurrentPageId();
             EXPECT_TRUE(PumpUntil([&] { return EndlessTicked(*adjust); }, 5000)) << "after the apply";
             for (const auto& [command, name] :
                  {std::pair{10023u, "English"}, std::pair{10022u, "German"}}) // Language menu

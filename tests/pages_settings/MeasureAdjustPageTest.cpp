@@ -440,6 +440,31 @@ TEST_F(MeasureAdjustPageTest, EndlessBoxOnlyForAnAngleSensorAboveRevisionOne)
     EXPECT_FALSE(Visible(1293));
 }
 
+// The box an applied angle set shows at its end follows the same rule: a sensor lost meanwhile
+// (its information reset, revision 0) or one without the endless angle gets no box, whatever the
+// set said; a sensor above revision 1 gets it, ticked as the program's flag stands.
+TEST_F(MeasureAdjustPageTest, TheEndlessBoxOfAnAppliedSetOnlyForASensorAboveRevisionOne)
+{
+    const struct
+    {
+        BYTE revision;
+        BYTE endless;
+        bool shown;
+    } cases[] = {{0, 1, false}, {0, 0, false}, {1, 1, false}, {2, 1, true}, {2, 0, true}};
+    Click(1094);
+    Flush();
+    for (const auto& c : cases)
+    {
+        m_page->m_chkEndless.ShowWindow(c.shown ? SW_HIDE : SW_SHOW);
+        m_host.m_revision = c.revision;
+        m_host.m_endless = c.endless;
+        m_page->ShowEndlessBox();
+        EXPECT_EQ(Visible(1293), c.shown) << "revision " << int(c.revision) << ", flag " << int(c.endless);
+        if (c.shown)
+            EXPECT_EQ(m_page->m_chkEndless.GetCheck(), c.endless ? BST_CHECKED : BST_UNCHECKED);
+    }
+}
+
 TEST_F(MeasureAdjustPageTest, AxisTimeInTheAngleVariantFillsY1WithTorque)
 {
     Click(1094);
