@@ -158,7 +158,10 @@ TEST(EndRoad, AStreamHeldBackBeforeTheReceiveThreadKeepsEveryRow)
             PressStart(frame);
             if (::testing::Test::HasFatalFailure())
                 return;
-            Wait(1000);
+            // Held early in the run: a sanitizer's build on busy cores may come back from the
+            // press late, and a fixed wait then held nothing but the end.
+            PumpUntil([&] { return frame.DiagramView()->GetPointCount() >= 50 || !Measuring(frame); }, 10000);
+            ASSERT_TRUE(Measuring(frame)) << "the measurement ended before the receive thread was held";
             receive.HoldNext(600);
             ASSERT_TRUE(PumpUntil([&] { return !Measuring(frame); }, 10000)) << "still measuring";
             holds = receive.Holds();
