@@ -34,6 +34,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/signalfd.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -90,6 +91,22 @@ private:
     size_t m_next = 0;
 };
 CJournal g_journal;
+
+// A sensor answers within milliseconds whatever else the machine does; a simulator the scheduler
+// held up for half a second (seen on two busy cores) answered a probe after the program had rightly
+// given up on it. So it asks for the priority the program's receive thread gets, as far as the
+// system lets it (root, or RLIMIT_NICE), and otherwise runs as it was started.
+int RaisePriority()
+{
+    errno = 0;
+    const int now = getpriority(PRIO_PROCESS, 0);
+    if (now == -1 && errno != 0)
+        return 0;
+    for (int nice = -20; nice < now; nice += 5)
+        if (setpriority(PRIO_PROCESS, 0, nice) == 0)
+            return nice;
+    return now;
+}
 
 void Usage()
 {
@@ -499,6 +516,7 @@ int main(int argc, char** argv)
         return 1;
     }
     signal(SIGPIPE, SIG_IGN);
+    g_journal.Note("runs at nice %d", RaisePriority());
 
     CSystemClock& clock = CSystemClock::Instance();
     CSensorSim sim(clock, id);
