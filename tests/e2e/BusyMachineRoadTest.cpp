@@ -558,16 +558,21 @@ TEST(BusyDurationRoad, AGapAfterTheLastRowLosesNoValue)
             ASSERT_TRUE(Pick(adjust->m_cbRate, 1)); // 2500/s
             adjust->OnCbnSelchangeRate();
             ASSERT_EQ(adjust->m_psMeasureAdjust->iMeasureRate, 1u);
-            PressStart(frame);
-            if (::testing::Test::HasFatalFailure())
-                return;
+            frame.ShowPage(IDD_DLG_MEASURE_DIAGRAM);
+            Wait(200);
+            CDlgMeasureDiagram* page = MeasurePage(frame);
+            ASSERT_NE(page, nullptr);
+            Click(page->m_btnTrigger);
+            ASSERT_TRUE(PumpUntil([&] { return page->m_psMsureDgrm->bTrggrArmed == 1; }, 3000));
+            Wait(300);
             {
-                // At once: a slow build's Start returns well into the duration, and the stand-still
-                // must begin before the duration's stop leaves for the sensor.
-                CProcessStop stop(0, 3500);
+                // Timed from the press: the stand-still must begin after Start has asked for the
+                // stream and before the duration's stop leaves for the sensor, a second later, and a
+                // sanitizer's build on busy cores came back from the press well into that second.
+                CProcessStop stop(400, 3500);
+                Click(page->m_btnStart);
                 EXPECT_TRUE(PumpUntil([&] { return stop.Done(); }, 10000));
             }
-            CDlgMeasureDiagram* page = MeasurePage(frame);
             ASSERT_TRUE(PumpUntil(
                 [&]
                 {
