@@ -54,9 +54,15 @@ std::string StreamBytes(const std::string& recordLog)
 }
 
 // Where the bytes the program received first differ from the stream the sensor sent: the byte
-// offset of the gap in the stream, or -1 when none was lost or the stream was not found. The log
-// begins with the raw-value answers of the initialisation, which are no stream records.
-long long GapInStream(const std::string& received, const std::string& logged)
+// offset of the gap in the stream and in what was received, or -1 when none was lost or the stream
+// was not found. The log begins with the raw-value answers of the initialisation, which are no
+// stream records.
+struct Gap
+{
+    long long inStream = -1;
+    long long inReceived = -1;
+};
+Gap GapInStream(const std::string& received, const std::string& logged)
 {
     for (size_t start = 0; start + 10 <= logged.size() && start < 5 * 50; start += 5)
     {
@@ -67,18 +73,36 @@ long long GapInStream(const std::string& received, const std::string& logged)
         size_t i = 0;
         while (at + i < received.size() && i < stream.size() && received[at + i] == stream[i])
             ++i;
-        return at + i < received.size() && i < stream.size() ? static_cast<long long>(start + i) : -1;
+        if (at + i < received.size() && i < stream.size())
+            return {static_cast<long long>(start + i), static_cast<long long>(at + i)};
+        return {};
     }
-    return -1;
+    return {};
+}
+
+// The record places from the one the gap falls in on whose first byte reads as the counter the
+// sensor would have sent there: the cut record's own counter, then bytes of the far side that match
+// by chance (about one gap in 256). Each passes the check as a record in sequence would.
+long long InSequenceFromTheGap(const std::string& received, const std::string& stream, const Gap& gap)
+{
+    const long long record = gap.inStream / 5;
+    const long long begin = gap.inReceived - gap.inStream % 5;
+    const auto counter = static_cast<unsigned char>(stream[static_cast<size_t>(record * 5)]);
+    long long places = 0;
+    while (begin + places * 5 < static_cast<long long>(received.size()) &&
+           static_cast<unsigned char>(received[static_cast<size_t>(begin + places * 5)]) ==
+               static_cast<unsigned char>(counter + places))
+        ++places;
+    return places;
 }
 } // namespace
 
 // The program stopped 2 s at 5000/s and 3 s at 2500/s: more than the terminal holds. A record
 // that the gap cut begins with a counter in sequence; it, and a whole record just before a gap
 // that falls on a record's edge (the program cannot tell the two apart), are no row, nor are the
-// records that were still waiting for the counters after them. The rows
-// are one run of the records the sensor sent and end just before the gap; the user is told before
-// the rows are stored, once; the page is ready for the next measurement.
+// records that were still waiting for the counters after them. The rows are one run of the
+// records the sensor sent and end just before the gap; the user is told before the rows are
+// stored, once; the page is ready for the next measurement.
 TEST(LineGapRoad, BytesLostOnTheLineAreNoRowAndEndTheMeasurement)
 {
     struct Case
@@ -163,14 +187,20 @@ TEST(LineGapRoad, BytesLostOnTheLineAreNoRowAndEndTheMeasurement)
         ASSERT_FALSE(received.empty());
 
         const std::string stream = StreamBytes(recordLog);
-        const long long gap = GapInStream(received, stream);
+        const Gap gapAt = GapInStream(received, stream);
+        const long long gap = gapAt.inStream;
         ASSERT_GE(gap, 0) << "no byte of the stream was lost: the hold did not overflow the terminal";
-        // The last record that may be a row: the one before the record the gap cut, or before the
-        // whole one ahead of a gap on a record's edge, less the two records that were still
-        // waiting for the counters after them when the gap was seen.
-        const long long lastWhole = gap / 5 - (gap % 5 == 0 ? 2 : 1) - 2;
-        printf("%s: the gap begins at byte %lld of the stream (record %lld, byte %lld)\n", c.name, gap,
-               gap / 5, gap % 5);
+        // The program sees the gap at the first record place whose counter is out of sequence.
+        // The three records held then, waiting for the counters after them, are no row: a cut
+        // record reads in sequence, and a whole one ahead of a gap on a record's edge cannot be
+        // told from one. So the rows end four places before that one.
+        const long long inSequence = InSequenceFromTheGap(received, stream, gapAt);
+        const long long lastWhole = gap / 5 + inSequence - 4;
+        printf("%s: the gap begins at byte %lld of the stream (record %lld, byte %lld); %lld record "
+               "places from there read in sequence\n",
+               c.name, gap, gap / 5, gap % 5, inSequence);
+        // More than the three records held would make a row of bytes from both sides.
+        ASSERT_LE(inSequence, 3) << "the chance that the check cannot catch";
 
         const auto values = FilesIn(folder, ".csv");
         std::vector<std::string> lines;
