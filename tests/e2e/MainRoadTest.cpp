@@ -738,6 +738,19 @@ TEST(MainRoadShot, EveryPageAndDialog)
                 Wait(800);
                 save(frame.MainWindow()->window(), page.name);
             }
+            // The angle ticked: the sensor switches its kind, and a sensor above revision 1 offers
+            // the endless angle beside it.
+            frame.ShowPage(IDD_DLG_MEASURE_ADJUST);
+            Wait(300);
+            if (auto* adjust = dynamic_cast<CDlgMeasureAdjust*>(frame.MeasureAdjustPage());
+                adjust && adjust->m_chkAngle.GetCheck() != BST_CHECKED)
+            {
+                Click(adjust->m_chkAngle);
+                PumpUntil([&] { return !Connected(frame); }, 2000);
+                PumpUntil([&] { return Connected(frame); }, 10000);
+                Wait(800);
+                save(frame.MainWindow()->window(), "page-measure-adjust-angle");
+            }
             // The documentation page with texts as long as the settings file and a parameter set
             // hold them (255 characters), past what its edits take from the user.
             if (CDlgDocumentation* docu = DocumentationPage(frame))
