@@ -514,6 +514,9 @@ TEST(MainRoadChild, MeasuresUntilKilled)
                        return;
                    }
                    PressStart(frame);
+                   // The window held as a busy desktop holds it: the values come in a burst after.
+                   if (const char* hold = getenv("TORMEDA_E2E_KILL_HOLD_MS"))
+                       std::this_thread::sleep_for(std::chrono::milliseconds(atoi(hold)));
                    for (int i = 0; i < 400 && Measuring(frame); ++i)
                    {
                        Wait(100);
@@ -523,9 +526,11 @@ TEST(MainRoadChild, MeasuresUntilKilled)
                });
 }
 
+namespace
+{
 // The program killed (SIGKILL) in the middle of a measurement: the recovery file beside the
 // measured-value file holds every row up to its last flush, whole and in order.
-TEST(MainRoad, KilledInAMeasurementTheRecoveryFileKeepsTheRows)
+void KillInAMeasurement(int holdMs)
 {
     CUserMachine machine({"--baud", "921600", "--calib", "2", "--mode", "angle"});
     ASSERT_FALSE(machine.tty.empty());
@@ -540,6 +545,8 @@ TEST(MainRoad, KilledInAMeasurementTheRecoveryFileKeepsTheRows)
     std::string filter = "--gtest_filter=MainRoadChild.MeasuresUntilKilled";
     char* argv[] = {self.data(), filter.data(), nullptr};
     setenv("TORMEDA_E2E_KILL_FOLDER", folder.c_str(), 1);
+    if (holdMs > 0)
+        setenv("TORMEDA_E2E_KILL_HOLD_MS", std::to_string(holdMs).c_str(), 1);
     // The child's own offscreen screen: the one this process started with may belong to a
     // machine of an earlier road whose folders are gone.
     const std::string platform = getenv("QT_QPA_PLATFORM") ? getenv("QT_QPA_PLATFORM") : "";
@@ -555,16 +562,31 @@ TEST(MainRoad, KilledInAMeasurementTheRecoveryFileKeepsTheRows)
     pid_t child = -1;
     const int spawned = posix_spawn(&child, self.c_str(), &actions, nullptr, argv, environ);
     unsetenv("TORMEDA_E2E_KILL_FOLDER");
+    unsetenv("TORMEDA_E2E_KILL_HOLD_MS");
     setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     ASSERT_EQ(spawned, 0);
 
-    // Reads the child's lines until it has measured for about 2.5 s.
+    // Reads the child's lines until it has measured for about 2.5 s, and until it held 5000 points
+    // 2 s earlier. A window that fell behind takes the values the sensor sent meanwhile in a burst,
+    // so the points alone do not tell how long the recovery file had for them. A line is timed as
+    // it is read, at or after the child wrote it.
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kFlushed = std::chrono::seconds(2); // its once-a-second flush, and a late tick
+    std::vector<std::pair<Clock::time_point, int>> told;
+    auto pointsBefore = [&](Clock::time_point at)
+    {
+        int before = 0;
+        for (const auto& [when, count] : told)
+            if (when <= at)
+                before = count;
+        return before;
+    };
     int points = 0;
     std::string line;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(40);
-    while (points < 12500 && std::chrono::steady_clock::now() < end)
+    const auto end = Clock::now() + std::chrono::seconds(40);
+    while ((points < 12500 || pointsBefore(Clock::now() - kFlushed) < 5000) && Clock::now() < end)
     {
         pollfd p = {out[0], POLLIN, 0};
         char ch = 0;
@@ -577,7 +599,8 @@ TEST(MainRoad, KilledInAMeasurementTheRecoveryFileKeepsTheRows)
             line += ch;
             continue;
         }
-        sscanf(line.c_str(), "points %d", &points);
+        if (sscanf(line.c_str(), "points %d", &points) == 1)
+            told.emplace_back(Clock::now(), points);
         line.clear();
     }
     std::string partial;
@@ -586,22 +609,24 @@ TEST(MainRoad, KilledInAMeasurementTheRecoveryFileKeepsTheRows)
         if (e.path().string().ends_with(".csv.partial"))
             partial = e.path().string();
     const long long before = partial.empty() ? -1 : ValueRows(Lines(partial));
+    const int flushed = pointsBefore(Clock::now() - kFlushed);
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
     close(out[0]);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child ended before the kill";
     ASSERT_GE(points, 12500) << "the child did not measure";
+    ASSERT_GE(flushed, 5000) << "the child did not measure long enough to weigh its recovery file";
     ASSERT_FALSE(partial.empty()) << "no recovery file in " << folder;
 
     const auto lines = Lines(partial);
     const long long rows = ValueRows(lines);
-    printf(
-        "killed: %d points measured, the recovery file held %lld rows just before the kill and %lld after\n",
-        points, before, rows);
+    printf("killed: %d points measured (%d of them 2 s before), the recovery file held %lld rows just "
+           "before the kill and %lld after\n",
+           points, flushed, before, rows);
     EXPECT_GE(rows, before);
-    // Flushed once a second: at most that much of 5000 values/s (and the last tick's) is missing.
-    EXPECT_GE(rows, points - 5000 * 2);
+    // Flushed once a second: every point the window held 2 s before the kill is a row.
+    EXPECT_GE(rows, flushed);
     EXPECT_LE(rows, points + 5000);
     // Whole rows in order, numbered from 0.
     const auto head =
@@ -618,6 +643,16 @@ TEST(MainRoad, KilledInAMeasurementTheRecoveryFileKeepsTheRows)
             ADD_FAILURE() << "row " << expected << " reads '" << *it << "'";
             break;
         }
+    }
+}
+} // namespace
+
+TEST(MainRoad, KilledInAMeasurementTheRecoveryFileKeepsTheRows)
+{
+    for (const int holdMs : {0, 2500})
+    {
+        SCOPED_TRACE(holdMs == 0 ? "measuring" : "the window held 2.5 s after Start");
+        KillInAMeasurement(holdMs);
     }
 }
 
