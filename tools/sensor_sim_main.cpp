@@ -55,7 +55,7 @@ public:
 
     void Note(const char* format, ...) __attribute__((format(printf, 2, 3)))
     {
-        char text[96];
+        char text[160];
         va_list args;
         va_start(args, format);
         std::vsnprintf(text, sizeof text, format, args);
@@ -91,6 +91,48 @@ private:
     size_t m_next = 0;
 };
 CJournal g_journal;
+
+// What held the loop up, as the kernel accounts for this thread: time spent runnable but waiting
+// for a core, the times another task took its core, and page faults that read from disk. A hold
+// without any of them was not the scheduler's inside this machine.
+class CHoldAccount
+{
+public:
+    CHoldAccount() : m_schedstat(open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC)) {}
+    ~CHoldAccount()
+    {
+        if (m_schedstat >= 0)
+            close(m_schedstat);
+    }
+    CHoldAccount(const CHoldAccount&) = delete;
+    CHoldAccount& operator=(const CHoldAccount&) = delete;
+
+    struct Sample
+    {
+        uint64_t runDelayNs = 0;
+        long preempted = 0;
+        long faultsFromDisk = 0;
+    };
+    Sample Take() const
+    {
+        Sample sample;
+        rusage usage = {};
+        if (getrusage(RUSAGE_THREAD, &usage) == 0)
+        {
+            sample.preempted = usage.ru_nivcsw;
+            sample.faultsFromDisk = usage.ru_majflt;
+        }
+        char text[96] = {};
+        unsigned long long onCpu = 0, runDelay = 0;
+        if (m_schedstat >= 0 && pread(m_schedstat, text, sizeof text - 1, 0) > 0 &&
+            std::sscanf(text, "%llu %llu", &onCpu, &runDelay) == 2)
+            sample.runDelayNs = runDelay;
+        return sample;
+    }
+
+private:
+    int m_schedstat;
+};
 
 // A sensor answers within milliseconds whatever else the machine does; a simulator the scheduler
 // held up for half a second (seen on two busy cores) answered a probe after the program had rightly
@@ -552,6 +594,7 @@ int main(int argc, char** argv)
     bool stdinOpen = true;
     std::string pending;
     CTerminalOut out;
+    const CHoldAccount holds;
     bool stop = false;
     while (!stop)
     {
@@ -563,14 +606,21 @@ int main(int argc, char** argv)
         const int most = out.Waiting() ? 5 : 50;
         const int timeout = due < 0 ? most : static_cast<int>(std::min<int64_t>(due, most));
         const uint64_t pollFrom = clock.MonotonicMs();
+        const CHoldAccount::Sample before = holds.Take();
         if (poll(fds, 3, timeout) < 0 && errno != EINTR)
             break;
         if (fds[2].revents & POLLIN)
             break;
         if (const uint64_t tookMs = clock.MonotonicMs() - pollFrom;
             tookMs > static_cast<uint64_t>(timeout) + 100)
-            g_journal.Note("held %llu ms in a wait of %d ms", static_cast<unsigned long long>(tookMs),
-                           timeout);
+        {
+            const CHoldAccount::Sample after = holds.Take();
+            g_journal.Note("held %llu ms in a wait of %d ms (%llu ms runnable without a core, preempted %ld "
+                           "times, %ld faults from disk)",
+                           static_cast<unsigned long long>(tookMs), timeout,
+                           static_cast<unsigned long long>((after.runDelayNs - before.runDelayNs) / 1000000),
+                           after.preempted - before.preempted, after.faultsFromDisk - before.faultsFromDisk);
+        }
 
         // The sensor hears the program only when both ends run at the sensor's baud rate.
         const unsigned speed = pty.master >= 0 ? PtyLineSpeed(pty.master) : 0;

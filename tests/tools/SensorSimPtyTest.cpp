@@ -208,6 +208,24 @@ TEST(SensorSimProgram, OnlyAReaderThatStopsReadingLosesRecords)
             << stats;
         EXPECT_EQ(lost > 0, c.loses) << stats;
         if (!c.loses)
+        {
             EXPECT_EQ(records.GetLength(), static_cast<int>(5 * sent)) << stats;
+        }
+        if (c.simulatorHeld)
+        {
+            // Its journal tells a stop, which is no wait for a core, from the scheduler's holds.
+            const std::string journal = sim.Command("journal", 2000);
+            bool told = false;
+            for (size_t at = journal.find("held "); at != std::string::npos;
+                 at = journal.find("held ", at + 1))
+            {
+                unsigned long long heldMs = 0, waitMs = 0, runnableMs = 0;
+                if (sscanf(journal.c_str() + at, "held %llu ms in a wait of %llu ms (%llu ms runnable",
+                           &heldMs, &waitMs, &runnableMs) == 3 &&
+                    heldMs >= 1400)
+                    told = runnableMs < heldMs / 2;
+            }
+            EXPECT_TRUE(told) << journal;
+        }
     }
 }
