@@ -240,8 +240,11 @@ void MeasureUntilTheEnd(CMainFrame& frame, CUserMachine& machine, const EndCase&
     default:
         break;
     }
-    // The simulated torque swings through 0 N·m within its 6 s.
-    ASSERT_TRUE(PumpUntil([&] { return !Measuring(frame); }, 20000)) << "still measuring";
+    // The simulated torque swings through 0 N·m within its 6 s. A sanitizers' build beside 32 busy
+    // loops on two cores handled the Stop pressed 1.5 s after the start 12 s after it, and the end
+    // then asks for each tick due before it, one request at a time: still measuring at 20 s.
+    ASSERT_TRUE(PumpUntil([&] { return !Measuring(frame); }, kSanitizedBuild ? 60000 : 20000))
+        << "still measuring";
     // A sanitizers' build beside 32 busy loops on two cores took over 15 s to write 5,265 rows.
     ASSERT_TRUE(PumpUntil([&] { return frame.m_bStorageDone && page->m_btnStart.IsWindowEnabled(); },
                           kSanitizedBuild ? 60000 : 15000))
@@ -339,6 +342,7 @@ void ExpectTheLastRowsValues(const std::vector<CStep>& steps, const std::string&
 TEST_P(AfterEndRoad, EveryRecomputeAfterTheEndStartsFromTheLastRow)
 {
     const EndCase& c = GetParam();
+    const CBusyLoopsTurn turn(c.loops > 0);
     CUserMachine machine({"--baud", "921600", "--calib", "2", "--mode", "angle", "--link",
                           std::string("/tmp/tormeda-after-end-") + std::to_string(getpid())});
     ASSERT_FALSE(machine.tty.empty());
@@ -415,6 +419,7 @@ TEST_P(TriggerWaitRoad, ARunWithoutARowLeavesTheMeasurementsEnd)
 {
     const WaitCase& w = GetParam();
     const EndCase c{w.name, w.rate, EEnd::ByHand, "", 0, w.averaging, w.loops};
+    const CBusyLoopsTurn turn(c.loops > 0);
     CUserMachine machine({"--baud", "921600", "--calib", "2", "--mode", "angle", "--link",
                           std::string("/tmp/tormeda-trigger-wait-") + std::to_string(getpid())});
     ASSERT_FALSE(machine.tty.empty());

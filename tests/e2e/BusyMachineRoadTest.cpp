@@ -452,6 +452,7 @@ class BusyStreamRoad : public ::testing::TestWithParam<StreamStopCase>
 TEST_P(BusyStreamRoad, AStoppedProgramIsNoSilentStream)
 {
     const StreamStopCase& c = GetParam();
+    const CBusyLoopsTurn turn(c.loops > 0);
     CTempDir logDir;
     const std::string recordLog = logDir.File("records.txt");
     CUserMachine machine({"--baud", "921600", "--calib", "2", "--mode", "angle", "--record-log", recordLog});
