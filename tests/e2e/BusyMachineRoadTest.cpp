@@ -559,13 +559,10 @@ TEST(BusyDurationRoad, AGapAfterTheLastRowLosesNoValue)
             ASSERT_TRUE(Pick(adjust->m_cbRate, 1)); // 2500/s
             adjust->OnCbnSelchangeRate();
             ASSERT_EQ(adjust->m_psMeasureAdjust->iMeasureRate, 1u);
-            frame.ShowPage(IDD_DLG_MEASURE_DIAGRAM);
-            Wait(200);
-            CDlgMeasureDiagram* page = MeasurePage(frame);
-            ASSERT_NE(page, nullptr);
-            Click(page->m_btnTrigger);
-            ASSERT_TRUE(PumpUntil([&] { return page->m_psMsureDgrm->bTrggrArmed == 1; }, 3000));
-            Wait(300);
+            CDlgMeasureDiagram* page = nullptr;
+            ArmTrigger(frame, &page);
+            if (::testing::Test::HasFatalFailure())
+                return;
             {
                 // Timed from the press: the stand-still must begin after Start has asked for the
                 // stream and before the duration's stop leaves for the sensor, a second later, and a

@@ -519,16 +519,25 @@ inline bool Measuring(CMainFrame& frame)
 // On the measurement page as the user does: Trigger arms the start and stop conditions (the
 // stop after a duration is one), Start is the start event the condition "Off/Measure Start"
 // waits for.
-inline void PressStart(CMainFrame& frame)
+// The measurement page in front with its trigger armed, ready for Start; the page in *page.
+inline void ArmTrigger(CMainFrame& frame, CDlgMeasureDiagram** page)
 {
     frame.ShowPage(IDD_DLG_MEASURE_DIAGRAM);
     Wait(200);
-    CDlgMeasureDiagram* page = MeasurePage(frame);
-    ASSERT_NE(page, nullptr);
-    ASSERT_TRUE(page->m_btnTrigger.IsWindowEnabled());
-    Click(page->m_btnTrigger);
-    ASSERT_TRUE(PumpUntil([&] { return page->m_psMsureDgrm->bTrggrArmed == 1; }, 3000));
+    *page = MeasurePage(frame);
+    ASSERT_NE(*page, nullptr);
+    ASSERT_TRUE((*page)->m_btnTrigger.IsWindowEnabled());
+    Click((*page)->m_btnTrigger);
+    ASSERT_TRUE(PumpUntil([&] { return (*page)->m_psMsureDgrm->bTrggrArmed == 1; }, 3000));
     Wait(300);
+}
+
+inline void PressStart(CMainFrame& frame)
+{
+    CDlgMeasureDiagram* page = nullptr;
+    ArmTrigger(frame, &page);
+    if (::testing::Test::HasFatalFailure())
+        return;
     ASSERT_TRUE(page->m_btnStart.IsWindowEnabled());
     Click(page->m_btnStart);
     ASSERT_TRUE(PumpUntil([&] { return Measuring(frame); }, 3000));
