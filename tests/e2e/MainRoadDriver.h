@@ -516,10 +516,8 @@ inline bool Measuring(CMainFrame& frame)
     return page && page->IsMeasurementRunning();
 }
 
-// On the measurement page as the user does: Trigger arms the start and stop conditions (the
-// stop after a duration is one), Start is the start event the condition "Off/Measure Start"
-// waits for.
 // The measurement page in front with its trigger armed, ready for Start; the page in *page.
+// Trigger arms the start and stop conditions (the stop after a duration is one).
 inline void ArmTrigger(CMainFrame& frame, CDlgMeasureDiagram** page)
 {
     frame.ShowPage(IDD_DLG_MEASURE_DIAGRAM);
@@ -532,6 +530,8 @@ inline void ArmTrigger(CMainFrame& frame, CDlgMeasureDiagram** page)
     Wait(300);
 }
 
+// On the measurement page as the user does: Trigger, then Start, the start event the condition
+// "Off/Measure Start" waits for.
 inline void PressStart(CMainFrame& frame)
 {
     CDlgMeasureDiagram* page = nullptr;
