@@ -11,6 +11,7 @@
 #include "platform/CStringTable.h"
 #include "platform/CWinApp.h"
 #include "platform/MemoryInfo.h"
+#include "platform/SystemErrorText.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -458,11 +459,22 @@ bool CAFormDiagram::CreateStorageDirectory(const CString& path)
 
 bool CAFormDiagram::WriteBitmap(const CString& file)
 {
+    errno = 0;
     if (m_pGraphicDisplay && m_pGraphicDisplay->SaveBitmap(file))
         return true;
+    const int error = errno;
     if (IDiagramViewHost* host = FrameHost())
-        host->ShowDiagramMessage(LangText(5395, LanguageOffset()) + " '" + file + "'");
+        host->ShowDiagramMessage(PictureFailure(file, error));
     return false;
+}
+
+CString CAFormDiagram::PictureFailure(const CString& file, int error) const
+{
+    const int L = LanguageOffset();
+    CString text = LangText(5395, L) + " '" + file + "'";
+    if (error != 0)
+        text += ": " + SystemErrorText(error, L);
+    return text;
 }
 
 void CAFormDiagram::ReturnToReady()
@@ -550,11 +562,12 @@ void CAFormDiagram::FinishPicture()
     if (!m_bPicturePending)
         return;
     m_bPicturePending = false;
-    const bool written = m_pGraphicDisplay && m_pGraphicDisplay->EndPicture();
+    int error = 0;
+    const bool written = m_pGraphicDisplay && m_pGraphicDisplay->EndPicture(&error);
     IDiagramViewHost* host = FrameHost();
     // A failed write is reported; the end of the measurement goes on as after a written one.
     if (!written && host)
-        host->ShowDiagramMessage(LangText(5395, LanguageOffset()) + " '" + m_strPictureFile + "'");
+        host->ShowDiagramMessage(PictureFailure(m_strPictureFile, error));
     switch (m_ePictureUse)
     {
     case PictureUse::AutoStore:

@@ -119,6 +119,8 @@ private:
     static double ValueOfChannel(int channel, double value1, double value2, double value3);
     // Writes the diagram to file; false after telling the user.
     bool WriteBitmap(const CString& file);
+    // What failed and, when known (an errno value), why.
+    CString PictureFailure(const CString& file, int error) const;
     enum class PictureUse
     {
         AutoStore,

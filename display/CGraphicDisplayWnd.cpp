@@ -41,6 +41,7 @@ struct CGraphicDisplayWnd::PictureJob
     std::unique_ptr<CXGraph> copy;
     std::thread thread;
     bool written = false;
+    int error = 0; // why the file was not written
 };
 
 CGraphicDisplayWnd::~CGraphicDisplayWnd()
@@ -485,7 +486,10 @@ void CGraphicDisplayWnd::BeginPicture(const CString& file, HWND notify, UINT mes
         [j, file, width, height, notify, message, tag]
         {
             if (j->copy)
+            {
                 j->written = CXGraph::WritePicture(j->copy->PaintPicture(width, height), file);
+                j->error = j->written ? 0 : errno;
+            }
             ::PostMessage(notify, message, tag, 0);
         });
     m_pPicture = std::move(job);
@@ -500,12 +504,16 @@ void CGraphicDisplayWnd::WaitForPicture()
     m_pPicture->copy.reset();
 }
 
-bool CGraphicDisplayWnd::EndPicture()
+bool CGraphicDisplayWnd::EndPicture(int* error)
 {
+    if (error)
+        *error = 0;
     if (!m_pPicture)
         return false;
     WaitForPicture();
     const bool written = m_pPicture->written;
+    if (error)
+        *error = m_pPicture->error;
     m_pPicture.reset();
     return written;
 }

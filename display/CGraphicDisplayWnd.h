@@ -112,8 +112,9 @@ public:
     // is posted to notify, with tag, when it is done. Without a chart window nothing is written
     // and the message still comes. A picture still being made is finished first.
     void BeginPicture(const CString& file, HWND notify, UINT message, WPARAM tag);
-    // Waits for the picture and tells whether its file was written; false without one.
-    bool EndPicture();
+    // Waits for the picture and tells whether its file was written; false without one. error, when
+    // given, gets why the file was not written (an errno value; 0 when there is no reason to tell).
+    bool EndPicture(int* error = nullptr);
 
     // ---- files and printing ----
     // The chart's graph archive with settings and objects; each gives the chart's result.

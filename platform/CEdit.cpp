@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTextBlock>
+#include <QValidator>
 #include <algorithm>
 
 namespace
@@ -62,6 +63,38 @@ protected:
                 event->setCommitString(fitted, event->replacementStart(), event->replacementLength());
         }
         CHost::inputMethodEvent(event);
+    }
+};
+
+// A single-line edit takes no line break, whichever way the text comes (a key, a paste, a drop,
+// an input method, a text the program sets from a stored set): each run of breaks becomes a
+// blank, so that pasted lines stay apart as words.
+class CNoLineBreaks : public QValidator
+{
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& pos) const override
+    {
+        if (!input.contains(QLatin1Char('\r')) && !input.contains(QLatin1Char('\n')))
+            return Acceptable;
+        QString out;
+        int newPos = pos;
+        for (int i = 0; i < input.size(); ++i)
+        {
+            const bool lineBreak = input[i] == QLatin1Char('\r') || input[i] == QLatin1Char('\n');
+            const bool follows =
+                i > 0 && (input[i - 1] == QLatin1Char('\r') || input[i - 1] == QLatin1Char('\n'));
+            if (lineBreak && follows)
+            {
+                if (i < pos)
+                    --newPos;
+                continue;
+            }
+            out += lineBreak ? QLatin1Char(' ') : input[i];
+        }
+        input = out;
+        pos = std::clamp(newPos, 0, static_cast<int>(out.size()));
+        return Acceptable;
     }
 };
 
@@ -124,6 +157,7 @@ QWidget* CEdit::CreateHost(QWidget* parent, DWORD style)
     if (m_limit > 0)
         host->setMaxLength(m_limit);
     host->setReadOnly(style & ES_READONLY);
+    host->setValidator(new CNoLineBreaks(host));
     host->setAlignment(AlignmentOf(style));
     host->setFrame(style & WS_BORDER);
     QObject::connect(host, &QLineEdit::textEdited, host,

@@ -321,10 +321,13 @@ void CSettingsStore::Load()
     if (m_damaged)
     {
         damage.path = m_path;
-        // Kept now, before the user is told where: a write may come any time after. A copy that
-        // cannot be written is told as such; the first write then still moves the file aside.
+        // Kept now, before the user is told where: a write may come any time after. Where no
+        // copy can be written (a full disk, a file the user may not read) a second name for the
+        // same file costs no room and no read; the file itself stays where it is.
         const std::string kept = FreeDamagedName(m_path.str());
         damage.keepError = CopyToNewFile(m_path.str(), kept);
+        if (damage.keepError != 0 && link(m_path.GetString(), kept.c_str()) == 0)
+            damage.keepError = 0;
         if (damage.keepError == 0)
         {
             damage.keptAs = CString(kept.c_str());
@@ -574,20 +577,14 @@ bool CSettingsStore::Flush()
     const bool readable = ok && ReadStored(merged);
     if (ok && !readable)
         m_damaged = true;
-    if (ok && m_damaged && !m_damagedKept)
-    {
-        // Keep what was there before the first write replaces it.
-        const std::string kept = FreeDamagedName(path);
-        if (access(path.c_str(), F_OK) == 0 && rename(path.c_str(), kept.c_str()) != 0)
-            ok = failed();
-        else
-            m_damagedKept = true;
-    }
     if (readable)
         for (const Change& c : m_changes)
             Apply(c, merged);
     else
         merged = m_sections;
+    // The file in place is only moved away once its replacement is whole: a full disk keeps it.
+    CString keptNow;
+    bool movedAway = false;
     if (ok)
     {
         const std::string tmp = path + ".tmp." + std::to_string(getpid());
@@ -597,23 +594,47 @@ bool CSettingsStore::Flush()
         {
             ok = (WriteAll(fd, Serialize(merged)) && fsync(fd) == 0) || failed();
             ok = (close(fd) == 0 || failed()) && ok;
+            if (ok && m_damaged && !m_damagedKept && access(path.c_str(), F_OK) == 0)
+            {
+                // Keep what was there before the replacement takes its name.
+                const std::string kept = FreeDamagedName(path);
+                const bool linked = link(path.c_str(), kept.c_str()) == 0;
+                movedAway = !linked && rename(path.c_str(), kept.c_str()) == 0;
+                if (linked || movedAway)
+                    keptNow = CString(kept.c_str());
+                else
+                    ok = failed();
+            }
             ok = ok && (rename(tmp.c_str(), path.c_str()) == 0 || failed());
             if (!ok)
+            {
                 unlink(tmp.c_str());
+                // The file stays under its own name: the next write tries again.
+                if (movedAway)
+                    rename(keptNow.GetString(), path.c_str());
+                else if (!keptNow.IsEmpty())
+                    unlink(keptNow.GetString());
+                keptNow.Empty();
+            }
+            else if (!keptNow.IsEmpty())
+                m_damagedKept = true;
         }
     }
+    // A language the store was not told of, or that has no texts, is English.
+    const int given = m_languageOffset;
+    const int L = given == 0 || given == 2000 ? given : 1000;
     if (ok)
     {
         m_dirty = false;
         m_changes.clear();
         m_sections = std::move(merged);
+        // The user was told that no copy could be kept: where the file went is told now.
+        if (!keptNow.IsEmpty())
+            Report(CString::Formatted(LangText(5690, L).GetString(), path.c_str(), keptNow.GetString()));
     }
     else if (!m_writeFailReported)
     {
         m_writeFailReported = true;
-        // A language the store was not told of, or that has no texts, is English.
-        const int given = m_languageOffset;
-        const int L = given == 0 || given == 2000 ? given : 1000;
         Report(CString::Formatted(LangText(5637, L).GetString(), path.c_str(),
                                   SystemErrorText(error ? error : EIO, L).GetString()));
     }

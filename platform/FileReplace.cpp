@@ -9,6 +9,7 @@
 bool WriteFileReplacing(const CString& path, const void* data, size_t size)
 {
     const std::string tmp = path.str() + ".tmp." + std::to_string(::getpid());
+    errno = 0;
     FILE* f = std::fopen(tmp.c_str(), "wb");
     if (!f)
         return false;
@@ -17,7 +18,10 @@ bool WriteFileReplacing(const CString& path, const void* data, size_t size)
     const bool closed = std::fclose(f) == 0;
     if (written && closed && std::rename(tmp.c_str(), path.GetString()) == 0)
         return true;
+    // The caller tells why: the reason of the step that failed, not of the clean-up.
+    const int error = errno ? errno : EIO;
     ::unlink(tmp.c_str());
+    errno = error;
     return false;
 }
 

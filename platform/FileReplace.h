@@ -1,7 +1,7 @@
 #pragma once
 // Writes a file whole before it takes the old one's place: the bytes go to a temporary file beside
 // the target, are flushed to the disk, and only then renamed over it. A full disk, a size limit or
-// any other failure leaves the old file as it was and the temporary removed.
+// any other failure leaves the old file as it was and the temporary removed, and errno says why.
 
 #include "CString.h"
 

@@ -5,9 +5,13 @@
 #include "platform/CClock.h"
 #include "platform/CPrompt.h"
 #include "platform/CSettingsStore.h"
+#include "platform/CStringTable.h"
 #include "platform/CodePage1252.h"
+#include "platform/SystemErrorText.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <unistd.h>
 
@@ -77,7 +81,39 @@ CString ContinuationLines(const CString& value)
                 out += "\n\n \t\t\t  ";
         }
         else
-            out.AppendChar(static_cast<char>(c));
+            out.AppendChar(c == '\x1A' ? ' ' : static_cast<char>(c));
+    }
+    return out;
+}
+
+// A single-line field is written on its line: a text that holds line feeds (pasted into an older
+// build, or edited into the settings file) gets a blank for each run of breaks, as the page's edit
+// shows it now. A lone CR stays: it does not end a line of the file, and the import keeps it. A
+// Ctrl-Z would end the file for the import: it becomes a blank too.
+CString OneLine(const CString& value)
+{
+    CString out;
+    for (int i = 0; i < value.GetLength();)
+    {
+        int end = i;
+        bool feed = false;
+        while (end < value.GetLength() && (value[end] == '\r' || value[end] == '\n'))
+            feed = value[end++] == '\n' || feed;
+        if (feed)
+        {
+            out.AppendChar(' ');
+            i = end;
+        }
+        else if (end > i)
+        {
+            out += value.Mid(i, end - i);
+            i = end;
+        }
+        else
+        {
+            out.AppendChar(value[i] == '\x1A' ? ' ' : value[i]);
+            ++i;
+        }
     }
     return out;
 }
@@ -117,23 +153,32 @@ CParameterSetsFile::CParameterSetsFile(CSettingsStore& store, IPromptService& pr
     std::copy(std::begin(ParameterSetTemplate), std::end(ParameterSetTemplate), m_apszTemplate);
 }
 
-std::vector<CParameterSetsFile::Renamed> CParameterSetsFile::Export(const CString& path,
-                                                                    const std::vector<CString>& names)
+std::vector<CParameterSetsFile::Renamed>
+CParameterSetsFile::Export(const CString& path, const std::vector<CString>& names, int languageOffset)
 {
     using namespace ParameterSetHeaderStrings;
-    const CString failure = "can't open file: \n\n" + path +
-                            "\n\n for export.\n\nPlease check whether the specified directory exists.";
-    if (::access(path.GetString(), F_OK) == 0)
+    // The sets go to a file of their own first, which takes the export's name once it is whole:
+    // a full disk leaves the earlier export as it was, and no empty or cut file in its place.
+    const CString tmp = path + CString::Formatted(".tmp.%d", static_cast<int>(::getpid()));
+    const bool apart = m_fileSet.Open(tmp);
+    const bool existed = ::access(path.GetString(), F_OK) == 0;
+    if (!apart && existed)
     {
+        // A folder that takes no new file (read-only, while the old file may still be written):
+        // the old file is deleted, or emptied by the open where it cannot be.
         RemoveFileNoThrow(path, m_prompt);
         m_sleeper.Sleep(250);
     }
-    // Opening empties a file that could not be deleted, so its old sets are not kept twice.
-    if (!m_fileSet.Open(path))
+    auto failed = [&](int error)
     {
-        m_prompt.MessageBox(failure, CString(), MB_OK);
-        return {};
-    }
+        m_prompt.MessageBox(
+            CString::Formatted(LangText(5655, languageOffset).GetString(), path.GetString(),
+                               SystemErrorText(error ? error : EIO, languageOffset).GetString()),
+            CString(), MB_OK);
+        return std::vector<Renamed>{};
+    };
+    if (!apart && !m_fileSet.Open(path))
+        return failed(m_fileSet.Error());
     std::vector<Renamed> renamed;
     for (int slot = 1; slot <= SLOT_COUNT; ++slot)
     {
@@ -161,8 +206,20 @@ std::vector<CParameterSetsFile::Renamed> CParameterSetsFile::Export(const CStrin
     }
     if (!m_fileSet.Close())
     {
-        m_prompt.MessageBox(failure, CString(), MB_OK);
-        return {};
+        const int error = m_fileSet.Error();
+        ::unlink((apart ? tmp : path).GetString());
+        return failed(error);
+    }
+    if (apart)
+    {
+        if (existed)
+            m_sleeper.Sleep(250);
+        if (std::rename(tmp.GetString(), path.GetString()) != 0)
+        {
+            const int error = errno;
+            ::unlink(tmp.GetString());
+            return failed(error);
+        }
     }
     return renamed;
 }
@@ -190,7 +247,7 @@ CString CParameterSetsFile::BodyLine(int entry, const BYTE* record) const
         line.Replace(std::string_view("[iSz_32];"), std::string_view(" = "));
         line.Replace(std::string_view("[iSz_256];"), std::string_view(" = "));
         const CString value = FieldText(record + offset, width);
-        line += IsMultiLineEntry(entry) ? ContinuationLines(value) : value;
+        line += IsMultiLineEntry(entry) ? ContinuationLines(value) : OneLine(value);
     }
     if (IsDisplayLine(line))
     {

@@ -27,7 +27,8 @@ public:
 
     // Writes all fifty slots to path from the dialog's list names (index 0 = slot 1): a slot
     // named "NN. -" as an empty set, any other from the set stored under that name. A name
-    // missing from the list counts as an empty slot. Failures are told through the prompt service.
+    // missing from the list counts as an empty slot. Failures are told through the prompt service,
+    // with their reason in the language of languageOffset.
     // Returns the sets whose names the file's code page cannot hold: the name the list shows and
     // the one the file gives (and an import takes).
     struct Renamed
@@ -35,7 +36,8 @@ public:
         CString shown;
         CString inFile;
     };
-    std::vector<Renamed> Export(const CString& path, const std::vector<CString>& names);
+    std::vector<Renamed> Export(const CString& path, const std::vector<CString>& names,
+                                int languageOffset = 1000);
     // Writes the 65 body lines of one record to the open set file.
     void WriteSetBody(const BYTE* record);
     // Address and Comment keep their line breaks as continuation lines.

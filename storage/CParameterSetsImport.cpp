@@ -371,8 +371,11 @@ CParameterSetsFile::EntriesEnd CParameterSetsFile::ReadEntries(ImportRun& run)
             continue;
         const bool multiLine = IsMultiLineEntry(last);
         // An indented line continues an Address or Comment, whatever it begins with, unless it
-        // is the next entry itself.
-        if (multiLine && (raw[0] == ' ' || raw[0] == '\t') && !IsNextEntryLine(line, last))
+        // is the next entry itself; the export's own indent continues it always, so that a text
+        // that reads as an entry line comes back as text.
+        const bool exportIndent = raw.Left(6) == " \t\t\t  ";
+        if (multiLine &&
+            (exportIndent || ((raw[0] == ' ' || raw[0] == '\t') && !IsNextEntryLine(line, last))))
         {
             pending += "\n" + CrAsLineBreaks(line);
             pendingFlag = true;
@@ -409,8 +412,7 @@ CParameterSetsFile::EntriesEnd CParameterSetsFile::ReadEntries(ImportRun& run)
                 continue;
             }
             SetError(run, run.name);
-            if (last != 57)
-                Log("can't define the destination for: " + line);
+            Log("can't define the destination for: " + line);
             continue;
         }
         if (entry < 0)

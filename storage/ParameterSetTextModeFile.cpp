@@ -1,6 +1,8 @@
 #include "ParameterSetTextModeFile.h"
 #include "platform/CodePage1252.h"
 
+#include <cerrno>
+
 CTextModeWriter::~CTextModeWriter()
 {
     Close();
@@ -10,8 +12,18 @@ bool CTextModeWriter::Open(const CString& path)
 {
     Close();
     m_bFailed = false;
+    m_iError = 0;
     m_pFile = std::fopen(path.GetString(), "wb");
+    if (!m_pFile)
+        m_iError = errno ? errno : EIO;
     return m_pFile != nullptr;
+}
+
+void CTextModeWriter::Fail()
+{
+    if (!m_bFailed)
+        m_iError = errno ? errno : EIO;
+    m_bFailed = true;
 }
 
 bool CTextModeWriter::Write(std::string_view text)
@@ -27,7 +39,7 @@ bool CTextModeWriter::Write(std::string_view text)
         disk.push_back(c);
     }
     if (!m_bFailed && std::fwrite(disk.data(), 1, disk.size(), m_pFile) != disk.size())
-        m_bFailed = true;
+        Fail();
     return !m_bFailed;
 }
 
@@ -35,8 +47,9 @@ bool CTextModeWriter::Close()
 {
     if (!m_pFile)
         return !m_bFailed;
-    if (std::fclose(m_pFile) != 0)
-        m_bFailed = true;
+    errno = 0;
+    if (std::fclose(m_pFile) != 0 && !m_bFailed)
+        Fail();
     m_pFile = nullptr;
     return !m_bFailed;
 }

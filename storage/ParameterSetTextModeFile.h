@@ -25,10 +25,15 @@ public:
     bool Write(std::string_view text);
     // False when a write or the close failed; the file is closed either way.
     bool Close();
+    // Why the open, a write or the close failed first (an errno value); 0 while none did.
+    int Error() const { return m_iError; }
 
 private:
+    void Fail();
+
     std::FILE* m_pFile = nullptr;
     bool m_bFailed = false;
+    int m_iError = 0;
 };
 
 class CTextModeReader

@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <algorithm>
+#include <cerrno>
 
 namespace
 {
@@ -135,7 +136,10 @@ QImage CXGraph::PaintPicture(int width, int height)
 bool CXGraph::WritePicture(const QImage& picture, const CString& file)
 {
     if (picture.isNull())
+    {
+        errno = ENOMEM; // no picture could be painted at that size
         return false;
+    }
     const QImage img = picture.convertToFormat(QImage::Format_RGB32);
     CBmpImage bmp(img.width(), img.height());
     for (int y = 0; y < img.height(); ++y)

@@ -356,13 +356,18 @@ void CDlgSensorInformation::WriteSensorReportFile()
     CString text;
     BuildSensorReport(text);
     m_tReportTime = 0;
+    errno = 0;
     const bool written = WriteFileText(fd, text);
+    int error = written ? 0 : errno;
     const bool closed = close(fd) == 0;
+    if (!closed && error == 0)
+        error = errno;
     if (!written || !closed)
     {
         unlink(name.GetString());
         CString message;
         message.Format(LangText(TEXT_REPORT_WRITE_FAILED, L).GetString(), name.GetString());
+        message += "\n" + SystemErrorText(error ? error : EIO, L);
         host->ShowMessage(message, MB_OK | MB_ICONERROR);
     }
 }

@@ -617,7 +617,8 @@ void CDlgParameterSets::OnBnClickedButtonExport()
     std::error_code ignored;
     std::filesystem::create_directories(std::filesystem::path(m_strFilePath.GetString()).parent_path(),
                                         ignored);
-    const std::vector<CParameterSetsFile::Renamed> renamed = m_file.Export(m_strFilePath, m_astrNames);
+    const std::vector<CParameterSetsFile::Renamed> renamed =
+        m_file.Export(m_strFilePath, m_astrNames, m_iLanguageOffset);
     m_host.ParamEndBusyCursor();
     if (renamed.empty())
         return;

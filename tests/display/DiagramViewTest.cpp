@@ -24,6 +24,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
@@ -722,7 +723,8 @@ TEST_F(DiagramViewTest, AFailedBitmapWriteIsReportedAndTheEndGoesOn)
     EXPECT_EQ(frame.calls, Calls({"BuildName", "PrepareBar", "RestoreBar", "Message", "UpdateMeasuredValues5",
                                   "Status5270", "FocusStart", "EndBusyCursor", "OnMeasureStopped"}));
     ASSERT_EQ(frame.messages.size(), 1u);
-    EXPECT_EQ(frame.messages[0], "The diagram could not be stored in the file '" + blocker + "/diagram.bmp'");
+    EXPECT_EQ(frame.messages[0], "The diagram could not be stored in the file '" + blocker +
+                                     "/diagram.bmp': A part of the path is not a folder");
 
     // A write that stops midway (the file-size limit) is told the same way.
     frame.calls.clear();
@@ -739,8 +741,8 @@ TEST_F(DiagramViewTest, AFailedBitmapWriteIsReportedAndTheEndGoesOn)
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
     ASSERT_EQ(frame.messages.size(), 1u);
-    EXPECT_EQ(frame.messages[0],
-              "The diagram could not be stored in the file '" + frame.diagramName + ".bmp'");
+    EXPECT_EQ(frame.messages[0], "The diagram could not be stored in the file '" + frame.diagramName +
+                                     ".bmp': The file is too large");
     EXPECT_EQ(frame.Count("OnMeasureStopped"), 1);
 
     // Print: nothing is printed from a picture that was not written; save as: reported too.
@@ -750,6 +752,25 @@ TEST_F(DiagramViewTest, AFailedBitmapWriteIsReportedAndTheEndGoesOn)
     Advance(1);
     Flush();
     EXPECT_EQ(frame.calls, Calls({"Message", "RestoreBar", "EndBusyCursor"}));
+    ASSERT_FALSE(frame.messages.empty());
+    EXPECT_EQ(frame.messages.back(), "The diagram could not be stored in the file '" + blocker +
+                                         "/print.bmp': A part of the path is not a folder");
+    // A read-only data folder (a file system of its own, where this machine lets the test mount
+    // one): the print says so.
+    const std::string readOnly = dir.File("read-only");
+    std::filesystem::create_directories(readOnly);
+    if (::mount("tmpfs", readOnly.c_str(), "tmpfs", MS_RDONLY, "size=64k") == 0)
+    {
+        frame.calls.clear();
+        frame.printPath = CString(readOnly.c_str()) + "/TEMP_DIAGRAM.bmp";
+        view->SetTimer(CAFormDiagram::TIMER_PRINT, 1);
+        Advance(1);
+        Flush();
+        ::umount2(readOnly.c_str(), MNT_DETACH);
+        EXPECT_EQ(frame.calls, Calls({"Message", "RestoreBar", "EndBusyCursor"}));
+        EXPECT_EQ(frame.messages.back(), "The diagram could not be stored in the file '" + frame.printPath +
+                                             "': The file system is read-only");
+    }
     frame.calls.clear();
     frame.printPath = CString(dir.Path().c_str()) + "/print.bmp";
     view->SetTimer(CAFormDiagram::TIMER_PRINT, 1);
@@ -762,6 +783,22 @@ TEST_F(DiagramViewTest, AFailedBitmapWriteIsReportedAndTheEndGoesOn)
     Advance(1);
     WaitForPicture();
     EXPECT_EQ(frame.calls, Calls({"PrepareBar", "RestoreBar", "Message", "EndBusyCursor"}));
+    // Save Diagram to a full disk says so.
+    const std::string full = dir.File("full");
+    std::filesystem::create_directories(full);
+    if (::mount("tmpfs", full.c_str(), "tmpfs", 0, "size=4k") == 0)
+    {
+        std::ofstream(full + "/filler") << std::string(4096, 'f');
+        frame.calls.clear();
+        frame.saveAsPath = CString(full.c_str()) + "/saved.bmp";
+        view->SetTimer(CAFormDiagram::TIMER_SAVE_AS, 1);
+        Advance(1);
+        WaitForPicture();
+        ::umount2(full.c_str(), MNT_DETACH);
+        EXPECT_EQ(frame.calls, Calls({"PrepareBar", "RestoreBar", "Message", "EndBusyCursor"}));
+        EXPECT_EQ(frame.messages.back(), "The diagram could not be stored in the file '" + frame.saveAsPath +
+                                             "': No space left on the drive");
+    }
 }
 
 namespace

@@ -375,9 +375,10 @@ TEST_F(SensorReportTest, AReportThatCannotBeWrittenCompletelyIsRemovedAndNamed)
 
     EXPECT_TRUE(FilesIn(temp.Path() + "/ident").empty()) << "the partial file is gone";
     const std::string name = temp.Path() + "/ident/ID_202403050708090000.csv";
-    CString expected;
-    expected.Format(LangText(5978, 0).GetString(), name.c_str());
-    EXPECT_EQ(host.messages, std::vector<std::string>{expected.str()});
+    EXPECT_EQ(host.messages,
+              std::vector<std::string>{"Die Datei '" + name +
+                                       "' konnte nicht vollständig geschrieben werden und wurde "
+                                       "entfernt.\nDie Datei ist zu groß"});
 }
 
 TEST_F(SensorReportTest, TheWrittenFileGivesTheTimeAsTheOtherFilesDo)

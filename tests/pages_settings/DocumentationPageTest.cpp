@@ -16,6 +16,7 @@
 
 #include <QClipboard>
 #include <QDropEvent>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -446,6 +447,75 @@ TEST_F(DocumentationPageTest, AddressAndCommentKeepTheirLimitOnEveryRoad)
             EXPECT_EQ(page.get()->*e.stored, kept);
         }
     }
+}
+
+// The headline is one line: a text of two lines goes in with a blank between them on every road
+// a user's text takes, and a headline with a line break from the settings file shows on one line.
+TEST_F(DocumentationPageTest, TheHeadlineTakesNoLineBreakOnAnyRoad)
+{
+    Build();
+    auto* host = qobject_cast<QLineEdit*>(Item(1198)->Host());
+    ASSERT_NE(host, nullptr);
+    CEdit& edit = *static_cast<CEdit*>(Item(1198));
+    const QString twoLines = "Zeile 1\r\nZeile 2";
+    const CString oneLine("Zeile 1 Zeile 2");
+    const struct
+    {
+        const char* road;
+        std::function<void()> put;
+    } roads[] = {
+        {"Ctrl+V",
+         [&]
+         {
+             QApplication::clipboard()->setText(twoLines);
+             edit.SetFocus();
+             QTest::keyClick(host, Qt::Key_V, Qt::ControlModifier);
+         }},
+        {"context menu Paste",
+         [&]
+         {
+             QApplication::clipboard()->setText(twoLines);
+             std::unique_ptr<QMenu> menu(host->createStandardContextMenu());
+             QAction* paste = nullptr;
+             for (QAction* a : menu->actions())
+                 if (a->objectName() == "edit-paste" || a->text().startsWith("&Paste"))
+                     paste = a;
+             ASSERT_NE(paste, nullptr);
+             paste->trigger();
+         }},
+        {"drop",
+         [&]
+         {
+             QMimeData data;
+             data.setText(twoLines);
+             QDragEnterEvent enter(QPoint(3, 3), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+             QApplication::sendEvent(host, &enter);
+             QDragMoveEvent move(QPoint(3, 3), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+             QApplication::sendEvent(host, &move);
+             QDropEvent drop(QPointF(3, 3), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+             QApplication::sendEvent(host, &drop);
+         }},
+        {"input method",
+         [&]
+         {
+             QInputMethodEvent event;
+             event.setCommitString(twoLines);
+             QApplication::sendEvent(host, &event);
+         }},
+    };
+    for (const auto& r : roads)
+    {
+        SCOPED_TRACE(r.road);
+        edit.SetWindowText("");
+        page->OnChangeHeadline();
+        r.put();
+        QApplication::processEvents();
+        EXPECT_EQ(edit.GetWindowText(), oneLine);
+        EXPECT_EQ(page->Headline, oneLine);
+    }
+    page->Headline = "Zeile 1\r\nZeile 2";
+    Restart();
+    EXPECT_EQ(TextOf(1198), oneLine);
 }
 
 // The settings file holds up to 255 characters of a headline, an address or a comment (so does a

@@ -360,22 +360,46 @@ TEST(CSettingsStore, AWriteFailureIsToldInTheProgramsLanguage)
     }
 }
 
-// The reasons a user can act on read in the program's language; any other is the system's.
+// Every reason reads in the program's language, never in the system's (which follows the
+// desktop's): the common ones in words, any other as a system error with its number.
 TEST(SystemErrorText, ReasonsInTheProgramsLanguage)
 {
-    const int errors[] = {EACCES, EPERM, EROFS, ENOSPC, ENOENT, ENOTDIR, EIO};
-    for (int error : errors)
+    const struct
     {
-        const CString german = SystemErrorText(error, LANG_GERMAN);
-        const CString english = SystemErrorText(error, LANG_ENGLISH);
-        const CString french = SystemErrorText(error, LANG_FRENCH);
-        EXPECT_FALSE(german.IsEmpty()) << error;
-        EXPECT_NE(german, english) << error;
-        EXPECT_NE(french, english) << error;
+        int error;
+        const char* german;
+        const char* english;
+        const char* french;
+    } rows[] = {
+        {EACCES, "Keine Berechtigung", "Permission denied",
+         "Permission refus\xC3\xA9"
+         "e"},
+        {ENOSPC, "Auf dem Datentr\xC3\xA4ger ist kein Platz mehr", "No space left on the drive",
+         "Il n'y a plus de place sur le support"},
+        {EISDIR, "Das Ziel ist ein Ordner", "The target is a folder", "La cible est un dossier"},
+        {ENAMETOOLONG, "Der Name ist zu lang", "The name is too long", "Le nom est trop long"},
+        {EFBIG, "Die Datei ist zu gro\xC3\x9F", "The file is too large", "Le fichier est trop volumineux"},
+        {EMFILE,
+         "Zu viele ge\xC3\xB6"
+         "ffnete Dateien",
+         "Too many open files", "Trop de fichiers ouverts"},
+        {EXDEV, "Das Ziel liegt auf einem anderen Datentr\xC3\xA4ger", "The target is on another drive",
+         "La cible se trouve sur un autre support"},
+        {EHWPOISON, "Systemfehler 133", "System error 133", "Erreur syst\xC3\xA8me 133"},
+    };
+    for (const auto& r : rows)
+    {
+        EXPECT_EQ(SystemErrorText(r.error, LANG_GERMAN).str(), r.german) << r.error;
+        EXPECT_EQ(SystemErrorText(r.error, LANG_ENGLISH).str(), r.english) << r.error;
+        EXPECT_EQ(SystemErrorText(r.error, LANG_FRENCH).str(), r.french) << r.error;
     }
-    EXPECT_EQ(SystemErrorText(EACCES, LANG_GERMAN), CString("Keine Berechtigung"));
-    EXPECT_EQ(SystemErrorText(EPERM, LANG_FRENCH), SystemErrorText(EACCES, LANG_FRENCH));
-    EXPECT_EQ(SystemErrorText(EMFILE, LANG_GERMAN), CString(std::strerror(EMFILE)));
+    for (int error = 1; error <= EHWPOISON; ++error)
+    {
+        const std::string german = SystemErrorText(error, LANG_GERMAN).str();
+        EXPECT_FALSE(german.empty()) << error;
+        EXPECT_NE(german, std::strerror(error)) << error;
+        EXPECT_NE(SystemErrorText(error, LANG_FRENCH).str(), std::strerror(error)) << error;
+    }
 }
 
 TEST(CSettingsStore, DefaultPathFollowsXdgConfigHome)

@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -17,7 +18,6 @@
 
 namespace
 {
-constexpr char kExportFailure[] = "\n\n for export.\n\nPlease check whether the specified directory exists.";
 
 std::string ReadBytes(const std::string& path)
 {
@@ -364,12 +364,14 @@ TEST_F(ParameterSetsExport, AnUndeletableOldFileIsOverwrittenNotAppended)
     EXPECT_EQ(file.rfind("\r\n\r\r\n---------------- No. 1  - @<EMPTY>", 0), 0u);
 }
 
+// A failure says why; a write that fails leaves no file of the export's name.
 TEST_F(ParameterSetsExport, FailuresShowTheExportMessage)
 {
     const std::string missing = m_dir.File("no-such-folder/") + ParameterSetHeaderStrings::FILE_NAME;
     m_file.Export(missing.c_str(), EmptyNames());
     ASSERT_EQ(m_prompt.CountMessages(), 1);
-    EXPECT_EQ(m_prompt.Records()[0].text, "can't open file: \n\n" + missing + kExportFailure);
+    EXPECT_EQ(m_prompt.Records()[0].text,
+              "The parameter sets cannot be exported to \"" + missing + "\": No such file or folder.");
     EXPECT_EQ(m_prompt.Records()[0].type, MB_OK);
 
     // A write that fails half-way (the file-size limit of a child process) is told the same way.
@@ -384,12 +386,13 @@ TEST_F(ParameterSetsExport, FailuresShowTheExportMessage)
             CParameterSetsFile file(m_store, prompt, m_clock);
             file.Export(m_path.c_str(), EmptyNames());
             return prompt.CountMessages() == 1 &&
-                           prompt.Records()[0].text == "can't open file: \n\n" + m_path + kExportFailure
+                           prompt.Records()[0].text == "The parameter sets cannot be exported to \"" +
+                                                           m_path + "\": The file is too large."
                        ? 0
                        : 3;
         });
     EXPECT_EQ(result, 0);
-    EXPECT_LE(ReadBytes(m_path).size(), 4096u);
+    EXPECT_FALSE(std::filesystem::exists(m_path));
 }
 
 TEST(TextModeReader, TurnsCrLfIntoLfAndEndsAtCtrlZ)

@@ -145,6 +145,14 @@ const std::map<std::string, IdSet>& DeclaredComputedIds()
          {5112, 5113, 5114, 5115, 5116, 5118, 5119, 5120, 5121, 5217, 5275,
           5370, 5501, 5530, 5565, 5566, 5567, 5570, 5580, 5977, 5978}},
         {"ports/PortOpenError.cpp", {13133, 13136}},
+        // The reasons the system gives for a refused file or folder.
+        {"platform/SystemErrorText.cpp",
+         []
+         {
+             IdSet ids = Range(5640, 5649);
+             ids.merge(Range(5660, 5674));
+             return ids;
+         }()},
         {"app/frame/CMainFrameCreate.cpp", {5080, 5081, 5082, 5083, 5337}},
         // The display buttons' TARE texts.
         {"app/frame/CMainFrameViews.cpp", {5087, 5088}},
