@@ -833,7 +833,9 @@ void CDlgMeasureDiagram::RunMeasurementEnd()
         // polled answer is whole or no value. A sensor that refused the poll's requests is told
         // as one that refused its stream.
         const bool streaming = m_host.MdIsStreaming();
-        m_bStoppedByTimeout = streaming || m_host.MdIsPollRefused() ? kEndedSilentStream : kEndedSilentPoll;
+        m_bStoppedByTimeout = streaming || m_host.MdIsPollRefused() ? kEndedSilentStream
+                              : m_bMeasurementStarted               ? kEndedSilentPoll
+                                                                    : kEndedSilentPollWait;
         OnBnClickedButtonMeasureStop();
     }
     if (!whole)
@@ -881,9 +883,10 @@ void CDlgMeasureDiagram::SetReadyAfterMeasurement()
     }
     if (m_bStoppedByTimeout)
     {
-        const int text = m_bStoppedByTimeout == kEndedSilentPoll ? 5611
-                         : m_bStoppedByTimeout == kEndedLineGap  ? 5610
-                                                                 : 5268;
+        const int text = m_bStoppedByTimeout == kEndedSilentPoll       ? 5611
+                         : m_bStoppedByTimeout == kEndedSilentPollWait ? 5612
+                         : m_bStoppedByTimeout == kEndedLineGap        ? 5610
+                                                                       : 5268;
         m_bStoppedByTimeout = 0;
         // A lost line is told as such, once its rows are stored.
         if (!m_host.MdIsConnectionLost())

@@ -479,6 +479,25 @@ TEST_F(MeasureDiagramPageTest, EndTimeoutOfAPolledRunKeepsItsLastRowAndSaysTheSe
     EXPECT_EQ(m_host.messages[0], LangText(5611, 1000));
 }
 
+// A polled trigger wait that the end timer stops has no values to keep: the user learns that the
+// sensor stopped answering before any start, and the trigger is off.
+TEST_F(MeasureDiagramPageTest, EndTimeoutOfAPolledTriggerWaitSaysNoRunHadStarted)
+{
+    Connect();
+    m_host.streaming = false;
+    Adjust().iStopSource = 5;
+    Adjust().dStopDuration = 1.0;
+    m_page->OnBnClickedButtonTrigger();
+    ASSERT_EQ(Run().bMeasuring, 1);
+    ASSERT_EQ(Run().bTrggrArmed, 1);
+    EndMeasurement();
+    ASSERT_EQ(m_host.messages.size(), 1u);
+    EXPECT_EQ(m_host.messages[0], LangText(5612, 1000));
+    EXPECT_EQ(Run().bTrggrArmed, 0);
+    EXPECT_EQ(TextOf(1152), LangText(5324, 1000));
+    EXPECT_EQ(Enables(), "1011111");
+}
+
 TEST_F(MeasureDiagramPageTest, EndWaitsForQueuedRecordsAndStaysPendingUntilHandled)
 {
     Connect();
