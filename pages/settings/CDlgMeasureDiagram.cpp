@@ -840,6 +840,7 @@ void CDlgMeasureDiagram::RunMeasurementEnd()
     }
     if (!whole)
         m_bStoppedByTimeout = kEndedLineGap;
+    m_bWaitEndedSilent = m_bStoppedByTimeout == kEndedSilentPollWait ? 1 : 0;
     KillTimer(TIMER_MEASURE_END_TIMEOUT);
     KillTimer(TIMER_STOP_FOLLOW_UP);
     m_bAwaitingEnd = 0;
@@ -934,7 +935,8 @@ void CDlgMeasureDiagram::FinishTriggerMeasurement()
     MeasureDgrmRunState& run = *m_psMsureDgrm;
     MeasureFrameFlags f = m_host.MdFlags();
     const bool closing = *f.closePendingStream || *f.closePendingPolled || *f.closeWhileArmed;
-    const bool lost = !m_bSensorConnected || m_host.MdIsConnectionLost();
+    // A sensor that fell silent while the trigger waited would only be waited on again.
+    const bool lost = !m_bSensorConnected || m_host.MdIsConnectionLost() || m_bWaitEndedSilent;
     if (run.bTrggrWasActivLastTime == 1)
     {
         if (m_chkTriggerAutoRepeat.GetCheck() == 1 && run.bTrggrMode == 1)
@@ -946,7 +948,7 @@ void CDlgMeasureDiagram::FinishTriggerMeasurement()
                 OnBnClickedButtonTrigger();
                 return;
             }
-            // A close or a lost sensor ends the series.
+            // A close, a lost sensor or one silent while the trigger waited ends the series.
             run.bTrggrMode = 0;
         }
         m_host.MdSetPointLimit(false, 0);

@@ -136,6 +136,8 @@ public:
     static constexpr BYTE kEndedLineGap = 3;
     static constexpr BYTE kEndedSilentPollWait = 4;
     BYTE m_bStoppedByTimeout = 0;
+    // The last end was the sensor's silence while a polled trigger waited: no series goes on.
+    BYTE m_bWaitEndedSilent = 0;
     BYTE m_bFullTriggerPress = 1;
     BYTE m_bAngleZeroRequested = 0;
     BYTE m_bMeasurementStarted = 0;

@@ -828,9 +828,10 @@ TEST_P(RefusingSensor, ARefusedRequestIsToldAsTheRefusedStreamIs)
 INSTANTIATE_TEST_SUITE_P(Cases, RefusingSensor, ::testing::ValuesIn(kRefusalCases),
                          [](const ::testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
 
-// A sensor that falls silent while an armed trigger waits for its start, at 10/s and at 1/s: no
-// run had started, so no values are kept and no file is written; the user is told once that the
-// sensor stopped answering before the start, the trigger is off and the page ready again.
+// A sensor that falls silent while an armed trigger waits for its start, at 10/s in an automatic
+// series and at 1/s alone: no run had started, so no values are kept and no file is written; the
+// user is told once that the sensor stopped answering before the start, the trigger is off (the
+// series ended) and the page ready again.
 TEST(PolledTriggerWait, ASensorSilentWhileTheTriggerWaitsSaysNoRunHadStarted)
 {
     struct Case
@@ -838,8 +839,10 @@ TEST(PolledTriggerWait, ASensorSilentWhileTheTriggerWaitsSaysNoRunHadStarted)
         const char* name;
         int rate;
         long long boundMs; // the wait's end after the silence, at most (as a run's, above)
+        bool autoRepeat;
     };
-    const Case cases[] = {{"10/s", kRate10, 1050 + kLoadedTurnsMs}, {"1/s", kRate1, 2500 + kLoadedTurnsMs}};
+    const Case cases[] = {{"10/s", kRate10, 1050 + kLoadedTurnsMs, true},
+                          {"1/s", kRate1, 2500 + kLoadedTurnsMs, false}};
     CUserMachine machine({"--baud", "115200", "--calib", "2", "--mode", "angle"});
     ASSERT_FALSE(machine.tty.empty());
     const std::string folder = machine.dir.File("measurements");
@@ -853,7 +856,12 @@ TEST(PolledTriggerWait, ASensorSilentWhileTheTriggerWaitsSaysNoRunHadStarted)
                 SetUpPolled(frame, folder, 5, "5", c.rate);
                 if (::testing::Test::HasFatalFailure())
                     return;
-                CDlgMeasureDiagram* page = nullptr;
+                frame.ShowPage(IDD_DLG_MEASURE_DIAGRAM);
+                Wait(200);
+                CDlgMeasureDiagram* page = MeasurePage(frame);
+                ASSERT_NE(page, nullptr);
+                if ((page->m_chkTriggerAutoRepeat.GetCheck() == BST_CHECKED) != c.autoRepeat)
+                    Click(page->m_chkTriggerAutoRepeat);
                 ArmTrigger(frame, &page);
                 if (::testing::Test::HasFatalFailure())
                     return;
