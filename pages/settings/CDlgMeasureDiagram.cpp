@@ -833,11 +833,14 @@ void CDlgMeasureDiagram::RunMeasurementEnd()
         // polled answer is whole or no value. A sensor that refused the poll's requests is told
         // as one that refused its stream.
         const bool streaming = m_host.MdIsStreaming();
-        m_bStoppedByTimeout = streaming || m_host.MdIsPollRefused() ? kEndedSilentStream : kEndedSilentPoll;
+        m_bStoppedByTimeout = streaming || m_host.MdIsPollRefused() ? kEndedSilentStream
+                              : m_bMeasurementStarted               ? kEndedSilentPoll
+                                                                    : kEndedSilentPollWait;
         OnBnClickedButtonMeasureStop();
     }
     if (!whole)
         m_bStoppedByTimeout = kEndedLineGap;
+    m_bWaitEndedSilent = m_bStoppedByTimeout == kEndedSilentPollWait ? 1 : 0;
     KillTimer(TIMER_MEASURE_END_TIMEOUT);
     KillTimer(TIMER_STOP_FOLLOW_UP);
     m_bAwaitingEnd = 0;
@@ -881,9 +884,10 @@ void CDlgMeasureDiagram::SetReadyAfterMeasurement()
     }
     if (m_bStoppedByTimeout)
     {
-        const int text = m_bStoppedByTimeout == kEndedSilentPoll ? 5611
-                         : m_bStoppedByTimeout == kEndedLineGap  ? 5610
-                                                                 : 5268;
+        const int text = m_bStoppedByTimeout == kEndedSilentPoll       ? 5611
+                         : m_bStoppedByTimeout == kEndedSilentPollWait ? 5612
+                         : m_bStoppedByTimeout == kEndedLineGap        ? 5610
+                                                                       : 5268;
         m_bStoppedByTimeout = 0;
         // A lost line is told as such, once its rows are stored.
         if (!m_host.MdIsConnectionLost())
@@ -931,7 +935,8 @@ void CDlgMeasureDiagram::FinishTriggerMeasurement()
     MeasureDgrmRunState& run = *m_psMsureDgrm;
     MeasureFrameFlags f = m_host.MdFlags();
     const bool closing = *f.closePendingStream || *f.closePendingPolled || *f.closeWhileArmed;
-    const bool lost = !m_bSensorConnected || m_host.MdIsConnectionLost();
+    // A sensor that fell silent while the trigger waited would only be waited on again.
+    const bool lost = !m_bSensorConnected || m_host.MdIsConnectionLost() || m_bWaitEndedSilent;
     if (run.bTrggrWasActivLastTime == 1)
     {
         if (m_chkTriggerAutoRepeat.GetCheck() == 1 && run.bTrggrMode == 1)
@@ -943,7 +948,7 @@ void CDlgMeasureDiagram::FinishTriggerMeasurement()
                 OnBnClickedButtonTrigger();
                 return;
             }
-            // A close or a lost sensor ends the series.
+            // A close, a lost sensor or one silent while the trigger waited ends the series.
             run.bTrggrMode = 0;
         }
         m_host.MdSetPointLimit(false, 0);

@@ -128,12 +128,16 @@ public:
     BYTE m_bClearCurvesAtStart = 0;
     CMultimediaTimer m_MMTimer{0};
     // Why the end timer stopped a running measurement: its stream, or the sensor left the poll's
-    // requests unanswered (or refused them, told as a refused stream is); or the stream ended
+    // requests unanswered (or refused them, told as a refused stream is), during a run or while
+    // an armed trigger waited for its start, which has no values to keep; or the stream ended
     // inside a record, bytes lost on the line. Each is told with its own message.
     static constexpr BYTE kEndedSilentStream = 1;
     static constexpr BYTE kEndedSilentPoll = 2;
     static constexpr BYTE kEndedLineGap = 3;
+    static constexpr BYTE kEndedSilentPollWait = 4;
     BYTE m_bStoppedByTimeout = 0;
+    // The last end was the sensor's silence while a polled trigger waited: no series goes on.
+    BYTE m_bWaitEndedSilent = 0;
     BYTE m_bFullTriggerPress = 1;
     BYTE m_bAngleZeroRequested = 0;
     BYTE m_bMeasurementStarted = 0;

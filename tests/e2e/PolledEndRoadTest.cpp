@@ -827,3 +827,64 @@ TEST_P(RefusingSensor, ARefusedRequestIsToldAsTheRefusedStreamIs)
 
 INSTANTIATE_TEST_SUITE_P(Cases, RefusingSensor, ::testing::ValuesIn(kRefusalCases),
                          [](const ::testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
+
+// A sensor that falls silent while an armed trigger waits for its start, at 10/s in an automatic
+// series and at 1/s alone: no run had started, so no values are kept and no file is written; the
+// user is told once that the sensor stopped answering before the start, the trigger is off (the
+// series ended) and the page ready again.
+TEST(PolledTriggerWait, ASensorSilentWhileTheTriggerWaitsSaysNoRunHadStarted)
+{
+    struct Case
+    {
+        const char* name;
+        int rate;
+        long long boundMs; // the wait's end after the silence, at most (as a run's, above)
+        bool autoRepeat;
+    };
+    const Case cases[] = {{"10/s", kRate10, 1050 + kLoadedTurnsMs, true},
+                          {"1/s", kRate1, 2500 + kLoadedTurnsMs, false}};
+    CUserMachine machine({"--baud", "115200", "--calib", "2", "--mode", "angle"});
+    ASSERT_FALSE(machine.tty.empty());
+    const std::string folder = machine.dir.File("measurements");
+    const int code = machine.Start(
+        [&](CMainFrame& frame)
+        {
+            ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, 30000));
+            for (const Case& c : cases)
+            {
+                SCOPED_TRACE(c.name);
+                SetUpPolled(frame, folder, 5, "5", c.rate);
+                if (::testing::Test::HasFatalFailure())
+                    return;
+                frame.ShowPage(IDD_DLG_MEASURE_DIAGRAM);
+                Wait(200);
+                CDlgMeasureDiagram* page = MeasurePage(frame);
+                ASSERT_NE(page, nullptr);
+                if ((page->m_chkTriggerAutoRepeat.GetCheck() == BST_CHECKED) != c.autoRepeat)
+                    Click(page->m_chkTriggerAutoRepeat);
+                ArmTrigger(frame, &page);
+                if (::testing::Test::HasFatalFailure())
+                    return;
+                const size_t told = machine.prompt.Records().size();
+                ASSERT_EQ(machine.sim.Command("silent on"), "ok silent on");
+                const auto silent = SteadyClock::now();
+                ASSERT_TRUE(PumpUntil([&] { return !Measuring(frame); }, 10000)) << "the wait did not end";
+                const long long endedMs =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - silent)
+                        .count();
+                EXPECT_LT(endedMs, c.boundMs);
+                ASSERT_TRUE(PumpUntil(
+                    [&] { return ReadyAgain(frame) && machine.prompt.Records().size() > told; }, 5000))
+                    << "the page is not ready again, or nothing was told";
+                Wait(300);
+                ASSERT_EQ(machine.prompt.Records().size(), told + 1);
+                EXPECT_EQ(machine.prompt.Records().back().text, LangText(5612, LANG_ENGLISH));
+                EXPECT_FALSE(page->IsTriggerArmed());
+                EXPECT_EQ(page->m_btnTrigger.GetWindowText(), LangText(5324, LANG_ENGLISH));
+                EXPECT_TRUE(page->m_btnTrigger.IsWindowEnabled());
+                ASSERT_EQ(machine.sim.Command("silent off"), "ok silent off");
+            }
+        });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(PolledValueFiles(folder).empty()) << "a wait without a start wrote a file";
+}

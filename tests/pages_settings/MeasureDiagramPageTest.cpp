@@ -479,6 +479,35 @@ TEST_F(MeasureDiagramPageTest, EndTimeoutOfAPolledRunKeepsItsLastRowAndSaysTheSe
     EXPECT_EQ(m_host.messages[0], LangText(5611, 1000));
 }
 
+// A polled trigger wait that the end timer stops has no values to keep: the user learns that the
+// sensor stopped answering before any start, and the trigger is off, also in an automatic series,
+// which would otherwise only wait on the silent sensor again and tell the same once more.
+TEST_F(MeasureDiagramPageTest, EndTimeoutOfAPolledTriggerWaitSaysNoRunHadStarted)
+{
+    for (int autoRepeat = 0; autoRepeat < 2; ++autoRepeat)
+    {
+        SCOPED_TRACE(autoRepeat ? "auto repeat" : "single trigger");
+        Connect();
+        m_host.messages.clear();
+        m_host.streaming = false;
+        m_page->m_chkTriggerAutoRepeat.SetCheck(autoRepeat);
+        m_page->OnBnClickedCheckTriggerAutoRepeat();
+        Adjust().iStopSource = 5;
+        Adjust().dStopDuration = 1.0;
+        m_page->OnBnClickedButtonTrigger();
+        ASSERT_EQ(Run().bMeasuring, 1);
+        ASSERT_EQ(Run().bTrggrArmed, 1);
+        m_host.log.clear();
+        EndMeasurement();
+        ASSERT_EQ(m_host.messages.size(), 1u);
+        EXPECT_EQ(m_host.messages[0], LangText(5612, 1000));
+        EXPECT_FALSE(m_host.Has("start 12 keep"));
+        EXPECT_EQ(Run().bTrggrArmed, 0);
+        EXPECT_EQ(TextOf(1152), LangText(5324, 1000));
+        EXPECT_EQ(Enables(), "1011111");
+    }
+}
+
 TEST_F(MeasureDiagramPageTest, EndWaitsForQueuedRecordsAndStaysPendingUntilHandled)
 {
     Connect();
