@@ -581,8 +581,10 @@ QWidget* CDialog::ModalOwnerWindow(QWidget* fallback)
         return box ? box : dialog;
     if (fallback)
         return fallback->window();
+    // A hidden main window (the start-up, the end) would hide what it owns.
     CWnd* main = AfxGetMainWnd();
-    return main && main->Host() ? main->Host()->window() : nullptr;
+    QWidget* mainWindow = main && main->Host() ? main->Host()->window() : nullptr;
+    return mainWindow && mainWindow->isVisible() ? mainWindow : nullptr;
 }
 
 void CDialog::SetModalStartHook(std::function<void(CDialog&)> hook)
