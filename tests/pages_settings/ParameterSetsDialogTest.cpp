@@ -1034,7 +1034,6 @@ TEST_F(ParameterSetsDialogTest, ThePageButtonRunsTheDialogModally)
     EXPECT_EQ(m_adjust->m_pDlgParameterSets, nullptr);
 }
 
-
 // A set that switches the value storage on while its note is still shown: the note opens over
 // the running dialog and belongs to it (its window is the dialog's, so a window system keeps it
 // above the dialog), and the dialog takes no click until the note is closed. Then Quit ends it.
