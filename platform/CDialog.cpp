@@ -562,6 +562,31 @@ const std::vector<CDialog*>& CDialog::ModalStack()
     return s_modalStack;
 }
 
+QWidget* CDialog::ModalOwnerWindow(QWidget* fallback)
+{
+    QWidget* dialog = nullptr;
+    for (auto it = s_modalStack.rbegin(); it != s_modalStack.rend() && !dialog; ++it)
+        if ((*it)->m_host && (*it)->m_host->isVisible())
+            dialog = (*it)->m_host->window();
+    QWidget* box = QApplication::activeModalWidget();
+    if (box && dialog)
+    {
+        // A dialog opened over the box has it among its owners; else the box is the innermost.
+        for (QWidget* w = dialog; w; w = w->parentWidget())
+            if (w == box)
+                return dialog;
+        return box;
+    }
+    if (box || dialog)
+        return box ? box : dialog;
+    if (fallback)
+        return fallback->window();
+    // A hidden main window (the start-up, the end) would hide what it owns.
+    CWnd* main = AfxGetMainWnd();
+    QWidget* mainWindow = main && main->Host() ? main->Host()->window() : nullptr;
+    return mainWindow && mainWindow->isVisible() ? mainWindow : nullptr;
+}
+
 void CDialog::SetModalStartHook(std::function<void(CDialog&)> hook)
 {
     s_modalStartHook = std::move(hook);
@@ -572,13 +597,14 @@ int CDialog::DoModal()
     ASSERT_GUI_THREAD();
     if (m_host)
         return -1;
-    // The owner: the top level of the parent; without a parent the innermost running modal
-    // dialog, else the main window.
-    CWnd* owner = m_pParentWnd            ? m_pParentWnd->GetTopLevelParent()
-                  : !s_modalStack.empty() ? static_cast<CWnd*>(s_modalStack.back())
-                                          : AfxGetMainWnd();
+    // The owner: the innermost running modal dialog, whatever parent was named (a page that opens
+    // a note while a dialog runs puts it above that dialog, not behind it); else the top level of
+    // the parent, else the main window.
+    CWnd* owner = !s_modalStack.empty() ? static_cast<CWnd*>(s_modalStack.back())
+                  : m_pParentWnd        ? m_pParentWnd->GetTopLevelParent()
+                                        : AfxGetMainWnd();
     CWnd* const savedParent = m_pParentWnd;
-    if (!m_pParentWnd)
+    if (!m_pParentWnd || m_pParentWnd->GetTopLevelParent() != owner)
         m_pParentWnd = owner;
     QPointer<QWidget> ownerHost = owner ? owner->Host() : nullptr;
     const bool disableOwner = ownerHost && owner->IsWindowEnabled();

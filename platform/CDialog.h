@@ -101,6 +101,10 @@ public:
     // EndDialog has run and the loop is about to return.
     bool IsEnding() const { return m_bModal && m_bEnded; }
     static const std::vector<CDialog*>& ModalStack();
+    // The window a message, note or chooser opening now belongs to: the innermost running modal
+    // window (a toolkit box or chooser, or a modal dialog), else the window of fallback, else the
+    // main window when it is shown. Owned so, it stays above that window and is reached with it.
+    static QWidget* ModalOwnerWindow(QWidget* fallback = nullptr);
     // Called once each modal loop has started (a test drives the dialog from here).
     static void SetModalStartHook(std::function<void(CDialog&)> hook);
 

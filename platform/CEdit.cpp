@@ -2,11 +2,15 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTextBlock>
 #include <QValidator>
 #include <algorithm>
@@ -27,6 +31,107 @@ QString LeftWhole(const QString& text, int n)
         return text;
     return text.left(text.at(n - 1).isHighSurrogate() ? n - 1 : n);
 }
+
+// Takes the first n characters of the selection out of the edit a drag came from: what a move
+// of only those would have taken. Other sources keep their text.
+void TakeFromDragSource(QObject* source, int n)
+{
+    auto* w = qobject_cast<QWidget*>(source);
+    if (auto* le = qobject_cast<QLineEdit*>(w))
+    {
+        if (le->isReadOnly() || !le->hasSelectedText())
+            return;
+        le->setSelection(le->selectionStart(), n);
+        le->del();
+        return;
+    }
+    QPlainTextEdit* pe = nullptr;
+    for (QWidget* p = w; p && !pe; p = p->parentWidget())
+        pe = qobject_cast<QPlainTextEdit*>(p);
+    if (!pe || pe->isReadOnly() || !pe->textCursor().hasSelection())
+        return;
+    QTextCursor c = pe->textCursor();
+    const int start = c.selectionStart();
+    c.setPosition(start);
+    c.setPosition(start + n, QTextCursor::KeepAnchor);
+    c.removeSelectedText();
+    pe->setTextCursor(c);
+}
+
+// A drop of more than the edit has room for (the drop replaces no selection): what fits goes in,
+// nothing when nothing does (the drop is refused), and a move takes from its source only what
+// went in, where the source would take all it offered. False when the whole text fits: the host's
+// own drop then runs.
+template <class Host, class BaseDrop> bool DropWhatFits(Host* host, QDropEvent* e, BaseDrop baseDrop)
+{
+    CEdit* edit = EditOf(host);
+    const QMimeData* data = e->mimeData();
+    if (!edit || edit->GetLimitText() <= 0 || !data || !data->hasText())
+        return false;
+    const QString text = data->text();
+    const QString fitted = edit->FitDropToLimit(text);
+    if (fitted.size() == text.size())
+        return false;
+    QApplication::beep();
+    if (fitted.isEmpty())
+    {
+        e->setDropAction(Qt::IgnoreAction);
+        e->ignore();
+        return true;
+    }
+    QMimeData part;
+    part.setText(fitted);
+    QDropEvent partDrop(e->position(), Qt::CopyAction, &part, e->buttons(), e->modifiers());
+    partDrop.setDropAction(Qt::CopyAction);
+    baseDrop(&partDrop);
+    const bool move = e->dropAction() == Qt::MoveAction;
+    e->setDropAction(Qt::CopyAction);
+    e->accept();
+    if (move)
+        TakeFromDragSource(e->source(), static_cast<int>(fitted.size()));
+    return true;
+}
+
+// The single-line host. QLineEdit's own limit (its maxLength) is raised to a longer text the
+// program set, so its own paste over a selection and its drop would fill up to that length: the
+// context menu's Paste goes the way Ctrl+V goes, and a drop puts in only what fits.
+class CLineHost : public CHost<QLineEdit>
+{
+public:
+    using CHost::CHost;
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override
+    {
+        QMenu* menu = createStandardContextMenu();
+        if (!menu)
+            return;
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        CEdit* edit = EditOf(this);
+        // The menu's Paste is known by its shortcut, which it shows in every language.
+        const QString pasteKey = "\t" + QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+        if (edit && edit->PastesItself())
+            for (QAction* a : menu->actions())
+                if (a->objectName() == "edit-paste" || a->text().endsWith(pasteKey))
+                {
+                    QObject::disconnect(a, &QAction::triggered, nullptr, nullptr);
+                    QObject::connect(a, &QAction::triggered, this,
+                                     [host = QPointer<CLineHost>(this)]
+                                     {
+                                         if (CEdit* e = host ? EditOf(host) : nullptr)
+                                             e->PasteClipboard();
+                                     });
+                }
+        menu->popup(event->globalPos());
+    }
+    void dropEvent(QDropEvent* event) override
+    {
+        if (event->source() != this &&
+            DropWhatFits(this, event, [this](QDropEvent* d) { CHost::dropEvent(d); }))
+            return;
+        CHost::dropEvent(event);
+    }
+};
 
 // The multi-line host: a paste from the context menu and a drop come through insertFromMimeData,
 // an input method's text through its own event; both meet the edit's limit there. (The single-line
@@ -53,6 +158,13 @@ protected:
         QMimeData own;
         own.setText(fitted);
         CHost::insertFromMimeData(&own);
+    }
+    void dropEvent(QDropEvent* event) override
+    {
+        if (event->source() != viewport() &&
+            DropWhatFits(this, event, [this](QDropEvent* d) { CHost::dropEvent(d); }))
+            return;
+        CHost::dropEvent(event);
     }
     void inputMethodEvent(QInputMethodEvent* event) override
     {
@@ -153,7 +265,7 @@ QWidget* CEdit::CreateHost(QWidget* parent, DWORD style)
                          });
         return host;
     }
-    auto* host = new CHost<QLineEdit>(parent);
+    auto* host = new CLineHost(parent);
     if (m_limit > 0)
         host->setMaxLength(m_limit);
     host->setReadOnly(style & ES_READONLY);
@@ -204,6 +316,13 @@ void CEdit::HoldLimit(QLineEdit& le, int length)
         le.setSelection(start, selected);
     else
         le.setCursorPosition(cursor);
+}
+
+QString CEdit::FitDropToLimit(const QString& incoming) const
+{
+    if (m_limit <= 0)
+        return incoming;
+    return LeftWhole(incoming, m_limit - static_cast<int>(HostText().size()));
 }
 
 QString CEdit::FitToLimit(const QString& incoming) const
@@ -369,6 +488,25 @@ void CEdit::OnKillFocus(CWnd*)
     NotifyParent(EN_KILLFOCUS);
 }
 
+bool CEdit::PastesItself() const
+{
+    return m_limit > 0 || (m_dwStyle & ES_LOWERCASE);
+}
+
+void CEdit::PasteClipboard()
+{
+    if (GetStyle() & ES_READONLY)
+        return;
+    // The clipboard is read once and that text goes in: its owner may quit between two
+    // reads, leaving nothing (or an invalid object) for a second one.
+    const QString incoming = QApplication::clipboard()->text();
+    const QString fitted = FitToLimit(incoming);
+    if (fitted.size() < incoming.size())
+        QApplication::beep();
+    if (!fitted.isEmpty())
+        ReplaceSel(CString::FromQString((m_dwStyle & ES_LOWERCASE) ? fitted.toLower() : fitted));
+}
+
 bool CEdit::FilterHostEvent(QEvent* e)
 {
     // A new size or a font set from outside asks for the fit again.
@@ -385,14 +523,7 @@ bool CEdit::FilterHostEvent(QEvent* e)
     {
         if (GetStyle() & ES_READONLY)
             return false;
-        // The clipboard is read once and that text goes in: its owner may quit between two
-        // reads, leaving nothing (or an invalid object) for a second one.
-        const QString incoming = QApplication::clipboard()->text();
-        const QString fitted = FitToLimit(incoming);
-        if (fitted.size() < incoming.size())
-            QApplication::beep();
-        if (!fitted.isEmpty())
-            ReplaceSel(CString::FromQString(lower ? fitted.toLower() : fitted));
+        PasteClipboard();
         return true;
     }
     if (ke->text().isEmpty() || ke->text().at(0).unicode() < 0x20 || (ke->modifiers() & Qt::ControlModifier))

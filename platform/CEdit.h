@@ -38,6 +38,12 @@ public:
     // What of incoming fits in place of the selection under the limit: its first characters,
     // never half of one.
     QString FitToLimit(const QString& incoming) const;
+    // The same for a drop, which goes in beside the text and replaces nothing.
+    QString FitDropToLimit(const QString& incoming) const;
+    // Ctrl+V and the context menu's Paste where the edit holds a limit or lowers the case: the
+    // clipboard read once, what fits in place of the selection.
+    bool PastesItself() const;
+    void PasteClipboard();
 
     void OnSetFocus(CWnd* oldWnd) override;
     void OnKillFocus(CWnd* newWnd) override;

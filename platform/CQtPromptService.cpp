@@ -1,5 +1,6 @@
 #include "CQtPromptService.h"
 
+#include "CDialog.h"
 #include "CGdiObject.h"
 #include "CModalLoop.h"
 #include "CPrintDialog.h"
@@ -16,24 +17,30 @@
 #include <QPrinterInfo>
 #include <QStringList>
 
+QWidget* CQtPromptService::Owner() const
+{
+    return CDialog::ModalOwnerWindow(m_pParent);
+}
+
 int CQtPromptService::MessageBox(const CString& text, const CString& caption, UINT type)
 {
-    QMessageBox box(m_pParent);
-    box.setWindowTitle(caption.ToQString());
-    box.setText(text.ToQString());
+    // On the heap: the window it belongs to may go while it is open, and takes the box with it.
+    QPointer<QMessageBox> box = new QMessageBox(Owner());
+    box->setWindowTitle(caption.ToQString());
+    box->setText(text.ToQString());
     switch (type & MB_ICONMASK)
     {
     case MB_ICONERROR:
-        box.setIcon(QMessageBox::Critical);
+        box->setIcon(QMessageBox::Critical);
         break;
     case MB_ICONQUESTION:
-        box.setIcon(QMessageBox::Question);
+        box->setIcon(QMessageBox::Question);
         break;
     case MB_ICONWARNING:
-        box.setIcon(QMessageBox::Warning);
+        box->setIcon(QMessageBox::Warning);
         break;
     case MB_ICONINFORMATION:
-        box.setIcon(QMessageBox::Information);
+        box->setIcon(QMessageBox::Information);
         break;
     default:
         break;
@@ -42,17 +49,17 @@ int CQtPromptService::MessageBox(const CString& text, const CString& caption, UI
     switch (type & MB_TYPEMASK)
     {
     case MB_OKCANCEL:
-        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
-        box.setDefaultButton(second ? QMessageBox::Cancel : QMessageBox::Ok);
-        box.setEscapeButton(QMessageBox::Cancel);
+        box->setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        box->setDefaultButton(second ? QMessageBox::Cancel : QMessageBox::Ok);
+        box->setEscapeButton(QMessageBox::Cancel);
         break;
     case MB_YESNO:
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        box.setDefaultButton(second ? QMessageBox::No : QMessageBox::Yes);
-        box.setEscapeButton(QMessageBox::No);
+        box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box->setDefaultButton(second ? QMessageBox::No : QMessageBox::Yes);
+        box->setEscapeButton(QMessageBox::No);
         break;
     default:
-        box.setStandardButtons(QMessageBox::Ok);
+        box->setStandardButtons(QMessageBox::Ok);
         break;
     }
     // Ended from outside (the program ends): the answer of a cancel.
@@ -63,13 +70,17 @@ int CQtPromptService::MessageBox(const CString& text, const CString& caption, UI
             [&box, &ended]
             {
                 ended = true;
-                box.done(QMessageBox::NoButton);
+                if (box)
+                    box->done(QMessageBox::NoButton);
             });
         if (!CModalLoop::EndRequested())
-            result = box.exec();
+            result = box->exec();
         else
             ended = true;
     }
+    if (!box)
+        ended = true;
+    delete box;
     if (ended)
         return (type & MB_TYPEMASK) == MB_OK ? IDOK : (type & MB_TYPEMASK) == MB_YESNO ? IDNO : IDCANCEL;
     switch (result)
@@ -201,7 +212,7 @@ bool CQtPromptService::ChooseOpenFile(CFileChoice& choice)
     if (choice.multiSelect)
     {
         const QStringList paths =
-            QFileDialog::getOpenFileNames(m_pParent, choice.title.ToQString(), start, FilterOf(choice));
+            QFileDialog::getOpenFileNames(Owner(), choice.title.ToQString(), start, FilterOf(choice));
         if (open.ended || paths.isEmpty())
             return false;
         choice.fileNames.clear();
@@ -210,7 +221,7 @@ bool CQtPromptService::ChooseOpenFile(CFileChoice& choice)
         choice.fileName = choice.fileNames.front();
         return true;
     }
-    QString path = QFileDialog::getOpenFileName(m_pParent, choice.title.ToQString(), start, FilterOf(choice));
+    QString path = QFileDialog::getOpenFileName(Owner(), choice.title.ToQString(), start, FilterOf(choice));
     if (open.ended || path.isEmpty())
         return false;
     choice.fileName = CString::FromQString(path);
@@ -229,7 +240,7 @@ bool CQtPromptService::ChooseSaveFile(CFileChoice& choice)
     QFileDialog::Options options;
     if (!choice.overwritePrompt)
         options |= QFileDialog::DontConfirmOverwrite;
-    QString path = QFileDialog::getSaveFileName(m_pParent, choice.title.ToQString(), start, FilterOf(choice),
+    QString path = QFileDialog::getSaveFileName(Owner(), choice.title.ToQString(), start, FilterOf(choice),
                                                 nullptr, options);
     if (open.ended || path.isEmpty())
         return false;
@@ -242,7 +253,7 @@ bool CQtPromptService::ChooseFolder(const CString& title, CString& folder)
     CChooserLoop open;
     if (CModalLoop::EndRequested())
         return false;
-    QString path = QFileDialog::getExistingDirectory(m_pParent, title.ToQString(), folder.ToQString());
+    QString path = QFileDialog::getExistingDirectory(Owner(), title.ToQString(), folder.ToQString());
     if (open.ended || path.isEmpty())
         return false;
     folder = CString::FromQString(path);
@@ -254,7 +265,7 @@ bool CQtPromptService::BrowseForFolder(CFolderChoice& choice)
     CChooserLoop open;
     if (CModalLoop::EndRequested())
         return false;
-    QFileDialog dlg(m_pParent, choice.title.IsEmpty() ? choice.banner.ToQString() : choice.title.ToQString(),
+    QFileDialog dlg(Owner(), choice.title.IsEmpty() ? choice.banner.ToQString() : choice.title.ToQString(),
                     choice.folder.ToQString());
     dlg.setFileMode(QFileDialog::Directory);
     dlg.setOption(QFileDialog::ShowDirsOnly);
@@ -274,7 +285,7 @@ bool CQtPromptService::ChoosePrinter(CPrintChoice& choice)
     if (CModalLoop::EndRequested())
         return false;
     auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
-    QPrintDialog dialog(printer.get(), m_pParent);
+    QPrintDialog dialog(printer.get(), Owner());
     QAbstractPrintDialog::PrintDialogOptions options = dialog.options();
     options.setFlag(QAbstractPrintDialog::PrintSelection, !(choice.flags & PD_NOSELECTION));
     options.setFlag(QAbstractPrintDialog::PrintPageRange, !(choice.flags & PD_NOPAGENUMS));
@@ -298,7 +309,7 @@ bool CQtPromptService::ChooseColor(CColorChoice& choice)
     if (CModalLoop::EndRequested())
         return false;
     const QColor initial(GetRValue(choice.color), GetGValue(choice.color), GetBValue(choice.color));
-    const QColor chosen = QColorDialog::getColor(initial, m_pParent);
+    const QColor chosen = QColorDialog::getColor(initial, Owner());
     if (open.ended || !chosen.isValid())
         return false;
     choice.color = RGB(chosen.red(), chosen.green(), chosen.blue());
@@ -313,7 +324,7 @@ bool CQtPromptService::ChooseFont(CFontChoice& choice)
     CFont initial;
     initial.CreateFontIndirect(&choice.font);
     bool ok = false;
-    const QFont chosen = QFontDialog::getFont(&ok, initial.QtFont(), m_pParent);
+    const QFont chosen = QFontDialog::getFont(&ok, initial.QtFont(), Owner());
     if (open.ended || !ok)
         return false;
     CFont font;

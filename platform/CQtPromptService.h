@@ -28,5 +28,7 @@ public:
     static QString QtFilter(const std::vector<CFileNameFilter>& filters);
 
 private:
+    // What a box or chooser opening now belongs to: the running modal window, else the parent.
+    QWidget* Owner() const;
     QWidget* m_pParent;
 };

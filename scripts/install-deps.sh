@@ -12,18 +12,21 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core fonts-liberation2 locales
   poppler-utils
-  # A paste test needs a real X server and another program that owns the clipboard.
-  xvfb xclip
+  # A paste test needs a real X server and another program that owns the clipboard; the window
+  # tests of notes over dialogs and of a drag run a window manager there, read its stacking and
+  # click through the X server.
+  xvfb xclip openbox x11-utils xdotool
 )
 # `make bench` also compares the chart with QCustomPlot; its development package pulls Qt 5's,
 # so only the benchmarks ask for it.
 if [ "${1:-}" = "--bench" ]; then
   packages+=(libqcustomplot-dev libqcustomplot2.1-qt6)
 fi
-# scripts/screenshot.sh runs the program on a virtual X display; scripts/frame-fit.sh also runs a
-# window manager there, which frames the window, and reads its state with xprop.
+# scripts/screenshot.sh runs the program on a virtual X display (scripts/frame-fit.sh also runs
+# the window manager the tests install there, which frames the window, and reads its state with
+# xprop).
 if [ "${1:-}" = "--screenshots" ]; then
-  packages+=(xauth openbox x11-utils)
+  packages+=(xauth)
 fi
 
 sudo_cmd=()

@@ -15,6 +15,7 @@
 #include "ui/IBrowseChangeRoute.h"
 
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QInputMethodEvent>
 #include <QLabel>
@@ -581,6 +582,58 @@ TEST_F(DocumentationPageTest, LongTextsFromTheSettingsFileStayWhole)
         PressKey(Qt::Key_Backspace);
         EXPECT_EQ(page.get()->*t.stored, withoutLast(t.text));
     }
+}
+
+// The headline takes 60 characters from the user. Over a selection, a paste puts in what fits in
+// place of the selection, by key and by the context menu alike, even where the settings file
+// gave a longer text (the edit keeps that one whole).
+TEST_F(DocumentationPageTest, APasteOverASelectionOfTheHeadlineHoldsItsLimit)
+{
+    Build();
+    QLineEdit* host = nullptr;
+    const QString eighty = QString(50, QChar('h')) + QString(30, QChar('s'));
+    const QString hundred(100, QChar('p'));
+    auto menuPaste = [&]
+    {
+        QContextMenuEvent open(QContextMenuEvent::Mouse, QPoint(5, 5), host->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(host, &open);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr) << "the context menu";
+        QAction* paste = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->text().startsWith("&Paste"))
+                paste = a;
+        ASSERT_NE(paste, nullptr);
+        paste->trigger();
+        menu->close();
+    };
+    auto keyPaste = [&] { QTest::keyClick(host, Qt::Key_V, Qt::ControlModifier); };
+    const struct
+    {
+        const char* what;
+        int selStart, selLength, pasted;
+        QString result;
+    } cases[] = {
+        {"all 80 selected, 100 pasted", 0, 80, 100, hundred.left(60)},
+        {"the last 30 selected, 40 pasted", 50, 30, 40, eighty.left(50) + hundred.left(10)},
+    };
+    for (const bool byMenu : {true, false})
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(std::string(byMenu ? "menu: " : "Ctrl+V: ") + c.what);
+            page->Headline = CString::FromQString(eighty);
+            Restart();
+            host = qobject_cast<QLineEdit*>(Item(1198)->Host());
+            ASSERT_NE(host, nullptr);
+            ASSERT_EQ(host->text(), eighty);
+            Item(1198)->SetFocus();
+            host->setSelection(c.selStart, c.selLength);
+            QApplication::clipboard()->setText(hundred.left(c.pasted));
+            byMenu ? menuPaste() : keyPaste();
+            QApplication::processEvents();
+            EXPECT_EQ(host->text(), c.result);
+            EXPECT_EQ(page->Headline, CString::FromQString(c.result));
+        }
 }
 
 TEST_F(DocumentationPageTest, EveryChangeIsWrittenThroughAtOnce)

@@ -1034,6 +1034,51 @@ TEST_F(ParameterSetsDialogTest, ThePageButtonRunsTheDialogModally)
     EXPECT_EQ(m_adjust->m_pDlgParameterSets, nullptr);
 }
 
+// A set that switches the value storage on while its note is still shown: the note opens over
+// the running dialog and belongs to it (its window is the dialog's, so a window system keeps it
+// above the dialog), and the dialog takes no click until the note is closed. Then Quit ends it.
+TEST_F(ParameterSetsDialogTest, TheStorageNoteOfAnApplyBelongsToTheRunningDialog)
+{
+    OpenDialog();
+    m_docu->m_psDocumentation->sAutoStorageMW.bShowHint = 0;
+    m_docu->m_cmbMWStorage.SetCurSel(2);
+    m_docu->OnSelChangeMWStorage();
+    SaveAs(9, "store");
+    m_docu->m_cmbMWStorage.SetCurSel(0);
+    m_docu->OnSelChangeMWStorage();
+    m_docu->m_psDocumentation->sAutoStorageMW.bShowHint = 1;
+    CloseDialog();
+
+    m_adjustHost.m_paramHost = &m_param;
+    m_adjust->ShowWindow(SW_SHOW);
+    SetPage(m_adjust.get());
+    bool noteRan = false;
+    OnNextModal(
+        [&](CDialog& dlg)
+        {
+            auto& sets = dynamic_cast<CDlgParameterSets&>(dlg);
+            sets.m_cbSets.SetCurSel(8);
+            sets.OnCbnSelchangeComboSets();
+            OnNextModal(
+                [&](CDialog& note)
+                {
+                    noteRan = note.GetTemplateId() == 201;
+                    QWidget* owner = note.Host()->parentWidget();
+                    EXPECT_EQ(owner ? owner->window() : nullptr, sets.Host()) << "the note's owner";
+                    EXPECT_FALSE(sets.IsWindowEnabled()) << "the dialog waits for the note";
+                    Click(IDOK);
+                });
+            m_param.m_prompt.QueueAnswer(IDOK);
+            Click(1364);
+            Advance(500);
+            EXPECT_TRUE(sets.IsWindowEnabled());
+            Click(1);
+        });
+    Click(1367);
+    EXPECT_TRUE(noteRan);
+    EXPECT_EQ(m_adjust->m_pDlgParameterSets, nullptr) << "Quit ended the dialog";
+    EXPECT_EQ(m_docu->m_psDocumentation->sAutoStorageMW.iSelected, 2u);
+}
 TEST_F(ParameterSetsDialogTest, PictureOfTheSaveAsState)
 {
     OpenDialog();

@@ -4,6 +4,7 @@
 // ends with the test however it ends.
 
 #include "GuiFixture.h"
+#include "RealDisplay.h"
 #include "platform/CEdit.h"
 #include "platform/CRichEditCtrl.h"
 
@@ -25,73 +26,6 @@
 
 namespace
 {
-// The program's full path from PATH; empty when it is not installed.
-std::string FindProgram(const char* name)
-{
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    for (size_t start = 0; start <= dirs.size();)
-    {
-        const size_t end = std::min(dirs.find(':', start), dirs.size());
-        const std::filesystem::path candidate = std::filesystem::path(dirs.substr(start, end - start)) / name;
-        if (access(candidate.c_str(), X_OK) == 0)
-            return candidate.string();
-        start = end + 1;
-    }
-    return {};
-}
-
-// Starts a program that the kernel ends when this process ends, a crash included. stdinFd, when
-// not -1, becomes its standard input; keepFd stays open in it.
-pid_t SpawnTied(const std::string& program, std::vector<std::string> args, int stdinFd = -1, int keepFd = -1)
-{
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const pid_t parent = getpid();
-    const pid_t pid = fork();
-    if (pid != 0)
-        return pid;
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (getppid() != parent)
-        _exit(127);
-    if (stdinFd >= 0)
-        dup2(stdinFd, STDIN_FILENO);
-    for (int fd = 3; fd < 1024; ++fd)
-        if (fd != keepFd)
-            close(fd);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-}
-
-// Xvfb on a display number it picks itself (so tests running at once never meet), for this
-// process; the X11 platform then takes it.
-std::string StartXvfb()
-{
-    const std::string xvfb = FindProgram("Xvfb");
-    if (xvfb.empty())
-        return "Xvfb is not installed (scripts/install-deps.sh installs it)";
-    int fds[2];
-    if (pipe(fds) != 0)
-        return "no pipe";
-    const pid_t pid = SpawnTied(
-        xvfb, {"-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-screen", "0", "640x480x24"}, -1,
-        fds[1]);
-    close(fds[1]);
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    char c = 0;
-    while (pid > 0 && poll(&p, 1, 20000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n')
-        number += c;
-    close(fds[0]);
-    if (number.empty())
-        return "Xvfb did not start";
-    setenv("DISPLAY", (":" + number).c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    return {};
-}
-
 class EditPasteOwnerQuitsTest : public GuiFixture
 {
 public:

@@ -445,7 +445,8 @@ TEST(TextIds, TheAdjustmentWarningsNameTheMenuAsItIsShown)
 }
 
 // A page has one name in every language: the navigation tree's, which the menu item, the item's
-// tip and the parameter-set confirmations that list the pages repeat.
+// tip and the parameter-set confirmations that list the pages repeat. So have the Help entries,
+// the note's also the caption of the note box.
 TEST(TextIds, APageHasTheTreesNameInTheMenuAndTheSetConfirmations)
 {
     auto plain = [](CString text)
@@ -463,7 +464,8 @@ TEST(TextIds, APageHasTheTreesNameInTheMenuAndTheSetConfirmations)
         bool listed; // named in the confirmations of saving and applying a parameter set
     } pages[] = {{5021, 5052, 10006, false}, {5022, 5053, 10007, false}, {5023, 5054, 10008, true},
                  {5024, 5055, 10009, true},  {5025, 5056, 10010, false}, {5026, 5057, 10011, true},
-                 {5027, 5058, 10012, false}}; // the mode's name, where the tree shows the user-data page
+                 {5027, 5058, 10012, false}, // the mode's name, where the tree shows the user-data page
+                 {5043, 5074, 10026, false}, {5044, 5075, 10027, false}};
     const struct
     {
         int offset;
