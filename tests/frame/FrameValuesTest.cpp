@@ -238,6 +238,9 @@ TEST_F(FrameValuesTest, TareMinAndMax)
     frame->OnTareTorque();
     EXPECT_DOUBLE_EQ(frame->m_dTare[0], 40.0);
     EXPECT_DOUBLE_EQ(frame->m_dValue[0], 0.0);
+    // Outside a measurement a TARE leaves the range the readings gave.
+    EXPECT_DOUBLE_EQ(frame->m_dMin[0], 40.0);
+    EXPECT_DOUBLE_EQ(frame->m_dMax[0], 40.0);
     frame->m_iTareState[0] = 1;
     frame->OnTareTorque();
     EXPECT_DOUBLE_EQ(frame->m_dTare[0], 0.0);
@@ -248,7 +251,7 @@ TEST_F(FrameValuesTest, TareMinAndMax)
     Feed(10, 10);
     Advance(200);
     Feed(30, 10);
-    EXPECT_DOUBLE_EQ(frame->m_dMin[0], 0.0);
+    EXPECT_DOUBLE_EQ(frame->m_dMin[0], 10.0);
     Advance(200);
     frame->ResetMinTorque();
     EXPECT_DOUBLE_EQ(frame->m_dMin[0], 30.0);
