@@ -252,7 +252,9 @@ void CMainFrame::RefreshMeasurand(int index)
 {
     // After a run's end the current value is its last row's, not a reading that came after it.
     const CMeasurementRows::SReading& reading = m_run.ShownReading();
-    const double value = ApplySign(index, RecomputeBase(index, reading)) - m_dTare[index];
+    // The angle stays counted from where the run zeroed it, as its rows are.
+    const double value = ApplySign(index, RecomputeBase(index, reading)) - m_dTare[index] -
+                         (index == 1 ? m_dAngleZeroOffset : 0.0);
     m_dValue[index] = m_dShownValue[index] = value;
     ShowField(index, FIELD_VALUE, value);
     if (HasReadingOfKind(index, reading))

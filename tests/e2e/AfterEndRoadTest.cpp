@@ -544,3 +544,67 @@ TEST_P(TriggerWaitRoad, ARunWithoutARowLeavesTheMeasurementsEnd)
 
 INSTANTIATE_TEST_SUITE_P(Cases, TriggerWaitRoad, ::testing::ValuesIn(kWaitCases),
                          [](const ::testing::TestParamInfo<WaitCase>& info) { return info.param.name; });
+
+namespace
+{
+// The angle rows of the measurement's one value file.
+std::vector<double> AngleRows(const std::string& folder)
+{
+    std::vector<double> angles;
+    for (const std::string& f : FilesIn(folder, ".csv"))
+    {
+        const std::vector<std::string> lines = Lines(f);
+        const long long rows = ValueRows(lines);
+        std::vector<CValueRow> values;
+        const size_t first = FirstValueRow(lines);
+        if (rows > 0 && TorqueAngleRows(lines, first, first + static_cast<size_t>(rows), values))
+            for (const CValueRow& v : values)
+                angles.push_back(v.angle);
+    }
+    return angles;
+}
+} // namespace
+
+// "Set angle to zero at measure start" ticked, a triggered measurement with a duration stop at
+// 10/s: its rows count the angle from the start. A language switch after the end recomputes the
+// angle display from the last row, so it still shows that row, counted from the start.
+TEST(AngleZeroRoad, ALanguageAfterTheEndKeepsTheAngleCountedFromTheStart)
+{
+    const EndCase c{"R10_Duration_AngleZero", 13, EEnd::Duration, "2", 0};
+    CUserMachine machine(SimArguments("/tmp/tormeda-angle-zero-", 0));
+    ASSERT_FALSE(machine.tty.empty());
+    const std::string folder = machine.dir.File("measurements");
+    double afterEnd = std::nan(""), afterGerman = std::nan("");
+    const int code = machine.Start(
+        [&](CMainFrame& frame)
+        {
+            ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, 30000));
+            SetUpEnd(frame, c, folder);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            CDlgMeasureDiagram* page = MeasurePage(frame);
+            ASSERT_NE(page, nullptr);
+            frame.ShowPage(IDD_DLG_MEASURE_DIAGRAM);
+            Wait(100);
+            if (page->m_chkAngleZeroAtStart.GetCheck() != BST_CHECKED)
+                Click(page->m_chkAngleZeroAtStart);
+            ASSERT_EQ(page->m_psMeasureDgrmStruct->bSetAngleZeroAtStart, 1);
+            MeasureUntilTheEnd(frame, machine, c);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            auto* angle = dynamic_cast<CAFormDisplay*>(frame.GetDisplayView(1));
+            ASSERT_NE(angle, nullptr);
+            afterEnd = ShownNumber(angle->m_editValue);
+            frame.SendMessage(WM_COMMAND, kMenuGerman);
+            Wait(400);
+            afterGerman = ShownNumber(angle->m_editValue);
+            frame.SendMessage(WM_COMMAND, kMenuEnglish);
+        });
+    EXPECT_EQ(code, 0);
+    const std::vector<double> rows = AngleRows(folder);
+    ASSERT_GT(rows.size(), 1u);
+    printf("angle rows %zu: first %.2f last %.2f; shown after the end %.2f, after German %.2f\n", rows.size(),
+           rows.front(), rows.back(), afterEnd, afterGerman);
+    EXPECT_NEAR(afterEnd, rows.back(), 0.015);
+    EXPECT_NEAR(afterGerman, rows.back(), 0.015);
+}
