@@ -611,6 +611,10 @@ void CMainFrame::BeginRows()
         limit = 1 + static_cast<uint64_t>(std::llround(m_iStopSeconds / s->dSamplePeriod));
     m_run.Begin(limit);
     m_sBeforeLastRow.valid = false;
+    // A run counts the angle from its own zero, or as the sensor does: an earlier run's zero
+    // stays in no later one (a zero asked for at this start is taken with its first value).
+    if (!m_bAngleZeroPending)
+        m_dAngleZeroOffset = 0.0;
 }
 
 void CMainFrame::TakeBackLastRow()

@@ -1020,6 +1020,12 @@ TEST_F(FrameValuesTest, StartDelayDropsSamplesAndZerosTheAngleAtTheFirstStored)
     EXPECT_DOUBLE_EQ(frame->m_dMin[0], 5.0);
     EXPECT_DOUBLE_EQ(frame->m_dMax[0], 5.0) << "the ranges restart with the first stored sample";
     run->bTrggrArmed = 0;
+    // Unticked, the next run counts the angle as the sensor does: the last run's zero is gone.
+    options->bSetAngleZeroAtStart = 0;
+    frame->m_bTriggerStarted = 0;
+    frame->BeginRows(); // as the page's Start
+    Feed(5, 400, 0);
+    EXPECT_DOUBLE_EQ(frame->m_dValue[1], 400.0) << "no angle zero kept from the run before";
     frame->m_bStorageDone = true;
 }
 
