@@ -5,6 +5,7 @@
 #include "platform/CPrompt.h"
 #include "platform/CSettingsStore.h"
 #include "platform/CSystemFacts.h"
+#include "platform/DecimalRounding.h"
 
 #include <cerrno>
 #include <cmath>
@@ -135,11 +136,7 @@ bool CEnvironment::DeleteRegistryTree(CSettingsStore& store, const CString& sect
 
 double CEnvironment::RoundToDecimals(double value, int decimals)
 {
-    static const double kPowers[16] = {1.0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    if (decimals < 0 || decimals > 15)
-        return value;
-    return std::floor(value * kPowers[decimals] + 0.5) / kPowers[decimals];
+    return RoundToDecimalsHalfUp(value, decimals);
 }
 
 CString CEnvironment::PadRight(const CString& text, int width)

@@ -5,7 +5,8 @@
 # settings file), and the main window filling a 1024 x 768 screen. The program runs under Xvfb on the
 # X11 platform, driven from inside its own message loop by the end-to-end test binary (as the road
 # tests drive it); the pictures land in OUT (default BUILD/screenshots), and the English one after
-# the measurement becomes docs/main-window.png.
+# the measurement becomes docs/main-window.png. TORMEDA_SCREENSHOT_LOAD=COUNTS puts the simulated
+# shaft under a steady load (rows of one sign) for the pictures of the measurement.
 #   scripts/screenshot.sh [BUILD] [OUT]
 set -euo pipefail
 build=${1:-build}

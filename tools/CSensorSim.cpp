@@ -714,6 +714,7 @@ int CSensorSim::TorqueCounts(double t) const
                        0.004 * std::sin(kTwoPi * t * 37.3) * std::sin(kTwoPi * t * 3.1));
     if (m_bControlOn)
         v += 0.5 * span; // the control signal adds a known step
+    v += m_iTorqueOffset;
     if (m_iTorqueStep > 0)
         v = std::round(v / m_iTorqueStep) * m_iTorqueStep;
     return static_cast<int>(std::clamp(std::lround(v), -32767L, 32767L));

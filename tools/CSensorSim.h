@@ -117,6 +117,9 @@ public:
     // The torque moves in steps of this many counts (0: every count), so that it takes a level at
     // a multiple of the step exactly as it passes it.
     void SetTorqueStep(int counts) { m_iTorqueStep = counts; }
+    // A steady load on the shaft, in counts: the torque swings and ripples around it, so that a
+    // load beyond the swing gives values of one sign only, as a bench under load does.
+    void SetTorqueOffset(int counts) { m_iTorqueOffset = counts; }
     void SetDisconnected(bool on);
     bool IsDisconnected() const { return m_bDisconnected; }
     void SetRestartAnswer(RestartAnswer answer) { m_eRestartAnswer = answer; }
@@ -193,7 +196,7 @@ private:
         CString bytes;
         uint64_t startUs;
         uint64_t doneUs;
-        int taken = 0; // bytes already handed out by the paced output
+        int taken = 0;                    // bytes already handed out by the paced output
         std::optional<SentRecord> record; // told to the record sink as its first byte goes out
     };
     void TellSent(Write& w);
@@ -256,6 +259,7 @@ private:
     BYTE m_ucForcedNack = 0;
     bool m_bAngleOverflow = false;
     int m_iTorqueStep = 0;
+    int m_iTorqueOffset = 0;
     bool m_bDisconnected = false;
     RestartAnswer m_eRestartAnswer = RestartAnswer::AckThenAnnounce;
     unsigned m_uRestartDelayMs = 800;

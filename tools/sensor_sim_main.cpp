@@ -5,7 +5,8 @@
 // ("reconnect" prints the new terminal's path first):
 //   silent on|off, checksum on|off, drop N, cut N (the next reply's first N bytes, then silent
 //   until "silent off"), nack CODE (0 = off), overflow on|off, torque-step N (the torque moves in
-//   steps of N counts, 0 = off),
+//   steps of N counts, 0 = off), torque-offset N (a steady load of N counts, negative too, that
+//   the torque swings around; 0 = none),
 //   restart-answer ack-at|together|at, split CMD:OFFSET:DELAY, drop-stream-ack, disconnect,
 //   reconnect, stats (answers "ok stats records N dropped M lost K": stream records sent, stream
 //   records dropped because the line could not carry them, and bytes lost because the program
@@ -160,7 +161,7 @@ void Usage()
                  "         [--restart-delay MS] [--restart-answer ack-at|together|at]\n"
                  "         [--silent] [--corrupt-checksum] [--nack CODE] [--angle-overflow]\n"
                  "         [--split CMD:OFFSET:DELAY] [--drop-stream-ack] [--record-log PATH]\n"
-                 "         [--wire-limit]\n");
+                 "         [--wire-limit] [--torque-offset COUNTS]\n");
 }
 
 bool ParseUnsigned(const char* text, unsigned long& value)
@@ -169,6 +170,18 @@ bool ParseUnsigned(const char* text, unsigned long& value)
     errno = 0;
     value = std::strtoul(text, &end, 0);
     return errno == 0 && end && *end == '\0' && end != text;
+}
+
+// A steady load in counts, either sign, within the torque's 16-bit range.
+bool ParseTorqueOffset(const char* text, int& counts)
+{
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text, &end, 0);
+    if (errno != 0 || !end || *end != '\0' || end == text || value < -32767 || value > 32767)
+        return false;
+    counts = static_cast<int>(value);
+    return true;
 }
 
 bool ParsePair(const char* text, BYTE& a, BYTE& b)
@@ -342,6 +355,7 @@ bool Command(const std::string& line, CSensorSim& sim, Pty& pty, const std::stri
     const std::string a = fields > 1 ? arg : "";
     unsigned long value = 0;
     CSensorSim::RestartAnswer answer;
+    int offset = 0;
     if (w == "quit")
         return false;
     if (w == "stats")
@@ -395,6 +409,8 @@ bool Command(const std::string& line, CSensorSim& sim, Pty& pty, const std::stri
         sim.SetAngleOverflow(a == "on");
     else if (w == "torque-step" && ParseUnsigned(a.c_str(), value) && value <= 32767)
         sim.SetTorqueStep(static_cast<int>(value));
+    else if (w == "torque-offset" && ParseTorqueOffset(a.c_str(), offset))
+        sim.SetTorqueOffset(offset);
     else if (w == "drop" && ParseUnsigned(a.c_str(), value))
         sim.DropNextReplies(static_cast<int>(value));
     else if (w == "cut" && ParseUnsigned(a.c_str(), value) && value > 0 && value <= 300)
@@ -445,6 +461,7 @@ int main(int argc, char** argv)
     bool wireLimit = false;
     std::string split;
     std::string recordLog;
+    int torqueOffset = 0;
 
     for (int i = 1; i < argc; ++i)
     {
@@ -484,6 +501,8 @@ int main(int argc, char** argv)
             link = val;
         else if (opt == "--record-log")
             recordLog = val;
+        else if (opt == "--torque-offset")
+            ok = ParseTorqueOffset(val, torqueOffset);
         else if (opt == "--baud")
             ok = ParseUnsigned(val, v) && CSensorSim::BaudRateOfCode(CSensorSim::CodeOfBaudRate(v), 6) == v &&
                  (id.baudRate = static_cast<DWORD>(v), true);
@@ -567,6 +586,7 @@ int main(int argc, char** argv)
     sim.SetSilent(silent);
     sim.SetCorruptChecksum(corrupt);
     sim.SetAngleOverflow(overflow);
+    sim.SetTorqueOffset(torqueOffset);
     sim.SetForcedNack(static_cast<BYTE>(nack));
     sim.SetPacedOutput(true);
     if (!split.empty())

@@ -804,10 +804,11 @@ public:
         bool valid = false;
     } m_sBeforeLastRow;
     // What the displays showed when the run began (a Start, a trigger's arm), with the reading
-    // they recompute from: a run that ends without a row in its file shows it again.
+    // they recompute from and the tare the values were taken with: a run that ends without a row
+    // in its file shows it again, less the tare the button shows then.
     struct SDisplaysBeforeRun
     {
-        double value[4] = {}, min[4] = {}, max[4] = {};
+        double value[4] = {}, min[4] = {}, max[4] = {}, tare[4] = {};
         CMeasurementRows::SReading reading;
         bool valid = false;
     } m_sDisplaysBeforeRun;
@@ -852,7 +853,7 @@ private:
 
     // Per-measurand update and unfiltered refresh of the value entry.
     // rowTaken: the reading being taken is a row, whose filtered values the run keeps.
-    void UpdateMeasurand(int index, int mode, bool rowTaken = false);
+    void UpdateMeasurand(int index, int mode, bool rowTaken = false, bool takeIntoRanges = true);
     void RefreshMeasurand(int index);
     // A reading past the run's last row: only the trigger sees it.
     void EvaluateReadingPastTheRows(int index);

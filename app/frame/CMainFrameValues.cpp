@@ -183,7 +183,7 @@ void CMainFrame::EvaluateReadingPastTheRows(int index)
     m_dValue[index] = previous;
 }
 
-void CMainFrame::UpdateMeasurand(int index, int mode, bool rowTaken)
+void CMainFrame::UpdateMeasurand(int index, int mode, bool rowTaken, bool takeIntoRanges)
 {
     const bool ready = m_iDisplayCountdown == 0;
     // mode 0 takes a value anew, 5 recomputes from the filter without adding, 4 only re-shows.
@@ -217,7 +217,9 @@ void CMainFrame::UpdateMeasurand(int index, int mode, bool rowTaken)
         }
     }
     const double value = m_dValue[index];
-    if (value > m_dMax[index])
+    // A value recomputed outside a measurement (a TARE) is no new reading: the ranges keep what
+    // the readings gave them, the rows' extremes after a run. An empty range still takes it.
+    if (value > m_dMax[index] && (takeIntoRanges || m_dMax[index] == RANGE_MAX_RESET))
     {
         m_dMax[index] = value;
         // The stop maxima follow every rise; only the value entry's resets lower them.
@@ -230,7 +232,7 @@ void CMainFrame::UpdateMeasurand(int index, int mode, bool rowTaken)
         m_dShownMax[index] = m_dMax[index];
         ShowField(index, FIELD_MAX, m_dMax[index]);
     }
-    if (value < m_dMin[index])
+    if (value < m_dMin[index] && (takeIntoRanges || m_dMin[index] == RANGE_MIN_RESET))
         m_dMin[index] = value;
     if (m_dMin[index] != m_dShownMin[index] && ready && m_pValueViews &&
         m_pValueViews->IsFieldReady(index, FIELD_MIN))
@@ -250,7 +252,9 @@ void CMainFrame::RefreshMeasurand(int index)
 {
     // After a run's end the current value is its last row's, not a reading that came after it.
     const CMeasurementRows::SReading& reading = m_run.ShownReading();
-    const double value = ApplySign(index, RecomputeBase(index, reading)) - m_dTare[index];
+    // The angle stays counted from where the run zeroed it, as its rows are.
+    const double value = ApplySign(index, RecomputeBase(index, reading)) - m_dTare[index] -
+                         (index == 1 ? m_dAngleZeroOffset : 0.0);
     m_dValue[index] = m_dShownValue[index] = value;
     ShowField(index, FIELD_VALUE, value);
     if (HasReadingOfKind(index, reading))
@@ -349,6 +353,8 @@ void CMainFrame::UpdateMeasuredValues(int event)
         perMeasurand = measuring ? 5 : 4;
     else if (event == 5)
         perMeasurand = measuring ? 5 : 0;
+    // A TARE outside a measurement recomputes the values but leaves the ranges.
+    const bool takeIntoRanges = !(event == 5 && !measuring);
     const bool pastTheRows = reading && m_run.IsAfterRows();
     const bool rowTaken = reading && m_run.Reading() == CMeasurementRows::EReading::Row;
     if (rowTaken)
@@ -364,7 +370,7 @@ void CMainFrame::UpdateMeasuredValues(int event)
         if (pastTheRows)
             EvaluateReadingPastTheRows(index);
         else
-            UpdateMeasurand(index, perMeasurand, rowTaken);
+            UpdateMeasurand(index, perMeasurand, rowTaken, takeIntoRanges);
     };
     if (s->bSpeedOn == 0)
     {
@@ -605,6 +611,10 @@ void CMainFrame::BeginRows()
         limit = 1 + static_cast<uint64_t>(std::llround(m_iStopSeconds / s->dSamplePeriod));
     m_run.Begin(limit);
     m_sBeforeLastRow.valid = false;
+    // A run counts the angle from its own zero, or as the sensor does: an earlier run's zero
+    // stays in no later one (a zero asked for at this start is taken with its first value).
+    if (!m_bAngleZeroPending)
+        m_dAngleZeroOffset = 0.0;
 }
 
 void CMainFrame::TakeBackLastRow()
@@ -624,6 +634,7 @@ void CMainFrame::KeepDisplaysBeforeRun()
     std::copy(std::begin(m_dValue), std::end(m_dValue), d.value);
     std::copy(std::begin(m_dMin), std::end(m_dMin), d.min);
     std::copy(std::begin(m_dMax), std::end(m_dMax), d.max);
+    std::copy(std::begin(m_dTare), std::end(m_dTare), d.tare);
     d.reading = m_run.ShownReading();
     d.valid = true;
 }
@@ -631,7 +642,10 @@ void CMainFrame::KeepDisplaysBeforeRun()
 void CMainFrame::TakeBackDisplaysBeforeRun()
 {
     const SDisplaysBeforeRun& d = m_sDisplaysBeforeRun;
-    std::copy(std::begin(d.value), std::end(d.value), m_dValue);
+    // A tare taken or removed meanwhile stays as its button shows it: the value is the one kept,
+    // less that tare instead of the one it was taken with. The ranges are the readings' own.
+    for (int i = 0; i < 4; ++i)
+        m_dValue[i] = d.value[i] + d.tare[i] - m_dTare[i];
     std::copy(std::begin(d.min), std::end(d.min), m_dMin);
     std::copy(std::begin(d.max), std::end(d.max), m_dMax);
     m_run.TakeBackShown(d.reading);

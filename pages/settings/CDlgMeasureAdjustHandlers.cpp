@@ -106,7 +106,10 @@ void CDlgMeasureAdjust::SetRowField(int field, int value, int row)
     }
     case 3:
         // A tare taken under one sign is wrong under the other: it goes, and the button says so.
+        // The power's sign follows the torque's and the speed's, so its tare goes with theirs.
         m_frame.ResetDisplayTare(measurand);
+        if (id == MEASURAND_TORQUE || id == MEASURAND_SPEED)
+            m_frame.ResetDisplayTare(MEASURAND_POWER - MEASURAND_TORQUE);
         m_frame.UpdateMeasuredValues(3);
         break;
     default:

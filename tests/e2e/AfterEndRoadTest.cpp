@@ -35,7 +35,12 @@ struct EndCase
     int heldMs;          // the window held this long across the duration's stop, or the gap's stand-still
     DWORD averaging = 0; // the torque's averaging as the list offers it: 2^n values, 0 one value
     int loops = 0;       // busy loops beside the program from the start to the last step
+    int load = 0;        // a steady load on the shaft in counts (0.5 mN·m each): rows of one sign
 };
+
+// A load beyond the simulated torque's swing (4.34 N·m either way): every row has its sign.
+constexpr int kLoadAbove = 12000;
+constexpr int kLoadBelow = -12000;
 
 const EndCase kEndCases[] = {
     {"R2500_ByHand", 1, EEnd::ByHand, "", 0},
@@ -71,7 +76,26 @@ const EndCase kEndCases[] = {
     // A desktop busy with other work: the window gets its turns late, the values stay the rows'.
     {"R2500_Duration_Avg4_Beside16Loops", 1, EEnd::Duration, "1", 0, 2, 16},
     {"R10_ByHand_Avg4_Beside32Loops", 13, EEnd::ByHand, "", 0, 2, 32},
+    // A bench under a steady load: every row above (or below) zero, so a TARE's zero lies outside
+    // the rows' range and must not become their MIN (or MAX).
+    {"R2500_Duration_Avg4_Load", 1, EEnd::Duration, "1", 0, 2, 0, kLoadAbove},
+    {"R10_Duration_Avg4_LoadBelow", 13, EEnd::Duration, "2", 0, 2, 0, kLoadBelow},
+    {"R2500_Duration_Avg4_Load_Beside16Loops", 1, EEnd::Duration, "1", 0, 2, 16, kLoadAbove},
 };
+
+// The simulator's arguments: the sensor of these roads, with the case's load.
+std::vector<std::string> SimArguments(const char* link, int load)
+{
+    std::vector<std::string> args = {
+        "--baud", "921600", "--calib", "2",
+        "--mode", "angle",  "--link",  std::string(link) + std::to_string(getpid())};
+    if (load != 0)
+    {
+        args.push_back("--torque-offset");
+        args.push_back(std::to_string(load));
+    }
+    return args;
+}
 
 void PrintTo(const EndCase& c, std::ostream* os)
 {
@@ -291,10 +315,16 @@ std::vector<CStep> RecomputeAfterTheEnd(CMainFrame& frame, bool busy = false)
 }
 
 // What the torque display showed at each step against the rows of the one measured-value file.
-void ExpectTheLastRowsValues(const std::vector<CStep>& steps, const std::string& folder, const char* name)
+void ExpectTheLastRowsValues(const std::vector<CStep>& steps, const std::string& folder, const char* name,
+                             int load, double tareAtEnd = std::nan(""))
 {
     const std::vector<double> rows = TorqueRows(folder);
     ASSERT_GT(rows.size(), 1u);
+    // Under a load every row has its sign; without one the rows cross zero.
+    if (load > 0)
+        EXPECT_GT(*std::min_element(rows.begin(), rows.end()), 0.0) << "rows of one sign";
+    else if (load < 0)
+        EXPECT_LT(*std::max_element(rows.begin(), rows.end()), 0.0) << "rows of one sign";
     const double last = rows.back();
     const double rowsMin = *std::min_element(rows.begin(), rows.end());
     const double rowsMax = *std::max_element(rows.begin(), rows.end());
@@ -306,12 +336,18 @@ void ExpectTheLastRowsValues(const std::vector<CStep>& steps, const std::string&
     };
     const double none = std::nan("");
     const double cN = 100.0 * last;
+    // A tare taken while a trigger waited stays taken: the first TARE then removes it, the second
+    // takes the last row as tare.
+    const bool tared = !std::isnan(tareAtEnd);
+    const double tare1 = tared ? 0.0 : last; // after the first TARE
+    const double tare2 = last - tare1;       // after the second
     const std::map<std::string, Expected> expected = {
-        {"after the end", {last, 0.0, rowsMin, rowsMax, 1.0}},
-        {"TARE", {0.0, last, none, none, 1.0}},
-        {"TARE off", {last, 0.0, none, none, 1.0}},
-        {"German", {last, 0.0, last, last, 1.0}},
-        {"English", {last, 0.0, last, last, 1.0}},
+        {"after the end", {tared ? last - tareAtEnd : last, tared ? tareAtEnd : 0.0, rowsMin, rowsMax, 1.0}},
+        // A TARE outside a measurement leaves the rows' extremes as they are.
+        {"TARE", {last - tare1, tare1, rowsMin, rowsMax, 1.0}},
+        {"TARE off", {last - tare2, tare2, rowsMin, rowsMax, 1.0}},
+        {"German", {last - tare2, tare2, last - tare2, last - tare2, 1.0}},
+        {"English", {last - tare2, tare2, last - tare2, last - tare2, 1.0}},
         {"unit cN·m", {cN, 0.0, cN, cN, 100.0}},
         {"sign -", {-cN, 0.0, none, none, 100.0}},
     };
@@ -322,8 +358,8 @@ void ExpectTheLastRowsValues(const std::vector<CStep>& steps, const std::string&
         const Expected& e = expected.at(s.what);
         printf("  %-14s value %.4f tare %.4f MIN %.4f MAX %.4f\n", s.what.c_str(), s.shown.value,
                s.shown.tare, s.shown.min, s.shown.max);
-        // Four decimals shown, as stored.
-        const double tolerance = 1.5e-4 * e.scale;
+        // Four decimals shown, as stored; a tare read from its field adds its own rounding.
+        const double tolerance = (tared ? 2.5e-4 : 1.5e-4) * e.scale;
         EXPECT_NEAR(s.shown.value, e.value, tolerance) << "value";
         EXPECT_NEAR(s.shown.tare, e.tare, tolerance) << "tare";
         if (!std::isnan(e.min))
@@ -343,8 +379,7 @@ TEST_P(AfterEndRoad, EveryRecomputeAfterTheEndStartsFromTheLastRow)
 {
     const EndCase& c = GetParam();
     const CBusyLoopsTurn turn(c.loops > 0);
-    CUserMachine machine({"--baud", "921600", "--calib", "2", "--mode", "angle", "--link",
-                          std::string("/tmp/tormeda-after-end-") + std::to_string(getpid())});
+    CUserMachine machine(SimArguments("/tmp/tormeda-after-end-", c.load));
     ASSERT_FALSE(machine.tty.empty());
     const std::string folder = machine.dir.File("measurements");
     std::vector<CStep> steps;
@@ -367,7 +402,7 @@ TEST_P(AfterEndRoad, EveryRecomputeAfterTheEndStartsFromTheLastRow)
     EXPECT_EQ(code, 0);
     for (const auto& r : machine.prompt.Records())
         printf("  message: %s\n", r.text.GetString());
-    ExpectTheLastRowsValues(steps, folder, c.name);
+    ExpectTheLastRowsValues(steps, folder, c.name, c.load);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AfterEndRoad, ::testing::ValuesIn(kEndCases),
@@ -385,6 +420,14 @@ enum class ENoRow
     Refused, // Start, which the sensor refuses
 };
 
+// A TARE on the torque display while the trigger waits.
+enum class ETareInWait
+{
+    None,
+    Taken,   // the wait's reading becomes the tare
+    Removed, // the last row, tared after the measurement, is untared again
+};
+
 struct WaitCase
 {
     const char* name;
@@ -392,6 +435,8 @@ struct WaitCase
     DWORD averaging;
     ENoRow end;
     int loops = 0;
+    ETareInWait tare = ETareInWait::None;
+    int load = 0;
 };
 
 const WaitCase kWaitCases[] = {
@@ -404,6 +449,12 @@ const WaitCase kWaitCases[] = {
     {"R10_Refused", 13, 0, ENoRow::Refused},
     {"R2500_Silence_Avg4_Beside32Loops", 1, 2, ENoRow::Silence, 32},
     {"R10_Silence_Avg4_Beside16Loops", 13, 2, ENoRow::Silence, 16},
+    // The user tares the unloaded (or loaded) sensor while the trigger waits, or takes a tare away:
+    // the tare stays as the button shows it, and the value is the last row less that tare.
+    {"R2500_Off_Avg4_TareTaken", 1, 2, ENoRow::Off, 0, ETareInWait::Taken},
+    {"R10_Silence_Avg4_TareTaken_Load", 13, 2, ENoRow::Silence, 0, ETareInWait::Taken, kLoadAbove},
+    {"R2500_Silence_Avg4_TareRemoved_Load", 1, 2, ENoRow::Silence, 0, ETareInWait::Removed, kLoadAbove},
+    {"R10_Off_Avg4_TareRemoved", 13, 2, ENoRow::Off, 0, ETareInWait::Removed},
 };
 
 void PrintTo(const WaitCase& c, std::ostream* os)
@@ -420,11 +471,11 @@ TEST_P(TriggerWaitRoad, ARunWithoutARowLeavesTheMeasurementsEnd)
     const WaitCase& w = GetParam();
     const EndCase c{w.name, w.rate, EEnd::ByHand, "", 0, w.averaging, w.loops};
     const CBusyLoopsTurn turn(c.loops > 0);
-    CUserMachine machine({"--baud", "921600", "--calib", "2", "--mode", "angle", "--link",
-                          std::string("/tmp/tormeda-trigger-wait-") + std::to_string(getpid())});
+    CUserMachine machine(SimArguments("/tmp/tormeda-trigger-wait-", w.load));
     ASSERT_FALSE(machine.tty.empty());
     const std::string folder = machine.dir.File("measurements");
     std::vector<CStep> steps;
+    double tareAtEnd = std::nan("");
     const int code = machine.Start(
         [&](CMainFrame& frame)
         {
@@ -438,6 +489,13 @@ TEST_P(TriggerWaitRoad, ARunWithoutARowLeavesTheMeasurementsEnd)
             if (::testing::Test::HasFatalFailure())
                 return;
             CDlgMeasureDiagram* page = MeasurePage(frame);
+            CAFormDisplay* torque = TorqueDisplay(frame);
+            ASSERT_NE(torque, nullptr);
+            if (w.tare == ETareInWait::Removed)
+            {
+                Click(torque->m_btnTare);
+                Wait(300);
+            }
             if (w.end == ENoRow::Refused)
             {
                 EXPECT_EQ(machine.sim.Command("nack 61"), "ok nack 61");
@@ -450,6 +508,18 @@ TEST_P(TriggerWaitRoad, ARunWithoutARowLeavesTheMeasurementsEnd)
                 Click(page->m_btnTrigger);
                 ASSERT_TRUE(PumpUntil([&] { return page->m_psMsureDgrm->bTrggrArmed == 1; }, 3000));
                 Wait(1500); // the displays follow the wait's readings
+                if (w.tare != ETareInWait::None)
+                {
+                    Click(torque->m_btnTare);
+                    Wait(300);
+                    if (w.tare == ETareInWait::Taken)
+                    {
+                        tareAtEnd = ShownNumber(torque->m_editTare);
+                        EXPECT_EQ(FieldText(torque->m_btnTare), LangText(5088, LANG_ENGLISH));
+                    }
+                    else
+                        EXPECT_EQ(FieldText(torque->m_btnTare), LangText(5087, LANG_ENGLISH));
+                }
                 if (w.end == ENoRow::Silence)
                     EXPECT_EQ(machine.sim.Command("silent on"), "ok silent on");
                 else
@@ -469,8 +539,72 @@ TEST_P(TriggerWaitRoad, ARunWithoutARowLeavesTheMeasurementsEnd)
     EXPECT_EQ(code, 0);
     for (const auto& r : machine.prompt.Records())
         printf("  message: %s\n", r.text.GetString());
-    ExpectTheLastRowsValues(steps, folder, w.name);
+    ExpectTheLastRowsValues(steps, folder, w.name, w.load, tareAtEnd);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TriggerWaitRoad, ::testing::ValuesIn(kWaitCases),
                          [](const ::testing::TestParamInfo<WaitCase>& info) { return info.param.name; });
+
+namespace
+{
+// The angle rows of the measurement's one value file.
+std::vector<double> AngleRows(const std::string& folder)
+{
+    std::vector<double> angles;
+    for (const std::string& f : FilesIn(folder, ".csv"))
+    {
+        const std::vector<std::string> lines = Lines(f);
+        const long long rows = ValueRows(lines);
+        std::vector<CValueRow> values;
+        const size_t first = FirstValueRow(lines);
+        if (rows > 0 && TorqueAngleRows(lines, first, first + static_cast<size_t>(rows), values))
+            for (const CValueRow& v : values)
+                angles.push_back(v.angle);
+    }
+    return angles;
+}
+} // namespace
+
+// "Set angle to zero at measure start" ticked, a triggered measurement with a duration stop at
+// 10/s: its rows count the angle from the start. A language switch after the end recomputes the
+// angle display from the last row, so it still shows that row, counted from the start.
+TEST(AngleZeroRoad, ALanguageAfterTheEndKeepsTheAngleCountedFromTheStart)
+{
+    const EndCase c{"R10_Duration_AngleZero", 13, EEnd::Duration, "2", 0};
+    CUserMachine machine(SimArguments("/tmp/tormeda-angle-zero-", 0));
+    ASSERT_FALSE(machine.tty.empty());
+    const std::string folder = machine.dir.File("measurements");
+    double afterEnd = std::nan(""), afterGerman = std::nan("");
+    const int code = machine.Start(
+        [&](CMainFrame& frame)
+        {
+            ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, 30000));
+            SetUpEnd(frame, c, folder);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            CDlgMeasureDiagram* page = MeasurePage(frame);
+            ASSERT_NE(page, nullptr);
+            frame.ShowPage(IDD_DLG_MEASURE_DIAGRAM);
+            Wait(100);
+            if (page->m_chkAngleZeroAtStart.GetCheck() != BST_CHECKED)
+                Click(page->m_chkAngleZeroAtStart);
+            ASSERT_EQ(page->m_psMeasureDgrmStruct->bSetAngleZeroAtStart, 1);
+            MeasureUntilTheEnd(frame, machine, c);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            auto* angle = dynamic_cast<CAFormDisplay*>(frame.GetDisplayView(1));
+            ASSERT_NE(angle, nullptr);
+            afterEnd = ShownNumber(angle->m_editValue);
+            frame.SendMessage(WM_COMMAND, kMenuGerman);
+            Wait(400);
+            afterGerman = ShownNumber(angle->m_editValue);
+            frame.SendMessage(WM_COMMAND, kMenuEnglish);
+        });
+    EXPECT_EQ(code, 0);
+    const std::vector<double> rows = AngleRows(folder);
+    ASSERT_GT(rows.size(), 1u);
+    printf("angle rows %zu: first %.2f last %.2f; shown after the end %.2f, after German %.2f\n", rows.size(),
+           rows.front(), rows.back(), afterEnd, afterGerman);
+    EXPECT_NEAR(afterEnd, rows.back(), 0.015);
+    EXPECT_NEAR(afterGerman, rows.back(), 0.015);
+}

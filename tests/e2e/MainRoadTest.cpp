@@ -667,7 +667,12 @@ TEST(MainRoadShot, MainWindowDuringAndAfterAMeasurement)
         GTEST_SKIP() << "pictures only for scripts/screenshot.sh";
     }
     const std::string lang = getenv("TORMEDA_SCREENSHOT_LANG") ? getenv("TORMEDA_SCREENSHOT_LANG") : "en";
-    CUserMachine machine({"--baud", "921600", "--calib", "2", "--mode", "angle"});
+    // TORMEDA_SCREENSHOT_LOAD (counts) puts the shaft under a steady load: rows of one sign.
+    std::vector<std::string> simArgs = {"--baud", "921600", "--calib", "2", "--mode", "angle"};
+    const char* load = getenv("TORMEDA_SCREENSHOT_LOAD");
+    if (load)
+        simArgs.insert(simArgs.end(), {"--torque-offset", load});
+    CUserMachine machine(simArgs);
     ASSERT_FALSE(machine.tty.empty());
     const std::map<std::string, std::string> locales = {
         {"de", "de_DE.UTF-8"}, {"en", "en_US.UTF-8"}, {"fr", "fr_FR.UTF-8"}};
@@ -712,9 +717,13 @@ TEST(MainRoadShot, MainWindowDuringAndAfterAMeasurement)
             Click(torque->m_btnTare);
             Wait(500);
             shoot(frame, "after-tare");
+            const std::string path = std::string(shots) + "/torque-after-tare-" + lang + ".png";
+            if (torque->CWnd::Host() &&
+                torque->CWnd::Host()->grab().save(QString::fromStdString(path), "PNG"))
+                written.push_back(path);
         });
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(written.size(), 3u);
+    EXPECT_EQ(written.size(), 4u);
     for (const std::string& path : written)
         printf("wrote %s\n", path.c_str());
 }

@@ -238,6 +238,9 @@ TEST_F(FrameValuesTest, TareMinAndMax)
     frame->OnTareTorque();
     EXPECT_DOUBLE_EQ(frame->m_dTare[0], 40.0);
     EXPECT_DOUBLE_EQ(frame->m_dValue[0], 0.0);
+    // Outside a measurement a TARE leaves the range the readings gave.
+    EXPECT_DOUBLE_EQ(frame->m_dMin[0], 40.0);
+    EXPECT_DOUBLE_EQ(frame->m_dMax[0], 40.0);
     frame->m_iTareState[0] = 1;
     frame->OnTareTorque();
     EXPECT_DOUBLE_EQ(frame->m_dTare[0], 0.0);
@@ -248,7 +251,7 @@ TEST_F(FrameValuesTest, TareMinAndMax)
     Feed(10, 10);
     Advance(200);
     Feed(30, 10);
-    EXPECT_DOUBLE_EQ(frame->m_dMin[0], 0.0);
+    EXPECT_DOUBLE_EQ(frame->m_dMin[0], 10.0);
     Advance(200);
     frame->ResetMinTorque();
     EXPECT_DOUBLE_EQ(frame->m_dMin[0], 30.0);
@@ -1017,6 +1020,12 @@ TEST_F(FrameValuesTest, StartDelayDropsSamplesAndZerosTheAngleAtTheFirstStored)
     EXPECT_DOUBLE_EQ(frame->m_dMin[0], 5.0);
     EXPECT_DOUBLE_EQ(frame->m_dMax[0], 5.0) << "the ranges restart with the first stored sample";
     run->bTrggrArmed = 0;
+    // Unticked, the next run counts the angle as the sensor does: the last run's zero is gone.
+    options->bSetAngleZeroAtStart = 0;
+    frame->m_bTriggerStarted = 0;
+    frame->BeginRows(); // as the page's Start
+    Feed(5, 400, 0);
+    EXPECT_DOUBLE_EQ(frame->m_dValue[1], 400.0) << "no angle zero kept from the run before";
     frame->m_bStorageDone = true;
 }
 

@@ -571,11 +571,23 @@ TEST_F(MeasureAdjustPageTest, UnitChangesReachTheTriggerLabelOfTheirSourceOnly)
               LangText(CMeasureAdjustSettings::GetUnitTextId(1, MEASURAND_TORQUE), LANG_ENGLISH));
     EXPECT_EQ(TextOf(1142), speedUnit);
     EXPECT_EQ(m_host.m_tareResets, (std::vector<int>{MV_TORQUE}));
-    // A new sign removes the display's tare as a new unit does; the store row follows the
-    // second row.
+    // A new sign removes the display's tare as a new unit does, and the power's with the speed's;
+    // the store row follows the second row.
     Pick(1211, 1);
-    EXPECT_EQ(m_host.m_tareResets, (std::vector<int>{MV_TORQUE, MV_SPEED}));
+    EXPECT_EQ(m_host.m_tareResets, (std::vector<int>{MV_TORQUE, MV_SPEED, MV_POWER}));
     EXPECT_EQ(Record().sRows[ROW_SPEED_STORE].iSign, 1u);
+}
+
+// The power's sign follows the torque's and the speed's rows too: a power tare taken under one
+// sign would be wrong under the other, and the button would still offer to remove it.
+TEST_F(MeasureAdjustPageTest, ATorqueOrSpeedSignRemovesThePowersTareToo)
+{
+    Pick(1099, 1); // torque "-"
+    EXPECT_EQ(m_host.m_tareResets, (std::vector<int>{MV_TORQUE, MV_POWER}));
+    Pick(1211, 1); // speed "-"
+    EXPECT_EQ(m_host.m_tareResets, (std::vector<int>{MV_TORQUE, MV_POWER, MV_SPEED, MV_POWER}));
+    Pick(1212, 1); // power "-"
+    EXPECT_EQ(m_host.m_tareResets, (std::vector<int>{MV_TORQUE, MV_POWER, MV_SPEED, MV_POWER, MV_POWER}));
 }
 
 TEST_F(MeasureAdjustPageTest, StartTimeIsNeverInThePast)

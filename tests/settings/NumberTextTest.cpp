@@ -64,6 +64,33 @@ TEST_P(NumberText, FormatMeasurandValueUsesTheRowsDecimalsAndDropsTheSignOfZero)
     EXPECT_EQ(s.FormatMeasurandValue(1.5, 5030, -1), CString("1,50"));
 }
 
+// A display shows a value as its file row holds it: the diagram's points, which the file's rows
+// are, round halves up (RoundToDecimals); a text made another way showed -1.88 where the row
+// held -1.87.
+TEST_P(NumberText, AValueIsShownRoundedAsItsRowIsStored)
+{
+    CFakeSettingsHost host;
+    S s(host);
+    s.SetDefaultMeasureAdjustStruct(); // torque 2, speed store 0, power 3, angle store 2 decimals
+    struct Case
+    {
+        double value;
+        int id, base;
+        const char* want;
+    };
+    // Halves go up, of either sign, in every measurand, by the arithmetic the rows are rounded
+    // with (2.675 is held as a hair below, yet x 100 + 0.5 comes to 268).
+    const Case cases[] = {
+        {-1.875, 5030, 1000, "-1.87"}, {-1.875, 5030, 0, "-1,87"},    {1.875, 5030, 1000, "1.88"},
+        {0.125, 5030, 1000, "0.13"},   {-0.125, 5030, 2000, "-0,12"}, {2.5, 5032, 1000, "3"},
+        {-2.5, 5032, 1000, "-2"},      {-0.5, 5032, 1000, "0"},       {1.0625, 5033, 1000, "1.063"},
+        {-3.375, 5031, 1000, "-3.37"}, {2.675, 5030, 1000, "2.68"},   {-1.005, 5030, 1000, "-1.00"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(s.FormatMeasurandValue(c.value, c.id, c.base), CString(c.want))
+            << c.value << " " << c.id << " " << c.base;
+}
+
 TEST_P(NumberText, ValueFormatFollowsTheDecimalsUpToEight)
 {
     CFakeSettingsHost host;

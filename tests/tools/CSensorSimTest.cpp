@@ -6,6 +6,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <random>
+#include <set>
 #include <vector>
 
 namespace
@@ -531,6 +532,28 @@ TEST_F(SensorSimTest, ValuesMoveAndTheControlSignalShows)
     EXPECT_EQ(on[13], 1);
     EXPECT_GT(torque(on), torque(b) + 5000); // half the span, less what the swing moved
     EXPECT_TRUE(sim.ControlSignalOn());
+}
+
+// A steady load beyond the swing: every value has the load's sign, and the values still move.
+TEST_F(SensorSimTest, ASteadyLoadGivesValuesOfOneSign)
+{
+    auto torque = [](const CString& r) { return CVarnholt_Send::VarnSend_DecodeS16(r[9], r[10]); };
+    for (int load : {12000, -12000})
+    {
+        SCOPED_TRACE(load);
+        sim.SetTorqueOffset(load);
+        std::set<int> seen;
+        for (int i = 0; i < 40; ++i)
+        {
+            clock.Advance(137);
+            const CString r = Simple(&CVarnholt_Send::VarnSend_BuildReadRaw, 16, 50);
+            ASSERT_EQ(CVarnholt_Send::VarnSend_CheckReply(r), 0);
+            const int t = torque(r);
+            EXPECT_GT(load > 0 ? t : -t, 2000);
+            seen.insert(t);
+        }
+        EXPECT_GT(seen.size(), 30u); // the swing and the ripple stay
+    }
 }
 
 TEST_F(SensorSimTest, RandomBytesLeaveItAnswering)

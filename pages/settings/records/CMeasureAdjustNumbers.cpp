@@ -2,6 +2,10 @@
 
 #include "CMeasureAdjustSettings.h"
 
+#include "platform/DecimalRounding.h"
+
+#include <algorithm>
+
 namespace
 {
 template <size_t N> double FactorOf(const double (&factors)[N], long unit)
@@ -118,8 +122,11 @@ CString CMeasureAdjustSettings::GetValueFormat(int measurandId, int* decimals) c
 
 CString CMeasureAdjustSettings::FormatMeasurandValue(double value, int measurandId, int base) const
 {
+    // Rounded as the diagram's points, and so the file's rows, are rounded; printf alone would
+    // round a half the other way (-1.875: -1.88 shown, -1.87 stored).
+    const int decimals = std::clamp(DecimalsOf(measurandId), 0, 8);
     CString text;
-    text.Format(FormatFor(DecimalsOf(measurandId)), value);
+    text.Format(FormatFor(decimals), RoundToDecimalsHalfUp(value, decimals));
     text = LocalizeDecimalSeparator(base == -1 ? m_iDecimalLanguageBase : base, text);
     // A value that rounds to zero is shown without a sign.
     if (text.GetLength() > 0 && text[0] == '-')
