@@ -143,7 +143,11 @@ void BM_LiveDiagramRefresh(benchmark::State& state)
     }
     state.counters["points"] = d.wnd.GetPointCount(0);
     // Nothing else may have painted: the picture must be the chart's own, made in the loop.
-    state.counters["picture"] = d.wnd.GetChart()->Snapshot() ? 1 : 0;
+    const CBitmap* picture = d.wnd.GetChart()->Snapshot();
+    state.counters["picture"] = picture ? 1 : 0;
+    // The picture of each case, to compare two trees' pictures pixel for pixel.
+    if (const char* dir = std::getenv("TORMEDA_BENCH_PICTURES"); dir && picture)
+        picture->Image().save(QString("%1/live-diagram-case%2.png").arg(dir).arg(int(c)));
 }
 BENCHMARK(BM_LiveDiagramRefresh)
     ->Arg(kWhole)
