@@ -321,19 +321,16 @@ public:
             const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
             if (run.run_type == Run::RT_Aggregate && !median)
                 continue;
-            const std::string name = run.run_name.str();
-            for (int c = 0; c < 3; ++c)
-            {
-                const std::string tail = "/case:" + std::to_string(c) + "/real_time";
-                for (int who = 0; who < 2; ++who)
-                    if (name == std::string(who == 0 ? "BM_LiveDiagramRefresh" : "BM_QCustomPlotRefresh") +
-                                    tail &&
-                        (median || !m_median[c][who]))
-                    {
-                        m_ms[c][who] = run.GetAdjustedRealTime();
-                        m_median[c][who] = median;
-                    }
-            }
+            const std::string& function = run.run_name.function_name;
+            const int who = function == "BM_LiveDiagramRefresh"   ? 0
+                            : function == "BM_QCustomPlotRefresh" ? 1
+                                                                  : -1;
+            for (int c = 0; c < 3 && who >= 0; ++c)
+                if (run.run_name.args == "case:" + std::to_string(c) && (median || !m_median[c][who]))
+                {
+                    m_ms[c][who] = run.GetAdjustedRealTime();
+                    m_median[c][who] = median;
+                }
         }
     }
     void Finalize() override
