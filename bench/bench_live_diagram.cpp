@@ -17,6 +17,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -143,7 +144,11 @@ void BM_LiveDiagramRefresh(benchmark::State& state)
     }
     state.counters["points"] = d.wnd.GetPointCount(0);
     // Nothing else may have painted: the picture must be the chart's own, made in the loop.
-    state.counters["picture"] = d.wnd.GetChart()->Snapshot() ? 1 : 0;
+    const CBitmap* picture = d.wnd.GetChart()->Snapshot();
+    state.counters["picture"] = picture ? 1 : 0;
+    // The picture of each case, to compare two trees' pictures pixel for pixel.
+    if (const char* dir = std::getenv("TORMEDA_BENCH_PICTURES"); dir && picture)
+        picture->Image().save(QString("%1/live-diagram-case%2.png").arg(dir).arg(int(c)));
 }
 BENCHMARK(BM_LiveDiagramRefresh)
     ->Arg(kWhole)
@@ -151,7 +156,10 @@ BENCHMARK(BM_LiveDiagramRefresh)
     ->Arg(kMeasuredX)
     ->ArgName("case")
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseRealTime()
+    // Medians of five: the hosts that run this are seldom idle.
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // A live measurement growing to 10^6 points, refreshed after each batch of 25000 (five seconds
 // at 5000/s, as the diagram view takes them): the longest refresh, where the curve's buffers and
@@ -243,7 +251,10 @@ BENCHMARK(BM_QCustomPlotRefresh)
     ->Arg(kMeasuredX)
     ->ArgName("case")
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseRealTime()
+    // Medians of five: the hosts that run this are seldom idle.
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // Resident growth for 10^6 points on 1 or 3 curves, through AddPoint.
 void BM_LiveDiagramMemory(benchmark::State& state)
@@ -297,6 +308,48 @@ BENCHMARK(BM_QCustomPlotMemory)
     ->Unit(benchmark::kMillisecond);
 } // namespace
 
+// The console's report, and after it each case's ratio: QCustomPlot's refresh time over the
+// diagram's (the medians when repeated), above 1 where the diagram is faster.
+class CRatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+        {
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type == Run::RT_Aggregate && !median)
+                continue;
+            const std::string& function = run.run_name.function_name;
+            const int who = function == "BM_LiveDiagramRefresh"   ? 0
+                            : function == "BM_QCustomPlotRefresh" ? 1
+                                                                  : -1;
+            for (int c = 0; c < 3 && who >= 0; ++c)
+                if (run.run_name.args == "case:" + std::to_string(c) && (median || !m_median[c][who]))
+                {
+                    m_ms[c][who] = run.GetAdjustedRealTime();
+                    m_median[c][who] = median;
+                }
+        }
+    }
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        const char* names[3] = {"the whole range", "a 5-s window on the newest point",
+                                "a measured variable on x"};
+        for (int c = 0; c < 3; ++c)
+            if (m_ms[c][0] > 0 && m_ms[c][1] > 0)
+                std::printf("case %d (%s): live diagram %.2f ms, QCustomPlot %.2f ms, ratio %.2f x\n", c,
+                            names[c], m_ms[c][0], m_ms[c][1], m_ms[c][1] / m_ms[c][0]);
+        std::fflush(stdout);
+    }
+
+private:
+    double m_ms[3][2] = {};
+    bool m_median[3][2] = {};
+};
+
 int main(int argc, char** argv)
 {
     if (!std::getenv("QT_QPA_PLATFORM"))
@@ -304,7 +357,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     Environment(); // every window posts through its queue
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    CRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
 }

@@ -120,6 +120,8 @@ int CDataManager::addPoint(int curve, double x, double y, IOwner* owner)
     TExtents& e = m_extents[curve];
     if (count == 0)
         e = {HUGE_VAL, -HUGE_VAL, HUGE_VAL, -HUGE_VAL};
+    // As the chart tests it: NaN counts as falling.
+    m_bXNeverFalls[curve] = count == 0 || (m_bXNeverFalls[curve] && x >= buffer[count - 1].fXVal);
     // A comparison with NaN is false: it never replaces a value.
     e.minX = x < e.minX ? x : e.minX;
     e.maxX = x > e.maxX ? x : e.maxX;
@@ -178,6 +180,11 @@ bool CDataManager::getExtents(int curve, double* minX, double* maxX, double* min
     *minY = y ? e.minY : first.fYVal;
     *maxY = y ? e.maxY : first.fYVal;
     return true;
+}
+
+bool CDataManager::XNeverFalls(int curve) const
+{
+    return ValidCurve(curve) && (m_nCounts[curve] == 0 || m_bXNeverFalls[curve]);
 }
 
 double CDataManager::getAbsoluteXMin() const

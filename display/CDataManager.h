@@ -48,6 +48,9 @@ public:
     // without a number keeps its first point's values, as the chart's own fit does. False for a
     // curve without points.
     bool getExtents(int curve, double* minX, double* maxX, double* minY, double* maxY) const;
+    // Whether no point's x is below the one before it or NaN, kept as they arrive so that the
+    // chart need not read them all at every refresh to know it. True for a curve without points.
+    bool XNeverFalls(int curve) const;
     // Smallest first x and largest newest x over the curves holding points; DBL_MAX and
     // -DBL_MAX when none does.
     double getAbsoluteXMin() const;
@@ -74,6 +77,7 @@ private:
         double minX, maxX, minY, maxY;
     };
     TExtents m_extents[kCurves] = {};
+    bool m_bXNeverFalls[kCurves] = {};
     // Points of address space set aside per buffer; 0 for a buffer that moves as it grows.
     std::size_t m_nReserved[kCurves] = {};
     std::size_t m_nCeiling = 2147483647u;

@@ -160,7 +160,8 @@ void CGraphicDisplayWnd::OnBufferGrown(int curve, TDataPoint* buffer, int count)
     // paint draw a long measurement whole.
     if (!m_pChart || !m_pRegistered[curve])
         return;
-    m_pChart->SetData(buffer, count, curve, 0, curve, false, false, false);
+    if (CXGraphDataSerie* given = m_pChart->SetData(buffer, count, curve, 0, curve, false, false, false))
+        given->SetXNeverFalls(m_pDataManager->XNeverFalls(curve));
     m_pRegistered[curve] = buffer;
 }
 
@@ -194,9 +195,13 @@ void CGraphicDisplayWnd::showCurve(int curve, BOOL visible, BOOL axisVisible, BO
         // store's extents: the chart's own would read every point at every refresh. A y range the
         // user zoomed or panned stays in force; Zoom out then shows the fit.
         double minX = 0, maxX = 0, minY = 0, maxY = 0;
-        if (m_pChart->SetData(buffer, m_pDataManager->getCount(curve), curve, 0, curve, false, false,
-                              false) &&
-            fit && m_pDataManager->getExtents(curve, &minX, &maxX, &minY, &maxY))
+        CXGraphDataSerie* given =
+            m_pChart->SetData(buffer, m_pDataManager->getCount(curve), curve, 0, curve, false, false, false);
+        // Refused (no points), the chart keeps drawing the old count while new points overwrite
+        // them from the start: then it must look at them itself.
+        if (m_pChart->GetCurveCount() > curve)
+            m_pChart->GetCurve(curve)->SetXNeverFalls(given && m_pDataManager->XNeverFalls(curve));
+        if (given && fit && m_pDataManager->getExtents(curve, &minX, &maxX, &minY, &maxY))
         {
             m_pChart->GetXAxis(0)->SetRange(minX, maxX);
             if (m_pChart->GetYAxisCount() > curve)

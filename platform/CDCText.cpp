@@ -5,8 +5,10 @@
 #include <QApplication>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QPaintEngine>
 #include <QStyle>
 #include <QStyleOption>
+#include <QTextLayout>
 #include <unordered_map>
 
 namespace
@@ -132,6 +134,56 @@ BOOL CDC::GetTextMetrics(TEXTMETRIC* tm) const
     return TRUE;
 }
 
+namespace
+{
+// Draws a line of text with its baseline's left end at pen. The glyphs of a text in a font are
+// remembered as the advances are: a chart draws the same few labels at every refresh, and
+// shaping them again each time was much of a refresh.
+void DrawTextLine(QPainter* p, const QFont& font, QPoint pen, const QString& text)
+{
+    // Only pictures in memory: a printer or a PDF keeps the characters as well as the glyphs. Lines,
+    // a turned painter and sizes in points take the painter's own road.
+    if (!p->paintEngine() || p->paintEngine()->type() != QPaintEngine::Raster || font.pixelSize() <= 0 ||
+        text.isEmpty() || font.underline() || font.strikeOut() || font.overline() ||
+        p->transform().type() > QTransform::TxTranslate)
+    {
+        p->drawText(pen, text);
+        return;
+    }
+    struct Key
+    {
+        QFont font;
+        QString text;
+        bool operator==(const Key& o) const { return text == o.text && font == o.font; }
+    };
+    struct Hash
+    {
+        size_t operator()(const Key& k) const { return qHash(k.text) ^ (qHash(k.font) * 31u); }
+    };
+    struct Shaped
+    {
+        QList<QGlyphRun> runs;
+        qreal ascent = 0;
+    };
+    static thread_local std::unordered_map<Key, Shaped, Hash> cache;
+    const Key key{font, text};
+    auto it = cache.find(key);
+    if (it == cache.end())
+    {
+        if (cache.size() >= 4096)
+            cache.clear();
+        QTextLayout layout(text, font);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        layout.endLayout();
+        it = cache.emplace(key, Shaped{layout.glyphRuns(), line.isValid() ? line.ascent() : 0}).first;
+    }
+    const QPointF origin(pen.x(), pen.y() - it->second.ascent);
+    for (const QGlyphRun& run : it->second.runs)
+        p->drawGlyphRun(origin, run);
+}
+} // namespace
+
 BOOL CDC::TextOut(int x, int y, const CString& text)
 {
     return ExtTextOut(x, y, 0, nullptr, text);
@@ -180,7 +232,7 @@ BOOL CDC::ExtTextOut(int x, int y, UINT options, const CRect* rect, const CStrin
     }
     p->setFont(font);
     p->setPen(ToQColor(m_s.textColor));
-    p->drawText(QPoint(dx, top + ascent), s);
+    DrawTextLine(p.get(), font, QPoint(dx, top + ascent), s);
     return TRUE;
 }
 
@@ -243,7 +295,7 @@ int CDC::DrawText(const CString& text, CRect* r, UINT format)
         if (m_s.bkMode == OPAQUE)
             p->fillRect(QRect(x, y, w, lineH), ToQColor(m_s.bkColor));
         p->setPen(ToQColor(m_s.textColor));
-        p->drawText(QPoint(x, y + ascent), line);
+        DrawTextLine(p.get(), font, QPoint(x, y + ascent), line);
         y += lineH;
     }
     return height;

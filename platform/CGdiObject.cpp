@@ -297,13 +297,14 @@ CBitmap::~CBitmap()
     CDC::EndPassesOn(&m_image);
 }
 
-BOOL CBitmap::CreateCompatibleBitmap(CDC*, int width, int height)
+BOOL CBitmap::CreateCompatibleBitmap(CDC*, int width, int height, bool blank)
 {
     if (m_stock || width <= 0 || height <= 0 || width > CBmpFile::kMaxSide || height > CBmpFile::kMaxSide)
         return FALSE;
     CDC::EndPassesOn(&m_image);
     m_image = QImage(width, height, QImage::Format_RGB32);
-    m_image.fill(Qt::black);
+    if (blank)
+        m_image.fill(Qt::black);
     m_mono = false;
     return TRUE;
 }

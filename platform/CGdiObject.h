@@ -127,7 +127,8 @@ public:
     // A pass still painting the bitmap ends first.
     ~CBitmap() override;
     // A bitmap of the screen's kind: 32 bits, each pixel 0xFFRRGGBB.
-    BOOL CreateCompatibleBitmap(class CDC* dc, int width, int height);
+    // Black, unless the caller paints every pixel anyway (blank = false).
+    BOOL CreateCompatibleBitmap(class CDC* dc, int width, int height, bool blank = true);
     BOOL CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits);
     // Takes a copy of image, converted to RGB32.
     BOOL Attach(const QImage& image);

@@ -5,16 +5,16 @@ CMemDC_Varnholt::CMemDC_Varnholt(CDC* target, int widthReduction)
 {
     if (m_pDC)
         m_pDC->GetClipBox(&m_rect);
-    Begin(widthReduction);
+    Begin(widthReduction, false);
 }
 
-CMemDC_Varnholt::CMemDC_Varnholt(CDC* target, CRect blitRect, CRect area)
+CMemDC_Varnholt::CMemDC_Varnholt(CDC* target, CRect blitRect, CRect area, bool covered)
     : m_pDC(target), m_rect(area), m_blitRect(blitRect), m_bMemDC(target && !target->IsPrinting())
 {
-    Begin(0);
+    Begin(0, covered);
 }
 
-void CMemDC_Varnholt::Begin(int widthReduction)
+void CMemDC_Varnholt::Begin(int widthReduction, bool covered)
 {
     if (!m_pDC)
         return;
@@ -23,13 +23,14 @@ void CMemDC_Varnholt::Begin(int widthReduction)
         CreateCompatibleDC(m_pDC);
         // An empty area still gets a pixel, so the context always has a device.
         m_bitmap.CreateCompatibleBitmap(m_pDC, std::max(1, m_rect.Width() - widthReduction),
-                                        std::max(1, m_rect.Height()));
+                                        std::max(1, m_rect.Height()), !covered);
         m_pOldBitmap = SelectObject(&m_bitmap);
         SetWindowOrg(m_rect.left, m_rect.top);
     }
     else
         ShareOutput(*m_pDC);
-    FillSolidRect(m_rect, m_pDC->GetBkColor());
+    if (!covered || !m_bMemDC)
+        FillSolidRect(m_rect, m_pDC->GetBkColor());
 }
 
 CMemDC_Varnholt::~CMemDC_Varnholt()

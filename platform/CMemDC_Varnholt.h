@@ -10,8 +10,10 @@ class CMemDC_Varnholt : public CDC
 public:
     // The target's clip box, the bitmap narrower by widthReduction pixels.
     CMemDC_Varnholt(CDC* target, int widthReduction);
-    // The given area; the copy covers blitRect, or the whole area when blitRect is empty.
-    CMemDC_Varnholt(CDC* target, CRect blitRect, CRect area);
+    // The given area; the copy covers blitRect, or the whole area when blitRect is empty. A caller
+    // that paints every pixel of the area says so (covered): the bitmap is then not filled
+    // first, which for a large window is most of a refresh's memory traffic.
+    CMemDC_Varnholt(CDC* target, CRect blitRect, CRect area, bool covered = false);
     ~CMemDC_Varnholt() override;
 
     // False while printing, when drawing goes to the target directly.
@@ -19,7 +21,7 @@ public:
     const CRect& GetArea() const { return m_rect; }
 
 private:
-    void Begin(int widthReduction);
+    void Begin(int widthReduction, bool covered);
 
     CBitmap m_bitmap;
     CBitmap* m_pOldBitmap = nullptr;

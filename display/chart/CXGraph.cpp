@@ -435,7 +435,8 @@ void CXGraph::OnPaint()
     std::unique_ptr<CMemDC_Varnholt> mem;
     if (m_bDoubleBuffer)
     {
-        mem = std::make_unique<CMemDC_Varnholt>(&paint, CRect(), client);
+        // Paint fills the whole client first.
+        mem = std::make_unique<CMemDC_Varnholt>(&paint, CRect(), client, true);
         dc.ShareOutput(*mem);
     }
     else

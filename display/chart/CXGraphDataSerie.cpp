@@ -242,6 +242,7 @@ void CXGraphDataSerie::CopyFrom(const CXGraphDataSerie& o)
 void CXGraphDataSerie::SetPoints(TDataPoint* points, int count, bool copy)
 {
     FreePoints();
+    m_bXNeverFallsKnown = false;
     m_nCount = points ? std::max(count, 0) : 0;
     if (copy && m_nCount > 0)
     {
@@ -251,6 +252,11 @@ void CXGraphDataSerie::SetPoints(TDataPoint* points, int count, bool copy)
     }
     else
         m_pData = points;
+}
+
+bool CXGraphDataSerie::XNeverFallsIn(int first, int end) const
+{
+    return m_bXNeverFallsKnown || XNeverFalls(m_pData + first, end - first);
 }
 
 double CXGraphDataSerie::GetX(int i) const
@@ -460,8 +466,7 @@ void CXGraphDataSerie::Draw(CDCEx* dc)
     // in two loops without a branch on the points: the first finds the points that leave the
     // last one's column, each with the span of the column it leaves, the second writes their
     // segments and lines.
-    const bool wanderingLines =
-        runs && batch && !m_bFillBeneath && !XNeverFalls(m_pData + first, end - first);
+    const bool wanderingLines = runs && batch && !m_bFillBeneath && !XNeverFallsIn(first, end);
     struct Leaving
     {
         int x, y;      // the point
@@ -780,7 +785,7 @@ void CXGraphDataSerie::VisibleIndexRange(int left, int right, int origin, double
     if (n < 2 || (column(0) >= left && column(n - 1) < right))
         return;
     // Bisection needs x never falling: then the columns never fall.
-    if (!XNeverFalls(d, n))
+    if (!XNeverFallsIn(0, n))
         return;
     auto firstFrom = [&](int lo, int col)
     {

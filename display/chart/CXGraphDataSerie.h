@@ -19,6 +19,10 @@ public:
 
     // The curve's points: the caller's array as it is, or a copy the curve keeps and frees.
     void SetPoints(TDataPoint* points, int count, bool copy);
+    // The owner vouches that no x of the points handed over falls (nor is NaN), as it knows from
+    // adding them: the painting then need not read every point to find out. Until the next
+    // SetPoints.
+    void SetXNeverFalls(bool known) { m_bXNeverFallsKnown = known; }
     double GetX(int i) const;
     double GetY(int i) const;
     int GetCount() const { return m_nCount; }
@@ -142,9 +146,12 @@ public:
     // Draw maps linear axes inline and leaves out segments beyond one edge of the plot; the
     // pixels are the same either way.
     bool m_bFastPath = true;
+    bool m_bXNeverFallsKnown = false;
 
 private:
     void FreePoints();
+    // Whether x never falls over the points [first, end).
+    bool XNeverFallsIn(int first, int end) const;
     void CopyFrom(const CXGraphDataSerie& other);
     // The axes the curve is drawn against; null when the chart lacks one.
     CXGraphAxis* XAxis() const;

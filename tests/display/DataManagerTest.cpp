@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -261,4 +262,45 @@ TEST(DataManager, ALargerBudgetGrowsABufferPastTheSpaceSetAsideForIt)
     EXPECT_EQ(owner.m_grown.back().buffer, b);
     for (int i : {0, 14999, 15000, 39999})
         EXPECT_EQ(b[i].fYVal, -i) << i;
+}
+
+TEST(DataManager, KnowsWhetherACurvesXEverFell)
+{
+    const double nan = std::nan("");
+    struct Case
+    {
+        const char* name;
+        std::vector<double> xs;
+        bool neverFalls;
+    };
+    const Case cases[] = {
+        {"none", {}, true},
+        {"one", {3.0}, true},
+        {"rising and held", {1.0, 2.0, 2.0, 5.0}, true},
+        {"one step back", {1.0, 2.0, 1.5, 5.0}, false},
+        {"falls at the last", {1.0, 2.0, 3.0, -1.0}, false},
+        {"NaN first", {nan, 1.0, 2.0}, false},
+        {"NaN later", {1.0, nan, 2.0}, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CDataManager store;
+        // A curve that fell before a clear starts afresh, and another curve's points do not count.
+        store.addPoint(4, 5.0, 0.0, nullptr);
+        store.addPoint(4, 1.0, 0.0, nullptr);
+        store.clearCurve(4);
+        store.addPoint(5, 9.0, 0.0, nullptr);
+        for (double x : c.xs)
+            store.addPoint(4, x, 0.0, nullptr);
+        store.addPoint(5, 0.0, 0.0, nullptr);
+        EXPECT_EQ(store.XNeverFalls(4), c.neverFalls);
+        EXPECT_FALSE(store.XNeverFalls(5));
+    }
+    // Across a growth of the buffer.
+    CDataManager store;
+    for (int i = 0; i < CDataManager::kFirstCapacity + 5; ++i)
+        store.addPoint(0, i == CDataManager::kFirstCapacity ? -1.0 : double(i), 0.0, nullptr);
+    EXPECT_FALSE(store.XNeverFalls(0));
+    EXPECT_FALSE(store.XNeverFalls(10));
 }

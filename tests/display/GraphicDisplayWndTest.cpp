@@ -603,3 +603,23 @@ TEST_F(GraphicDisplayWndTest, AFittedCurveSpansAllItsPointsAfterEveryRefill)
             EXPECT_DOUBLE_EQ(to, c.maxY) << curve << " " << c.points.size();
         }
 }
+
+TEST_F(GraphicDisplayWndTest, TheChartIsToldXNeverFallsOnlyForThePointsItDraws)
+{
+    // The chart leaves out the points beyond the plot by bisection when x never falls; told so
+    // wrongly it would leave out points that show.
+    Fill(0, 50, 1.0, [](int i) { return double(i); });
+    EXPECT_TRUE(wnd.GetCurve(0)->m_bXNeverFallsKnown);
+    // A cleared curve: the chart keeps its old count while new points overwrite the first.
+    ASSERT_TRUE(wnd.ClearCurve(0));
+    wnd.AddPoint(0, 30.0, 1.0);
+    wnd.AddPoint(0, 0.5, 1.0);
+    EXPECT_FALSE(wnd.GetCurve(0)->m_bXNeverFallsKnown);
+    wnd.showCurve(0, 1, 1, 0);
+    EXPECT_FALSE(wnd.GetCurve(0)->m_bXNeverFallsKnown);
+    Fill(0, 20, 0.5, [](int i) { return double(i % 3); });
+    EXPECT_TRUE(wnd.GetCurve(0)->m_bXNeverFallsKnown);
+    wnd.AddPoint(0, std::nan(""), 1.0);
+    wnd.showCurve(0, 1, 1, 0);
+    EXPECT_FALSE(wnd.GetCurve(0)->m_bXNeverFallsKnown);
+}

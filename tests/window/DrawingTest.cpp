@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace
@@ -540,4 +541,52 @@ TEST_F(DrawingTest, PolyDrawOfManyShortLinesKeepsTheirPixels)
         }
     }
     EXPECT_TRUE(each.toImage() == batch.toImage());
+}
+
+TEST_F(DrawingTest, TextLooksAsQtDrawsItAtEveryRepetition)
+{
+    // Texts are drawn from glyphs remembered from their first drawing: every pixel must be the
+    // one Qt's own drawing of the text gives, the first time and the next.
+    struct Case
+    {
+        int height, weight;
+        BYTE italic, quality;
+        const char* face;
+    };
+    const Case fonts[] = {{-13, FW_NORMAL, 0, DEFAULT_QUALITY, "Arial"},
+                          {-11, FW_BOLD, 0, NONANTIALIASED_QUALITY, "Arial"},
+                          {16, FW_NORMAL, 1, ANTIALIASED_QUALITY, "Courier New"},
+                          {-12, FW_NORMAL, 0, DEFAULT_QUALITY, "Times New Roman"}};
+    const char* texts[] = {"0.25", "-1.5e+03", "Drehmoment [Nm] \xC3\xA4\xC3\xB6\xC3\xBC \xC2\xB5\xC2\xB0",
+                           "Zeit [s]", "WAVE ff fi"};
+    for (const Case& f : fonts)
+        for (const char* text : texts)
+        {
+            SCOPED_TRACE(std::string(f.face) + " " + text);
+            CFont font;
+            ASSERT_TRUE(
+                font.CreateFont(f.height, 0, 0, 0, f.weight, f.italic, 0, 0, 0, 0, 0, f.quality, 0, f.face));
+            MemDC expected(220, 40);
+            {
+                QPainter p(&expected.bmp.Image());
+                p.setRenderHint(QPainter::TextAntialiasing, font.Antialiased());
+                p.setRenderHint(QPainter::Antialiasing, font.Antialiased());
+                p.setFont(font.QtFont());
+                p.setPen(Qt::black);
+                p.drawText(QPoint(7, 5 + font.CellAscent()), CString(text).ToQString());
+                p.drawText(QPoint(7, 22 + font.CellAscent()), CString(text).ToQString());
+            }
+            for (int round = 0; round < 2; ++round)
+            {
+                MemDC m(220, 40);
+                m.dc.SelectObject(&font);
+                m.dc.SetBkMode(TRANSPARENT);
+                m.dc.TextOut(7, 5, text);
+                CRect r(7, 22, 220, 40);
+                m.dc.DrawText(text, &r, DT_LEFT | DT_SINGLELINE | DT_NOCLIP);
+                m.dc.EndPass();
+                EXPECT_GT(m.Inked().Width(), 10);
+                EXPECT_TRUE(m.bmp.Image() == expected.bmp.Image()) << round;
+            }
+        }
 }
