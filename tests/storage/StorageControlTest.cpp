@@ -610,7 +610,7 @@ TEST_F(StorageControl, ARecoveryFileGoneAfterTheDiskCutItIsNotNamed)
         setrlimit(RLIMIT_FSIZE, &old);
         const std::string said = m_host.m_messages.empty() ? std::string() : m_host.m_messages[0];
         ok = ok && m_host.m_messages.size() == 1 &&
-             said == LangText(5348, 0).str() + " '" + target + "': " + std::strerror(EFBIG) + "\n" +
+             said == LangText(5348, 0).str() + " '" + target + "': " + "Die Datei ist zu groß" + "\n" +
                          LangText(5386, 0).str() &&
              m_ctl.HasRowsOnlyInMemory();
         if (!ok)
