@@ -2,7 +2,7 @@
 // The pixel segments a curve's painting leaves for the hit test. A long curve leaves about one
 // for each of its points, nearly all with ends near the plot, so each is kept as its four ends
 // in 16 bits in one word, and only one with an end far beyond the plot in full after an escape
-// word: a million segments take eight megabytes rather than sixteen, written at every painting.
+// word: a million segments take eight megabytes rather than sixteen.
 
 #include <cstddef>
 #include <cstdint>

@@ -235,6 +235,7 @@ void CXGraphDataSerie::CopyFrom(const CXGraphDataSerie& o)
     m_nLineType = o.m_nLineType;
     m_nFillCurve = o.m_nFillCurve;
     m_Segments = o.m_Segments;
+    m_Deferred = o.m_Deferred;
     m_PS = o.m_PS;
     m_bFastPath = o.m_bFastPath;
 }
@@ -307,11 +308,10 @@ void CXGraphDataSerie::Draw(CDCEx* dc)
     ClearUpperVectorState();
     CXGraphAxis* xAxis = XAxis();
     CXGraphAxis* yAxis = YAxis();
+    m_Segments.Clear();
+    m_Deferred.pending = false;
     if (!xAxis || !yAxis || !m_pData || m_nCount <= 0)
-    {
-        m_Segments.Clear();
         return;
-    }
     COLORREF colour = m_crColor;
     if (dc->m_bMonochrome)
         colour = RGB(0, 0, 0);
@@ -419,12 +419,13 @@ void CXGraphDataSerie::Draw(CDCEx* dc)
         op(PT_MOVETO, p0);
     else
         dot(p0);
-    m_Segments.Clear();
 
     // Points in the pixel column of the last drawn one are not drawn, but a run of them keeps
     // its extent: the column's span from the lowest to the highest pixel, drawn point included,
     // so a spike among many points in one column still shows.
     bool skipped = false;
+    // Wandering points leave their segments to the first hit test that asks.
+    bool segmentsDeferred = false;
     // The pen is not at the last point: a left-out segment did not move it there.
     bool penAway = first > 0;
     int low = last.y;
@@ -435,7 +436,7 @@ void CXGraphDataSerie::Draw(CDCEx* dc)
         {
             const CPoint a{last.x, low};
             const CPoint b{last.x, high};
-            if (Inside(inner, a) || Inside(inner, b))
+            if (!segmentsDeferred && (Inside(inner, a) || Inside(inner, b)))
                 AddSegment(a.x, a.y, b.x, b.y);
             if (m_nLineType == 0)
             {
@@ -481,9 +482,20 @@ void CXGraphDataSerie::Draw(CDCEx* dc)
         leaving = std::make_unique<Leaving[]>(kBlock + 1);
         if (!dc->m_bScale)
             writer = dc->WriteThinLines();
-        // About a segment a point, nearly all near the plot: room at once rather than a copy at each
-        // doubling.
-        m_Segments.Expect(static_cast<size_t>(end - first));
+        // A segment a point would be written at every painting (8 MB for a million points) for a
+        // click that seldom comes: what the painting drew from is kept instead.
+        segmentsDeferred = true;
+        m_Deferred = {true,
+                      first,
+                      end,
+                      last,
+                      static_cast<double>(mx.origin),
+                      mx.min,
+                      mx.perValue,
+                      static_cast<double>(my.origin),
+                      my.min,
+                      my.perValue,
+                      inner};
     }
     int cols[kBlock];
     int rows[kBlock];
@@ -515,10 +527,8 @@ void CXGraphDataSerie::Draw(CDCEx* dc)
                 hi = leaves ? y : std::max(hi, y);
                 col = x;
             }
-            // Their segments and lines, as the loop below makes them one by one. Within the
-            // plot, every segment is kept for the hit test and none lies beyond an edge.
-            m_Segments.Reserve(2 * static_cast<size_t>(kept));
-            CCurveSegments::Writer seg = m_Segments.Write();
+            // Their lines, as the loop below makes them one by one. Within the plot none lies
+            // beyond an edge.
             CPoint* pts = opPoints.data() + opCount;
             BYTE* types = opTypes.data() + opCount;
             int ops = 0;
@@ -533,19 +543,6 @@ void CXGraphDataSerie::Draw(CDCEx* dc)
                     else
                         return writer->Line(a, b);
                 };
-                // Within the plot every end is near: one word each, without a test.
-                auto put = [&](int x1, int y1, int x2, int y2, bool keep)
-                {
-                    if constexpr (allInside)
-                        seg.PutNear(x1, y1, x2, y2, keep);
-                    else
-                        seg.Put(x1, y1, x2, y2, keep);
-                };
-                auto in = [&](CPoint p)
-                {
-                    return allInside || ((p.x >= inner.left) & (p.x < inner.right) & (p.y >= inner.top) &
-                                         (p.y < inner.bottom));
-                };
                 auto out = [&](CPoint p) { return allInside ? 0 : outside(p); };
                 for (int r = 0; r < kept; ++r)
                 {
@@ -554,7 +551,6 @@ void CXGraphDataSerie::Draw(CDCEx* dc)
                     const CPoint b{last.x, l.high};
                     const CPoint below{b.x, b.y + 1}; // both ends drawn
                     const bool span = a.y != b.y;
-                    put(a.x, a.y, b.x, b.y, span & (in(a) | in(b)));
                     const bool spanDrawn = span & (!skipOutside | !(out(a) & out(b)));
                     const bool spanOps = spanDrawn && !(direct && write(a, below));
                     // With the writer the batch is seldom needed: a branch it foresees.
@@ -571,7 +567,6 @@ void CXGraphDataSerie::Draw(CDCEx* dc)
                     }
 
                     const CPoint q{l.x, l.y};
-                    put(last.x, last.y, q.x, q.y, in(q) | in(last));
                     const int qOutside = out(q);
                     const bool drawn = !skipOutside | !(lastOutside & qOutside);
                     const bool lineOps = drawn && !(direct && write(last, q));
@@ -605,7 +600,6 @@ void CXGraphDataSerie::Draw(CDCEx* dc)
                 walk(no, yes, no);
             else
                 walk(no, no, no);
-            m_Segments.Done(seg);
             opCount += ops;
             if (opCount >= kBatch)
                 flushOps();
@@ -832,6 +826,55 @@ void CXGraphDataSerie::DrawMarkers(CDCEx* dc)
         yAxis->DrawCurveMarker(dc, p.x - m_nMarkerSize / 2, p.y - m_nMarkerSize / 2, number, m_nMarkerSize,
                                colour, m_nMarkerType == 1);
     }
+}
+
+void CXGraphDataSerie::MakeDeferredSegments() const
+{
+    if (!m_Deferred.pending)
+        return;
+    m_Deferred.pending = false;
+    const DeferredSegments& d = m_Deferred;
+    // Points added since the painting are not on the screen yet; an array handed over since holds
+    // the painted points first (the store's buffer moves as it grows, the points stay).
+    const int end = m_pData ? std::min(d.end, m_nCount) : 0;
+    const PixelMap mx{d.xOrigin, d.xMin, d.xPerValue};
+    const PixelMap my{d.yOrigin, d.yMin, d.yPerValue};
+    // As the painting walks the points: a run in the last point's column keeps its span, and
+    // the point that leaves the column gives the span's segment and its own.
+    CPoint last = d.start;
+    int low = last.y, high = last.y;
+    constexpr int kBlock = 1024;
+    int cols[kBlock];
+    int rows[kBlock];
+    m_Segments.Expect(static_cast<size_t>(std::max(end - d.first, 0)));
+    for (int i = d.first + 1; i < end; i += kBlock)
+    {
+        const int n = std::min(kBlock, end - i);
+        CRect box(last.x, last.y, last.x, last.y);
+        ToPixels(m_pData + i, n, mx, my, cols, rows, &box);
+        for (int k = 0; k < n; ++k)
+        {
+            const CPoint q{cols[k], rows[k]};
+            if (q.x == last.x)
+            {
+                low = std::min(low, q.y);
+                high = std::max(high, q.y);
+                continue;
+            }
+            const CPoint a{last.x, low};
+            const CPoint b{last.x, high};
+            if (low != high && (Inside(d.inner, a) || Inside(d.inner, b)))
+                m_Segments.Add({a.x, a.y, b.x, b.y});
+            if (Inside(d.inner, q) || Inside(d.inner, last))
+                m_Segments.Add({last.x, last.y, q.x, q.y});
+            last = q;
+            low = high = q.y;
+        }
+    }
+    const CPoint a{last.x, low};
+    const CPoint b{last.x, high};
+    if (low != high && (Inside(d.inner, a) || Inside(d.inner, b)))
+        m_Segments.Add({a.x, a.y, b.x, b.y});
 }
 
 BOOL CXGraphDataSerie::HitTestSegment(int x1, int y1, int x2, int y2, int px, int py, int width) const

@@ -35,9 +35,17 @@ public:
     // through the segment's ends.
     BOOL HitTestSegment(int x1, int y1, int x2, int y2, int px, int py, int width) const;
     void AddSegment(int x1, int y1, int x2, int y2) { m_Segments.Add({x1, y1, x2, y2}); }
-    std::vector<CurveSegment> GetSegments() const { return m_Segments.ToVector(); }
+    std::vector<CurveSegment> GetSegments() const
+    {
+        MakeDeferredSegments();
+        return m_Segments.ToVector();
+    }
     // Calls f with each segment in order until it returns true; true when one did.
-    template <class F> bool FindSegment(F f) const { return m_Segments.Find(f); }
+    template <class F> bool FindSegment(F f) const
+    {
+        MakeDeferredSegments();
+        return m_Segments.Find(f);
+    }
 
     // ---- accessors ----
     void SetLabel(const CString& name) { m_strLabel = name; }
@@ -141,7 +149,22 @@ public:
     CString m_strLabel = " ";
     int m_nLineType = 0;
     short m_nFillCurve = 1;
-    CCurveSegments m_Segments;
+    // Made by the painting, or from m_Deferred when first asked for.
+    mutable CCurveSegments m_Segments;
+    // What a painting of wandering points drew from, for their segments: points [first, end),
+    // start the pixel of the first, under the linear mappings origin + (v - min) * perValue
+    // (minus for y), within the plot inner.
+    struct DeferredSegments
+    {
+        bool pending = false;
+        int first = 0;
+        int end = 0;
+        CPoint start;
+        double xOrigin = 0.0, xMin = 0.0, xPerValue = 0.0;
+        double yOrigin = 0.0, yMin = 0.0, yPerValue = 0.0;
+        CRect inner;
+    };
+    mutable DeferredSegments m_Deferred;
     CPolynomialSolver m_PS;
     // Draw maps linear axes inline and leaves out segments beyond one edge of the plot; the
     // pixels are the same either way.
@@ -150,6 +173,8 @@ public:
 
 private:
     void FreePoints();
+    // The segments a painting left to be made: made now, from the points it drew.
+    void MakeDeferredSegments() const;
     // Whether x never falls over the points [first, end).
     bool XNeverFallsIn(int first, int end) const;
     void CopyFrom(const CXGraphDataSerie& other);

@@ -497,3 +497,75 @@ TEST_F(DataSerieTest, FastPathKeepsThePixelsForAMeasuredVariableOnX)
         }
     }
 }
+
+TEST_F(DataSerieTest, TheHitTestOfWanderingPointsFollowsTheLastPainting)
+{
+    // Wandering points leave their hit-test segments to be made when first asked for: they must
+    // be the ones of the painting on the screen, whatever came since: a new view, new points, the
+    // points handed over in a moved array. A painting after that gives the new view's segments.
+    struct Case
+    {
+        const char* name;
+        bool newView;
+        int added;
+        bool moved;
+    };
+    const Case cases[] = {
+        {"as painted", false, 0, false},    {"new view", true, 0, false},
+        {"new points", false, 5000, false}, {"moved array", false, 5000, true},
+        {"all at once", true, 5000, true},
+    };
+    auto wander = [](int i)
+    {
+        const double t = i / 500.0;
+        return TDataPoint{50.0 * std::sin(t * 0.3) + 3.0 * std::sin(i * 1.7),
+                          50.0 * std::sin(t * 0.7) + 20.0 * std::sin(t * 3.1) + 5.0 * std::cos(i * 2.3)};
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        FakeChart chart;
+        CXGraphAxis& x = chart.AddLaidOutAxis(CXGraphAxis::xAxis, -30, 30);
+        x.m_nLength = 400;
+        CXGraphAxis& y = chart.AddLaidOutAxis(CXGraphAxis::yAxis, -80, 80);
+        y.m_nLength = 300;
+        std::vector<TDataPoint> points;
+        points.reserve(25000);
+        for (int i = 0; i < 20000; ++i)
+            points.push_back(wander(i));
+        CXGraphDataSerie& curve = chart.AddCurve(points);
+        auto paint = [&](bool fast)
+        {
+            Canvas canvas(420, 320);
+            curve.m_bFastPath = fast;
+            curve.Draw(&canvas.dc);
+        };
+        paint(false);
+        const std::vector<CurveSegment> painted = curve.GetSegments();
+        ASSERT_GT(painted.size(), 5000u);
+        paint(true);
+
+        if (c.newView)
+        {
+            x.SetRange(-60, 60);
+            y.SetRange(-20, 20);
+        }
+        for (int i = 0; i < c.added; ++i)
+            points.push_back(wander(20000 + i));
+        std::vector<TDataPoint> moved;
+        if (c.moved)
+            moved = points;
+        TDataPoint* handed = c.moved ? moved.data() : points.data();
+        if (c.added > 0 || c.moved)
+            curve.SetPoints(handed, static_cast<int>(points.size()), false);
+        EXPECT_EQ(curve.GetSegments(), painted);
+        // Asked again: the same, not made twice.
+        EXPECT_EQ(curve.GetSegments(), painted);
+
+        paint(false);
+        const std::vector<CurveSegment> now = curve.GetSegments();
+        paint(true);
+        EXPECT_EQ(curve.GetSegments(), now);
+        EXPECT_EQ(now == painted, !c.newView && c.added == 0);
+    }
+}

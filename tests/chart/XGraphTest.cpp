@@ -1193,3 +1193,39 @@ TEST_F(XGraphTest, SelectionMarksStayOffTheSavedPicture)
     EXPECT_TRUE(chart.RenderToDIB() == plainDib) << "none in the printed picture";
     EXPECT_TRUE(label->m_bSizing) << "the label stays selected";
 }
+
+// A curve whose x falls as well as rises is hit where it was last painted, even when the view
+// has changed since and the new picture is not painted yet.
+TEST_F(XGraphTest, AClickHitsAWanderingCurveWhereItWasPainted)
+{
+    ThreeCurves();
+    // A circle around (5, 5) in place of the first curve.
+    std::vector<TDataPoint> circle;
+    for (int i = 0; i <= 2000; ++i)
+    {
+        const double t = i * 2.0 * M_PI / 2000.0;
+        circle.push_back({5.0 + 4.0 * std::cos(t), 5.0 + 4.0 * std::sin(t)});
+    }
+    chart.SetData(circle.data(), static_cast<int>(circle.size()), 0, 0, 0, false, false);
+    chart.GetXAxis(0)->SetRange(0, 10);
+    Paint();
+    const CPoint painted = At(9, 5);
+    const CPoint empty = At(5, 5);
+
+    chart.GetXAxis(0)->SetRange(0, 20);
+    const CPoint notYetPainted = At(9, 5);
+    ASSERT_GT(painted.x - notYetPainted.x, 50);
+    Click(notYetPainted);
+    EXPECT_EQ(chart.GetSelectedCurve(), -1);
+    Click(empty);
+    EXPECT_EQ(chart.GetSelectedCurve(), -1);
+    Click(painted);
+    EXPECT_EQ(chart.GetSelectedCurve(), 0);
+
+    // Painted anew, it is hit where it is now.
+    Paint();
+    Click(painted);
+    EXPECT_EQ(chart.GetSelectedCurve(), -1);
+    Click(notYetPainted);
+    EXPECT_EQ(chart.GetSelectedCurve(), 0);
+}
