@@ -49,6 +49,13 @@ public:
     const SReading& ShownReading() const { return m_sShown; }
     // The display filter's output for a measurand of the row being taken.
     void NoteFiltered(int index, double sensorUnits);
+    // The end shows a measurand's last row as stored (with a rate reduction the average of its
+    // values): the displays recompute from it.
+    void TakeStoredRow(int index, double sensorUnits)
+    {
+        m_sShown.filtered[index] = sensorUnits;
+        m_sShown.hasFiltered[index] = true;
+    }
     // The run's last row is left out of its file (a silent stream may have cut it): the displays
     // recompute from the reading before it.
     void TakeBackLastRow() { m_sShown = m_sBeforeShown; }

@@ -62,6 +62,7 @@ public:
         values[0] = values[1] = values[2] = 0.0;
         return points > 0;
     }
+    bool GetLastRow(int, double*) override { return false; }
     void FinishDiagram() override {}
     void PressMeasureStart() override {}
     void PressMeasureStop() override {}

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <sys/stat.h>
 
 namespace
@@ -205,6 +206,7 @@ void CAFormDiagram::PrepareForMeasurement(BOOL clearCurves)
     m_bGraphMeasureStart = true;
     m_bWarmUpDone = false;
     m_iWarmUpCount = 2;
+    std::fill(std::begin(m_bLastRowKnown), std::end(m_bLastRowKnown), false);
     if (clearCurves)
     {
         if (m_pGraphicDisplay)
@@ -315,6 +317,16 @@ void CAFormDiagram::RoundSampleToDecimals(double* value1, double* value2, double
     }
 }
 
+void CAFormDiagram::NoteLastRow(int channel, double value)
+{
+    // Channels 2 to 5 carry torque, angle, speed and power.
+    if (channel >= 2 && channel <= 5)
+    {
+        m_dLastRow[channel - 2] = value;
+        m_bLastRowKnown[channel - 2] = true;
+    }
+}
+
 void CAFormDiagram::AddMeasuredSample(double value1, double value2, double value3, double* timeOut, int kind)
 {
     // The running time moves on at every call, at the point limit too: the frame's duration stop
@@ -384,6 +396,9 @@ void CAFormDiagram::AddMeasuredSample(double value1, double value2, double value
         else
             continue;
         m_iPointCount = m_pGraphicDisplay->AddPoint(i, x, y);
+        NoteLastRow(m_iChannel[AXIS_Y1 + i], y);
+        if (IsMeasuredVariable(m_iChannel[AXIS_X]))
+            NoteLastRow(m_iChannel[AXIS_X], x);
     }
     if (m_pGraphicDisplay && m_pGraphicDisplay->IsStoreFull() && !m_bStoreFull)
     {

@@ -105,6 +105,11 @@ public:
     int m_iPointLimit = 0;
     // The last sample's three values after rounding; the frame shows them at the end.
     double m_dLastValue[3] = {};
+    // Per measured variable (0 torque, 1 angle, 2 speed, 3 power) the value of the last stored
+    // point that carries it, as its file row holds it: with a rate reduction the average of its
+    // values, not the last of them.
+    double m_dLastRow[4] = {};
+    bool m_bLastRowKnown[4] = {};
     // A measurement feeds the diagram; the measurement page reads it.
     bool m_bGraphMeasureStart = false;
     bool m_bWarmUpDone = false;
@@ -112,6 +117,8 @@ public:
 
 private:
     IDiagramViewHost* FrameHost() const;
+    // A stored point's value of a channel becomes its variable's last row.
+    void NoteLastRow(int channel, double value);
     int LanguageOffset() const;
     // The channels and their shown flags from the measurement settings' axes.
     void TakeChannelsFromSettings();

@@ -58,6 +58,15 @@ bool CFrameValueViews::GetLastSample(double values[3])
     return true;
 }
 
+bool CFrameValueViews::GetLastRow(int measurand, double* value)
+{
+    CAFormDiagram* diagram = Diagram();
+    if (!diagram || measurand < 0 || measurand > 3 || !diagram->m_bLastRowKnown[measurand])
+        return false;
+    *value = diagram->m_dLastRow[measurand];
+    return true;
+}
+
 void CFrameValueViews::FinishDiagram()
 {
     if (CAFormDiagram* diagram = Diagram())

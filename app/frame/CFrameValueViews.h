@@ -21,6 +21,7 @@ public:
     int GetPointCount() override;
     bool IsPointLimitReached() override;
     bool GetLastSample(double values[3]) override;
+    bool GetLastRow(int measurand, double* value) override;
     void FinishDiagram() override;
     void PressMeasureStart() override;
     void PressMeasureStop() override;

@@ -803,6 +803,18 @@ public:
         double value[4] = {}, min[4] = {}, max[4] = {};
         bool valid = false;
     } m_sBeforeLastRow;
+    // The run's stored rows per measurand, as its file holds them: the last and the extremes since
+    // the ranges last restarted; and the same before the last row, for an end that leaves it out.
+    // With a rate reduction a row is the average of many values, so neither the last value nor
+    // the values' extremes are a row's: the end shows these.
+    struct SStoredRows
+    {
+        double last[4] = {}, min[4] = {1e99, 1e99, 1e99, 1e99}, max[4] = {-1e99, -1e99, -1e99, -1e99};
+        bool known[4] = {};
+    } m_sStoredRows, m_sStoredRowsBeforeLast;
+    void NoteStoredRow();
+    // The end shows the stored rows of the measurands the file holds.
+    void ShowStoredRows(const SStoredRows& rows);
     // What the displays showed when the run began (a Start, a trigger's arm), with the reading
     // they recompute from and the tare the values were taken with: a run that ends without a row
     // in its file shows it again, less the tare the button shows then.

@@ -446,12 +446,45 @@ double CMainFrame::AddSampleAsPoint(double value1, double value2, double value3,
         *added = isPoint;
     if (isPoint)
     {
+        NoteStoredRow();
         m_run.NotePoint();
         if (m_dFirstPointTime < 0.0)
             m_dFirstPointTime = time;
         m_dLastPointTime = time;
     }
     return time;
+}
+
+void CMainFrame::NoteStoredRow()
+{
+    m_sStoredRowsBeforeLast = m_sStoredRows;
+    SStoredRows& rows = m_sStoredRows;
+    for (int i = 0; i < 4; ++i)
+    {
+        double value = 0.0;
+        if (!m_pValueViews->GetLastRow(i, &value))
+            continue;
+        rows.last[i] = value;
+        rows.known[i] = true;
+        rows.min[i] = std::min(rows.min[i], value);
+        rows.max[i] = std::max(rows.max[i], value);
+    }
+}
+
+void CMainFrame::ShowStoredRows(const SStoredRows& rows)
+{
+    for (int i = 0; i < 4; ++i)
+    {
+        if (!rows.known[i] || m_dUnitFactor[i] == 0.0)
+            continue;
+        m_dValue[i] = rows.last[i];
+        m_dMin[i] = std::min(rows.min[i], rows.last[i]);
+        m_dMax[i] = std::max(rows.max[i], rows.last[i]);
+        // What the row was before its sign, tare and the angle's zero, in sensor units: a
+        // recompute in another unit, sign or tare starts from it.
+        const double untared = rows.last[i] + m_dTare[i] + (i == 1 ? m_dAngleZeroOffset : 0.0);
+        m_run.TakeStoredRow(i, ApplySign(i, untared) / m_dUnitFactor[i]);
+    }
 }
 
 // ---- TARE, MIN and MAX ----
@@ -476,12 +509,14 @@ void CMainFrame::OnTare(int index)
 void CMainFrame::ResetMin(int index)
 {
     m_dMin[index] = RANGE_MIN_RESET;
+    m_sStoredRows.min[index] = m_sStoredRowsBeforeLast.min[index] = RANGE_MIN_RESET;
     UpdateMeasuredValues(4);
 }
 
 void CMainFrame::ResetMax(int index)
 {
     m_dMax[index] = RANGE_MAX_RESET;
+    m_sStoredRows.max[index] = m_sStoredRowsBeforeLast.max[index] = RANGE_MAX_RESET;
     UpdateMeasuredValues(4);
 }
 
@@ -611,6 +646,7 @@ void CMainFrame::BeginRows()
         limit = 1 + static_cast<uint64_t>(std::llround(m_iStopSeconds / s->dSamplePeriod));
     m_run.Begin(limit);
     m_sBeforeLastRow.valid = false;
+    m_sStoredRows = m_sStoredRowsBeforeLast = SStoredRows{};
     // A run counts the angle from its own zero, or as the sensor does: an earlier run's zero
     // stays in no later one (a zero asked for at this start is taken with its first value).
     if (!m_bAngleZeroPending)
@@ -880,6 +916,15 @@ void CMainFrame::FinishMeasurementDisplay()
     }
     else
         lastKnown = m_pValueViews && m_pValueViews->GetLastSample(last);
+    if (!noRow)
+    {
+        // The file's rows decide, not the values they were averaged from.
+        const SStoredRows& rows = m_bDropLastRow ? m_sStoredRowsBeforeLast : m_sStoredRows;
+        ShowStoredRows(rows);
+        for (int n = 0; n < 3; ++n)
+            if (rows.known[shown[n]])
+                last[n] = m_dValue[shown[n]];
+    }
     if (lastKnown)
         for (int n = 0; n < 3; ++n)
             ShowField(shown[n], FIELD_VALUE, last[n]);

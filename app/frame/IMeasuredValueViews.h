@@ -22,6 +22,9 @@ public:
     virtual bool IsPointLimitReached() = 0;
     // The three values of the last stored point; false while there is none.
     virtual bool GetLastSample(double values[3]) = 0;
+    // A measurand's (0 torque .. 3 power) value in the last stored point, as the file's row holds
+    // it; false while no point carries it.
+    virtual bool GetLastRow(int measurand, double* value) = 0;
     // Stops the periodic refresh and draws the final picture.
     virtual void FinishDiagram() = 0;
 

@@ -36,6 +36,7 @@ struct EndCase
     DWORD averaging = 0; // the torque's averaging as the list offers it: 2^n values, 0 one value
     int loops = 0;       // busy loops beside the program from the start to the last step
     int load = 0;        // a steady load on the shaft in counts (0.5 mN·m each): rows of one sign
+    const char* reduction = ""; // the rate reduction as typed: a row averages that many values
 };
 
 // A load beyond the simulated torque's swing (4.34 N·m either way): every row has its sign.
@@ -81,6 +82,9 @@ const EndCase kEndCases[] = {
     {"R2500_Duration_Avg4_Load", 1, EEnd::Duration, "1", 0, 2, 0, kLoadAbove},
     {"R10_Duration_Avg4_LoadBelow", 13, EEnd::Duration, "2", 0, 2, 0, kLoadBelow},
     {"R2500_Duration_Avg4_Load_Beside16Loops", 1, EEnd::Duration, "1", 0, 2, 16, kLoadAbove},
+    // A row per 50 values, each their average: the last value and the values' extremes are no
+    // row's, the last row and the rows' extremes are what the displays show.
+    {"R2500_Duration_Avg4_Reduce50", 1, EEnd::Duration, "1", 0, 2, 0, 0, "50"},
 };
 
 // The simulator's arguments: the sensor of these roads, with the case's load.
@@ -180,6 +184,11 @@ void SetUpEnd(CMainFrame& frame, const EndCase& c, const std::string& folder)
         ASSERT_TRUE(Pick(adjust->m_cbAveraging[0], c.averaging));
         adjust->OnCbnSelchangeAveraging0();
         ASSERT_EQ(adjust->m_psMeasureAdjust->sRows[0].iAveragingIndex, c.averaging);
+    }
+    if (*c.reduction)
+    {
+        Type(adjust->m_edRateReduction, c.reduction);
+        ASSERT_EQ(adjust->m_psMeasureAdjust->iRateReduction, std::strtoul(c.reduction, nullptr, 10));
     }
     switch (c.end)
     {

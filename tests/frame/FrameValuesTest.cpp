@@ -35,17 +35,42 @@ public:
     }
     double AddMeasuredSample(double value1, double value2, double value3, int kindId) override
     {
-        points.push_back({value1, value2, value3, static_cast<double>(kindId)});
-        return static_cast<double>(points.size()) * timeStep;
+        samples.push_back({value1, value2, value3, static_cast<double>(kindId)});
+        // A rate reduction: a point is the average of rowEvery samples.
+        if (samples.size() % static_cast<size_t>(rowEvery) == 0)
+        {
+            std::array<double, 4> point = samples.back();
+            for (int i = 0; i < 3; ++i)
+            {
+                point[i] = 0.0;
+                for (size_t k = samples.size() - rowEvery; k < samples.size(); ++k)
+                    point[i] += samples[k][i] / rowEvery;
+            }
+            points.push_back(point);
+        }
+        return static_cast<double>(samples.size()) * timeStep;
     }
     int GetPointCount() override { return static_cast<int>(points.size()); }
     bool IsPointLimitReached() override { return pointLimit > 0 && GetPointCount() >= pointLimit; }
+    // The diagram's last sample, stored or not.
     bool GetLastSample(double values[3]) override
+    {
+        if (samples.empty())
+            return false;
+        for (int i = 0; i < 3; ++i)
+            values[i] = samples.back()[i];
+        return true;
+    }
+    bool GetLastRow(int measurand, double* value) override
     {
         if (points.empty())
             return false;
-        for (int i = 0; i < 3; ++i)
-            values[i] = points.back()[i];
+        const std::array<double, 4>& p = points.back();
+        const bool angle = p[3] == MEASURAND_ANGLE;
+        const int slot[4] = {0, angle ? 1 : -1, angle ? -1 : 1, angle ? -1 : 2};
+        if (slot[measurand] < 0)
+            return false;
+        *value = p[slot[measurand]];
         return true;
     }
     void FinishDiagram() override { ++finished; }
@@ -64,7 +89,8 @@ public:
     CVirtualClock& m_clock;
     std::map<std::pair<int, int>, uint64_t> m_lastText;
     std::map<std::pair<int, int>, std::vector<CString>> texts;
-    std::vector<std::array<double, 4>> points;
+    std::vector<std::array<double, 4>> points, samples;
+    int rowEvery = 1;
     int pointLimit = 0;
     double timeStep = 1.0; // the diagram's clock: seconds from one sample to the next
     int finished = 0;
@@ -159,6 +185,7 @@ protected:
     void ForgetTheFiringValue(int pointLimit)
     {
         views.points.clear();
+        views.samples.clear();
         views.pointLimit = pointLimit;
         views.stops = 0;
         frame->m_bStorageDone = false;
@@ -686,6 +713,77 @@ TEST_F(FrameValuesTest, RecomputesAfterTheEndComeFromTheLastRow)
         EXPECT_DOUBLE_EQ(frame->m_dValue[2], lastSpeed);
         for (int field : {0, 2, 3})
             EXPECT_EQ(shown(field), last) << "field " << field;
+        frame->m_bStorageDone = false;
+    }
+}
+
+// A rate reduction stores one row per block of values, their average: after the end the displays
+// show the last row and the rows' extremes, not the last value nor the values' extremes, and TARE
+// and a language start from that row. A silent stream's end leaves its last row out.
+TEST_F(FrameValuesTest, ARateReductionsEndShowsTheStoredRows)
+{
+    ASSERT_NE(frame, nullptr);
+    struct Case
+    {
+        const char* name;
+        bool dropLastRow;
+        double last, min, max;
+    } cases[] = {
+        // Values 1 5 | 9 3 | 8 0 | 7: rows 3, 6, 4; the 7 is no row.
+        {"by hand", false, 4.0, 3.0, 6.0},
+        {"silent stream", true, 6.0, 3.0, 6.0},
+    };
+    views.run = run;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SetUpSpeedKind();
+        frame->m_iTareState[0] = 1;
+        frame->m_dTare[0] = 0.0;
+        adjust->iStopSource = 0;
+        StartByDueTime();
+        adjust->iStartSource = 0; // as started by Start
+        frame->COM_ResetValueRanges(true);
+        views.rowEvery = 2;
+        run->bMeasuring = 1;
+        for (double torque : {1, 5, 9, 3, 8, 0, 7})
+        {
+            Advance(200);
+            Feed(torque, 100, 0);
+        }
+        run->bMeasuring = 0;
+        run->bTrggrArmed = 0;
+        frame->m_bMeasurementStopping = 1;
+        frame->m_bDropLastRow = c.dropLastRow;
+        frame->FinishMeasurementDisplay();
+        frame->m_bDropLastRow = false;
+        frame->m_bStorageDone = true;
+        views.rowEvery = 1;
+        const auto shown = [&](int field)
+        {
+            const std::vector<CString>& t = views.Texts(0, field);
+            return t.empty() ? std::nan("") : std::strtod(t.back().GetString(), nullptr);
+        };
+        EXPECT_EQ(shown(0), c.last) << "value after the end";
+        EXPECT_EQ(shown(2), c.min) << "MIN after the end";
+        EXPECT_EQ(shown(3), c.max) << "MAX after the end";
+
+        Advance(200);
+        frame->m_iTareState[0] = 0;
+        frame->OnTare(0);
+        EXPECT_DOUBLE_EQ(frame->m_dTare[0], c.last);
+        EXPECT_EQ(shown(0), 0.0) << "TARE";
+        EXPECT_DOUBLE_EQ(frame->m_dMin[0], c.min);
+        EXPECT_DOUBLE_EQ(frame->m_dMax[0], c.max);
+        Advance(200);
+        frame->m_iTareState[0] = 1;
+        frame->OnTare(0);
+        EXPECT_EQ(shown(0), c.last) << "TARE off";
+
+        Advance(200);
+        frame->UpdateMeasuredValues(3);
+        for (int field : {0, 2, 3})
+            EXPECT_EQ(shown(field), c.last) << "language, field " << field;
         frame->m_bStorageDone = false;
     }
 }
