@@ -41,26 +41,6 @@ std::vector<std::string> MessageTexts(CRecordingPromptService& prompt)
     return texts;
 }
 
-// Opens the combo's list and clicks the first row that begins with head.
-bool ClickRowStarting(CComboBox& box, const char* head)
-{
-    auto* cb = qobject_cast<QComboBox*>(box.Host());
-    int index = -1;
-    for (int i = 0; cb && i < box.GetCount() && index < 0; ++i)
-        if (box.GetLBText(i).Left(static_cast<int>(strlen(head))) == head)
-            index = i;
-    if (index < 0)
-        return false;
-    cb->showPopup();
-    QAbstractItemView* view = cb->view();
-    view->scrollTo(view->model()->index(index, 0));
-    const QRect r = view->visualRect(view->model()->index(index, 0));
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
-                      QPoint(std::min(r.center().x(), view->viewport()->width() / 2), r.center().y()));
-    QApplication::processEvents();
-    return box.GetCurSel() == index;
-}
-
 // Runs drive in the parameter-set dialog, opened from the measurement-settings page as a user
 // opens it, and closes the dialog afterwards.
 void InSetsDialog(CMainFrame& frame, const std::function<void(CDlgParameterSets&)>& drive)
@@ -93,7 +73,7 @@ void InSetsDialog(CMainFrame& frame, const std::function<void(CDlgParameterSets&
 // The settings as they stand saved into slot 01 under name.
 void SaveIntoSlot1(CRecordingPromptService& prompt, CDlgParameterSets& sets, const char* name)
 {
-    ASSERT_TRUE(ClickRowStarting(sets.m_cbSets, "01."));
+    ASSERT_TRUE(PickRowStarting(sets.m_cbSets, "01."));
     Click(sets.m_btnSave);
     Type(sets.m_edName, QString(name));
     prompt.QueueAnswer(IDOK);

@@ -189,6 +189,27 @@ inline bool Pick(CKombiBox& w, DWORD data)
     return list->GetCurSel() == index;
 }
 
+// Opens the combo's list and clicks the first row whose text begins with head, as a user picks
+// a parameter set.
+inline bool PickRowStarting(CComboBox& box, const char* head)
+{
+    auto* cb = qobject_cast<QComboBox*>(box.Host());
+    int index = -1;
+    for (int i = 0; cb && i < box.GetCount() && index < 0; ++i)
+        if (box.GetLBText(i).Left(static_cast<int>(strlen(head))) == head)
+            index = i;
+    if (index < 0)
+        return false;
+    cb->showPopup();
+    QAbstractItemView* view = cb->view();
+    view->scrollTo(view->model()->index(index, 0));
+    const QRect r = view->visualRect(view->model()->index(index, 0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      QPoint(std::min(r.center().x(), view->viewport()->width() / 2), r.center().y()));
+    QApplication::processEvents();
+    return box.GetCurSel() == index;
+}
+
 inline std::vector<std::string> FilesIn(const std::string& dir, const std::string& ext)
 {
     std::vector<std::string> files;

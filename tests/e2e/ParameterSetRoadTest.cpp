@@ -120,26 +120,6 @@ std::string SetFile(const std::string& values, const std::string& results)
     return FileBytesOf(text);
 }
 
-// Opens the list and clicks the first row whose text begins with head, as a user picks a set.
-bool PickRow(CComboBox& box, const char* head)
-{
-    auto* cb = qobject_cast<QComboBox*>(box.Host());
-    int index = -1;
-    for (int i = 0; cb && i < box.GetCount() && index < 0; ++i)
-        if (box.GetLBText(i).Left(static_cast<int>(strlen(head))) == head)
-            index = i;
-    if (index < 0)
-        return false;
-    cb->showPopup();
-    QAbstractItemView* view = cb->view();
-    view->scrollTo(view->model()->index(index, 0));
-    const QRect r = view->visualRect(view->model()->index(index, 0));
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
-                      QPoint(std::min(r.center().x(), view->viewport()->width() / 2), r.center().y()));
-    QApplication::processEvents();
-    return box.GetCurSel() == index;
-}
-
 CString KindOfSet(CSettingsStore& store, const CString& name)
 {
     std::vector<uint8_t> value;
@@ -236,7 +216,7 @@ TEST(ParameterSetRoad, AnAppliedSetKeepsItsHeaderLinesAndItsEndlessAngle)
                         std::ofstream(exportPath, std::ios::binary) << SetFile(values, results);
                         Click(sets->m_btnImport);
                         Wait(200);
-                        EXPECT_TRUE(PickRow(sets->m_cbSets, "02. Endlos"));
+                        EXPECT_TRUE(PickRowStarting(sets->m_cbSets, "02. Endlos"));
                         EXPECT_TRUE(sets->m_btnUse.IsWindowEnabled());
                         Click(sets->m_btnUse);
                         Wait(1000);
@@ -244,7 +224,7 @@ TEST(ParameterSetRoad, AnAppliedSetKeepsItsHeaderLinesAndItsEndlessAngle)
                     else
                     {
                         // The settings as they now stand saved into slot 03, then all sets exported.
-                        EXPECT_TRUE(PickRow(sets->m_cbSets, "03."));
+                        EXPECT_TRUE(PickRowStarting(sets->m_cbSets, "03."));
                         Click(sets->m_btnSave);
                         Type(sets->m_edName, QString(savedName.GetString()));
                         machine.prompt.QueueAnswer(IDOK);
@@ -443,7 +423,7 @@ TEST(ParameterSetRoad, AStoredSetBringsTheTopRate)
                         return;
                     }
                     Wait(200);
-                    EXPECT_TRUE(PickRow(sets->m_cbSets, "01. Top"));
+                    EXPECT_TRUE(PickRowStarting(sets->m_cbSets, "01. Top"));
                     Click(sets->m_btnUse);
                     Wait(1000);
                     Click(sets->m_btnClose);
