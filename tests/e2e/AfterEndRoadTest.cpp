@@ -31,12 +31,14 @@ struct EndCase
     const char* name;
     DWORD rate; // the rate list's index
     EEnd end;
-    const char* stop;    // the duration in s or the count, as typed
+    const char* stop;    // the duration in s, the count or the level (0 N·m unless told), as typed
     int heldMs;          // the window held this long across the duration's stop, or the gap's stand-still
     DWORD averaging = 0; // the torque's averaging as the list offers it: 2^n values, 0 one value
     int loops = 0;       // busy loops beside the program from the start to the last step
     int load = 0;        // a steady load on the shaft in counts (0.5 mN·m each): rows of one sign
     const char* reduction = ""; // the rate reduction as typed: a row averages that many values
+    int step = 0;               // the sensor's torque moves in steps of this many counts
+    DWORD decimals = 4;         // the torque's decimals, shown and stored
 };
 
 // A load beyond the simulated torque's swing (4.34 N·m either way): every row has its sign.
@@ -85,6 +87,9 @@ const EndCase kEndCases[] = {
     // A row per 50 values, each their average: the last value and the values' extremes are no
     // row's, the last row and the rows' extremes are what the displays show.
     {"R2500_Duration_Avg4_Reduce50", 1, EEnd::Duration, "1", 0, 2, 0, 0, "50"},
+    // Two decimals and a torque in steps of 0.125 N·m: the stop fires on 0.125 N·m exactly, a
+    // value on a half of the last decimal, which the display must round as its row is rounded.
+    {"R2500_Level_Dec2_OnAHalf", 1, EEnd::Level, "0.125", 0, 0, 0, 0, "", 250, 2},
 };
 
 // The simulator's arguments: the sensor of these roads, with the case's load.
@@ -185,6 +190,12 @@ void SetUpEnd(CMainFrame& frame, const EndCase& c, const std::string& folder)
         adjust->OnCbnSelchangeAveraging0();
         ASSERT_EQ(adjust->m_psMeasureAdjust->sRows[0].iAveragingIndex, c.averaging);
     }
+    if (c.decimals != 4)
+    {
+        ASSERT_TRUE(Pick(adjust->m_cbDecimals[0], c.decimals));
+        adjust->OnCbnSelchangeDecimals0();
+        ASSERT_EQ(adjust->m_psMeasureAdjust->sRows[0].iDecimals, c.decimals);
+    }
     if (*c.reduction)
     {
         Type(adjust->m_edRateReduction, c.reduction);
@@ -201,7 +212,7 @@ void SetUpEnd(CMainFrame& frame, const EndCase& c, const std::string& folder)
         adjust->OnCbnSelchangeStopSource();
         ASSERT_TRUE(Pick(adjust->m_cbStopDirection, 0)); // rising
         adjust->OnCbnSelchangeStopDirection();
-        Type(adjust->m_edStopLevel, "0");
+        Type(adjust->m_edStopLevel, *c.stop ? c.stop : "0");
         ASSERT_EQ(adjust->m_psMeasureAdjust->iStopSource, 1u);
         break;
     case EEnd::Count:
@@ -367,7 +378,7 @@ void ExpectTheLastRowsValues(const std::vector<CStep>& steps, const std::string&
         const Expected& e = expected.at(s.what);
         printf("  %-14s value %.4f tare %.4f MIN %.4f MAX %.4f\n", s.what.c_str(), s.shown.value,
                s.shown.tare, s.shown.min, s.shown.max);
-        // Four decimals shown, as stored; a tare read from its field adds its own rounding.
+        // The decimals shown, as stored; a tare read from its field adds its own rounding.
         const double tolerance = (tared ? 2.5e-4 : 1.5e-4) * e.scale;
         EXPECT_NEAR(s.shown.value, e.value, tolerance) << "value";
         EXPECT_NEAR(s.shown.tare, e.tare, tolerance) << "tare";
@@ -390,6 +401,11 @@ TEST_P(AfterEndRoad, EveryRecomputeAfterTheEndStartsFromTheLastRow)
     const CBusyLoopsTurn turn(c.loops > 0);
     CUserMachine machine(SimArguments("/tmp/tormeda-after-end-", c.load));
     ASSERT_FALSE(machine.tty.empty());
+    const std::string step = "torque-step " + std::to_string(c.step);
+    if (c.step != 0)
+    {
+        ASSERT_EQ(machine.sim.Command(step), "ok " + step);
+    }
     const std::string folder = machine.dir.File("measurements");
     std::vector<CStep> steps;
     const int code = machine.Start(
@@ -554,36 +570,24 @@ TEST_P(TriggerWaitRoad, ARunWithoutARowLeavesTheMeasurementsEnd)
 INSTANTIATE_TEST_SUITE_P(Cases, TriggerWaitRoad, ::testing::ValuesIn(kWaitCases),
                          [](const ::testing::TestParamInfo<WaitCase>& info) { return info.param.name; });
 
-namespace
-{
-// The angle rows of the measurement's one value file.
-std::vector<double> AngleRows(const std::string& folder)
-{
-    std::vector<double> angles;
-    for (const std::string& f : FilesIn(folder, ".csv"))
-    {
-        const std::vector<std::string> lines = Lines(f);
-        const long long rows = ValueRows(lines);
-        std::vector<CValueRow> values;
-        const size_t first = FirstValueRow(lines);
-        if (rows > 0 && TorqueAngleRows(lines, first, first + static_cast<size_t>(rows), values))
-            for (const CValueRow& v : values)
-                angles.push_back(v.angle);
-    }
-    return angles;
-}
-} // namespace
-
 // "Set angle to zero at measure start" ticked, a triggered measurement with a duration stop at
 // 10/s: its rows count the angle from the start. A language switch after the end recomputes the
-// angle display from the last row, so it still shows that row, counted from the start.
-TEST(AngleZeroRoad, ALanguageAfterTheEndKeepsTheAngleCountedFromTheStart)
+// angle display from the last row, so it still shows that row, counted from the start. Then the
+// user unticks the box and measures again with Start and Stop: the second run's rows and display
+// count the angle as the sensor does, with nothing of the first run's zero.
+TEST(AngleZeroRoad, ALanguageKeepsTheRunsZeroAndALaterRunUntickedHasNone)
 {
     const EndCase c{"R10_Duration_AngleZero", 13, EEnd::Duration, "2", 0};
-    CUserMachine machine(SimArguments("/tmp/tormeda-angle-zero-", 0));
+    const EndCase second{"R10_ByHand", 13, EEnd::ByHand, "", 0};
+    CTempDir logDir;
+    const std::string recordLog = logDir.File("records.txt");
+    std::vector<std::string> args = SimArguments("/tmp/tormeda-angle-zero-", 0);
+    args.push_back("--record-log");
+    args.push_back(recordLog);
+    CUserMachine machine(args);
     ASSERT_FALSE(machine.tty.empty());
     const std::string folder = machine.dir.File("measurements");
-    double afterEnd = std::nan(""), afterGerman = std::nan("");
+    double afterEnd = std::nan(""), afterGerman = std::nan(""), afterSecond = std::nan("");
     const int code = machine.Start(
         [&](CMainFrame& frame)
         {
@@ -608,12 +612,40 @@ TEST(AngleZeroRoad, ALanguageAfterTheEndKeepsTheAngleCountedFromTheStart)
             Wait(400);
             afterGerman = ShownNumber(angle->m_editValue);
             frame.SendMessage(WM_COMMAND, kMenuEnglish);
+            Wait(400);
+
+            frame.ShowPage(IDD_DLG_MEASURE_DIAGRAM);
+            Wait(100);
+            Click(page->m_chkAngleZeroAtStart);
+            ASSERT_EQ(page->m_psMeasureDgrmStruct->bSetAngleZeroAtStart, 0);
+            MeasureUntilTheEnd(frame, machine, second);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            afterSecond = ShownNumber(angle->m_editValue);
+            SimRecords(machine.sim); // flushes the record log
         });
     EXPECT_EQ(code, 0);
-    const std::vector<double> rows = AngleRows(folder);
-    ASSERT_GT(rows.size(), 1u);
-    printf("angle rows %zu: first %.2f last %.2f; shown after the end %.2f, after German %.2f\n", rows.size(),
-           rows.front(), rows.back(), afterEnd, afterGerman);
-    EXPECT_NEAR(afterEnd, rows.back(), 0.015);
-    EXPECT_NEAR(afterGerman, rows.back(), 0.015);
+    const std::vector<std::string> files = FilesIn(folder, ".csv");
+    ASSERT_EQ(files.size(), 2u) << "measured-value files";
+    std::vector<std::vector<std::string>> lines;
+    std::vector<std::vector<CValueRow>> rows(2);
+    for (size_t i = 0; i < 2; ++i)
+    {
+        lines.push_back(Lines(files[i]));
+        const long long count = ValueRows(lines[i]);
+        const size_t first = FirstValueRow(lines[i]);
+        ASSERT_GT(count, 1) << "rows of run " << i + 1;
+        ASSERT_TRUE(TorqueAngleRows(lines[i], first, first + static_cast<size_t>(count), rows[i]));
+    }
+    printf("run 1: angle rows %zu: first %.2f last %.2f; shown after the end %.2f, after German %.2f\n",
+           rows[0].size(), rows[0].front().angle, rows[0].back().angle, afterEnd, afterGerman);
+    printf("run 2, unzeroed: angle rows %zu: first %.2f last %.2f; shown after the end %.2f\n",
+           rows[1].size(), rows[1].front().angle, rows[1].back().angle, afterSecond);
+    EXPECT_NEAR(afterEnd, rows[0].back().angle, 0.015);
+    EXPECT_NEAR(afterGerman, rows[0].back().angle, 0.015);
+    EXPECT_NEAR(afterSecond, rows[1].back().angle, 0.015);
+    // The second run's angles are the sensor's counts x 0.25°, as it sent them.
+    const size_t first = FirstValueRow(lines[1]);
+    EXPECT_GE(RowsInTheSensorsRecords(lines[1], first, first + rows[1].size(), recordLog, false, true), 0)
+        << "the second run's angles are not the sensor's";
 }

@@ -1,6 +1,7 @@
 // The torque's sign changed on the settings page after a measurement, on the whole program against
 // the simulated sensor: the TARE button always says whether a tare is applied, a new sign leaves
-// no tare behind, and the next measurement's rows are the sensor's values.
+// no tare behind (on the power display too, whose sign follows the torque's), and the next
+// measurement's rows are the sensor's values.
 #include "MainRoadDriver.h"
 
 using namespace e2e;
@@ -10,11 +11,12 @@ namespace
 struct SignCase
 {
     const char* name;
-    DWORD averaging; // the averaging list's index: 0 one value, 2 four values
-    int window;      // the values one row averages
+    DWORD averaging;    // the averaging list's index: 0 one value, 2 four values
+    int window;         // the values one row averages
+    bool speed = false; // torque and speed, so power, under a steady load: the power never passes 0
 };
 
-const SignCase kSignCases[] = {{"Averaging1", 0, 1}, {"Averaging4", 2, 4}};
+const SignCase kSignCases[] = {{"Averaging1", 0, 1}, {"Averaging4", 2, 4}, {"Averaging4_Power", 2, 4, true}};
 
 void PrintTo(const SignCase& c, std::ostream* os)
 {
@@ -28,6 +30,11 @@ class SignTareRoad : public ::testing::TestWithParam<SignCase>
 CAFormDisplay* TorqueView(CMainFrame& frame)
 {
     return dynamic_cast<CAFormDisplay*>(frame.GetDisplayView(0));
+}
+
+CAFormDisplay* PowerView(CMainFrame& frame)
+{
+    return dynamic_cast<CAFormDisplay*>(frame.GetDisplayView(3));
 }
 
 // One measurement of a second with a duration stop, until the page is ready after its end.
@@ -49,7 +56,33 @@ struct CTareShown
     std::string what;
     std::string button;
     double tare;
+    double value = std::nan("");
 };
+
+// The fields of a file's line between its ';'.
+std::vector<std::string> Fields(const std::string& line)
+{
+    std::vector<std::string> fields;
+    std::stringstream in(line);
+    for (std::string f; std::getline(in, f, ';');)
+        fields.push_back(f);
+    return fields;
+}
+
+// The last power row of a measured-value file: its column is the one whose header is in watts.
+double LastPowerRow(const std::vector<std::string>& lines)
+{
+    const size_t first = FirstValueRow(lines);
+    const long long rows = ValueRows(lines);
+    if (rows <= 0 || first == 0)
+        return std::nan("");
+    const std::vector<std::string> head = Fields(lines[first - 1]);
+    const std::vector<std::string> last = Fields(lines[first + static_cast<size_t>(rows) - 1]);
+    for (size_t c = 0; c < head.size() && c < last.size(); ++c)
+        if (head[c].find('W') != std::string::npos)
+            return std::strtod(last[c].c_str(), nullptr);
+    return std::nan("");
+}
 
 // The rows against the records the sensor sent, each row the average of its window of records
 // (the first rows of a run, while the filter fills, are left out): the indexes of the records
@@ -85,13 +118,23 @@ TEST_P(SignTareRoad, ANewSignLeavesNoTareAndTheButtonShowsIt)
     const SignCase& c = GetParam();
     CTempDir logDir;
     const std::string recordLog = logDir.File("records.txt");
-    CUserMachine machine({"--baud", "921600", "--calib", "2", "--mode", "angle", "--record-log", recordLog,
-                          "--link", std::string("/tmp/tormeda-sign-tare-") + std::to_string(getpid())});
+    std::vector<std::string> args = {
+        "--baud",       "921600",
+        "--calib",      "2",
+        "--mode",       "angle",
+        "--record-log", recordLog,
+        "--link",       std::string("/tmp/tormeda-sign-tare-") + std::to_string(getpid())};
+    if (c.speed)
+    {
+        args.push_back("--torque-offset");
+        args.push_back("12000"); // 6 N·m, beyond the torque's swing
+    }
+    CUserMachine machine(args);
     ASSERT_FALSE(machine.tty.empty());
     const std::string folder = machine.dir.File("measurements");
     const CString tareOff = LangText(5087, LANG_ENGLISH);
     const CString tareOn = LangText(5088, LANG_ENGLISH);
-    std::vector<CTareShown> shown;
+    std::vector<CTareShown> shown, power;
     const int code = machine.Start(
         [&](CMainFrame& frame)
         {
@@ -103,6 +146,14 @@ TEST_P(SignTareRoad, ANewSignLeavesNoTareAndTheButtonShowsIt)
             ASSERT_NE(adjust, nullptr);
             frame.ShowPage(IDD_DLG_MEASURE_ADJUST);
             Wait(100);
+            if (c.speed)
+            {
+                Click(adjust->m_chkSpeed);
+                Wait(1500); // the sensor switches over: a write and its restart
+                ASSERT_TRUE(PumpUntil([&] { return Connected(frame); }, 15000))
+                    << "the sensor did not switch";
+                ASSERT_EQ(adjust->m_psMeasureAdjust->bSpeedOn, 1u);
+            }
             ASSERT_TRUE(Pick(adjust->m_cbRate, 1)); // 2500/s
             adjust->OnCbnSelchangeRate();
             ASSERT_TRUE(Pick(adjust->m_cbAveraging[0], c.averaging));
@@ -118,6 +169,15 @@ TEST_P(SignTareRoad, ANewSignLeavesNoTareAndTheButtonShowsIt)
                 return;
             CAFormDisplay* torque = TorqueView(frame);
             ASSERT_NE(torque, nullptr);
+            CAFormDisplay* powerView = c.speed ? PowerView(frame) : nullptr;
+            ASSERT_TRUE(powerView || !c.speed);
+            const auto notePower = [&](const char* what)
+            {
+                if (powerView)
+                    power.push_back({what, FieldText(powerView->m_btnTare).str(),
+                                     ShownNumber(powerView->m_editTare),
+                                     ShownNumber(powerView->m_editValue)});
+            };
             const auto note = [&](const char* what)
             {
                 Wait(400);
@@ -139,8 +199,18 @@ TEST_P(SignTareRoad, ANewSignLeavesNoTareAndTheButtonShowsIt)
                 adjust->OnCbnSelchangeUnit0();
                 note(what);
             };
+            if (powerView)
+            {
+                // The power tared under the torque's sign "+": the sign "-" negates the power, and
+                // a tare taken under "+" would leave a number no row holds.
+                Click(powerView->m_btnTare);
+                Wait(400);
+                notePower("power TARE");
+            }
             sign(1, "sign -");
+            notePower("sign -");
             sign(0, "sign +");
+            notePower("sign +");
             // A new unit removes a tare as a new sign does.
             Click(torque->m_btnTare);
             note("TARE");
@@ -157,6 +227,34 @@ TEST_P(SignTareRoad, ANewSignLeavesNoTareAndTheButtonShowsIt)
     for (const CTareShown& s : shown)
         printf("  %-14s button \"%s\" tare %.4f\n", s.what.c_str(), s.button.c_str(), s.tare);
     ASSERT_EQ(shown.size(), 8u) << "steps the user took";
+    const std::vector<std::string> files = FilesIn(folder, ".csv");
+    ASSERT_EQ(files.size(), 2u) << "measured-value files";
+    if (c.speed)
+    {
+        // The power display against the first file's last power row, as each sign shows it.
+        const double last = LastPowerRow(Lines(files.front()));
+        printf("  last power row %.4f\n", last);
+        for (const CTareShown& s : power)
+            printf("  power %-12s button \"%s\" value %.4f tare %.4f\n", s.what.c_str(), s.button.c_str(),
+                   s.value, s.tare);
+        ASSERT_FALSE(std::isnan(last)) << "no power column";
+        EXPECT_GT(std::fabs(last), 0.002) << "a power that shows a stale tare";
+        ASSERT_EQ(power.size(), 3u) << "the power's steps";
+        struct Expected
+        {
+            const CString& button;
+            double value, tare;
+        };
+        const Expected expected[] = {{tareOn, 0.0, last}, {tareOff, -last, 0.0}, {tareOff, last, 0.0}};
+        for (size_t i = 0; i < power.size(); ++i)
+        {
+            SCOPED_TRACE("power, " + power[i].what);
+            EXPECT_EQ(power[i].button, expected[i].button.str());
+            // Three decimals shown and stored.
+            EXPECT_NEAR(power[i].value, expected[i].value, 1.5e-3) << "value";
+            EXPECT_NEAR(power[i].tare, expected[i].tare, 1.5e-3) << "tare";
+        }
+    }
     for (const CTareShown& s : shown)
     {
         SCOPED_TRACE(s.what);
@@ -170,8 +268,6 @@ TEST_P(SignTareRoad, ANewSignLeavesNoTareAndTheButtonShowsIt)
     }
 
     // The second measurement's rows: the sensor's torque as it sent it, averaged, untared.
-    const std::vector<std::string> files = FilesIn(folder, ".csv");
-    ASSERT_EQ(files.size(), 2u) << "measured-value files";
     const std::vector<std::string> lines = Lines(files.back());
     const long long rowCount = ValueRows(lines);
     ASSERT_GT(rowCount, 100);
