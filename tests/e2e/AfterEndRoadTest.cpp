@@ -7,6 +7,8 @@
 #include "MainRoadDriver.h"
 #include "support/SanitizedBuild.h"
 
+#include <set>
+
 using namespace e2e;
 
 namespace
@@ -87,8 +89,9 @@ const EndCase kEndCases[] = {
     // A row per 50 values, each their average: the last value and the values' extremes are no
     // row's, the last row and the rows' extremes are what the displays show.
     {"R2500_Duration_Avg4_Reduce50", 1, EEnd::Duration, "1", 0, 2, 0, 0, "50"},
-    // Two decimals and a torque in steps of 0.125 N·m: the stop fires on 0.125 N·m exactly, a
-    // value on a half of the last decimal, which the display must round as its row is rounded.
+    // Two decimals and a torque in steps of 0.125 N·m: every other value lies on a half of the
+    // last decimal (the stop fires on 0.125 N·m exactly), which the display, while measuring and
+    // after the end, must round as its row is rounded.
     {"R2500_Level_Dec2_OnAHalf", 1, EEnd::Level, "0.125", 0, 0, 0, 0, "", 250, 2},
 };
 
@@ -229,8 +232,10 @@ void SetUpEnd(CMainFrame& frame, const EndCase& c, const std::string& folder)
     ASSERT_TRUE(Pick(docu->m_cmbIONIOStorage, 0));
 }
 
-// Runs the measurement until the page is ready after its end.
-void MeasureUntilTheEnd(CMainFrame& frame, CUserMachine& machine, const EndCase& c)
+// Runs the measurement until the page is ready after its end; with shown, gathers every number the
+// torque display's value, MIN and MAX show while it runs.
+void MeasureUntilTheEnd(CMainFrame& frame, CUserMachine& machine, const EndCase& c,
+                        std::set<double>* shown = nullptr)
 {
     CHeldReceiveSink receive(*frame.m_pPortMan);
     receive.Install(PORT_EVENT_REMOVED | PORT_EVENT_ARRIVED);
@@ -284,11 +289,23 @@ void MeasureUntilTheEnd(CMainFrame& frame, CUserMachine& machine, const EndCase&
     default:
         break;
     }
+    // From half a second into the run: by then the fields show its rows and its own extremes.
+    const auto sampleFrom = SteadyClock::now() + std::chrono::milliseconds(500);
+    const auto ended = [&]
+    {
+        if (!Measuring(frame))
+            return true;
+        CAFormDisplay* d = TorqueDisplay(frame);
+        if (shown && d && SteadyClock::now() >= sampleFrom)
+            for (CEdit* field : {&d->m_editValue, &d->m_editMin, &d->m_editMax})
+                if (const double v = ShownNumber(*field); !std::isnan(v))
+                    shown->insert(v);
+        return false;
+    };
     // The simulated torque swings through 0 N·m within its 6 s. A sanitizers' build beside 32 busy
     // loops on two cores handled the Stop pressed 1.5 s after the start 12 s after it, and the end
     // then asks for each tick due before it, one request at a time: still measuring at 20 s.
-    ASSERT_TRUE(PumpUntil([&] { return !Measuring(frame); }, kSanitizedBuild ? 60000 : 20000))
-        << "still measuring";
+    ASSERT_TRUE(PumpUntil(ended, kSanitizedBuild ? 60000 : 20000)) << "still measuring";
     // A sanitizers' build beside 32 busy loops on two cores took over 15 s to write 5,265 rows.
     ASSERT_TRUE(PumpUntil([&] { return frame.m_bStorageDone && page->m_btnStart.IsWindowEnabled(); },
                           kSanitizedBuild ? 60000 : 15000))
@@ -336,10 +353,18 @@ std::vector<CStep> RecomputeAfterTheEnd(CMainFrame& frame, bool busy = false)
 
 // What the torque display showed at each step against the rows of the one measured-value file.
 void ExpectTheLastRowsValues(const std::vector<CStep>& steps, const std::string& folder, const char* name,
-                             int load, double tareAtEnd = std::nan(""))
+                             int load, double tareAtEnd = std::nan(""),
+                             const std::set<double>& shownWhileMeasuring = {})
 {
     const std::vector<double> rows = TorqueRows(folder);
     ASSERT_GT(rows.size(), 1u);
+    // Each number shown while measuring is a row's, rounded as the row is rounded.
+    const std::set<double> rowSet(rows.begin(), rows.end());
+    if (!shownWhileMeasuring.empty())
+        printf("%s: %zu numbers shown while measuring, %zu in the rows\n", name, shownWhileMeasuring.size(),
+               rowSet.size());
+    for (double v : shownWhileMeasuring)
+        EXPECT_TRUE(rowSet.count(v)) << v << " shown while measuring, a number no row holds";
     // Under a load every row has its sign; without one the rows cross zero.
     if (load > 0)
         EXPECT_GT(*std::min_element(rows.begin(), rows.end()), 0.0) << "rows of one sign";
@@ -408,6 +433,7 @@ TEST_P(AfterEndRoad, EveryRecomputeAfterTheEndStartsFromTheLastRow)
     }
     const std::string folder = machine.dir.File("measurements");
     std::vector<CStep> steps;
+    std::set<double> shown;
     const int code = machine.Start(
         [&](CMainFrame& frame)
         {
@@ -417,7 +443,7 @@ TEST_P(AfterEndRoad, EveryRecomputeAfterTheEndStartsFromTheLastRow)
                 return;
             const std::unique_ptr<CBusyLoops> loops =
                 c.loops > 0 ? std::make_unique<CBusyLoops>(c.loops) : nullptr;
-            MeasureUntilTheEnd(frame, machine, c);
+            MeasureUntilTheEnd(frame, machine, c, c.step != 0 ? &shown : nullptr);
             if (::testing::Test::HasFatalFailure())
                 return;
             steps = RecomputeAfterTheEnd(frame, c.loops > 0);
@@ -427,7 +453,7 @@ TEST_P(AfterEndRoad, EveryRecomputeAfterTheEndStartsFromTheLastRow)
     EXPECT_EQ(code, 0);
     for (const auto& r : machine.prompt.Records())
         printf("  message: %s\n", r.text.GetString());
-    ExpectTheLastRowsValues(steps, folder, c.name, c.load);
+    ExpectTheLastRowsValues(steps, folder, c.name, c.load, std::nan(""), shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AfterEndRoad, ::testing::ValuesIn(kEndCases),
