@@ -112,7 +112,8 @@ std::vector<size_t> AveragedRunsInRecords(const std::vector<double>& rows,
 // After a measurement the user picks the sign "-" and then "+" for the torque, tares the display
 // and picks cN·m and N·m, tares it again and again picks "-" and "+", and measures once more.
 // The button reads "TARE" and the tare field 0 after every new sign and unit; the second file's
-// rows are the sensor's records.
+// rows are the sensor's records. With torque and speed the user also tares the power display
+// before the first sign: each sign then shows the last power row with that sign, untared.
 TEST_P(SignTareRoad, ANewSignLeavesNoTareAndTheButtonShowsIt)
 {
     const SignCase& c = GetParam();
@@ -238,7 +239,7 @@ TEST_P(SignTareRoad, ANewSignLeavesNoTareAndTheButtonShowsIt)
             printf("  power %-12s button \"%s\" value %.4f tare %.4f\n", s.what.c_str(), s.button.c_str(),
                    s.value, s.tare);
         ASSERT_FALSE(std::isnan(last)) << "no power column";
-        EXPECT_GT(std::fabs(last), 0.002) << "a power that shows a stale tare";
+        EXPECT_GT(std::fabs(last), 0.002) << "a power too small to show a stale tare";
         ASSERT_EQ(power.size(), 3u) << "the power's steps";
         struct Expected
         {
