@@ -580,8 +580,9 @@ void CDlgMeasureDiagram::OnBnClickedButtonMeasureStart()
         if (angleVariant)
         {
             run.bAngleVariant = 1;
-            if (options.bSetAngleZeroAtStart == 1)
-                run.bAngleZeroPending = 1;
+            // As a normal start: the box decides. A zero an earlier run asked for lingers here at a
+            // polled rate, where no stream takes it.
+            run.bAngleZeroPending = options.bSetAngleZeroAtStart == 1 ? 1 : 0;
         }
         else
             run.bAngleVariant = 0;

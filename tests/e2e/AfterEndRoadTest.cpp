@@ -599,8 +599,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, TriggerWaitRoad, ::testing::ValuesIn(kWaitCases)
 // "Set angle to zero at measure start" ticked, a triggered measurement with a duration stop at
 // 10/s: its rows count the angle from the start. A language switch after the end recomputes the
 // angle display from the last row, so it still shows that row, counted from the start. Then the
-// user unticks the box and measures again with Start and Stop: the second run's rows and display
-// count the angle as the sensor does, with nothing of the first run's zero.
+// user unticks the box and measures again, triggered with the duration stop, then with Start and
+// Stop: both runs' rows and display count the angle as the sensor does, with nothing of the first
+// run's zero.
 TEST(AngleZeroRoad, ALanguageKeepsTheRunsZeroAndALaterRunUntickedHasNone)
 {
     const EndCase c{"R10_Duration_AngleZero", 13, EEnd::Duration, "2", 0};
@@ -613,7 +614,8 @@ TEST(AngleZeroRoad, ALanguageKeepsTheRunsZeroAndALaterRunUntickedHasNone)
     CUserMachine machine(args);
     ASSERT_FALSE(machine.tty.empty());
     const std::string folder = machine.dir.File("measurements");
-    double afterEnd = std::nan(""), afterGerman = std::nan(""), afterSecond = std::nan("");
+    double afterEnd = std::nan(""), afterGerman = std::nan(""), afterSecond = std::nan(""),
+           afterThird = std::nan("");
     const int code = machine.Start(
         [&](CMainFrame& frame)
         {
@@ -644,18 +646,24 @@ TEST(AngleZeroRoad, ALanguageKeepsTheRunsZeroAndALaterRunUntickedHasNone)
             Wait(100);
             Click(page->m_chkAngleZeroAtStart);
             ASSERT_EQ(page->m_psMeasureDgrmStruct->bSetAngleZeroAtStart, 0);
-            MeasureUntilTheEnd(frame, machine, second);
+            // Triggered as the first run was: a zero that run asked for must not linger in the
+            // page's run state at a polled rate, where no stream takes it.
+            MeasureUntilTheEnd(frame, machine, c);
             if (::testing::Test::HasFatalFailure())
                 return;
             afterSecond = ShownNumber(angle->m_editValue);
+            MeasureUntilTheEnd(frame, machine, second);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            afterThird = ShownNumber(angle->m_editValue);
             SimRecords(machine.sim); // flushes the record log
         });
     EXPECT_EQ(code, 0);
     const std::vector<std::string> files = FilesIn(folder, ".csv");
-    ASSERT_EQ(files.size(), 2u) << "measured-value files";
+    ASSERT_EQ(files.size(), 3u) << "measured-value files";
     std::vector<std::vector<std::string>> lines;
-    std::vector<std::vector<CValueRow>> rows(2);
-    for (size_t i = 0; i < 2; ++i)
+    std::vector<std::vector<CValueRow>> rows(3);
+    for (size_t i = 0; i < 3; ++i)
     {
         lines.push_back(Lines(files[i]));
         const long long count = ValueRows(lines[i]);
@@ -665,13 +673,22 @@ TEST(AngleZeroRoad, ALanguageKeepsTheRunsZeroAndALaterRunUntickedHasNone)
     }
     printf("run 1: angle rows %zu: first %.2f last %.2f; shown after the end %.2f, after German %.2f\n",
            rows[0].size(), rows[0].front().angle, rows[0].back().angle, afterEnd, afterGerman);
-    printf("run 2, unzeroed: angle rows %zu: first %.2f last %.2f; shown after the end %.2f\n",
-           rows[1].size(), rows[1].front().angle, rows[1].back().angle, afterSecond);
+    printf(
+        "run 2, unzeroed, by the trigger: angle rows %zu: first %.2f last %.2f; shown after the end %.2f\n",
+        rows[1].size(), rows[1].front().angle, rows[1].back().angle, afterSecond);
     EXPECT_NEAR(afterEnd, rows[0].back().angle, 0.015);
     EXPECT_NEAR(afterGerman, rows[0].back().angle, 0.015);
+    printf("run 3, unzeroed, by Start and Stop: angle rows %zu: first %.2f last %.2f; shown after the end "
+           "%.2f\n",
+           rows[2].size(), rows[2].front().angle, rows[2].back().angle, afterThird);
     EXPECT_NEAR(afterSecond, rows[1].back().angle, 0.015);
-    // The second run's angles are the sensor's counts x 0.25°, as it sent them.
-    const size_t first = FirstValueRow(lines[1]);
-    EXPECT_GE(RowsInTheSensorsRecords(lines[1], first, first + rows[1].size(), recordLog, false, true), 0)
-        << "the second run's angles are not the sensor's";
+    EXPECT_NEAR(afterThird, rows[2].back().angle, 0.015);
+    // The later runs' angles are the sensor's counts x 0.25°, as it sent them.
+    for (size_t run = 1; run < 3; ++run)
+    {
+        const size_t first = FirstValueRow(lines[run]);
+        EXPECT_GE(
+            RowsInTheSensorsRecords(lines[run], first, first + rows[run].size(), recordLog, false, true), 0)
+            << "run " << run + 1 << "'s angles are not the sensor's";
+    }
 }
