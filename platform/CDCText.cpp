@@ -13,20 +13,22 @@
 
 namespace
 {
+// A text in a font: the key of the caches below.
+struct Key
+{
+    QFont font;
+    QString text;
+    bool operator==(const Key& o) const { return text == o.text && font == o.font; }
+};
+struct Hash
+{
+    size_t operator()(const Key& k) const { return qHash(k.text) ^ (qHash(k.font) * 31u); }
+};
+
 // The advance of a text in a font, remembered: charts measure the same few labels at every
 // repaint, and measuring shapes the text each time. The widths are the font metrics' own.
 int TextAdvance(const QFont& font, const QString& text)
 {
-    struct Key
-    {
-        QFont font;
-        QString text;
-        bool operator==(const Key& o) const { return text == o.text && font == o.font; }
-    };
-    struct Hash
-    {
-        size_t operator()(const Key& k) const { return qHash(k.text) ^ (qHash(k.font) * 31u); }
-    };
     // A size in points depends on the device's resolution, which the font does not compare.
     if (font.pixelSize() <= 0)
         return QFontMetrics(font).horizontalAdvance(text);
@@ -150,16 +152,6 @@ void DrawTextLine(QPainter* p, const QFont& font, QPoint pen, const QString& tex
         p->drawText(pen, text);
         return;
     }
-    struct Key
-    {
-        QFont font;
-        QString text;
-        bool operator==(const Key& o) const { return text == o.text && font == o.font; }
-    };
-    struct Hash
-    {
-        size_t operator()(const Key& k) const { return qHash(k.text) ^ (qHash(k.font) * 31u); }
-    };
     struct Shaped
     {
         QList<QGlyphRun> runs;
